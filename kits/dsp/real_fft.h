@@ -1,0 +1,36 @@
+// In-place real FFT of power-of-two length 2N over FFTW (single precision).
+// Packing: N+1 complex bins, interleaved (re, im) from bin 0 to bin N, in a buffer of at least 2N+2 floats
+// (callers use 2N+4). Forward is unscaled, inverse is scaled by 1/(2N).
+// Plans are made and destroyed under one process-wide lock, since the FFTW planner is not thread-safe;
+// executing a plan is safe from any thread and never allocates.
+#pragma once
+
+namespace dspkit {
+
+class real_fft {
+ public:
+  real_fft() = default;
+  ~real_fft();
+  real_fft(real_fft const&) = delete;
+  real_fft& operator=(real_fft const&) = delete;
+
+  // Plans a transform of 2^order real samples; false when the order is out of range or planning fails.
+  bool create(int order);
+  void destroy();
+  bool valid() const { return forward_plan_ != nullptr; }
+  int length() const { return length_; }
+  // Size in bytes of the scratch buffer callers keep beside the plan (none is needed here).
+  int work_buffer_size() const { return 0; }
+
+  // In place on a 32-byte-aligned buffer of at least length()+2 floats; false when no plan exists.
+  bool forward(float* buffer) const;
+  bool inverse(float* buffer) const;
+
+ private:
+  void* forward_plan_ = nullptr;  // fftwf_plan, r2c
+  void* inverse_plan_ = nullptr;  // fftwf_plan, c2r
+  int length_ = 0;                // 2N real samples
+  float scale_ = 1.0f;            // 1 / (2N)
+};
+
+}  // namespace dspkit

@@ -1,0 +1,37 @@
+// Windows-style threads, events and critical sections over POSIX threads.
+// The signal-processing and engine code is written against these calls; arguments that
+// only Windows uses are accepted and ignored so callers keep their form.
+#pragma once
+
+#include <cstdint>
+
+using CriticalSectionSlot = void*;  // a heap-allocated recursive mutex, owned through the slot
+using EventHandle = void*;          // an auto-reset latch made by CreateEvent
+using ThreadHandle = void*;         // the POSIX thread id of a thread; 0 when there is none
+
+constexpr int INFINITE = -1;
+constexpr int WAIT_OBJECT_0 = 0;
+constexpr int WAIT_TIMEOUT = 258;
+
+void InitializeCriticalSection(void** slot);
+void EnterCriticalSection(void** slot);
+void LeaveCriticalSection(void** slot);
+void DeleteCriticalSection(void** slot);
+
+// Starts a thread at once on start(arg); creation flags never suspend it. Returns 0 on failure.
+ThreadHandle _beginthreadex(void* security, int stack_size, unsigned int (*start)(void*), void* arg,
+                            int creation_flags, unsigned int* thread_id);
+void ResumeThread(ThreadHandle thread);
+int GetThreadPriority(ThreadHandle thread);
+int SetThreadPriority(ThreadHandle thread, int priority);
+// Waits until the thread's start routine has returned and reclaims it; false when it cannot be joined.
+bool JoinThread(ThreadHandle thread);
+
+EventHandle CreateEvent(void* attributes, int manual_reset, int initial_state, char const* name);
+bool SetEvent(EventHandle event);
+// INFINITE waits without limit; a time-out of 0 or more returns WAIT_TIMEOUT if nothing was signalled in time.
+int WaitForSingleObject(EventHandle event, int timeout_ms);
+void CloseHandle(EventHandle event);
+
+// Sets the calling thread's flush-to-zero and denormals-are-zero modes.
+void set_denormals_flush(bool on);

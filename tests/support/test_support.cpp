@@ -1,0 +1,65 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/message_box.h"
+
+namespace testing_support {
+
+std::vector<double> direct_convolution(std::vector<float> const& x, std::vector<float> const& h) {
+  if (x.empty() || h.empty()) return {};
+  std::vector<double> y(x.size() + h.size() - 1, 0.0);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (x[i] == 0.0f) continue;
+    for (std::size_t k = 0; k < h.size(); ++k) y[i + k] += static_cast<double>(x[i]) * h[k];
+  }
+  return y;
+}
+
+std::vector<float> noise(std::size_t n, uint32_t seed) {
+  std::vector<float> v(n);
+  uint32_t s = seed * 2654435761u + 1u;
+  for (auto& x : v) {
+    s = s * 1664525u + 1013904223u;
+    x = static_cast<float>(static_cast<int32_t>(s)) / 2147483648.0f;
+  }
+  return v;
+}
+
+scripted_message_boxes::scripted_message_boxes() { set_message_box_provider(&provide, this); }
+
+scripted_message_boxes::~scripted_message_boxes() { set_message_box_provider(nullptr, nullptr); }
+
+void scripted_message_boxes::answer_next(int answer) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  answers_.push_back(answer);
+}
+
+std::vector<scripted_message_boxes::box> scripted_message_boxes::boxes() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return boxes_;
+}
+
+int scripted_message_boxes::provide(void* self, char const* text, char const* caption, int type) {
+  auto* me = static_cast<scripted_message_boxes*>(self);
+  std::lock_guard<std::mutex> guard(me->mutex_);
+  me->boxes_.push_back({text ? text : "", caption ? caption : "", type});
+  if (me->answers_.empty()) return 0;
+  int a = me->answers_.front();
+  me->answers_.erase(me->answers_.begin());
+  return a;
+}
+
+temp_folder::temp_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "halvane-test-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  path_ = made ? made : "";
+}
+
+temp_folder::~temp_folder() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,52 @@
+// Helpers shared by the test binaries.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Direct time-domain convolution in double precision: the independent reference for every convolver.
+std::vector<double> direct_convolution(std::vector<float> const& x, std::vector<float> const& h);
+
+// Deterministic uniform noise in [-1, 1).
+std::vector<float> noise(std::size_t n, uint32_t seed);
+
+// Records every message box while installed and answers from a script (default 0 when it runs out).
+class scripted_message_boxes {
+ public:
+  scripted_message_boxes();
+  ~scripted_message_boxes();
+  scripted_message_boxes(scripted_message_boxes const&) = delete;
+  scripted_message_boxes& operator=(scripted_message_boxes const&) = delete;
+
+  struct box {
+    std::string text, caption;
+    int type;
+  };
+  void answer_next(int answer);
+  std::vector<box> boxes() const;
+
+ private:
+  static int provide(void* self, char const* text, char const* caption, int type);
+  mutable std::mutex mutex_;
+  std::vector<box> boxes_;
+  std::vector<int> answers_;
+};
+
+// A fresh folder under the system temporary folder, removed with its contents on destruction.
+class temp_folder {
+ public:
+  temp_folder();
+  ~temp_folder();
+  temp_folder(temp_folder const&) = delete;
+  temp_folder& operator=(temp_folder const&) = delete;
+  std::string const& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace testing_support
