@@ -1,0 +1,174 @@
+#include "dsp/pitch_mod.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using halvane_dsp::pitch_mod;
+
+std::string construction_error(int rate) {
+  try {
+    pitch_mod p(rate);
+  } catch (std::runtime_error const& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Runs a stereo pair of buffers through the processor in blocks.
+template <class Processor>
+void run(Processor& p, std::vector<float>& left, std::vector<float>& right, int block) {
+  for (std::size_t at = 0; at < left.size(); at += block) {
+    int n = int(std::min<std::size_t>(block, left.size() - at));
+    float* buffers[2] = {left.data() + at, right.data() + at};
+    p.process_replacing(buffers, n);
+  }
+}
+
+// The engine's vibrato setting with a fixed delay: wet only, no feedback.
+void fixed_delay(pitch_mod& p, float delay_ms) {
+  for (int c = 0; c < 2; ++c) {
+    p.set_dry(0.0f, c);
+    p.set_wet(1.0f, c);
+    p.set_delay_ms(delay_ms, c);
+    p.set_delay_mod_ms(0.0f, c);
+    p.set_delay_mod_rate_hz(1.0f, c);
+  }
+}
+
+TEST(PitchMod, LineLengthFollowsTheRateAndBadRatesFail) {
+  struct {
+    int rate, length;
+  } const rows[] = {{44100, 1015}, {10000, 230}, {192000, 4416}, {48000, 1104}};
+  for (auto r : rows) {
+    pitch_mod p(r.rate);
+    EXPECT_EQ(p.lines.line_length, r.length) << r.rate;
+    EXPECT_EQ(p.line_length[1], r.length);
+  }
+  EXPECT_EQ(construction_error(9999), "Invalid pitch_mod sample rate");
+  EXPECT_EQ(construction_error(192001), "Invalid pitch_mod sample rate");
+  EXPECT_EQ(construction_error(0), "Chorus memory allocation error");  // an empty line is checked first
+}
+
+TEST(PitchMod, SettersAndUnityMappings) {
+  pitch_mod p(44100);
+  p.set_delay_ms(0.0f, 0);
+  EXPECT_EQ(p.delay_ms[0], 0.01f);
+  p.set_delay_ms(0.5f, 1);
+  EXPECT_EQ(p.delay_ms[1], 0.5f);
+  p.set_delay_mod_ms_unity(0.5f, 0);
+  EXPECT_EQ(p.get_delay_mod_ms(0), 1.5f);
+  char text[halvane_dsp::value_text_size];
+  halvane_dsp::pitch_mod_delay_mod_ms_str(0.5f, text);
+  EXPECT_STREQ(text, "1.500ms");
+  halvane_dsp::pitch_mod_delay_mod_ms_str(1e30f, text);  // clipped to the stated size, not overrun
+  EXPECT_EQ(std::strlen(text), std::size_t(halvane_dsp::value_text_size - 1));
+}
+
+TEST(PitchMod, BothChannelsOffLeavesBuffersUntouched) {
+  pitch_mod p(44100);
+  p.set_toggle(false, 0);
+  p.set_toggle_unity(0.0f, 1);
+  auto l = testing_support::noise(300, 1), r = testing_support::noise(300, 2);
+  auto l0 = l, r0 = r;
+  run(p, l, r, 300);
+  EXPECT_EQ(l, l0);
+  EXPECT_EQ(r, r0);
+}
+
+TEST(PitchMod, DryOnlyAddsTheOffsetToEachBlockStart) {
+  pitch_mod p(44100);
+  for (int c = 0; c < 2; ++c) p.set_wet(0.0f, c);
+  auto l = testing_support::noise(256, 3), r = testing_support::noise(256, 4);
+  auto l0 = l, r0 = r;
+  run(p, l, r, 128);
+  for (int i = 0; i < 256; ++i) {
+    float off = float(double(l0[i]) + 1.2128485e-10);
+    ASSERT_EQ(l[i], i % 128 == 0 ? off : l0[i]) << i;
+    ASSERT_EQ(r[i], i % 128 == 0 ? float(double(r0[i]) + 1.2128485e-10) : r0[i]) << i;
+  }
+}
+
+// The worked example: 1 ms at 44100 Hz is d = 44.1, so taps 42 and 43 frames back joined by an
+// all-pass of coefficient (1 - 0.1) / (1 + 0.1).
+TEST(PitchMod, FractionalDelayIsAnAllPassBetweenTheTwoTaps) {
+  pitch_mod p(44100);
+  fixed_delay(p, 1.0f);
+  auto x = testing_support::noise(3000, 5);
+  auto l = x, r = x;
+  run(p, l, r, 512);
+  double const f = double(44.1f) - 44.0;  // the delay in samples is formed in single precision
+  double const eta = (1.0 - f) / (1.0 + f);
+  double prev = 0, worst = 0;
+  for (int n = 0; n < 3000; ++n) {
+    auto in = [&](int k) { return k < 0 ? 0.0 : double(x[k]) + (k % 512 == 0 ? 1.2128485e-10 : 0.0); };
+    double y = eta * in(n - 42) + in(n - 43) - eta * prev;
+    prev = y;
+    worst = std::max(worst, std::fabs(y - l[n]));
+    ASSERT_EQ(l[n], r[n]);
+  }
+  EXPECT_LT(worst, 1e-5);
+}
+
+TEST(PitchMod, DelayIsHeldAtFiveSamples) {
+  pitch_mod p(44100);
+  fixed_delay(p, 0.0f);  // stored as 0.01 ms, about 0.4 samples
+  std::vector<float> l(64, 0.0f), r(64, 0.0f);
+  l[10] = 1.0f;
+  run(p, l, r, 64);
+  for (int n = 0; n < 64; ++n) EXPECT_NEAR(l[n], n == 13 ? 1.0 : 0.0, 1e-6) << n;  // d = 5 reads 3 back
+}
+
+TEST(PitchMod, SwitchingOneChannelClearsBothLines) {
+  pitch_mod p(44100);
+  auto l = testing_support::noise(200, 6), r = testing_support::noise(200, 7);
+  run(p, l, r, 200);
+  auto line_energy = [&](int c) {
+    double e = 0;
+    for (int k = 0; k < p.lines.line_length; ++k) e += p.lines.delay_line[c][k] * p.lines.delay_line[c][k];
+    return e;
+  };
+  ASSERT_GT(line_energy(0), 0.0);
+  p.set_toggle(true, 1);
+  EXPECT_EQ(line_energy(0), 0.0);
+  EXPECT_EQ(line_energy(1), 0.0);
+}
+
+// Whatever the settings, every read stays inside the line (AddressSanitizer watches the accesses) and the
+// LFO keeps a period of at least one sample.
+TEST(PitchMod, NanAndOutOfRangeSettingsStayInsideTheLine) {
+  float const inf = INFINITY;
+  struct {
+    float delay, depth, rate;
+  } const rows[] = {
+      {NAN, 1, 1},   {1e9f, 1, 1},  {-5, 1, 1},   {inf, inf, 1}, {1, NAN, 1},   {1, 1e9f, 1}, {1, -7, 1},
+      {20, 20, 1},   {1, 1, 0},     {1, 1, NAN},  {1, 1, 1e9f},  {1, 1, -3},    {1, 1, inf},  {1, 1, 1e-30f},
+      {22.9f, 0, 44100},
+  };
+  for (auto s : rows) {
+    pitch_mod p(44100);
+    for (int c = 0; c < 2; ++c) {
+      p.delay_ms[c] = s.delay;
+      p.set_delay_mod_ms(s.depth, c);
+      p.set_delay_mod_rate_hz(s.rate, c);
+      p.set_feedback(0.5f, c);
+      p.set_feedback_opposite(0.3f, c);
+    }
+    auto l = testing_support::noise(4000, 8), r = testing_support::noise(4000, 9);
+    run(p, l, r, 333);
+    for (int n = 0; n < 4000; ++n) {
+      ASSERT_TRUE(std::isfinite(l[n]) && std::isfinite(r[n])) << s.delay << " " << s.depth << " " << s.rate;
+    }
+    EXPECT_GE(p.lfo_counter[0], 0);
+  }
+}
+
+}  // namespace
