@@ -62,4 +62,23 @@ temp_folder::~temp_folder() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
+temp_preferences::temp_preferences() {
+  auto set = [this](char const* name, std::string const& value) {
+    char const* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::string(old) : std::string(1, '\0'));
+    setenv(name, value.c_str(), 1);
+  };
+  set("HALVANE_PREFERENCES_DIR", folder_.path());
+  set("HALVANE_BUNDLE_DIR", HALVANE_TEST_BUNDLE_DIR);
+}
+
+temp_preferences::~temp_preferences() {
+  for (auto const& [name, value] : saved_) {
+    if (value == std::string(1, '\0'))
+      unsetenv(name.c_str());
+    else
+      setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
 }  // namespace testing_support

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -47,6 +48,21 @@ class temp_folder {
 
  private:
   std::string path_;
+};
+
+// While it lives, the settings store uses a fresh temporary Preferences folder (HALVANE_PREFERENCES_DIR) and the
+// build's plug-in bundle (HALVANE_BUNDLE_DIR) for its shipped defaults; both variables are restored afterwards.
+class temp_preferences {
+ public:
+  temp_preferences();
+  ~temp_preferences();
+  temp_preferences(temp_preferences const&) = delete;
+  temp_preferences& operator=(temp_preferences const&) = delete;
+  std::string const& folder() const { return folder_.path(); }
+
+ private:
+  temp_folder folder_;
+  std::vector<std::pair<std::string, std::string>> saved_;  // variable, old value ("\0" when it was unset)
 };
 
 }  // namespace testing_support

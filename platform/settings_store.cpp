@@ -1,0 +1,342 @@
+#include "platform/settings_store.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <tinyxml.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/file_paths.h"
+
+namespace {
+
+char const settings_subfolder[] = "Quellwave/Halvane/";
+char const settings_file_name[] = "Halvane.xml";
+
+std::string with_trailing_slash(std::string path) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+std::string environment(char const* name) {
+  char const* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string home_folder() {
+  std::string home = environment("HOME");
+  if (!home.empty()) return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return "";
+}
+
+// Our override, else an absolute XDG variable, else a folder under the home folder.
+std::string user_folder(char const* override_name, char const* xdg_name, char const* under_home) {
+  std::string folder = environment(override_name);
+  if (folder.empty()) {
+    folder = environment(xdg_name);
+    if (!folder.empty() && folder[0] != '/') folder.clear();  // relative XDG paths are to be ignored
+  }
+  if (folder.empty()) {
+    std::string const home = home_folder();
+    if (!home.empty()) folder = with_trailing_slash(home) + under_home;
+  }
+  return with_trailing_slash(folder);
+}
+
+std::string element_name(char const* key, char const* name) {
+  std::string text = std::string(key) + ":" + name;
+  for (char& c : text)
+    if (c == '\\') c = ':';
+  return text;
+}
+
+TiXmlElement* find_value(TiXmlDocument& document, std::string const& element) {
+  TiXmlElement* root = document.FirstChildElement();
+  if (!root) return nullptr;
+  for (TiXmlNode* child = root->IterateChildren(element.c_str(), nullptr); child;
+       child = root->IterateChildren(element.c_str(), child))
+    if (TiXmlElement* e = child->ToElement()) return e;
+  return nullptr;
+}
+
+// Serialises read-modify-write cycles on the settings file between processes and threads
+// (flock locks belong to the open file description, so two descriptors of one process exclude each other too).
+class settings_lock {
+ public:
+  settings_lock() {
+    std::string const path = settings_file_path() + ".lock";
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~settings_lock() {
+    if (fd_ >= 0) close(fd_);  // closing releases the lock
+  }
+  settings_lock(settings_lock const&) = delete;
+  settings_lock& operator=(settings_lock const&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes a complete copy beside the target and renames it over the target: readers see the old or the new file,
+// never a part. The copy is readable and writable by its owner whatever the old file allowed.
+template <typename Write>
+bool replace_file(std::string const& target, Write write) {
+  std::string temporary = target + ".XXXXXX";
+  int const fd = mkstemp(temporary.data());  // created 0600
+  if (fd < 0) return false;
+  struct stat old;
+  if (stat(target.c_str(), &old) == 0) fchmod(fd, (old.st_mode & 07777) | 0600);
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  bool ok = write(file);
+  ok = std::fflush(file) == 0 && ok;
+  ok = fsync(fd) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
+  unlink(temporary.c_str());
+  return false;
+}
+
+constexpr off_t settings_file_limit = 16 << 20;  // far above any real settings file
+
+// Reads the document's file ourselves: the library's own loader sizes its buffer by seeking, which is
+// meaningless for a folder or a device. Only a regular file of sane size is parsed; anything else is empty.
+bool load_settings(TiXmlDocument& document) {
+  document.Clear();
+  int const fd = open(document.ValueStr().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  std::string text;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= settings_file_limit;
+  if (ok) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < text.size()) {
+      ssize_t const n = read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);  // a file that shrank meanwhile is parsed as far as it was read
+  }
+  close(fd);
+  if (!ok) return false;
+  // Line ends as the library's loader would hand them over: CR LF and lone CR become LF.
+  std::string normalised;
+  normalised.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      normalised += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      normalised += text[i];
+    }
+  }
+  document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  if (!document.Error()) return true;
+  document.Clear();  // what did parse before the error is no store either
+  return false;
+}
+
+}  // namespace
+
+std::string GetPreferencePathRaw() { return user_folder("HALVANE_PREFERENCES_DIR", "XDG_CONFIG_HOME", ".config/"); }
+
+std::string GetLibraryPathRaw() { return user_folder("HALVANE_LIBRARY_DIR", "XDG_DATA_HOME", ".local/share/"); }
+
+std::string settings_folder_path() { return GetPreferencePathRaw() + settings_subfolder; }
+
+std::string settings_file_path() { return settings_folder_path() + settings_file_name; }
+
+CXmlIO::CXmlIO() : document_(new TiXmlDocument(settings_file_path().c_str())) { load_settings(*document_); }
+
+CXmlIO::~CXmlIO() { delete document_; }
+
+bool CXmlIO::SetValue(char const* key, char const* name, char const* value) {
+  if (!key || !name || !value || std::strlen(value) > registry_value_capacity) return false;
+  settings_lock lock;
+  if (!lock.held()) return false;
+  // Another instance may have saved since this object loaded the file: change its latest state.
+  load_settings(*document_);
+
+  std::string const element = element_name(key, name);
+  TiXmlElement* root = document_->FirstChildElement();
+  if (!root) {
+    document_->LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+    root = static_cast<TiXmlElement*>(document_->LinkEndChild(new TiXmlElement("Registry")));
+  }
+  TiXmlElement* entry = find_value(*document_, element);
+  if (!entry) entry = static_cast<TiXmlElement*>(root->LinkEndChild(new TiXmlElement(element.c_str())));
+  TiXmlText text(value);
+  if (TiXmlNode* first = entry->FirstChild())
+    entry->ReplaceChild(first, text);
+  else
+    entry->InsertEndChild(text);
+
+  return replace_file(document_->ValueStr(), [this](FILE* file) { return document_->SaveFile(file); });
+}
+
+bool CXmlIO::GetValue(char const* key, char const* name, std::string& value) {
+  if (!key || !name) return false;
+  TiXmlElement const* entry = find_value(*document_, element_name(key, name));
+  if (!entry) return false;
+  TiXmlNode const* first = entry->FirstChild();
+  value = first && first->Value() ? first->Value() : "";
+  return true;
+}
+
+namespace {
+
+int open_key(void const* root, char const* subkey, HKEY* result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  if (!root || !subkey) return ERROR_INVALID_PARAMETER;
+  std::string const text = std::string(static_cast<char const*>(root)) + "\\" + subkey;
+  if (text.size() > registry_key_capacity) return ERROR_INVALID_PARAMETER;
+  char* handle = new char[registry_key_capacity + 1];
+  std::memcpy(handle, text.c_str(), text.size() + 1);
+  *result = handle;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int RegOpenKeyEx(void const* root, char const* subkey, int, int, HKEY* result) {
+  return open_key(root, subkey, result);
+}
+
+int RegCreateKeyEx(void const* root, char const* subkey, int, void*, int, int, void*, HKEY* result, void*) {
+  return open_key(root, subkey, result);
+}
+
+int RegSetValueEx(HKEY key, char const* name, void*, int, void const* data, int) {
+  if (!key || !name || !data) return ERROR_INVALID_PARAMETER;
+  CXmlIO store;
+  return store.SetValue(static_cast<char const*>(key), name, static_cast<char const*>(data)) ? ERROR_SUCCESS
+                                                                                            : ERROR_WRITE_FAULT;
+}
+
+int RegQueryValueEx(HKEY key, char const* name, void*, int*, void* data, int* size) {
+  if (!key || !name || (data && !size)) return ERROR_INVALID_PARAMETER;
+  std::string value;
+  CXmlIO store;
+  if (!store.GetValue(static_cast<char const*>(key), name, value)) return ERROR_FILE_NOT_FOUND;
+  // A value edited into the file by hand may exceed what the store ever writes; the size stays representable.
+  if (value.size() >= 0x7fffffff) return ERROR_MORE_DATA;
+  int const needed = static_cast<int>(value.size()) + 1;
+  if (data) {
+    if (*size < needed) {
+      *size = needed;
+      return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, value.c_str(), value.size() + 1);
+  }
+  if (size) *size = needed;
+  return ERROR_SUCCESS;
+}
+
+void RegCloseKey(HKEY key) { delete[] static_cast<char*>(key); }
+
+namespace {
+
+std::string hfs_to_posix(char const* prefix, std::string const& hfs_path) {
+  std::string text = prefix + hfs_path + "/";
+  for (std::size_t i = std::strlen(prefix); i + 1 < text.size(); ++i)
+    if (text[i] == ':') text[i] = '/';
+  return text;
+}
+
+}  // namespace
+
+std::string ToUnix_additional_slashes(std::string const& hfs_path) { return hfs_to_posix("/Volumes/", hfs_path); }
+
+std::string ToUnixVolumes_additional_slashes(std::string const& hfs_path) {
+  return hfs_to_posix("/Volumes/", hfs_path);
+}
+
+std::string ToUnixUsers_additional_slashes(std::string const& hfs_path) { return hfs_to_posix("/Users/", hfs_path); }
+
+std::string GetCurrentBundlePathName() {
+  std::string const bundle = environment("HALVANE_BUNDLE_DIR");
+  if (!bundle.empty()) return with_trailing_slash(bundle) + "Contents/";
+
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&GetCurrentBundlePathName), &info) == 0 || !info.dli_fname) return "";
+  // The main program may be named as it was started; ask the kernel for its full path then.
+  char const* name = std::strchr(info.dli_fname, '/') ? info.dli_fname : "/proc/self/exe";
+  char* resolved = realpath(name, nullptr);
+  if (!resolved) return "";
+  std::string path = resolved;
+  std::free(resolved);
+
+  std::size_t const binary = path.rfind('/');
+  if (binary == std::string::npos || binary == 0) return "";
+  path.resize(binary);  // the folder holding the binary
+  std::size_t const platform_folder = path.rfind('/');
+  if (platform_folder == std::string::npos) return "";
+  path.resize(platform_folder + 1);  // its parent, keeping the "/"
+  return path;
+}
+
+int CreateDirectory(std::string path) {
+  if (path.find('/', 1) != std::string::npos) {
+    std::string const without_last = path.substr(0, path.size() - 1);
+    std::size_t const parent_end = without_last.rfind('/');
+    if (parent_end != std::string::npos && parent_end >= 3) CreateDirectory(without_last.substr(0, parent_end));
+  }
+  if (!path.empty() && path.back() == '/') path.pop_back();
+  if (!path.empty()) mkdir(path.c_str(), 0777);
+  return 0;
+}
+
+void CheckPrefs() {
+  CreateDirectory(settings_folder_path());
+  std::string const target = settings_file_path();
+  {
+    TiXmlDocument current(target.c_str());
+    if (load_settings(current) && current.FirstChildElement()) return;
+  }
+  settings_lock lock;
+  if (!lock.held()) return;
+  TiXmlDocument current(target.c_str());  // another instance may have installed it meanwhile
+  if (load_settings(current) && current.FirstChildElement()) return;
+
+  std::string const defaults = GetCurrentBundlePathName() + "Resources/" + settings_file_name;
+  FILE* source = std::fopen(defaults.c_str(), "rb");
+  if (!source) return;
+  // Data only: the shipped file's permissions (often read-only) must not carry over to the user's settings.
+  replace_file(target, [source](FILE* file) {
+    char buffer[8192];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), source)) > 0)
+      if (std::fwrite(buffer, 1, n, file) != n) return false;
+    return std::ferror(source) == 0;
+  });
+  std::fclose(source);
+}

@@ -1,0 +1,84 @@
+// Machine-wide preferences in one XML file, behind a registry-style interface.
+// File: <Preferences>/Quellwave/Halvane/Halvane.xml, a "Registry" root with one child per value named
+// <root key>:<subkey>:<value name> (every backslash turned into ":"), its text the value.
+// Nothing is cached: every call parses the file again. Writes hold an exclusive lock on a lock file beside the
+// settings file for the whole read-modify-write and replace the file by renaming a complete temporary copy over
+// it, so instances in other processes never see a half-written file and concurrent writers lose nothing.
+#pragma once
+
+#include <string>
+
+class TiXmlDocument;
+
+// Root key names (the "handles" of the two registry roots are their names).
+inline constexpr char HKEY_CURRENT_USER[] = "HKEY_CURRENT_USER";
+inline constexpr char HKEY_LOCAL_MACHINE[] = "HKEY_LOCAL_MACHINE";
+using HKEY = void*;
+
+constexpr int ERROR_SUCCESS = 0;
+constexpr int ERROR_FILE_NOT_FOUND = 1;  // what a query for a missing value answers
+constexpr int ERROR_WRITE_FAULT = 29;
+constexpr int ERROR_INVALID_PARAMETER = 87;
+constexpr int ERROR_MORE_DATA = 234;  // the value does not fit the caller's buffer; nothing was copied
+constexpr int REG_SZ = 1;
+constexpr int KEY_ALL_ACCESS = 0xf003f;
+constexpr int KEY_READ = 0x20019;
+
+constexpr int registry_key_capacity = 1023;    // characters of a key handle's text
+constexpr int registry_value_capacity = 1023;  // characters of a stored value
+
+// The XML side: one parsed copy of the settings file.
+class CXmlIO {
+ public:
+  CXmlIO();  // loads the settings file; a missing or unparsable file is an empty store
+  virtual ~CXmlIO();
+  CXmlIO(CXmlIO const&) = delete;
+  CXmlIO& operator=(CXmlIO const&) = delete;
+
+  // Stores the value and saves the file; false when the value is too long or the file could not be saved.
+  bool SetValue(char const* key, char const* name, char const* value);
+  // The value's text ("" for an element without text); false when the store does not hold it.
+  bool GetValue(char const* key, char const* name, std::string& value);
+
+ private:
+  TiXmlDocument* document_;
+};
+
+// Opens (or creates: the same) a key: the handle holds "<root>\<subkey>". Free it with RegCloseKey.
+// Fails (ERROR_INVALID_PARAMETER, null handle) only for a missing argument or a key over 1023 characters.
+int RegOpenKeyEx(void const* root, char const* subkey, int options, int access, HKEY* result);
+int RegCreateKeyEx(void const* root, char const* subkey, int reserved, void* class_name, int options, int access,
+                   void* security, HKEY* result, void* disposition);
+// Stores data as zero-terminated text; type and size are ignored. ERROR_WRITE_FAULT when the file was not saved.
+int RegSetValueEx(HKEY key, char const* name, void* reserved, int type, void const* data, int size);
+// Without data: sets *size to the text length + 1. With data: *size is the buffer's capacity on entry; the text
+// and its zero are copied only when they fit (else ERROR_MORE_DATA and *size = the size needed).
+// A missing value answers ERROR_FILE_NOT_FOUND and writes nothing.
+int RegQueryValueEx(HKEY key, char const* name, void* reserved, int* type, void* data, int* size);
+void RegCloseKey(HKEY key);
+
+// The user's Preferences folder ending in "/": $HALVANE_PREFERENCES_DIR, else $XDG_CONFIG_HOME, else ~/.config;
+// "" when none can be found.
+std::string GetPreferencePathRaw();
+// The folder of shared factory content ending in "/" (the Library folder of the system):
+// $HALVANE_LIBRARY_DIR, else $XDG_DATA_HOME, else ~/.local/share; "" when none can be found.
+std::string GetLibraryPathRaw();
+// The settings folder and file.
+std::string settings_folder_path();
+std::string settings_file_path();
+
+// HFS-style paths ("Disk:Users:ann") to POSIX: prefix, every ":" as "/", and a final "/".
+std::string ToUnix_additional_slashes(std::string const& hfs_path);         // prefix "/Volumes/"
+std::string ToUnixVolumes_additional_slashes(std::string const& hfs_path);  // prefix "/Volumes/"
+std::string ToUnixUsers_additional_slashes(std::string const& hfs_path);    // prefix "/Users/"
+
+// The plug-in bundle's Contents folder ending in "/": two levels above the binary holding this code (found with
+// dladdr), or $HALVANE_BUNDLE_DIR/Contents/ when that names the bundle; "" when neither is known.
+std::string GetCurrentBundlePathName();
+
+// Creates the folder and its missing parents (0777 before the umask); failures are ignored. Always 0.
+int CreateDirectory(std::string path);
+
+// Makes sure the settings folder exists and the settings file has a root element; otherwise installs the
+// bundle's Resources/Halvane.xml in its place (data only, owner read-write). Failures are not reported.
+void CheckPrefs();
