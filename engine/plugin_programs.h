@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "engine/program_layout.h"
 
@@ -42,6 +43,58 @@ struct VST_Plugin_Program {
   // Writes every default of the word map; leaves name bytes 8-23, path bytes after the first, the reserved words,
   // program_build and program_index as they are (so resetting program 0 keeps the bank's current program).
   void reset();
+
+  // Section resets (the IR2 slot resets switch IR2 on; every slot reset names the program "Default" and
+  // empties the slot's two paths).
+  void reset_delay_master();
+  void reset_delay_ir1();
+  void reset_delay_ir2();
+  void reset_chorus_post();
+  void reset_chorus_ir1();
+  void reset_chorus_ir2();
+  void reset_post_eq();
+  void reset_mixer();  // leaves master_mix at 0.5, not its record default
+  void reset_ir1_eq();
+  void reset_ir2_eq();
+  void reset_ir1();
+  void reset_ir2();
+  void reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod();
+  void reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod();
+  void reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer();
+  void reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer();
+
+  // Copies of one slot's settings onto the other, each word onto its twin; never the Sim-TS words, the chain
+  // switch or the name.
+  void push_ir1_to_ir2();
+  void push_ir1_to_ir2_except_mixer();
+  void push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod();
+  void push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer();
+  void push_ir2_to_ir1();
+  void push_ir2_to_ir1_except_mixer();
+  void push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod();
+  void push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer();
+  // Exchanges the two slots, except their stacked and Sim-TS settings, note fractions, room numbers, tail tint
+  // and density.
+  void swap_ir1_ir2_everything();
+
+  // Brings a record stored by an older build up to date (callers pass program_build_number).
+  void check_and_upgrade_program(int build);
+
+  // Topology code (0 "Parallel Stereo", 1 "True Stereo", 2 "Mono - Stereo", 3 "Tressel IR") of a stored value,
+  // or with menu_index the editor menu entry (4 for "Tressel IR"). With two_state: 0 for 0.0, 2 for 1.0, else 1.
+  static int get_topology_from_unity(float value, bool two_state, bool menu_index);
+  // Stored value of a topology code (code / 3), or with menu_index of a menu entry 0..4.
+  static float get_topology_as_unity(int code, bool menu_index);
+  // Blend modulation rate: 0..1 Hz over the lower half, 1..5 Hz over the upper half.
+  static float get_rate_hz(float value);
+  // The texts below write at most value_text_bytes bytes, terminator included.
+  static constexpr int value_text_bytes = 64;
+  static void get_rate_hz_char(float value, char* text);
+  static void get_head_permit_char(float value, char* text);
+  static std::string get_head_tail_mix(float value, bool long_form);
+  static void get_head_tail_mix_char(float value, char* text);
+  // Head (early) and tail (late) levels of the blend's head/tail mix control.
+  static std::pair<float, float> get_head_tail_mix_tuple_power(float value);
 };
 
 using program_bank = std::array<VST_Plugin_Program, programs_per_bank>;
