@@ -7,6 +7,7 @@
 
 #include "engine/display_levels.h"
 #include "engine/program_words.h"
+#include "platform/typed_settings.h"
 
 namespace {
 
@@ -381,6 +382,12 @@ void VST_Plugin_Program::get_head_tail_mix_char(float value, char* text) {
 
 namespace {
 
-int read_wet_lock_setting() { return -1; }
+int read_wet_lock_setting() {
+  try {
+    return extract_data_from_registry_wet_lock();
+  } catch (...) {
+    return -1;  // an unreadable setting leaves the lock off
+  }
+}
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 #include "engine/plugin_programs.h"
 #include "engine/program_clipboards.h"
+#include "platform/settings_store.h"
+#include "platform/typed_settings.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -280,6 +283,12 @@ TEST(ProgramOperations, SwapExchangesSlotsButKeepsStackedStsAndTheIntegerChoices
   EXPECT_STREQ(after.program_name, "Mine");
 }
 
+// The upgrade reads the "WetLock" setting: every upgrade test runs with its own, initially empty, preferences.
+class ProgramUpgrade : public ::testing::Test {
+ protected:
+  testing_support::temp_preferences prefs;
+};
+
 // Upgrade: a record that shows every step it receives. Each step's probe word starts at a value the step changes.
 program upgrade_probe(int build) {
   program p;
@@ -330,7 +339,7 @@ std::set<int> steps_seen(program const& p) {
   return s;
 }
 
-TEST(ProgramUpgrade, StepsFollowTheStoredBuild) {
+TEST_F(ProgramUpgrade, StepsFollowTheStoredBuild) {
   std::set<int> const all_but_10 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18};
   struct row {
     int build;
@@ -361,7 +370,7 @@ TEST(ProgramUpgrade, StepsFollowTheStoredBuild) {
   }
 }
 
-TEST(ProgramUpgrade, CurrentRecordIsLeftBitForBit) {
+TEST_F(ProgramUpgrade, CurrentRecordIsLeftBitForBit) {
   program const before = marked();
   program after = before;
   put_bits(after, 741, 2101);
@@ -370,7 +379,27 @@ TEST(ProgramUpgrade, CurrentRecordIsLeftBitForBit) {
   EXPECT_EQ(std::memcmp(&after, &stamped, sizeof(program)), 0);
 }
 
-TEST(ProgramUpgrade, MasterGainMovesToTheDecibelScale) {
+TEST_F(ProgramUpgrade, WetLockSettingLocksTheMixAtFullWet) {
+  struct row {
+    int setting;  // -1: not stored
+    float lock, locked_value;
+  } const rows[] = {{-1, 0.0f, 0.3f}, {0, 0.0f, 0.3f}, {2, 0.0f, 0.3f}, {1, 1.0f, 1.0f}};
+  CreateDirectory(settings_folder_path());
+  for (auto r : rows) {
+    if (r.setting >= 0) set_wet_lock_in_registry(r.setting);
+    program p;
+    p.program_build = 1649;
+    p.master_mix = 0.3f;
+    p.master_mix_lock_status = 1.0f;
+    p.master_mix_locked_value = 0.9f;
+    p.check_and_upgrade_program(2101);
+    EXPECT_EQ(p.master_mix_lock_status, r.lock) << "WetLock " << r.setting;
+    EXPECT_EQ(p.master_mix_locked_value, r.locked_value) << "WetLock " << r.setting;
+    EXPECT_EQ(p.master_mix, 0.3f);
+  }
+}
+
+TEST_F(ProgramUpgrade, MasterGainMovesToTheDecibelScale) {
   struct row {
     float old_gain, new_gain;
   } const rows[] = {{0.5f, 0.5f}, {0.25f, 0.5f - 6.0206f / 60.0f}, {0.01f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.6003433f}};
@@ -386,7 +415,7 @@ TEST(ProgramUpgrade, MasterGainMovesToTheDecibelScale) {
   }
 }
 
-TEST(ProgramUpgrade, OldThreeStateTopologyBecomesTheCodeScale) {
+TEST_F(ProgramUpgrade, OldThreeStateTopologyBecomesTheCodeScale) {
   struct row {
     float old_value, new_value;
   } const rows[] = {{0.0f, 0.0f}, {1.0f, 2.0f / 3.0f}, {0.5f, 1.0f / 3.0f}, {0.2f, 1.0f / 3.0f}};
