@@ -251,10 +251,10 @@ TEST(BiquadFilter, FrequencyControlValueOfTheStoredF0) {
   f.set_freq_max_f0(22050.0f);
   struct {
     float hz, x;
-  } const rows[] = {{22050, 1}, {1810.5f, 0.5f}, {540.3f, 0.25f}, {5546, 0.75f}};
+  } const rows[] = {{22050, 1}, {1810.09f, 0.5f}, {539.80f, 0.25f}, {5546.11f, 0.75f}};
   for (auto r : rows) {
     f.set_freq_f0(r.hz);
-    EXPECT_NEAR(f.get_unity_range_freq_f0(), r.x, 2e-3) << r.hz;
+    EXPECT_NEAR(f.get_unity_range_freq_f0(), r.x, 1e-5) << r.hz;
   }
 }
 
