@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "tests/dsp/biquad_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -46,16 +47,7 @@ std::vector<double> cookbook_double(int mode, double g, double f0, double q, dou
   return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
 }
 
-void configure(biquad_filter& f, int mode, float g, float f0, float q, float fs) {
-  f.set_freq_fs(fs);
-  f.set_freq_max_f0(fs / 2);
-  f.set_mode(mode);
-  f.set_gain_db(g);
-  f.set_freq_f0(f0);
-  f.set_q(q);
-  f.set_toggle(1.0f);
-  f.compute_coeffs();
-}
+using biquad_testing::configure;
 
 TEST(BiquadFilter, MatchesTextbookGainsAtTheCharacteristicFrequencies) {
   struct row {

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "tests/dsp/biquad_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -26,16 +27,7 @@ double anti_imaging_db(double fraction) {
   return 20.0 * std::log10(std::abs(num / den));
 }
 
-void configure(biquad_filter_upsampling& f, int mode, float g, float f0, float q, float host_rate) {
-  f.set_freq_fs(host_rate);
-  f.set_freq_max_f0(host_rate / 2);
-  f.set_mode(mode);
-  f.set_gain_db(g);
-  f.set_freq_f0(f0);
-  f.set_q(q);
-  f.set_toggle(1.0f);
-  f.compute_coeffs();
-}
+using biquad_testing::configure;
 
 // Zero stuffing, the given biquads in series and the anti-imaging filter at the doubled rate, in double.
 struct doubled_rate_reference {
