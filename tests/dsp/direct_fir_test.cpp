@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -150,6 +152,38 @@ TEST(DirectFir, FailedConstructionAndDestroyedMemoryAreReportedNotCrashed) {
   fir.destroy_fir_memory();
   EXPECT_THROW(fir.destroy_fir_memory(), std::runtime_error);
   fir.initialise_fir_memory();  // usable again; the destructor then releases it
+}
+
+TEST(DirectFir, TapChangesFromAnotherThreadLandBetweenBlocks) {
+  // Gain-only taps: each block must come out wholly at one gain, never mixed within the block.
+  direct_fir fir(2, 32);
+  channel_set one(2, 32), two(2, 32);
+  for (int c = 0; c < 2; ++c) {
+    one.data[c][0] = 1.0f;
+    two.data[c][0] = 2.0f;
+  }
+  fir.load_ir_data(one.all(), 32);
+  std::atomic<bool> stop{false};
+  std::thread loader([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      fir.load_ir_data(i % 2 ? one.all() : two.all(), 32);
+      if (i % 8 == 0) fir.clear_delay_line();
+    }
+  });
+  auto in = random_input(2, 8);
+  channel_set out(2, frames);
+  int const block = 40;
+  for (int round = 0; round < 200; ++round) {
+    for (int pos = 0; pos + block <= frames; pos += block) {
+      run(fir, in, out, pos, pos + block);
+      float const gain = out.data[0][pos] / in.data[0][pos];
+      ASSERT_TRUE(gain == 1.0f || gain == 2.0f) << gain;
+      for (int c = 0; c < 2; ++c)
+        for (int i = pos; i < pos + block; ++i) ASSERT_EQ(out.data[c][i], gain * in.data[c][i]);
+    }
+  }
+  stop = true;
+  loader.join();
 }
 
 TEST(DirectFirBypassable, BypassedChannelOutputsZerosAndResumesFromItsDelayLine) {
