@@ -9,18 +9,6 @@
 
 namespace {
 
-// Holds a critical section for one scope, so every throw leaves it released.
-class lock_scope {
- public:
-  explicit lock_scope(CriticalSectionSlot* slot) : slot_(slot) { EnterCriticalSection(slot_); }
-  ~lock_scope() { LeaveCriticalSection(slot_); }
-  lock_scope(lock_scope const&) = delete;
-  lock_scope& operator=(lock_scope const&) = delete;
-
- private:
-  CriticalSectionSlot* slot_;
-};
-
 template <typename T>
 T** aligned_pointer_array(int count) {
   if (count < 1) return nullptr;
@@ -32,28 +20,24 @@ T** aligned_pointer_array(int count) {
 }  // namespace
 
 direct_fir::direct_fir(int channels, int taps) : num_channels(channels), num_taps(taps) {
-  InitializeCriticalSection(&filter_lock);
   try {
     initialise_fir_memory();
   } catch (...) {
     // The destructor will not run: give back what was made before the failure.
     release_memory();
-    DeleteCriticalSection(&filter_lock);
     throw;
   }
 }
 
 direct_fir::~direct_fir() {
-  // destroy_fir_memory reports missing memory by throwing, which a destructor must not do: memory already
-  // given back by an earlier destroy_fir_memory, or left partial by a failed initialise_fir_memory, is fine here.
+  // Released directly, not through destroy_fir_memory, which reports memory that is already gone by throwing;
+  // under the lock, so a call still inside the filter finishes first.
+  critical_section_lock hold(filter_lock);
   release_memory();
-  EnterCriticalSection(&filter_lock);
-  LeaveCriticalSection(&filter_lock);
-  DeleteCriticalSection(&filter_lock);
 }
 
 void direct_fir::initialise_fir_memory() {
-  lock_scope hold(&filter_lock);
+  critical_section_lock hold(filter_lock);
   release_memory();
   filter_states = aligned_pointer_array<dspkit::fir_filter>(num_channels);
   if (!filter_states) throw std::runtime_error("FIR memory allocation error (state container initialisation error)");
@@ -73,7 +57,7 @@ void direct_fir::initialise_fir_memory() {
 }
 
 void direct_fir::destroy_fir_memory() {
-  lock_scope hold(&filter_lock);
+  critical_section_lock hold(filter_lock);
   if (!filter_states) throw std::runtime_error("FIR memory deallocation error (state container destruction error)");
   if (!tap_buffers) throw std::runtime_error("FIR memory deallocation error (taps container destruction error)");
   for (int c = 0; c < num_channels; ++c) {
@@ -98,7 +82,7 @@ void direct_fir::release_memory() {
 void direct_fir::load_ir_data(float* const* taps, int n) {
   if (n > num_taps || n < 0)
     throw std::runtime_error("Incorrect number of sample frames attempted to be loaded by initial FIR block");
-  lock_scope hold(&filter_lock);
+  critical_section_lock hold(filter_lock);
   if (!filter_states) return;
   for (int c = 0; c < num_channels; ++c) {
     dspkit::vec_zero(tap_buffers[c], num_taps);
@@ -109,7 +93,7 @@ void direct_fir::load_ir_data(float* const* taps, int n) {
 
 void direct_fir::filter_channels(float const* const* in, float* const* out, int frames, channel_bits const* skip) {
   if (frames <= 0) return;
-  lock_scope hold(&filter_lock);
+  critical_section_lock hold(filter_lock);
   for (int c = 0; c < num_channels; ++c) {
     if (!filter_states || (skip && skip->test(c)))
       dspkit::vec_zero(out[c], frames);
@@ -130,7 +114,7 @@ void direct_fir::clear_delay_line() {
   float* zeros = num_taps > 0 ? dspkit::aligned_zeroed_floats(static_cast<std::size_t>(num_taps)) : nullptr;
   if (!zeros) throw std::runtime_error("FIR memory allocation error (delay line)");
   {
-    lock_scope hold(&filter_lock);
+    critical_section_lock hold(filter_lock);
     for (int c = 0; filter_states && c < num_channels; ++c) filter_states[c]->set_delay_line(zeros);
   }
   dspkit::aligned_free(zeros);

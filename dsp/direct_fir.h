@@ -6,7 +6,7 @@
 
 #include "dsp/channel_bits.h"
 #include "kits/dsp/fir.h"
-#include "platform/win_threads.h"
+#include "platform/critical_section_lock.h"
 
 class direct_fir {
  public:
@@ -38,7 +38,7 @@ class direct_fir {
 
   int num_channels;                     // channel count
   int num_taps;                         // filter length T
-  CriticalSectionSlot filter_lock;      // held by every operation that touches the filters
+  critical_section filter_lock;         // held by every operation that touches the filters
   float** tap_buffers = nullptr;        // per channel T taps, 32-byte aligned
   dspkit::fir_filter** filter_states = nullptr;  // per channel taps plus a delay line
 };
