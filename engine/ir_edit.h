@@ -49,3 +49,12 @@ void convolve_ir_ch01_with_noise_to_ch23(float** set, int buffer_length, int& le
 
 // Swaps channels 0 and 1 of a stereo set; runs on the audio thread, so it never allocates.
 void stereo_channel_swap(float** set, int channels, int frames);
+
+// Stereo width of each pair (0, 1) and (2, 3), for 2 or 4 channels: below 0.5 towards mono, above 0.5 each
+// channel gets the other, high-passed at 3 kHz, inverted and 8 ms late.
+void multichannel_width(float** set, int channels, int length, float width, float rate);
+
+// Adds Gaussian noise that follows the IR's own envelope (decay_control sets how fast the follower falls),
+// band-limited to 200 Hz .. 18 kHz; the dry IR is scaled by dry_gain first.
+void add_shaped_noise(float** set, int length, int channels, float amount, float dry_gain, int seed,
+                      float decay_control, int rate);

@@ -298,3 +298,98 @@ TEST(NoiseTrueStereo, ZeroSecondsGivesScaledCopiesAndShortBuffersStayInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// Textbook high-pass biquad (cookbook), in double precision, run over a whole signal.
+std::vector<double> high_pass(std::vector<double> const& x, double f0, double q, double fs) {
+  double const w0 = 2 * pi * f0 / fs, alpha = std::sin(w0) / (2 * q), c = std::cos(w0);
+  double const b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2, a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
+  std::vector<double> y(x.size());
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    y[i] = (b0 * x[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+    x2 = x1, x1 = x[i], y2 = y1, y1 = y[i];
+  }
+  return y;
+}
+
+TEST(Width, NarrowingMixesTowardsTheMid) {
+  IrBufferSet set = make_set(8);
+  for (int c = 0; c < 4; ++c)
+    for (int i = 0; i < 8; ++i) set[c][i] = static_cast<float>((c + 1) * (i + 1));
+  auto const before = channel(set, 0, 0, 8);
+  for (float w : {0.5f, 0.504f, 0.496f}) multichannel_width(set.channels(), 4, 8, w, 48000);
+  for (float w : {0.0f, 1.0f}) {
+    multichannel_width(set.channels(), 1, 8, w, 48000);
+    multichannel_width(set.channels(), 3, 8, w, 48000);
+  }
+  EXPECT_EQ(channel(set, 0, 0, 8), before);
+  multichannel_width(set.channels(), 4, 6, 0.0f, 48000);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FLOAT_EQ(set[0][i], 1.5f * (i + 1));
+    EXPECT_FLOAT_EQ(set[1][i], 1.5f * (i + 1));
+    EXPECT_FLOAT_EQ(set[2][i], 3.5f * (i + 1));
+    EXPECT_FLOAT_EQ(set[3][i], 3.5f * (i + 1));
+  }
+  EXPECT_EQ(set[0][6], 7.0f);  // beyond the length
+  // Width 0.25 moves each channel half way to the mid.
+  set[0][0] = 1.0f, set[1][0] = 0.0f;
+  multichannel_width(set.channels(), 2, 1, 0.25f, 48000);
+  EXPECT_FLOAT_EQ(set[0][0], 0.75f);
+  EXPECT_FLOAT_EQ(set[1][0], 0.25f);
+}
+
+TEST(Width, WideningAddsTheOtherChannelHighPassedInvertedAndDelayed) {
+  int const rate = 48000, D = 384, length = 5000;
+  float const width = 0.9f;
+  double const x = static_cast<float>(2.0 * (width - 0.5));
+  IrBufferSet set = make_set(length + 100);
+  auto const l = testing_support::noise(length, 11), r = testing_support::noise(length, 12);
+  std::copy(l.begin(), l.end(), set[0]);
+  std::copy(r.begin(), r.end(), set[1]);
+  multichannel_width(set.channels(), 2, length, width, rate);
+  std::vector<double> neg_l(length - D), neg_r(length - D);
+  for (int i = 0; i < length - D; ++i) neg_l[i] = -l[i], neg_r[i] = -r[i];
+  auto const hl = high_pass(neg_l, 3000, 1.0, rate), hr = high_pass(neg_r, 3000, 1.0, rate);
+  for (int i = 0; i < length; ++i) {
+    bool const fed = i >= D && i < length - D;
+    double const want_l = l[i] + (fed ? x * hr[i - D] : 0.0), want_r = r[i] + (fed ? x * hl[i - D] : 0.0);
+    ASSERT_NEAR(set[0][i], want_l, 1e-5) << i;
+    ASSERT_NEAR(set[1][i], want_r, 1e-5) << i;
+  }
+  // An IR no longer than the delay plus one is left alone.
+  IrBufferSet tiny = make_set(D + 1);
+  tiny[0][0] = 1.0f;
+  multichannel_width(tiny.channels(), 2, D + 1, 1.0f, rate);
+  EXPECT_EQ(tiny[1][D], 0.0f);
+  EXPECT_EQ(tiny[0][0], 1.0f);
+}
+
+TEST(ShapedNoise, FollowsTheIrEnvelopeAndIsReproducible) {
+  int const n = 6000;
+  auto run = [&](float amount, float dry) {
+    IrBufferSet set = make_set(n);
+    for (int c = 0; c < 2; ++c) set[c][3000] = 1.0f, set[c][10] = 0.5f;
+    add_shaped_noise(set.channels(), n, 2, amount, dry, 7, 0.5f, 48000);
+    return std::vector<std::vector<float>>{channel(set, 0, 0, n), channel(set, 1, 0, n)};
+  };
+  // Amount 0: the dry gain and nothing else (bar the filters' anti-denormal offsets).
+  auto const dry = run(0.0f, 0.5f);
+  for (int i = 0; i < n; ++i) ASSERT_NEAR(dry[0][i], i == 3000 ? 0.5 : i == 10 ? 0.25 : 0.0, 1e-8) << i;
+  auto const wet = run(1.0f, 1.0f);
+  EXPECT_EQ(wet, run(1.0f, 1.0f));
+  EXPECT_NE(wet[0], wet[1]);  // each channel has its own seed
+  auto energy = [&](int from, int to) {
+    double e = 0;
+    for (int i = from; i < to; ++i) e += static_cast<double>(wet[0][i]) * wet[0][i];
+    return e;
+  };
+  // Around the impulses (before and after, the follower runs both ways) there is noise; far from both, none.
+  EXPECT_GT(energy(2950, 2999), 1e-3);
+  EXPECT_GT(energy(3001, 3050), 1e-3);
+  EXPECT_LT(energy(1200, 1800), 1e-12);
+  EXPECT_LT(energy(4500, 6000), 1e-12);
+}
+
+}  // namespace
