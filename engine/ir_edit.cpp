@@ -20,10 +20,7 @@
 
 namespace {
 
-struct aligned_deleter {
-  void operator()(float* p) const { dspkit::aligned_free(p); }
-};
-using aligned_buffer = std::unique_ptr<float[], aligned_deleter>;
+using aligned_buffer = dspkit::aligned_float_buffer;
 
 aligned_buffer zeroed_buffer(int64_t count) {
   return aligned_buffer(count > 0 ? dspkit::aligned_zeroed_floats(static_cast<std::size_t>(count)) : nullptr);
@@ -116,8 +113,8 @@ bool resample_audio_file_into_preallocated_memory(float** set, int rate_in, int 
   }
 }
 
-bool resample_audio_file_into_preallocated_memory_r8b(float** set, float rate_in, float rate_out,
-                                                      int& buffer_length, int& length, int channels) {
+bool resample_audio_file_into_preallocated_memory_r8b(float** set, float rate_in, float rate_out, int& buffer_length,
+                                                      int& length, int channels) {
   if (!(rate_in > 0.0f) || !(rate_out > 0.0f) || buffer_length < 1) return false;
   aligned_buffer scratch(dspkit::aligned_floats(static_cast<std::size_t>(buffer_length)));
   if (!scratch) return false;
@@ -201,7 +198,8 @@ void compute_adshr_envelope(float* buffer, int length, float const* levels, floa
         if (D > 0) {
           if (decay_curved) {
             double const t = static_cast<double>(i - A) / static_cast<double>(D);
-            x *= static_cast<float>(1.0f - (1.0f - s) * static_cast<float>((std::pow(decay_c, t) - 1.0) / (decay_c - 1.0)));
+            x *= static_cast<float>(1.0f -
+                                    (1.0f - s) * static_cast<float>((std::pow(decay_c, t) - 1.0) / (decay_c - 1.0)));
           } else {
             x *= 1.0f - static_cast<float>(n) * (1.0f - s) / static_cast<float>(D);
             ++n;
@@ -265,8 +263,7 @@ void convolve_ir_ch01_with_noise_to_ch23(float** set, int buffer_length, int& le
   for (auto& n : noise) {
     dspkit::vec_scale(scale, n.get(), block);
     dspkit::vec_zero(n.get(), k0);
-    for (int i = k0; i < ke; ++i)
-      n[i] *= 1.0f - static_cast<float>(i - k0) / static_cast<float>(ke - k0);
+    for (int i = k0; i < ke; ++i) n[i] *= 1.0f - static_cast<float>(i - k0) / static_cast<float>(ke - k0);
   }
 
   // Overlap-add in blocks of 16384 with a 32768-point transform.

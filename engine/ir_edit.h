@@ -13,8 +13,7 @@ void create_silence_ir(int frames, IrBufferSet& set, int rate, int& buffer_lengt
 
 // Keeps the span [start * length, end * length) at the front of every channel; silence when it is empty.
 // A cropped IR is reported at least half a second long.
-void crop_audio_file_into_preallocated_memory(float** set, int& length, float start, float end, int channels,
-                                              int rate);
+void crop_audio_file_into_preallocated_memory(float** set, int& length, float start, float end, int channels, int rate);
 
 // Polyphase resampling (256-tap Kaiser-windowed sinc, roll-off 0.95, gain 0.98) of the first `channels`
 // channels. Failures are shown in a message box, not thrown; they leave the set and length unchanged and
@@ -24,8 +23,8 @@ bool resample_audio_file_into_preallocated_memory(float** set, int rate_in, int 
 
 // High-quality resampling (linear phase, 2 % transition band, beyond 180 dB stop band), for stacked IRs.
 // Returns false, changing nothing, when the result would not fit the buffer or memory is short.
-bool resample_audio_file_into_preallocated_memory_r8b(float** set, float rate_in, float rate_out,
-                                                      int& buffer_length, int& length, int channels);
+bool resample_audio_file_into_preallocated_memory_r8b(float** set, float rate_in, float rate_out, int& buffer_length,
+                                                      int& length, int channels);
 
 // Samples at or beyond +-32768 (stray integer-scaled values) become +-1.
 void clip_audio_file_into_preallocated_memory(float** set, int& length, int channels);
@@ -36,8 +35,7 @@ float multichannel_normalise(float** set, int length, int channels, float maximu
 // Multiplies a buffer by an attack/decay/sustain-hold/release envelope. levels = {a, d, s, h, r} (a, d, h, r as
 // fractions of length, s the sustain level); shapes = {attack, decay, release} curvature (0 is straight);
 // inverses = {attack, decay, release}, > 0 inverts that curve.
-void compute_adshr_envelope(float* buffer, int length, float const* levels, float const* shapes,
-                            float const* inverses);
+void compute_adshr_envelope(float* buffer, int length, float const* levels, float const* shapes, float const* inverses);
 
 // Delays a buffer in place by `delay` samples within its length; the samples pushed past the length are dropped.
 void add_pre_delay(float* buffer, int length, int delay);

@@ -14,10 +14,7 @@
 
 namespace {
 
-struct aligned_deleter {
-  void operator()(float* p) const { dspkit::aligned_free(p); }
-};
-using aligned_buffer = std::unique_ptr<float[], aligned_deleter>;
+using aligned_buffer = dspkit::aligned_float_buffer;
 
 void set_up(halvane_dsp::biquad_filter& f, int mode, float f0, float q, float rate, float max_f0) {
   f.set_toggle(1.0f);

@@ -38,10 +38,17 @@ sf_count_t virtual_file_seek(sf_count_t offset, int whence, void* user_data) {
   auto* f = static_cast<virtual_file*>(user_data);
   int64_t position = f->position;
   switch (whence) {
-    case SEEK_SET: position = offset; break;
-    case SEEK_CUR: position = f->position + offset; break;
-    case SEEK_END: position = f->length + offset; break;
-    default: break;
+    case SEEK_SET:
+      position = offset;
+      break;
+    case SEEK_CUR:
+      position = f->position + offset;
+      break;
+    case SEEK_END:
+      position = f->length + offset;
+      break;
+    default:
+      break;
   }
   f->position = std::clamp<int64_t>(position, 0, f->length);
   return f->position;
@@ -125,10 +132,6 @@ namespace {
 
 constexpr int64_t longest_ir_frames = 10584000;
 
-struct aligned_deleter {
-  void operator()(float* p) const { dspkit::aligned_free(p); }
-};
-
 // One open IR file; closes itself.
 struct ir_file {
   SNDFILE* handle = nullptr;
@@ -147,10 +150,14 @@ std::runtime_error loading_error(char const* pair, char const* what) {
 
 std::runtime_error libsndfile_error(char const* pair, int code) {
   switch (code) {
-    case SF_ERR_UNRECOGNISED_FORMAT: return loading_error(pair, "unrecognised format.");
-    case SF_ERR_SYSTEM: return loading_error(pair, "file could not be found or a more general file system error occurred.");
-    case SF_ERR_MALFORMED_FILE: return loading_error(pair, "malformed or corrupt file.");
-    case SF_ERR_UNSUPPORTED_ENCODING: return loading_error(pair, "unsupported encoding.");
+    case SF_ERR_UNRECOGNISED_FORMAT:
+      return loading_error(pair, "unrecognised format.");
+    case SF_ERR_SYSTEM:
+      return loading_error(pair, "file could not be found or a more general file system error occurred.");
+    case SF_ERR_MALFORMED_FILE:
+      return loading_error(pair, "malformed or corrupt file.");
+    case SF_ERR_UNSUPPORTED_ENCODING:
+      return loading_error(pair, "unsupported encoding.");
     default: {
       // libsndfile has many more refusals (a sample rate of 0, say); its own words say which.
       std::string text = sf_error_number(code);
@@ -164,11 +171,16 @@ void open_ir_file(char const* path, char const* pair, ir_file& file) {
   if (check_filename_extension(path, ".wir")) {
     file.wir = true;
     switch (allocate_memory_load_wir_sndfile(path, nullptr, &file.info, file.handle, &file.image)) {
-      case wir_ok: return;
-      case wir_short_read: throw loading_error(pair, "WIR import failed to read entire file.");
-      case wir_cannot_open: throw loading_error(pair, "WIR import could not open file.");
-      case wir_not_parsed: throw libsndfile_error(pair, sf_error(nullptr));
-      default: throw loading_error(pair, "WIR import found an unrecognised file.");
+      case wir_ok:
+        return;
+      case wir_short_read:
+        throw loading_error(pair, "WIR import failed to read entire file.");
+      case wir_cannot_open:
+        throw loading_error(pair, "WIR import could not open file.");
+      case wir_not_parsed:
+        throw libsndfile_error(pair, sf_error(nullptr));
+      default:
+        throw loading_error(pair, "WIR import found an unrecognised file.");
     }
   }
   std::memset(&file.info, 0, sizeof file.info);
@@ -186,7 +198,8 @@ void check_exists(std::string const& path) {
 void read_pair(ir_file& file, char const* pair, float* interleaved, float* left, float* right, bool second_pair,
                float wir_gain) {
   if (sf_seek(file.handle, 0, SEEK_SET) == -1)
-    throw std::runtime_error("Audio file processing error, internal seek failed. Processing will be disabled and plugin locked");
+    throw std::runtime_error(
+        "Audio file processing error, internal seek failed. Processing will be disabled and plugin locked");
   int const channels = file.info.channels;
   int64_t const frames = file.info.frames;
   std::memset(interleaved, 0, static_cast<std::size_t>(frames) * channels * sizeof(float));
@@ -217,57 +230,45 @@ int bit_depth_of(int subtype, int so_far, bool second) {
 }
 
 void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, int& frames) {
-  int const length = 2 * target_rate;
-  if (!set.empty() && set.buffer_frames() < length) set.release();
-  if (set.empty()) {
-    switch (set.allocate(length)) {
-      case IrBufferSet::allocation::done: break;
-      case IrBufferSet::allocation::no_pointer_array:
-        throw std::runtime_error(
-            "malloc error on ir1_multichannel_load_ir_buffer (default IR initialisation in audio file loader)");
-      case IrBufferSet::allocation::no_channel:
-        throw std::runtime_error(
-            "malloc error on ir1_multichannel_load_ir_buffer[channel_count] (default IR initialisation in audio "
-            "file loader)");
-    }
-  } else {
-    set.clear();
-  }
-  buffer_frames = length;
-  frames = target_rate;
+  if (!set.empty() && set.buffer_frames() < 2 * target_rate) set.release();
+  set.clear();
+  int bits_unchanged = 0, rate_unchanged = 0;
+  create_silence_ir(target_rate, set, target_rate, buffer_frames, frames, bits_unchanged, rate_unchanged);
 }
 
 }  // namespace
 
-void load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set,
-                                             int target_rate, int& buffer_frames, int& frames, int& bit_depth,
-                                             int& file_rate, void* /*owner*/, bool dense, float noise_seconds,
-                                             float noise_level, bool noise_on, float noise_amount, float noise_dry,
-                                             int seed_offset, float noise_decay) {
+void load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
+                                             int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
+                                             void* /*owner*/, bool dense, float noise_seconds, float noise_level,
+                                             bool noise_on, float noise_amount, float noise_dry, int seed_offset,
+                                             float noise_decay) {
   std::string const a = path_a ? path_a : "", b = path_b ? path_b : "";
   ir_file file_a, file_b;
   try {
-    if (a.empty() && b.empty())
-      throw std::runtime_error("File loading error, no files selected. Setting default IR.");
+    if (a.empty() && b.empty()) throw std::runtime_error("File loading error, no files selected. Setting default IR.");
     if (!a.empty()) check_exists(a);
     if (!b.empty()) check_exists(b);
     if (!a.empty()) open_ir_file(a.c_str(), "IRx-A", file_a);
     if (!b.empty()) open_ir_file(b.c_str(), "IRx-B", file_b);
     if (file_a.open() && file_b.open() && file_a.info.samplerate != file_b.info.samplerate)
       throw std::runtime_error(
-          "File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting default IR.");
+          "File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting default "
+          "IR.");
     int const rate = file_a.open() ? file_a.info.samplerate : file_b.info.samplerate;
     file_rate = rate;
 
     int bits = 32;
     if (file_a.open()) {
       int const subtype = file_a.info.format & SF_FORMAT_SUBMASK;
-      if (subtype == 0) throw std::runtime_error("File loading error (file a). Audio file could not be read (unknown format).");
+      if (subtype == 0)
+        throw std::runtime_error("File loading error (file a). Audio file could not be read (unknown format).");
       bits = bit_depth_of(subtype, bits, false);
     }
     if (file_b.open()) {
       int const subtype = file_b.info.format & SF_FORMAT_SUBMASK;
-      if (subtype == 0) throw std::runtime_error("File loading error (file b). Audio file could not be read (unknown format).");
+      if (subtype == 0)
+        throw std::runtime_error("File loading error (file b). Audio file could not be read (unknown format).");
       bits = bit_depth_of(subtype, bits, true);
     }
     bit_depth = bits;
@@ -285,9 +286,11 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
 
     int64_t const frames_a = file_a.open() ? file_a.info.frames : 0;
     int64_t const frames_b = file_b.open() ? file_b.info.frames : 0;
-    int64_t const F = file_a.open() && file_b.open() ? std::max(frames_a, frames_b) : (file_a.open() ? frames_a : frames_b);
+    int64_t const F =
+        file_a.open() && file_b.open() ? std::max(frames_a, frames_b) : (file_a.open() ? frames_a : frames_b);
     if (F >= longest_ir_frames)
-      throw std::runtime_error("File load error: impulse response too long. Processing will be disabled and plugin locked");
+      throw std::runtime_error(
+          "File load error: impulse response too long. Processing will be disabled and plugin locked");
     if (F < 1) throw std::runtime_error("File load error: invalid length reported. Setting default IR.");
 
     // Room for 0.58 s of pre-delay, the rate conversion, half again and 65536 frames, so no edit reallocates.
@@ -301,15 +304,15 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
 
     if (set.empty()) {
       switch (set.allocate(buffer_frames)) {
-        case IrBufferSet::allocation::done: break;
+        case IrBufferSet::allocation::done:
+          break;
         case IrBufferSet::allocation::no_pointer_array:
           throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader");
         case IrBufferSet::allocation::no_channel:
           throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count]");
       }
-      std::unique_ptr<float[], aligned_deleter> interleaved(dspkit::aligned_zeroed_floats(static_cast<std::size_t>(F) * 4));
-      if (!interleaved)
-        throw std::runtime_error("malloc error on extracted_multichannel_samples in audio file loader");
+      dspkit::aligned_float_buffer interleaved(dspkit::aligned_zeroed_floats(static_cast<std::size_t>(F) * 4));
+      if (!interleaved) throw std::runtime_error("malloc error on extracted_multichannel_samples in audio file loader");
       if (file_a.open()) read_pair(file_a, "IRx-A", interleaved.get(), set[0], set[1], false, 0.01f);
       if (file_b.open()) read_pair(file_b, "IRx-B", interleaved.get(), set[2], set[3], true, 3.125e-05f);
       interleaved.reset();
@@ -325,13 +328,13 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
         bool converted = true;
         if (file_a.open()) {
           int capacity_a = buffer_frames, length_a = V;
-          converted &= resample_audio_file_into_preallocated_memory(set.channels(), rate, target_rate, capacity_a,
-                                                                    length_a, 2);
+          converted &=
+              resample_audio_file_into_preallocated_memory(set.channels(), rate, target_rate, capacity_a, length_a, 2);
         }
         if (converted && (file_b.open() || dense)) {
           int capacity_b = buffer_frames, length_b = V;
-          converted &= resample_audio_file_into_preallocated_memory(set.channels() + 2, rate, target_rate,
-                                                                    capacity_b, length_b, 2);
+          converted &= resample_audio_file_into_preallocated_memory(set.channels() + 2, rate, target_rate, capacity_b,
+                                                                    length_b, 2);
         }
         if (!converted)
           throw std::runtime_error(

@@ -16,11 +16,11 @@ bool check_filename_extension(char const* name, char const* extension);
 // The in-memory file behind libsndfile's virtual I/O. `length` is what libsndfile is told the file holds;
 // reads are served from the bytes actually held, which may be fewer (the statistics keep only the header).
 struct virtual_file {
-  unsigned char* data = nullptr;       // the image: points into `image`
-  int64_t length = 0;                  // reported file length, bytes
-  int64_t position = 0;                // read position, 0..length
-  int64_t held = 0;                    // bytes of `data` that exist
-  std::vector<unsigned char> image;    // owns the bytes
+  unsigned char* data = nullptr;     // the image: points into `image`
+  int64_t length = 0;                // reported file length, bytes
+  int64_t position = 0;              // read position, 0..length
+  int64_t held = 0;                  // bytes of `data` that exist
+  std::vector<unsigned char> image;  // owns the bytes
 };
 
 sf_count_t virtual_file_get_length(void* user_data);
@@ -32,8 +32,8 @@ sf_count_t virtual_file_tell(void* user_data);
 // Result codes of the ".wir" functions.
 enum : int {
   wir_ok = 0,
-  wir_unrecognised = -1,     // not a ".wir" name, or an empty file
-  wir_not_parsed = -2,       // libsndfile refused the rewritten image; sf_error(nullptr) tells why
+  wir_unrecognised = -1,  // not a ".wir" name, or an empty file
+  wir_not_parsed = -2,    // libsndfile refused the rewritten image; sf_error(nullptr) tells why
   wir_cannot_open = -3,
   wir_short_read = -4,
 };
@@ -51,8 +51,8 @@ int populate_wir_sndfile_stats(char const* path, SF_INFO* info, SNDFILE*& handle
 // shown in a message box and replaced by one second of silence (buffer_frames = 2 * target_rate,
 // frames = target_rate); only a failure to allocate that silence is thrown. With a set that is not empty on
 // entry only the lengths are worked out. `owner` is ignored.
-void load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set,
-                                             int target_rate, int& buffer_frames, int& frames, int& bit_depth,
-                                             int& file_rate, void* owner, bool dense, float noise_seconds,
-                                             float noise_level, bool noise_on, float noise_amount, float noise_dry,
-                                             int seed_offset, float noise_decay);
+void load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
+                                             int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
+                                             void* owner, bool dense, float noise_seconds, float noise_level,
+                                             bool noise_on, float noise_amount, float noise_dry, int seed_offset,
+                                             float noise_decay);

@@ -18,8 +18,8 @@ class gaussian_noise {
  private:
   uint64_t next_bits();
 
-  uint64_t state_ = 0;   // splitmix64 counter
-  double spare_ = 0.0;   // second value of the last polar pair
+  uint64_t state_ = 0;  // splitmix64 counter
+  double spare_ = 0.0;  // second value of the last polar pair
   bool has_spare_ = false;
 };
 

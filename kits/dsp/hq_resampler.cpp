@@ -13,9 +13,8 @@ int64_t resample_high_quality(float const* src, int64_t src_count, double in_rat
   quality.stopband_begin = 1.0;
   soxr_io_spec_t const io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   size_t done_in = 0, done_out = 0;
-  soxr_error_t const error =
-      soxr_oneshot(in_rate, out_rate, 1, src, static_cast<size_t>(src_count), &done_in, dst,
-                   static_cast<size_t>(dst_count), &done_out, &io, &quality, nullptr);
+  soxr_error_t const error = soxr_oneshot(in_rate, out_rate, 1, src, static_cast<size_t>(src_count), &done_in, dst,
+                                          static_cast<size_t>(dst_count), &done_out, &io, &quality, nullptr);
   if (error) return -1;
   return static_cast<int64_t>(done_out);
 }

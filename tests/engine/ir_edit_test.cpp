@@ -1,10 +1,11 @@
+#include "engine/ir_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "engine/ir_edit.h"
 #include "kits/dsp/gaussian.h"
 #include "tests/support/test_support.h"
 
@@ -222,8 +223,7 @@ TEST(HighQualityResample, KeepsTheFirstSampleAndRefusesWhatDoesNotFit) {
     if (std::fabs(set[0][i]) > std::fabs(set[0][peak])) peak = i;
   EXPECT_EQ(peak, 0);
   EXPECT_GT(set[0][0], 0.9f);
-  for (int i : {500, 2500})
-    EXPECT_NEAR(set[1][i], 0.5 * std::sin(2 * pi * 500.0 * i / 48000), 1e-5) << i;
+  for (int i : {500, 2500}) EXPECT_NEAR(set[1][i], 0.5 * std::sin(2 * pi * 500.0 * i / 48000), 1e-5) << i;
   // Upsampling past the buffer is refused without touching anything.
   length = n;
   float const before = set[1][100];
@@ -245,8 +245,10 @@ std::vector<std::vector<float>> noise_bursts(float m, int seed) {
   for (auto& x : b)
     for (int i = 0; i < 16384; ++i) {
       x[i] /= p;
-      if (i < k0) x[i] = 0.0f;
-      else if (i < ke) x[i] *= 1.0f - static_cast<float>(i - k0) / static_cast<float>(ke - k0);
+      if (i < k0)
+        x[i] = 0.0f;
+      else if (i < ke)
+        x[i] *= 1.0f - static_cast<float>(i - k0) / static_cast<float>(ke - k0);
     }
   return b;
 }

@@ -1,3 +1,5 @@
+#include "engine/ir_loader.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/ir_loader.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -44,7 +45,7 @@ void write_audio(std::string const& path, int format, int channels, int rate, in
 void write_bytes(std::string const& path, std::vector<unsigned char> const& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 
@@ -81,9 +82,8 @@ load_result load(std::string const& a, std::string const& b, int target_rate = 4
                  bool noise = false) {
   scripted_message_boxes boxes;
   load_result r;
-  load_libsndfile_into_unallocated_memory(a.c_str(), b.c_str(), r.set, target_rate, r.buffer_frames, r.frames,
-                                          r.bits, r.file_rate, nullptr, dense, 0.01f, 1.0f, noise, 0.5f, 1.0f, 0,
-                                          0.5f);
+  load_libsndfile_into_unallocated_memory(a.c_str(), b.c_str(), r.set, target_rate, r.buffer_frames, r.frames, r.bits,
+                                          r.file_rate, nullptr, dense, 0.01f, 1.0f, noise, 0.5f, 1.0f, 0, 0.5f);
   for (auto const& box : boxes.boxes()) {
     EXPECT_EQ(box.caption, "Quellwave: Halvane");
     EXPECT_EQ(box.type, 0);
@@ -119,9 +119,8 @@ TEST(IrLoader, RejectedFilesGiveTheirMessageAndOneSecondOfSilence) {
   write_audio(p("r7999.wav"), wav16, 1, 7999, 100);
   write_audio(p("r200001.wav"), wav16, 1, 200001, 100);
   write_audio(p("empty.wav"), wav16, 1, 48000, 0);
-  write_audio(p("nan.wav"), wav_float, 2, 48000, 100, [](int c, int64_t i) {
-    return i == 50 && c == 1 ? std::nanf("") : 0.1f;
-  });
+  write_audio(p("nan.wav"), wav_float, 2, 48000, 100,
+              [](int c, int64_t i) { return i == 50 && c == 1 ? std::nanf("") : 0.1f; });
   write_audio(p("inf.wav"), wav_float, 1, 48000, 100, [](int, int64_t i) { return i == 3 ? INFINITY : 0.1f; });
   std::vector<unsigned char> junk(1000);
   for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<unsigned char>(i * 37);
@@ -147,7 +146,8 @@ TEST(IrLoader, RejectedFilesGiveTheirMessageAndOneSecondOfSilence) {
       {p("folder.wav"), "", "File " + p("folder.wav") + " could not be loaded."},
       {"", p("missing.wav"), "File " + p("missing.wav") + " could not be loaded."},
       {p("mono48.wav"), p("mono44.wav"),
-       "File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting default IR."},
+       "File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting default "
+       "IR."},
       {p("three.wav"), "", "File loading error (file a). Only mono, stereo and quad files are supported."},
       {p("mono48.wav"), p("six.wav"), "File loading error (file b). Only mono, stereo and quad files are supported."},
       {p("r7999.wav"), "", unsupported_rate},
@@ -155,12 +155,15 @@ TEST(IrLoader, RejectedFilesGiveTheirMessageAndOneSecondOfSilence) {
       {p("empty.wav"), "", "File load error: invalid length reported. Setting default IR."},
       {p("junk.wav"), "", "File loading error (IRx-A), unrecognised format. Setting default IR."},
       {"", p("junk.wav"), "File loading error (IRx-B), unrecognised format. Setting default IR."},
-      {p("rate0.wav"), "", "File loading error (IRx-A), Internal error : SF_INFO struct incomplete. Setting default IR."},
+      {p("rate0.wav"), "",
+       "File loading error (IRx-A), Internal error : SF_INFO struct incomplete. Setting default IR."},
       {p("junk.wir"), "", "File loading error (IRx-A), Error in WAV file. No 'data' chunk marker. Setting default IR."},
       {p("truncated.wir"), "", "File loading error (IRx-A), unrecognised format. Setting default IR."},
       {p("empty.wir"), "", "File loading error (IRx-A), WIR import found an unrecognised file. Setting default IR."},
-      {p("nan.wav"), "", "File loading error (IRx-A), the file holds samples that are not finite numbers. Setting default IR."},
-      {"", p("inf.wav"), "File loading error (IRx-B), the file holds samples that are not finite numbers. Setting default IR."},
+      {p("nan.wav"), "",
+       "File loading error (IRx-A), the file holds samples that are not finite numbers. Setting default IR."},
+      {"", p("inf.wav"),
+       "File loading error (IRx-B), the file holds samples that are not finite numbers. Setting default IR."},
   };
   for (auto const& r : rows) {
     SCOPED_TRACE(r.a + " | " + r.b);
@@ -251,13 +254,13 @@ TEST(IrLoader, EveryEncodingLoadsWithItsBitDepth) {
     int bits;
   };
   std::vector<row> const rows = {
-      {"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16},    {"pcm24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 24},
-      {"pcm32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 32},    {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 32},
-      {"double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 24},   {"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 24},
-      {"pcm16.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16},  {"pcm24.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 24},
-      {"float.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 32},   {"pcm16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16},
-      {"pcm24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24},  {"pcm16.sd2", SF_FORMAT_SD2 | SF_FORMAT_PCM_16, 16},
-      {"pcm24.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 24},    {"float.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 32},
+      {"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16},   {"pcm24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 24},
+      {"pcm32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 32},   {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 32},
+      {"double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 24},  {"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 24},
+      {"pcm16.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16}, {"pcm24.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 24},
+      {"float.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 32},  {"pcm16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16},
+      {"pcm24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24}, {"pcm16.sd2", SF_FORMAT_SD2 | SF_FORMAT_PCM_16, 16},
+      {"pcm24.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 24},   {"float.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 32},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
@@ -357,8 +360,10 @@ TEST(IrLoader, TreatmentsAtTheFileRate) {
   load_result const noisy = load(path, "", 48000, false, true);
   load_result const again = load(path, "", 48000, false, true);
   ASSERT_TRUE(noisy.messages.empty());
-  EXPECT_NE(std::vector<float>(noisy.set[0], noisy.set[0] + 2000), std::vector<float>(plain.set[0], plain.set[0] + 2000));
-  EXPECT_EQ(std::vector<float>(noisy.set[0], noisy.set[0] + 2000), std::vector<float>(again.set[0], again.set[0] + 2000));
+  EXPECT_NE(std::vector<float>(noisy.set[0], noisy.set[0] + 2000),
+            std::vector<float>(plain.set[0], plain.set[0] + 2000));
+  EXPECT_EQ(std::vector<float>(noisy.set[0], noisy.set[0] + 2000),
+            std::vector<float>(again.set[0], again.set[0] + 2000));
 }
 
 TEST(CheckFilenameExtension, CaseOfTheNameOnly) {

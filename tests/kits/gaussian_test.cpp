@@ -1,9 +1,9 @@
+#include "kits/dsp/gaussian.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "kits/dsp/gaussian.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ TEST(GaussianNoise, MomentsAndTailsMatchANormalDistribution) {
   double const var = sum2 / n;
   EXPECT_NEAR(mean, 0.5, 0.001);
   EXPECT_NEAR(std::sqrt(var), 0.1, 0.001);
-  EXPECT_NEAR(sum4 / n / (var * var), 3.0, 0.05);                   // kurtosis of a normal distribution
-  EXPECT_NEAR(static_cast<double>(beyond2) / n, 0.0455, 0.002);      // P(|z| > 2)
+  EXPECT_NEAR(sum4 / n / (var * var), 3.0, 0.05);                // kurtosis of a normal distribution
+  EXPECT_NEAR(static_cast<double>(beyond2) / n, 0.0455, 0.002);  // P(|z| > 2)
 }
 
 }  // namespace
