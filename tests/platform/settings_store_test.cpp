@@ -160,7 +160,8 @@ TEST_F(SettingsStore, CheckPrefsCopiesDataNotPermissions) {
   std::string const defaults = bundle.path() + "/Contents/Resources/Halvane.xml";
   write_text(defaults, "<?xml version=\"1.0\" ?>\n<Registry>\n<X>1</X>\n</Registry>\n");
   chmod(defaults.c_str(), 0444);
-  setenv("HALVANE_BUNDLE_DIR", bundle.path().c_str(), 1);  // restored by the fixture
+  testing_support::scoped_environment environment;
+  environment.set("HALVANE_BUNDLE_DIR", bundle.path());
   CheckPrefs();
   struct stat st;
   ASSERT_EQ(stat(settings_file_path().c_str(), &st), 0);
@@ -221,40 +222,32 @@ TEST(SettingsPaths, CreateDirectoryMakesTheWholeChain) {
 }
 
 TEST(SettingsPaths, PreferenceAndLibraryFolders) {
-  testing_support::temp_preferences restore_later;  // saves and restores the override variables
   char const* const names[] = {"HALVANE_PREFERENCES_DIR", "XDG_CONFIG_HOME", "HALVANE_LIBRARY_DIR", "XDG_DATA_HOME",
                                "HOME"};
-  std::vector<std::pair<std::string, std::string>> saved;
-  for (char const* n : names) saved.emplace_back(n, std::getenv(n) ? std::getenv(n) : std::string(1, '\0'));
-
   struct case_ {
-    char const *prefs_override, *xdg_config, *library_override, *xdg_data, *home;
+    char const* values[5];
     std::string prefs, library;
   } const cases[] = {
-      {"/p", "/x", "/l", "/d", "/h", "/p/", "/l/"},
-      {nullptr, "/x/", nullptr, "/d", "/h", "/x/", "/d/"},
-      {nullptr, "relative", nullptr, "", "/h", "/h/.config/", "/h/.local/share/"},
-      {nullptr, nullptr, nullptr, nullptr, "/home/ann/", "/home/ann/.config/", "/home/ann/.local/share/"},
+      {{"/p", "/x", "/l", "/d", "/h"}, "/p/", "/l/"},
+      {{nullptr, "/x/", nullptr, "/d", "/h"}, "/x/", "/d/"},
+      {{nullptr, "relative", nullptr, "", "/h"}, "/h/.config/", "/h/.local/share/"},
+      {{nullptr, nullptr, nullptr, nullptr, "/home/ann/"}, "/home/ann/.config/", "/home/ann/.local/share/"},
   };
   for (auto const& c : cases) {
-    char const* values[] = {c.prefs_override, c.xdg_config, c.library_override, c.xdg_data, c.home};
-    for (int i = 0; i < 5; ++i) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+    testing_support::scoped_environment environment;
+    for (int i = 0; i < 5; ++i) c.values[i] ? environment.set(names[i], c.values[i]) : environment.unset(names[i]);
     EXPECT_EQ(GetPreferencePathRaw(), c.prefs);
     EXPECT_EQ(GetLibraryPathRaw(), c.library);
   }
-  for (auto const& [n, v] : saved) v == std::string(1, '\0') ? unsetenv(n.c_str()) : setenv(n.c_str(), v.c_str(), 1);
 }
 
 TEST(SettingsPaths, BundleIsTwoLevelsAboveTheBinary) {
-  char const* old = std::getenv("HALVANE_BUNDLE_DIR");
-  std::string const saved = old ? old : "";
-  unsetenv("HALVANE_BUNDLE_DIR");
+  testing_support::scoped_environment environment;
+  environment.unset("HALVANE_BUNDLE_DIR");
   std::filesystem::path const binary = std::filesystem::canonical("/proc/self/exe");
   EXPECT_EQ(GetCurrentBundlePathName(), binary.parent_path().parent_path().string() + "/");
-  setenv("HALVANE_BUNDLE_DIR", "/opt/Halvane.bundle", 1);
+  environment.set("HALVANE_BUNDLE_DIR", "/opt/Halvane.bundle");
   EXPECT_EQ(GetCurrentBundlePathName(), "/opt/Halvane.bundle/Contents/");
-  if (old) setenv("HALVANE_BUNDLE_DIR", saved.c_str(), 1);
-  else unsetenv("HALVANE_BUNDLE_DIR");
 }
 
 }  // namespace

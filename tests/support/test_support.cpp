@@ -62,23 +62,39 @@ temp_folder::~temp_folder() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
-temp_preferences::temp_preferences() {
-  auto set = [this](char const* name, std::string const& value) {
-    char const* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::string(old) : std::string(1, '\0'));
-    setenv(name, value.c_str(), 1);
-  };
-  set("HALVANE_PREFERENCES_DIR", folder_.path());
-  set("HALVANE_BUNDLE_DIR", HALVANE_TEST_BUNDLE_DIR);
-}
+namespace {
+std::string const unset_marker(1, '\0');  // an environment value cannot hold it
+}  // namespace
 
-temp_preferences::~temp_preferences() {
-  for (auto const& [name, value] : saved_) {
-    if (value == std::string(1, '\0'))
-      unsetenv(name.c_str());
+scoped_environment::~scoped_environment() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    if (it->second == unset_marker)
+      unsetenv(it->first.c_str());
     else
-      setenv(name.c_str(), value.c_str(), 1);
+      setenv(it->first.c_str(), it->second.c_str(), 1);
   }
 }
+
+void scoped_environment::remember(char const* name) {
+  char const* old = std::getenv(name);
+  saved_.emplace_back(name, old ? std::string(old) : unset_marker);
+}
+
+void scoped_environment::set(char const* name, std::string const& value) {
+  remember(name);
+  setenv(name, value.c_str(), 1);
+}
+
+void scoped_environment::unset(char const* name) {
+  remember(name);
+  unsetenv(name);
+}
+
+temp_preferences::temp_preferences() {
+  environment_.set("HALVANE_PREFERENCES_DIR", folder_.path());
+  environment_.set("HALVANE_BUNDLE_DIR", HALVANE_TEST_BUNDLE_DIR);
+}
+
+temp_preferences::~temp_preferences() = default;
 
 }  // namespace testing_support

@@ -50,6 +50,21 @@ class temp_folder {
   std::string path_;
 };
 
+// Sets or unsets environment variables and restores their earlier values on destruction.
+class scoped_environment {
+ public:
+  scoped_environment() = default;
+  ~scoped_environment();
+  scoped_environment(scoped_environment const&) = delete;
+  scoped_environment& operator=(scoped_environment const&) = delete;
+  void set(char const* name, std::string const& value);
+  void unset(char const* name);
+
+ private:
+  void remember(char const* name);
+  std::vector<std::pair<std::string, std::string>> saved_;  // variable, old value ("\0" when it was unset)
+};
+
 // While it lives, the settings store uses a fresh temporary Preferences folder (HALVANE_PREFERENCES_DIR) and the
 // build's plug-in bundle (HALVANE_BUNDLE_DIR) for its shipped defaults; both variables are restored afterwards.
 class temp_preferences {
@@ -62,7 +77,7 @@ class temp_preferences {
 
  private:
   temp_folder folder_;
-  std::vector<std::pair<std::string, std::string>> saved_;  // variable, old value ("\0" when it was unset)
+  scoped_environment environment_;
 };
 
 }  // namespace testing_support
