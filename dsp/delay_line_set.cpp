@@ -98,8 +98,10 @@ void delay_line_set::release() noexcept {
 }
 
 void delay_line_set::zero_lines() {
-  if (!delay_line) return;
+  if (!delay_line || !feedback_frame) return;
   for (int c = 0; c < channels; ++c) dspkit::vec_zero(delay_line[c], line_length);
+  // A whole-sample delay makes the all-pass coefficient 1: a memory kept over silent lines would never decay.
+  dspkit::vec_zero(feedback_frame, channels);
 }
 
 int lfo_period_samples(float p) {
