@@ -8,36 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/dsp/delay_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using delay_testing::run;
 using halvane_dsp::chorus;
 
 std::string construction_error(int channels, int rate) {
-  try {
-    chorus c(channels, rate);
-  } catch (std::runtime_error const& e) {
-    return e.what();
-  }
-  return "";
+  return delay_testing::error_text([&] { chorus c(channels, rate); });
 }
 
 std::string rate_change_error(chorus& c, float rate) {
-  try {
-    c.set_sample_rate(rate);
-  } catch (std::runtime_error const& e) {
-    return e.what();
-  }
-  return "";
-}
-
-void run(chorus& c, std::vector<float>& left, std::vector<float>& right, int block) {
-  for (std::size_t at = 0; at < left.size(); at += block) {
-    int n = int(std::min<std::size_t>(block, left.size() - at));
-    float* buffers[2] = {left.data() + at, right.data() + at};
-    c.process_replacing(buffers, n);
-  }
+  return delay_testing::error_text([&] { c.set_sample_rate(rate); });
 }
 
 // The engine's chorus setting with the modulation off, so every quantity is fixed.

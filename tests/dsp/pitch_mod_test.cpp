@@ -8,29 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/dsp/delay_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using delay_testing::run;
 using halvane_dsp::pitch_mod;
 
 std::string construction_error(int rate) {
-  try {
-    pitch_mod p(rate);
-  } catch (std::runtime_error const& e) {
-    return e.what();
-  }
-  return "";
-}
-
-// Runs a stereo pair of buffers through the processor in blocks.
-template <class Processor>
-void run(Processor& p, std::vector<float>& left, std::vector<float>& right, int block) {
-  for (std::size_t at = 0; at < left.size(); at += block) {
-    int n = int(std::min<std::size_t>(block, left.size() - at));
-    float* buffers[2] = {left.data() + at, right.data() + at};
-    p.process_replacing(buffers, n);
-  }
+  return delay_testing::error_text([&] { pitch_mod p(rate); });
 }
 
 // The engine's vibrato setting with a fixed delay: wet only, no feedback.

@@ -9,27 +9,16 @@
 
 #include "dsp/chorus.h"
 #include "dsp/pitch_mod.h"
+#include "tests/dsp/delay_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using delay_testing::run;
 using halvane_dsp::stereo_delay;
 
 std::string rate_change_error(stereo_delay& d, float rate) {
-  try {
-    d.set_sample_rate(rate);
-  } catch (std::runtime_error const& e) {
-    return e.what();
-  }
-  return "";
-}
-
-void run(stereo_delay& d, std::vector<float>& left, std::vector<float>& right, int block) {
-  for (std::size_t at = 0; at < left.size(); at += block) {
-    int n = int(std::min<std::size_t>(block, left.size() - at));
-    float* buffers[2] = {left.data() + at, right.data() + at};
-    d.process_replacing(buffers, n);
-  }
+  return delay_testing::error_text([&] { d.set_sample_rate(rate); });
 }
 
 // One shared stereo delay for the slow tests: building 5 s lines costs more than the tests themselves.
@@ -58,16 +47,7 @@ TEST(ModulationRate, UnityMappingIsTheSameForEveryModulatedDelay) {
 TEST(StereoDelay, LineLengthAndRateChecks) {
   stereo_delay& d = shared_delay();
   EXPECT_EQ(d.lines.line_length, 220941);  // ceil(44100 x 5.01)
-  EXPECT_THROW(
-      {
-        try {
-          stereo_delay bad(192001);
-        } catch (std::runtime_error const& e) {
-          EXPECT_STREQ(e.what(), "Invalid stereo_delay sample rate");
-          throw;
-        }
-      },
-      std::runtime_error);
+  EXPECT_EQ(delay_testing::error_text([] { stereo_delay bad(192001); }), "Invalid stereo_delay sample rate");
   d.set_delay_mod_ms_unity(1.0f, 1);
   EXPECT_EQ(d.get_delay_mod_ms(1), 10.0f);
   d.set_delay_mod_ms_unity(0.0f, 1);
