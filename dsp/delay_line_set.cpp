@@ -97,7 +97,7 @@ void delay_line_set::release() noexcept {
   free_tables();
 }
 
-void delay_line_set::zero_lines() {
+void delay_line_set::silence() {
   if (!delay_line || !feedback_frame) return;
   for (int c = 0; c < channels; ++c) dspkit::vec_zero(delay_line[c], line_length);
   // A whole-sample delay makes the all-pass coefficient 1: a memory kept over silent lines would never decay.

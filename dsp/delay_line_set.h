@@ -31,7 +31,7 @@ class delay_line_set {
   bool build_tables(bool shared_successor);
   void free_tables();
   void release() noexcept;  // everything, without reporting
-  void zero_lines();  // lines and all-pass memories
+  void silence();  // lines and all-pass memories
   bool ready() const { return delay_line && feedback_frame && sine_table && next_index[0] && opposite_channel; }
 
   float* feedback_frame = nullptr;  // per channel: last interpolator output (all-pass memory)

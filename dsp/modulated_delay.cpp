@@ -71,7 +71,7 @@ void modulated_delay::set_toggle(bool on_value, int channel) {
 
 void modulated_delay::silence_delay_lines() {
   critical_section_lock hold(lock);
-  lines.zero_lines();
+  lines.silence();
 }
 
 void modulated_delay::process_replacing(float** buffers, int frames) {
