@@ -122,16 +122,19 @@ void reflection::init_memory() {
     if (!delta_scratch || !delta_ramp || std::count(filtered_deltas, filtered_deltas + levels, nullptr) > 0)
       throw std::runtime_error("Reflection filtered deltas aligned memory allocation error");
   } catch (...) {
-    // Leave nothing half made: the next allocation starts from scratch.
-    if (delay_lines)
-      for (int c = 0; c < max_channels; ++c) dspkit::aligned_free(delay_lines[c]);
-    dspkit::aligned_free(delay_lines);
-    delay_lines = nullptr;
-    for (auto& kernel : filtered_deltas) dspkit::aligned_free(kernel), kernel = nullptr;
-    dspkit::aligned_free(delta_scratch), delta_scratch = nullptr;
-    dspkit::aligned_free(delta_ramp), delta_ramp = nullptr;
+    release_buffers();  // nothing half made: the next allocation starts from scratch
     throw;
   }
+}
+
+void reflection::release_buffers() {
+  if (delay_lines)
+    for (int c = 0; c < max_channels; ++c) dspkit::aligned_free(delay_lines[c]);
+  dspkit::aligned_free(delay_lines);
+  delay_lines = nullptr;
+  for (auto& kernel : filtered_deltas) dspkit::aligned_free(kernel), kernel = nullptr;
+  dspkit::aligned_free(delta_scratch), delta_scratch = nullptr;
+  dspkit::aligned_free(delta_ramp), delta_ramp = nullptr;
 }
 
 void reflection::free_memory() {
@@ -139,12 +142,7 @@ void reflection::free_memory() {
   if (!delay_lines) throw std::runtime_error("Reflection tried to free unallocated delay line memory holder");
   bool missing = false;
   for (int c = 0; c < channels; ++c) missing |= delay_lines[c] == nullptr;
-  for (int c = 0; c < max_channels; ++c) dspkit::aligned_free(delay_lines[c]);
-  dspkit::aligned_free(delay_lines);
-  delay_lines = nullptr;
-  for (auto& kernel : filtered_deltas) dspkit::aligned_free(kernel), kernel = nullptr;
-  dspkit::aligned_free(delta_scratch), delta_scratch = nullptr;
-  dspkit::aligned_free(delta_ramp), delta_ramp = nullptr;
+  release_buffers();
   if (missing) throw std::runtime_error("Reflection memory deallocation error");
 }
 

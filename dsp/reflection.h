@@ -90,6 +90,7 @@ class reflection {
   void place_sources();
   void place_listeners();
   uint32_t draw();
+  void release_buffers();
 
   room_design room_designs[10];
   int room_design_count = 0;
