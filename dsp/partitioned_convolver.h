@@ -1,0 +1,122 @@
+// Shared core of the threaded, uniformly-partitioned-per-stage FFT convolvers.
+//
+// The impulse response is cut into stages of growing partition size; within a stage every partition has
+// the same size N and is convolved in the frequency domain with overlap-add. Small stages run on the audio
+// thread inside the processing call; stages above the threading threshold run on the object's worker thread,
+// which has one partition period to finish. The latency is two base blocks.
+//
+// The two convolvers (`fft_conv_worker_thread`, `fft_conv_worker_thread_ts_stack`) derive from this template
+// (CRTP) and supply their stage rules, routing and error reporting.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "kits/dsp/real_fft.h"
+#include "platform/win_threads.h"
+
+namespace halvane_dsp {
+
+// The constants that shape a stage schedule.
+struct stage_rules {
+  int blocks_per_stage;  // partitions in every stage but the last
+  int growth;            // partition size factor from one stage to the next
+  int size_limit;        // a grown size must not exceed this
+  int thread_threshold;  // stages with a larger partition size run on the worker thread
+};
+
+// One stage of one channel.
+struct IR_PARTITION_BLOCK {
+  uint8_t triggered;           // handed to the worker and not yet taken (changed under worker_lock)
+  uint8_t threaded;            // block_size > threshold: runs on the worker thread
+  int num_blocks;              // partitions K of the stage
+  int block_size;              // partition size N
+  int fft_size;                // 2N
+  int buffer_size;             // 2N + 4, length in floats of every buffer below
+  int position;                // 0..N-1, offset inside the current partition period
+  int silent_blocks;           // newest input blocks declared silent in a row (true-stereo variant only)
+  float* x_block;              // collects the current N input samples
+  float** x_spectra;           // ring: 0 newest input block spectrum, k the block k periods older
+  float** h_spectra;           // ring: spectrum of IR partition k
+  float** h_spectra_staged;    // ring: IR spectra being prepared by load_ir_data
+  float* y_sum;                // spectral accumulator, then the newest 2N-sample result
+  float* y_latest;             // latest finished result; first half is output this period
+  float* y_previous;           // the result before; second half is output this period
+  dspkit::real_fft* fft_spec;       // plan used by the audio and worker threads (owned by channel 0)
+  dspkit::real_fft* load_fft_spec;  // plan used only while loading (owned by channel 0)
+};
+
+// Stage schedule for an IR of `length` samples: stage count, last stage's partitions and padded length.
+struct stage_schedule {
+  int num_stages;
+  int last_blocks;
+  int last_size;
+  long long padded_length;  // P, never shorter than the IR
+};
+stage_schedule compute_stage_schedule(stage_rules const& rules, long long length, int base_block_size);
+
+// Period-end rotation of one channel's stage: the input ring shifts by one and takes the filled x_block
+// (when the channel has a ring), and the three result buffers move on (y_sum -> y_latest -> y_previous -> y_sum).
+inline void rotate_stage_buffers(IR_PARTITION_BLOCK& b) {
+  if (b.x_spectra) {
+    float* oldest = b.x_spectra[b.num_blocks - 1];
+    for (int k = b.num_blocks - 1; k > 0; --k) b.x_spectra[k] = b.x_spectra[k - 1];
+    b.x_spectra[0] = b.x_block;
+    b.x_block = oldest;
+  }
+  float* recycled = b.y_previous;
+  b.y_previous = b.y_latest;
+  b.y_latest = b.y_sum;
+  b.y_sum = recycled;
+}
+
+template <class Derived>
+class partitioned_convolver {
+ public:
+  partitioned_convolver(partitioned_convolver const&) = delete;
+  partitioned_convolver& operator=(partitioned_convolver const&) = delete;
+
+  static unsigned int ThreadStaticEntryPoint(void* object);
+  void ThreadEntryPoint();
+  void trigger_event();
+  void trigger_kill();
+  void process_check_and_run_triggered_threaded_block_convolutions();
+  void load_ir_data(float** ir, int length);
+  static int calc_num_samples_for_buffered_load(int length, int base_block_size);
+  void process_not_replacing(float** in, float** out, int frames);
+  void silence_x_y_buffers();
+  void allocate_convolution_memory(IR_PARTITION_BLOCK**& layout, int& stage_count, int length);
+  void free_convolution_memory(IR_PARTITION_BLOCK**& layout, int& stage_count);
+
+  std::atomic<uint8_t> running{0};  // while clear the worker loop ends and processing passes input through
+  EventHandle trigger_handle = nullptr;  // wakes the worker; created clear
+  EventHandle done_handle = nullptr;     // set by the worker after every pass; created set
+  CriticalSectionSlot load_lock = nullptr;
+  CriticalSectionSlot process_lock = nullptr;
+  CriticalSectionSlot worker_lock = nullptr;
+  int num_channels = 0;     // channel count
+  int base_block_size = 0;  // partition size B of the first stage
+  int stagger_samples = 0;  // position offset applied to a newly allocated layout; written by the owner
+  int num_stages = 0;       // stage count of the current layout
+  IR_PARTITION_BLOCK** stages = nullptr;  // current layout, [channel][stage]
+  std::string thread_name = "FFT Thread 1";
+  std::atomic<uint8_t> thread_exited{0};  // 1 once the thread function has returned (or never started)
+  ThreadHandle worker_thread = nullptr;   // joined on destruction
+
+ protected:
+  partitioned_convolver(int channels, int block_size);
+  ~partitioned_convolver();
+  // Creates the object and starts its worker; false when either fails.
+  static bool initialise(Derived*& object, ThreadHandle& thread, unsigned int& thread_id, int channels, int block_size);
+  // Construction's second half, run by the derived constructor once its own members exist.
+  void construct_layout();
+  void load_ir_data_locked(float** ir, int length);
+  void convolve_stage(int s);  // the derived class's process_convolution_block
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+  void release_layout(IR_PARTITION_BLOCK**& layout, int& stage_count, bool strict);
+};
+
+}  // namespace halvane_dsp

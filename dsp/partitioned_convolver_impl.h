@@ -1,0 +1,454 @@
+// Template definitions of partitioned_convolver; included only by the two convolver sources,
+// which instantiate it for their own class.
+#pragma once
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "dsp/partitioned_convolver.h"
+#include "kits/dsp/complex.h"
+#include "kits/dsp/memory.h"
+#include "kits/dsp/vector.h"
+#include "platform/message_box.h"
+
+namespace halvane_dsp {
+
+namespace detail {
+
+// Holds the critical sections for a scope, taken in the fixed order and released in reverse.
+class lock_scope {
+ public:
+  explicit lock_scope(void** a, void** b = nullptr, void** c = nullptr) : locks_{a, b, c} {
+    for (void** l : locks_)
+      if (l) EnterCriticalSection(l);
+  }
+  ~lock_scope() {
+    for (int i = 2; i >= 0; --i)
+      if (locks_[i]) LeaveCriticalSection(locks_[i]);
+  }
+  lock_scope(lock_scope const&) = delete;
+  lock_scope& operator=(lock_scope const&) = delete;
+
+ private:
+  void** locks_[3];
+};
+
+inline bool is_power_of_two(int n) { return n >= 1 && (n & (n - 1)) == 0; }
+
+inline float* zeroed_buffer(std::size_t n, char const* error) {
+  float* p = dspkit::aligned_zeroed_floats(n);
+  if (!p) throw std::runtime_error(error);
+  return p;
+}
+
+}  // namespace detail
+
+template <class Derived>
+partitioned_convolver<Derived>::partitioned_convolver(int channels, int block_size)
+    : num_channels(channels), base_block_size(block_size) {
+  if (channels < 1) throw std::runtime_error("FFT convolver needs at least one channel");
+  if (!detail::is_power_of_two(block_size))
+    throw std::runtime_error("FFT convolver base block size must be a power of two of at least 1");
+  InitializeCriticalSection(&load_lock);
+  InitializeCriticalSection(&process_lock);
+  InitializeCriticalSection(&worker_lock);
+  stagger_samples = std::rand() % 98048 + 1;
+  trigger_handle = CreateEvent(nullptr, 0, 0, nullptr);
+  done_handle = CreateEvent(nullptr, 0, 1, nullptr);
+  if (!trigger_handle || !done_handle) {
+    if (trigger_handle) CloseHandle(trigger_handle);
+    if (done_handle) CloseHandle(done_handle);
+    DeleteCriticalSection(&worker_lock);
+    DeleteCriticalSection(&process_lock);
+    DeleteCriticalSection(&load_lock);
+    throw std::runtime_error(trigger_handle ? "Thread creation error #3 (CreateEvent2)."
+                                            : "Thread creation error #2 (CreateEvent).");
+  }
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::construct_layout() {
+  detail::lock_scope locks(&load_lock, &process_lock, &worker_lock);
+  try {
+    allocate_convolution_memory(stages, num_stages, 8192);  // all IR spectra zero: silence until a load
+    running.store(1, std::memory_order_release);
+  } catch (std::exception const& e) {
+    self().report(std::string(e.what()) + " (thread entry point allocate)", "Quellwave");
+  }
+}
+
+template <class Derived>
+partitioned_convolver<Derived>::~partitioned_convolver() {
+  // Stop the worker and wait for it before anything it may touch is freed.
+  if (worker_thread) {
+    if (!thread_exited.load(std::memory_order_acquire)) {
+      running.store(0, std::memory_order_release);
+      SetEvent(trigger_handle);
+      SetEvent(done_handle);
+    }
+    JoinThread(worker_thread);
+    worker_thread = nullptr;
+  }
+  {
+    detail::lock_scope locks(&load_lock, &process_lock, &worker_lock);
+    try {
+      free_convolution_memory(stages, num_stages);
+    } catch (std::exception const& e) {
+      self().report(std::string(e.what()) + " (thread entry point deallocate)", "Quellwave");
+    }
+  }
+  CloseHandle(trigger_handle);
+  CloseHandle(done_handle);
+  DeleteCriticalSection(&worker_lock);
+  DeleteCriticalSection(&process_lock);
+  DeleteCriticalSection(&load_lock);
+}
+
+template <class Derived>
+bool partitioned_convolver<Derived>::initialise(Derived*& object, ThreadHandle& thread, unsigned int& thread_id,
+                                                int channels, int block_size) {
+  object = nullptr;
+  thread = nullptr;
+  thread_id = 0;
+  try {
+    object = new Derived(channels, block_size);
+  } catch (std::exception const&) {
+    object = nullptr;
+    return false;
+  }
+  thread = _beginthreadex(nullptr, 0, &Derived::ThreadStaticEntryPoint, object, 0, &thread_id);
+  if (!thread) {
+    object->thread_exited.store(1, std::memory_order_release);  // nothing to wait for at teardown
+    return false;
+  }
+  object->worker_thread = thread;
+  object->thread_name = "FFT Thread 1";
+  ResumeThread(thread);
+  return true;
+}
+
+template <class Derived>
+unsigned int partitioned_convolver<Derived>::ThreadStaticEntryPoint(void* object) {
+  auto* self = static_cast<Derived*>(object);
+  set_denormals_flush(true);
+  self->thread_exited.store(0, std::memory_order_release);
+  self->ThreadEntryPoint();
+  self->thread_exited.store(1, std::memory_order_release);
+  return 1;
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::ThreadEntryPoint() {
+  try {
+    while (running.load(std::memory_order_acquire)) {
+      WaitForSingleObject(trigger_handle, INFINITE);
+      if (!running.load(std::memory_order_acquire)) break;
+      process_check_and_run_triggered_threaded_block_convolutions();
+    }
+    running.store(0, std::memory_order_release);
+  } catch (std::exception const& e) {
+    // The pass released worker_lock on its way out; let the audio thread go on (pass-through) first.
+    running.store(0, std::memory_order_release);
+    SetEvent(done_handle);
+    self().report(std::string(e.what()) + " (thread entry point, main while loop)", "Quellwave");
+  }
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::trigger_event() {
+  if (!SetEvent(trigger_handle)) throw std::runtime_error("Thread error (SetEvent) on trigger_event.");
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::trigger_kill() {
+  running.store(0, std::memory_order_release);
+  if (!SetEvent(trigger_handle)) throw std::runtime_error("Thread error (SetEvent) on trigger_kill.");
+  SetEvent(done_handle);
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::process_check_and_run_triggered_threaded_block_convolutions() {
+  {
+    detail::lock_scope lock(&worker_lock);
+    for (int s = 0; s < num_stages; ++s) {
+      bool due = true;
+      for (int c = 0; c < num_channels && due; ++c) due = stages[c][s].triggered && stages[c][s].threaded;
+      if (!due) continue;
+      for (int c = 0; c < num_channels; ++c) stages[c][s].triggered = 0;
+      self().process_convolution_block(s);
+    }
+  }
+  SetEvent(done_handle);
+}
+
+template <class Derived>
+int partitioned_convolver<Derived>::calc_num_samples_for_buffered_load(int length, int block_size) {
+  if (!detail::is_power_of_two(block_size)) return 0;
+  long long p = compute_stage_schedule(Derived::rules, length, block_size).padded_length;
+  return p > 0x7fffffff ? 0x7fffffff : static_cast<int>(p);
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BLOCK**& layout, int& stage_count,
+                                                                 int length) {
+  stage_schedule const schedule = compute_stage_schedule(Derived::rules, length, base_block_size);
+  if (schedule.num_stages < 1)
+    throw std::runtime_error("Block allocation error (no blocks found) in allocate_convolution_memory #2");
+  layout = new (std::nothrow) IR_PARTITION_BLOCK*[num_channels]();
+  if (!layout) throw std::runtime_error("Block allocation error in allocate_convolution_memory #1");
+  stage_count = schedule.num_stages;
+  try {
+    for (int c = 0; c < num_channels; ++c) {
+      layout[c] = new (std::nothrow) IR_PARTITION_BLOCK[stage_count]();
+      if (!layout[c]) throw std::runtime_error("Block allocation error in allocate_convolution_memory #3");
+    }
+    int n = base_block_size;
+    for (int s = 0; s < stage_count; ++s) {
+      int const blocks = (s == stage_count - 1) ? schedule.last_blocks : Derived::rules.blocks_per_stage;
+      std::size_t const size = static_cast<std::size_t>(2 * n + 4);
+      for (int c = 0; c < num_channels; ++c) {
+        IR_PARTITION_BLOCK& b = layout[c][s];
+        b.block_size = n;
+        b.fft_size = 2 * n;
+        b.buffer_size = 2 * n + 4;
+        b.threaded = n > Derived::rules.thread_threshold;
+        b.num_blocks = blocks;
+        b.x_block = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #4");
+        b.y_sum = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #5");
+        b.y_latest = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #6");
+        b.y_previous = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #7");
+        if (self().has_x_spectra(c)) {
+          b.x_spectra = new (std::nothrow) float*[blocks]();
+          if (!b.x_spectra) throw std::runtime_error("Block allocation error in allocate_convolution_memory #8");
+        }
+        b.h_spectra = new (std::nothrow) float*[blocks]();
+        b.h_spectra_staged = new (std::nothrow) float*[blocks]();
+        if (!b.h_spectra || !b.h_spectra_staged)
+          throw std::runtime_error("Block allocation error in allocate_convolution_memory #9");
+        for (int k = 0; k < blocks; ++k) {
+          if (b.x_spectra)
+            b.x_spectra[k] = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #10");
+          b.h_spectra[k] = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #11");
+          b.h_spectra_staged[k] =
+              detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #11");
+        }
+        if (c == 0) {
+          int const order = static_cast<int>(std::floor(std::log10(2.0 * n) / 0.3010299956639812 + 0.5));
+          b.fft_spec = new (std::nothrow) dspkit::real_fft;
+          if (!b.fft_spec || !b.fft_spec->create(order))
+            throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1a");
+          b.load_fft_spec = new (std::nothrow) dspkit::real_fft;
+          if (!b.load_fft_spec || !b.load_fft_spec->create(order))
+            throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1b");
+          if (b.fft_spec->work_buffer_size() < 0)
+            throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #2");
+        } else {
+          b.fft_spec = layout[0][s].fft_spec;
+          b.load_fft_spec = layout[0][s].load_fft_spec;
+        }
+        if (stagger_samples > 0 && running.load(std::memory_order_acquire))
+          b.position = static_cast<int>((static_cast<long long>(b.position) + stagger_samples) % n);
+      }
+      if (s + 1 < stage_count && n * Derived::rules.growth <= Derived::rules.size_limit) n *= Derived::rules.growth;
+    }
+  } catch (...) {
+    release_layout(layout, stage_count, false);
+    throw;
+  }
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::free_convolution_memory(IR_PARTITION_BLOCK**& layout, int& stage_count) {
+  release_layout(layout, stage_count, true);
+}
+
+// Frees everything present. In strict mode a missing piece is reported once everything else is released,
+// so a damaged layout never leaks.
+template <class Derived>
+void partitioned_convolver<Derived>::release_layout(IR_PARTITION_BLOCK**& layout, int& stage_count, bool strict) {
+  char const* error = nullptr;
+  auto note = [&](char const* text) {
+    if (!error) error = text;
+  };
+  if (!layout) {
+    note("Block free error in free_convolution_memory #");
+  } else {
+    for (int c = 0; c < num_channels; ++c) {
+      IR_PARTITION_BLOCK* row = layout[c];
+      if (!row) {
+        note("Block free error in free_convolution_memory #");
+        continue;
+      }
+      for (int s = 0; s < stage_count; ++s) {
+        IR_PARTITION_BLOCK& b = row[s];
+        float* singles[] = {b.x_block, b.y_sum, b.y_latest, b.y_previous};
+        char const* texts[] = {"Block free error in free_convolution_memory #1", "Block free error in free_convolution_memory #2",
+                               "Block free error in free_convolution_memory #3", "Block free error in free_convolution_memory #4"};
+        for (int i = 0; i < 4; ++i) {
+          if (!singles[i]) note(texts[i]);
+          dspkit::aligned_free(singles[i]);
+        }
+        if (self().has_x_spectra(c)) {
+          if (!b.x_spectra) note("Block free error in free_convolution_memory #6");
+        }
+        for (float** ring : {b.x_spectra, b.h_spectra, b.h_spectra_staged}) {
+          if (!ring) continue;
+          for (int k = 0; k < b.num_blocks; ++k) {
+            if (!ring[k]) note(ring == b.x_spectra ? "Block free error in free_convolution_memory #5"
+                                                   : "Block free error in free_convolution_memory #6");
+            dspkit::aligned_free(ring[k]);
+          }
+          delete[] ring;
+        }
+        if (!b.h_spectra || !b.h_spectra_staged) note("Block free error in free_convolution_memory #6");
+        if (c == 0) {
+          delete b.fft_spec;
+          delete b.load_fft_spec;
+        }
+      }
+      delete[] row;
+    }
+    delete[] layout;
+  }
+  layout = nullptr;
+  stage_count = 0;
+  if (strict && error) throw std::runtime_error(error);
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::load_ir_data(float** ir, int length) {
+  EnterCriticalSection(&load_lock);
+  try {
+    load_ir_data_locked(ir, length);
+  } catch (std::exception const& e) {
+    self().report(std::string(e.what()) + ": Seen during ir file change", "Quellwave: Halvane");
+  }
+  LeaveCriticalSection(&load_lock);
+  self().on_ir_loaded();
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length) {
+  if (length < 0) length = 0;
+  stage_schedule const schedule = compute_stage_schedule(Derived::rules, length, base_block_size);
+  if (schedule.padded_length < 1) return;
+  if (schedule.padded_length > 0x7fffffff) throw std::runtime_error("Malloc allocation error in load_ir_data #2");
+  int const padded = static_cast<int>(schedule.padded_length);
+
+  // Padded per-channel copies; released on every way out.
+  struct copies_t {
+    float** p = nullptr;
+    int n = 0;
+    ~copies_t() {
+      if (!p) return;
+      for (int c = 0; c < n; ++c) dspkit::aligned_free(p[c]);
+      dspkit::aligned_free(p);
+    }
+  } copies;
+  copies.p = static_cast<float**>(dspkit::aligned_malloc(sizeof(float*) * num_channels));
+  if (!copies.p) throw std::runtime_error("Aligned malloc allocation error in load_ir_data #1");
+  std::memset(copies.p, 0, sizeof(float*) * num_channels);
+  copies.n = num_channels;
+  for (int c = 0; c < num_channels; ++c) {
+    copies.p[c] = dspkit::aligned_zeroed_floats(static_cast<std::size_t>(padded));
+    if (!copies.p[c]) throw std::runtime_error("Malloc allocation error in load_ir_data #2");
+    if (length > 0) dspkit::vec_copy(ir[c], copies.p[c], length);
+  }
+
+  bool const same_layout =
+      stages && schedule.num_stages == num_stages && stages[0][num_stages - 1].num_blocks == schedule.last_blocks;
+  if (!same_layout) {
+    IR_PARTITION_BLOCK** fresh = nullptr;
+    int fresh_count = 0;
+    allocate_convolution_memory(fresh, fresh_count, padded);
+    {
+      detail::lock_scope locks(&process_lock, &worker_lock);
+      std::swap(stages, fresh);
+      std::swap(num_stages, fresh_count);
+    }
+    if (fresh) free_convolution_memory(fresh, fresh_count);
+  }
+
+  for (int c = 0; c < num_channels; ++c) {
+    long long offset = 0;
+    for (int s = 0; s < num_stages; ++s) {
+      IR_PARTITION_BLOCK& b = stages[c][s];
+      int const n = b.block_size;
+      for (int k = 0; k < b.num_blocks; ++k) {
+        if (offset + n > padded) throw std::runtime_error("Tried to copy too many samples in load_ir_data #1");
+        float* h = b.h_spectra_staged[k];
+        dspkit::vec_copy(copies.p[c] + offset, h, n);
+        dspkit::vec_zero(h + n, n + 4);
+        if (!b.load_fft_spec->forward(h)) throw std::runtime_error("Execution of FFT error in load_ir_data #1");
+        offset += n;
+      }
+    }
+  }
+
+  detail::lock_scope locks(&process_lock, &worker_lock);
+  for (int c = 0; c < num_channels; ++c)
+    for (int s = 0; s < num_stages; ++s) std::swap(stages[c][s].h_spectra, stages[c][s].h_spectra_staged);
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::process_not_replacing(float** in, float** out, int frames) {
+  if (frames <= 0) return;
+  detail::lock_scope lock(&process_lock);
+  if (!running.load(std::memory_order_acquire) || !stages) {
+    self().pass_through(in, out, frames);
+    return;
+  }
+  self().zero_outputs(out, frames);
+  int off = 0;
+  int remaining = frames;
+  while (remaining > 0) {
+    IR_PARTITION_BLOCK const& head = stages[0][0];
+    int const chunk = std::min(remaining, head.block_size - head.position);
+    bool handed_over = false;
+    for (int s = 0; s < num_stages; ++s) {
+      self().stage_io(s, in, out, off, chunk);
+      IR_PARTITION_BLOCK& b0 = stages[0][s];
+      int const n = b0.block_size;
+      int const position = (b0.position + chunk) % n;
+      for (int c = 0; c < num_channels; ++c) stages[c][s].position = position;
+      if (position != 0) continue;
+      if (b0.threaded) {
+        if (!handed_over) WaitForSingleObject(done_handle, INFINITE);
+        detail::lock_scope wl(&worker_lock);
+        self().rotate_stage(s);
+        for (int c = 0; c < num_channels; ++c) stages[c][s].triggered = 1;
+        handed_over = true;
+      } else {
+        self().rotate_stage(s);
+        self().process_convolution_block(s);
+      }
+    }
+    off += chunk;
+    remaining -= chunk;
+    if (handed_over) trigger_event();
+  }
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::silence_x_y_buffers() {
+  detail::lock_scope locks(&process_lock, &worker_lock);
+  if (!stages) return;
+  for (int c = 0; c < num_channels; ++c) {
+    for (int s = 0; s < num_stages; ++s) {
+      IR_PARTITION_BLOCK& b = stages[c][s];
+      int const size = b.buffer_size;
+      dspkit::vec_zero(b.x_block, size);
+      if (b.x_spectra)
+        for (int k = 0; k < b.num_blocks; ++k) dspkit::vec_zero(b.x_spectra[k], size);
+      dspkit::vec_zero(b.y_sum, size);
+      dspkit::vec_zero(b.y_latest, size);
+      dspkit::vec_zero(b.y_previous, size);
+    }
+  }
+}
+
+}  // namespace halvane_dsp

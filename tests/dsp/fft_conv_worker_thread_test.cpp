@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "dsp/fft_conv_worker_thread.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using halvane_dsp::fft_conv_worker_thread;
+using testing_support::direct_convolution;
+using testing_support::noise;
+
+struct convolver_deleter {
+  void operator()(fft_conv_worker_thread* c) const {
+    c->trigger_kill();
+    while (!c->thread_exited.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    delete c;
+  }
+};
+using convolver_ptr = std::unique_ptr<fft_conv_worker_thread, convolver_deleter>;
+
+convolver_ptr make_convolver(int channels, int block_size) {
+  fft_conv_worker_thread* c = nullptr;
+  ThreadHandle thread = nullptr;
+  unsigned int id = 0;
+  EXPECT_TRUE(fft_conv_worker_thread::fft_conv_worker_thread_initialise(c, thread, id, channels, block_size));
+  return convolver_ptr(c);
+}
+
+void load(fft_conv_worker_thread& conv, std::vector<std::vector<float>>& irs) {
+  std::vector<float*> ptrs;
+  for (auto& ir : irs) ptrs.push_back(ir.data());
+  conv.load_ir_data(ptrs.data(), static_cast<int>(irs[0].size()));
+}
+
+// Runs every channel's input through the convolver in calls of random size (1 frame up to `max_call`).
+std::vector<std::vector<float>> run(fft_conv_worker_thread& conv, std::vector<std::vector<float>> const& in,
+                                    int max_call, uint32_t seed) {
+  std::size_t const channels = in.size(), total = in[0].size();
+  std::vector<std::vector<float>> out(channels, std::vector<float>(total));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> size(1, max_call);
+  std::vector<std::vector<float>> in_block(channels), out_block(channels);
+  std::vector<float*> ip(channels), op(channels);
+  for (std::size_t pos = 0; pos < total;) {
+    int n = std::min<int>(size(rng), static_cast<int>(total - pos));
+    for (std::size_t c = 0; c < channels; ++c) {
+      in_block[c].assign(in[c].begin() + pos, in[c].begin() + pos + n);
+      out_block[c].assign(n, 12345.0f);  // the convolver must overwrite, not add to, its output
+      ip[c] = in_block[c].data();
+      op[c] = out_block[c].data();
+    }
+    conv.process_not_replacing(ip.data(), op.data(), n);
+    for (std::size_t c = 0; c < channels; ++c) std::copy(out_block[c].begin(), out_block[c].end(), out[c].begin() + pos);
+    pos += n;
+  }
+  return out;
+}
+
+// Largest deviation of `got` from `reference` delayed by `delay`, relative to the reference peak.
+double relative_error(std::vector<float> const& got, std::vector<double> const& reference, int delay) {
+  double peak = 1e-30, worst = 0.0;
+  for (double r : reference) peak = std::max(peak, std::fabs(r));
+  for (std::size_t t = 0; t < got.size(); ++t) {
+    long long i = static_cast<long long>(t) - delay;
+    double want = (i >= 0 && i < static_cast<long long>(reference.size())) ? reference[i] : 0.0;
+    worst = std::max(worst, std::fabs(got[t] - want));
+  }
+  return worst / peak;
+}
+
+TEST(StageSchedule, FollowsGrowthAndPadding) {
+  struct row {
+    int block_size, length;
+    std::vector<std::pair<int, int>> stages;  // (partition size, partitions)
+  } rows[] = {
+      {512, 480000, {{512, 6}, {2048, 6}, {8192, 6}, {32768, 13}}},
+      {512, 8192, {{512, 6}, {2048, 3}}},
+      {512, 65536, {{512, 6}, {2048, 6}, {8192, 6}, {32768, 2}}},
+      {16384, 100000, {{16384, 7}}},
+      {64, 0, {{64, 2}}},
+      {64, 100, {{64, 2}}},
+      {1, 7, {{1, 6}, {4, 2}}},
+  };
+  for (auto const& r : rows) {
+    auto conv = make_convolver(1, r.block_size);
+    std::vector<std::vector<float>> ir(1, std::vector<float>(r.length, 0.0f));
+    std::vector<float*> p{ir[0].data()};
+    conv->load_ir_data(p.data(), r.length);
+    ASSERT_EQ(conv->num_stages, static_cast<int>(r.stages.size())) << r.block_size << "/" << r.length;
+    long long padded = 0;
+    for (int s = 0; s < conv->num_stages; ++s) {
+      auto const& b = conv->stages[0][s];
+      EXPECT_EQ(b.block_size, r.stages[s].first);
+      EXPECT_EQ(b.num_blocks, r.stages[s].second);
+      EXPECT_EQ(b.threaded, b.block_size > 4096);
+      padded += static_cast<long long>(b.block_size) * b.num_blocks;
+    }
+    EXPECT_EQ(fft_conv_worker_thread::calc_num_samples_for_buffered_load(r.length, r.block_size), padded);
+  }
+}
+
+TEST(StageSchedule, PaddedLengthNeverShorterThanTheIr) {
+  // Lengths where a single-precision quotient alone would round the last stage's partitions down.
+  for (long long length : {16777217LL * 4 + 1, 2000000001LL, 16777216LL * 32768 + 1}) {
+    auto s = halvane_dsp::compute_stage_schedule(fft_conv_worker_thread::rules, length, 512);
+    EXPECT_GE(s.padded_length, length) << length;
+  }
+}
+
+TEST(FftConvolver, MatchesDirectConvolutionDelayedByTwoBlocks) {
+  struct row {
+    int block_size, ir_length, stagger, max_call;
+  } rows[] = {
+      {64, 300, 0, 7},           // one stage
+      {64, 5000, 777, 200},      // inline stages only
+      {16, 40000, 12345, 1000},  // reaches a threaded stage (16384) from a tiny base block
+      {256, 40000, 0, 5000},     // calls longer than several partitions
+      {1024, 70000, 3, 3000},    // two threaded stages
+  };
+  for (auto const& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "B=" << r.block_size << " L=" << r.ir_length);
+    auto conv = make_convolver(2, r.block_size);
+    conv->stagger_samples = r.stagger;
+    std::vector<std::vector<float>> irs{noise(r.ir_length, 1), noise(r.ir_length, 2)};
+    for (auto& v : irs[1]) v *= 0.25f;
+    load(*conv, irs);
+    int const signal = 2500, total = signal + r.ir_length + 2 * r.block_size + 100;
+    std::vector<std::vector<float>> in(2, std::vector<float>(total, 0.0f));
+    auto x0 = noise(signal, 3), x1 = noise(signal, 4);
+    std::copy(x0.begin(), x0.end(), in[0].begin());
+    std::copy(x1.begin(), x1.end(), in[1].begin());
+    auto out = run(*conv, in, r.max_call, 99);
+    EXPECT_LT(relative_error(out[0], direct_convolution(x0, irs[0]), 2 * r.block_size), 2e-5);
+    EXPECT_LT(relative_error(out[1], direct_convolution(x1, irs[1]), 2 * r.block_size), 2e-5);
+  }
+}
+
+TEST(FftConvolver, SilentBeforeAnyIrAndPassesThroughAfterKill) {
+  auto conv = make_convolver(1, 64);
+  std::vector<std::vector<float>> in{noise(1000, 5)};
+  auto out = run(*conv, in, 100, 1);
+  EXPECT_EQ(*std::max_element(out[0].begin(), out[0].end()), 0.0f);
+  conv->trigger_kill();
+  out = run(*conv, in, 100, 1);
+  EXPECT_EQ(out[0], in[0]);
+}
+
+TEST(FftConvolver, ZeroFramesChangesNothing) {
+  auto conv = make_convolver(1, 64);
+  std::vector<std::vector<float>> ir{noise(200, 6)};
+  load(*conv, ir);
+  int const position = conv->stages[0][0].position;
+  float x = 1.0f, y = 7.0f;
+  float* ip = &x;
+  float* op = &y;
+  conv->process_not_replacing(&ip, &op, 0);
+  EXPECT_EQ(y, 7.0f);
+  EXPECT_EQ(conv->stages[0][0].position, position);
+}
+
+TEST(FftConvolver, SameLayoutSwapKeepsHistoryNewLayoutRestartsFromSilence) {
+  int const b = 64, swap_at = 1000, total = 4000;
+  auto x = noise(total, 7);
+  std::vector<float> x_after(x);
+  std::fill(x_after.begin(), x_after.begin() + swap_at, 0.0f);
+  struct row {
+    int second_length;
+    bool keeps_history;
+  } rows[] = {{300, true}, {3000, false}};
+  for (auto const& r : rows) {
+    auto conv = make_convolver(1, b);
+    std::vector<std::vector<float>> first{noise(300, 8)}, second{noise(r.second_length, 9)};
+    load(*conv, first);
+    std::vector<std::vector<float>> in1{std::vector<float>(x.begin(), x.begin() + swap_at)};
+    std::vector<std::vector<float>> in2{std::vector<float>(x.begin() + swap_at, x.end())};
+    auto before = run(*conv, in1, 50, 2);
+    load(*conv, second);
+    auto after = run(*conv, in2, 50, 3);
+    EXPECT_LT(relative_error(before[0], direct_convolution(x, first[0]), 2 * b), 2e-5);
+    auto expected = direct_convolution(r.keeps_history ? x : x_after, second[0]);
+    // From one partition period after the swap the new IR is in use throughout.
+    std::vector<float> tail(after[0].begin() + 3 * b, after[0].end());
+    std::vector<double> ref(expected.begin() + swap_at + b, expected.end());
+    EXPECT_LT(relative_error(tail, ref, 0), 2e-5) << r.second_length;
+    if (!r.keeps_history) {
+      float loudest = 0.0f;  // restarted from silence: only transform rounding before 2B
+      for (int t = 0; t < 2 * b; ++t) loudest = std::max(loudest, std::fabs(after[0][t]));
+      EXPECT_LT(loudest, 1e-5f);
+    }
+  }
+}
+
+TEST(FftConvolver, MinimiseShrinksOnceAndZeroLengthIsOneStageOfTwo) {
+  auto conv = make_convolver(2, 512);
+  std::vector<std::vector<float>> irs{noise(480000, 10), noise(480000, 11)};
+  load(*conv, irs);
+  EXPECT_EQ(conv->num_stages, 4);
+  conv->minimise_ir_data_memory();
+  EXPECT_EQ(conv->ir_loaded.load(), 0);
+  EXPECT_EQ(conv->num_stages, 4);
+  EXPECT_EQ(conv->stages[0][3].num_blocks, 2);  // the layout of a 65536-sample IR
+  auto* layout = conv->stages;
+  conv->minimise_ir_data_memory();
+  EXPECT_EQ(conv->stages, layout);  // nothing reloaded the second time
+
+  std::vector<float*> none{nullptr, nullptr};
+  conv->load_ir_data(none.data(), 0);
+  EXPECT_EQ(conv->num_stages, 1);
+  EXPECT_EQ(conv->stages[0][0].num_blocks, 2);
+}
+
+TEST(FftConvolver, RefusesBadBlockSizesAndTearsDownWithoutKill) {
+  for (int bad : {0, -4, 100, 3}) {
+    EXPECT_THROW(fft_conv_worker_thread(1, bad), std::runtime_error) << bad;
+    fft_conv_worker_thread* c = nullptr;
+    ThreadHandle t = nullptr;
+    unsigned int id = 0;
+    EXPECT_FALSE(fft_conv_worker_thread::fft_conv_worker_thread_initialise(c, t, id, 1, bad));
+    EXPECT_EQ(c, nullptr);
+  }
+  fft_conv_worker_thread* c = nullptr;
+  ThreadHandle t = nullptr;
+  unsigned int id = 0;
+  ASSERT_TRUE(fft_conv_worker_thread::fft_conv_worker_thread_initialise(c, t, id, 2, 64));
+  delete c;  // the destructor stops and joins the worker itself
+}
+
+// The audio thread processes while another thread loads IRs of changing lengths and clears history.
+TEST(FftConvolver, ConcurrentLoadsWhileProcessing) {
+  auto conv = make_convolver(2, 32);
+  std::atomic<bool> stop{false};
+  std::thread loader([&] {
+    int lengths[] = {100, 20000, 300, 70000, 5000};
+    for (int i = 0; i < 10; ++i) {
+      int n = lengths[i % 5];
+      std::vector<std::vector<float>> irs{noise(n, i), noise(n, i + 100)};
+      load(*conv, irs);
+      if (i % 3 == 2) conv->silence_x_y_buffers();
+      if (i % 4 == 3) conv->minimise_ir_data_memory();
+    }
+    stop = true;
+  });
+  std::vector<float> a(256), b(256), oa(256), ob(256);
+  float* in[] = {a.data(), b.data()};
+  float* out[] = {oa.data(), ob.data()};
+  auto x = noise(256, 1);
+  std::copy(x.begin(), x.end(), a.begin());
+  std::copy(x.begin(), x.end(), b.begin());
+  while (!stop) {
+    conv->process_not_replacing(in, out, 256);
+    for (float v : oa) ASSERT_TRUE(std::isfinite(v));
+  }
+  loader.join();
+}
+
+}  // namespace
