@@ -176,7 +176,8 @@ void partitioned_convolver<Derived>::process_check_and_run_triggered_threaded_bl
     detail::lock_scope lock(&worker_lock);
     for (int s = 0; s < num_stages; ++s) {
       bool due = true;
-      for (int c = 0; c < num_channels && due; ++c) due = stages[c][s].triggered && stages[c][s].threaded;
+      // threaded first: the audio thread clears `triggered` of its own inline stages without worker_lock.
+      for (int c = 0; c < num_channels && due; ++c) due = stages[c][s].threaded && stages[c][s].triggered;
       if (!due) continue;
       for (int c = 0; c < num_channels; ++c) stages[c][s].triggered = 0;
       self().process_convolution_block(s);

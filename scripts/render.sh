@@ -3,6 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" -DHALVANE_TESTS=OFF -DHALVANE_BENCH=OFF
+HALVANE_TARGET=halvane_render "$root/scripts/build.sh"
 build=${HALVANE_BUILD_DIR:-$root/build}
-"$build/tools/halvane_render" "$@"
+"$build/Halvane.bundle/Contents/Linux-x86_64/halvane_render" "$@"
