@@ -16,12 +16,13 @@
 #include <vector>
 #include <zita-convolver.h>
 
+#include "dsp/convolver_ts_stack.h"
 #include "dsp/fft_conv_worker_thread.h"
 
 namespace {
 
 constexpr int rate = 48000;
-constexpr int host_block = 256;
+int host_block = 256;  // 64 for the zero-latency rows
 constexpr int ir_seconds = 3;
 
 double cpu_seconds() {
@@ -121,6 +122,31 @@ struct ours {
   }
 };
 
+// The true-stereo stack: the same four paths, one forward transform per input pair.
+struct ours_stack {
+  halvane_dsp::convolver_ts_stack stack;
+  std::vector<std::vector<float>> in, out;
+  ours_stack(int buffer_length, std::vector<std::vector<float>>& ir)
+      : stack(4, buffer_length), in(4, std::vector<float>(host_block)), out(in) {
+    float* p[4] = {ir[0].data(), ir[1].data(), ir[2].data(), ir[3].data()};
+    stack.set_sample_frames(p, static_cast<int>(ir[0].size()));
+    for (int c = 0; c < 4; ++c) stack.set_input_hints(true, c);
+  }
+  void process(float const* l, float const* r, float* ol, float* orr, int n) {
+    std::copy(l, l + n, in[0].data());
+    std::copy(l, l + n, in[1].data());
+    std::copy(r, r + n, in[2].data());
+    std::copy(r, r + n, in[3].data());
+    float* ip[4] = {in[0].data(), in[1].data(), in[2].data(), in[3].data()};
+    float* op[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
+    stack.process_frames(ip, op, n);
+    for (int i = 0; i < n; ++i) {
+      ol[i] = out[0][i] + out[2][i];
+      orr[i] = out[1][i] + out[3][i];
+    }
+  }
+};
+
 // zita-convolver: two inputs, two outputs, four paths; the host block is split into quanta.
 struct zita {
   Convproc proc;
@@ -150,28 +176,51 @@ struct zita {
 
 }  // namespace
 
+void print_row(std::string const& name, result const& r, result const* reference) {
+  std::printf("%-36s %8d %12.4f %16.1f", name.c_str(), r.latency, r.cpu_per_audio_second, r.worst_block_us);
+  if (reference) std::printf(" %8.2f", reference->cpu_per_audio_second / r.cpu_per_audio_second);
+  std::printf("\n");
+}
+
+// zita's first partition is computed inside the call, so with quantum = partition = host block its latency
+// is 0: it is the reference at a latency at or below ours in every row.
+result run_zita(std::vector<std::vector<float>>& ir, double seconds, std::string& name) {
+  zita z(host_block, std::max<int>(Convproc::MINPART, host_block), ir);
+  name = "zita-convolver q=p=" + std::to_string(host_block);
+  engine e{name, [&](auto... a) { z.process(a...); }};
+  return measure(e, seconds);
+}
+
 int main(int argc, char** argv) {
   double const seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
   auto ir = true_stereo_ir();
-  std::printf("partitioned convolution, true-stereo %d s IR, %d Hz, host block %d, %.0f s of audio\n", ir_seconds, rate,
-              host_block, seconds);
-  std::printf("%-34s %8s %14s %14s %8s\n", "engine", "latency", "CPU s / s", "worst block us", "ratio");
+  std::printf("partitioned convolution, true-stereo %d s IR (4 paths), %d Hz, %.0f s of stereo noise\n", ir_seconds,
+              rate, seconds);
+  std::printf("ratio = zita CPU / ours (above 1: we use less)\n\n");
+  std::printf("%-36s %8s %12s %16s %8s\n", "engine", "latency", "CPU s / s", "worst block us", "ratio");
+  std::string zname;
+
+  host_block = 256;
+  std::printf("host blocks of %d\n", host_block);
+  result z = run_zita(ir, seconds, zname);
+  print_row(zname, z, nullptr);
   for (int b : {64, 128, 256}) {
-    int const latency = 2 * b;
     ours mine(b, ir);
-    engine e1{"fft_conv_worker_thread B=" + std::to_string(b), [&](auto... a) { mine.process(a...); }};
-    result r1 = measure(e1, seconds);
-    // zita's latency equals its quantum when the smallest partition equals the quantum.
-    int const quantum = std::min(latency, host_block);
-    int const min_part = std::max<int>(Convproc::MINPART, latency);
-    zita z(quantum, min_part, ir);
-    engine e2{"zita-convolver q=" + std::to_string(quantum) + " p=" + std::to_string(min_part),
-              [&](auto... a) { z.process(a...); }};
-    result r2 = measure(e2, seconds);
-    std::printf("%-34s %8d %14.4f %14.1f %8s\n", e1.name.c_str(), r1.latency, r1.cpu_per_audio_second, r1.worst_block_us,
-                "");
-    std::printf("%-34s %8d %14.4f %14.1f %8.2f\n", e2.name.c_str(), r2.latency, r2.cpu_per_audio_second,
-                r2.worst_block_us, r1.cpu_per_audio_second / r2.cpu_per_audio_second);
+    engine e{"", [&](auto... a) { mine.process(a...); }};
+    print_row("fft_conv_worker_thread B=" + std::to_string(b), measure(e, seconds), &z);
   }
+  for (int length : {256, 1024}) {
+    ours_stack mine(length, ir);
+    engine e{"", [&](auto... a) { mine.process(a...); }};
+    print_row("convolver_ts_stack length " + std::to_string(length), measure(e, seconds), &z);
+  }
+
+  host_block = 64;
+  std::printf("host blocks of %d\n", host_block);
+  z = run_zita(ir, seconds, zname);
+  print_row(zname, z, nullptr);
+  ours_stack zero(0, ir);
+  engine e{"", [&](auto... a) { zero.process(a...); }};
+  print_row("convolver_ts_stack zero latency", measure(e, seconds), &z);
   return 0;
 }

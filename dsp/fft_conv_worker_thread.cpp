@@ -63,20 +63,7 @@ void fft_conv_worker_thread::process_convolution_block(int s) {
 }
 
 void fft_conv_worker_thread::minimise_ir_data_memory() {
-  if (ir_loaded.load(std::memory_order_acquire)) {
-    constexpr int zero_length = 65536;
-    float** zeros = static_cast<float**>(dspkit::aligned_malloc(sizeof(float*) * num_channels));
-    if (!zeros) throw std::runtime_error("Aligned malloc allocation error in minimise_ir_data_memory #1");
-    int made = 0;
-    for (; made < num_channels; ++made) {
-      zeros[made] = dspkit::aligned_zeroed_floats(zero_length);
-      if (!zeros[made]) break;
-    }
-    if (made == num_channels) load_ir_data(zeros, zero_length);
-    for (int c = 0; c < made; ++c) dspkit::aligned_free(zeros[c]);
-    dspkit::aligned_free(zeros);
-    if (made != num_channels) throw std::runtime_error("Malloc allocation error in minimise_ir_data_memory #2");
-  }
+  if (ir_loaded.load(std::memory_order_acquire)) load_silence(65536);
   ir_loaded.store(0, std::memory_order_release);
 }
 

@@ -112,6 +112,8 @@ class partitioned_convolver {
   // Construction's second half, run by the derived constructor once its own members exist.
   void construct_layout();
   void load_ir_data_locked(float** ir, int length);
+  // Loads an all-zero IR of the given length, which gives the object that length's (small) layout.
+  void load_silence(int length);
   void convolve_stage(int s);  // the derived class's process_convolution_block
 
  private:

@@ -396,6 +396,21 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
 }
 
 template <class Derived>
+void partitioned_convolver<Derived>::load_silence(int length) {
+  float** zeros = static_cast<float**>(dspkit::aligned_malloc(sizeof(float*) * num_channels));
+  if (!zeros) throw std::runtime_error("Aligned malloc allocation error in minimise_ir_data_memory #1");
+  int made = 0;
+  for (; made < num_channels; ++made) {
+    zeros[made] = dspkit::aligned_zeroed_floats(static_cast<std::size_t>(length));
+    if (!zeros[made]) break;
+  }
+  if (made == num_channels) load_ir_data(zeros, length);
+  for (int c = 0; c < made; ++c) dspkit::aligned_free(zeros[c]);
+  dspkit::aligned_free(zeros);
+  if (made != num_channels) throw std::runtime_error("Malloc allocation error in minimise_ir_data_memory #2");
+}
+
+template <class Derived>
 void partitioned_convolver<Derived>::process_not_replacing(float** in, float** out, int frames) {
   if (frames <= 0) return;
   detail::lock_scope lock(&process_lock);

@@ -3,6 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" -DHALVANE_TESTS=ON "$@"
+"$root/scripts/build.sh" -DHALVANE_TESTS=ON -DHALVANE_BENCH=ON "$@"
 build=${HALVANE_BUILD_DIR:-$root/build}
 ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 900

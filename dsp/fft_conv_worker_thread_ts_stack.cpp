@@ -1,0 +1,101 @@
+#include "dsp/fft_conv_worker_thread_ts_stack.h"
+
+#include "dsp/partitioned_convolver_impl.h"
+
+namespace halvane_dsp {
+
+template class partitioned_convolver<fft_conv_worker_thread_ts_stack>;
+
+namespace {
+
+constexpr int outputs = 4;  // every group is summed into four output channels
+
+int checked_channels(int channels) {
+  if (channels < outputs || channels % outputs != 0)
+    throw std::runtime_error("True-stereo FFT convolver needs a multiple of four channels");
+  return channels;
+}
+
+}  // namespace
+
+bool fft_conv_worker_thread_ts_stack::fft_conv_worker_thread_initialise_ts_stack(
+    fft_conv_worker_thread_ts_stack*& object, ThreadHandle& thread, unsigned int& thread_id, int channels,
+    int block_size) {
+  return initialise(object, thread, thread_id, channels, block_size);
+}
+
+fft_conv_worker_thread_ts_stack::fft_conv_worker_thread_ts_stack(int channels, int block_size)
+    : partitioned_convolver(checked_channels(channels), block_size),
+      bypass_bits(channels),
+      input_hint_bits(channels) {
+  for (int c = 0; c < channels; ++c) input_hint_bits.set(c, true);
+  construct_layout();
+}
+
+fft_conv_worker_thread_ts_stack::~fft_conv_worker_thread_ts_stack() = default;
+
+void fft_conv_worker_thread_ts_stack::swap_block_pointers(int s) {
+  for (int c = 0; c < num_channels; ++c) rotate_stage_buffers(stages[c][s]);
+}
+
+void fft_conv_worker_thread_ts_stack::stage_io(int s, float** in, float** out, int off, int chunk) {
+  for (int c = 0; c < outputs; ++c) {
+    IR_PARTITION_BLOCK& b = stages[c][s];
+    float* o = out[c] + off;
+    if (bypass_bits.test(c)) {
+      dspkit::vec_zero(o, chunk);
+    } else {
+      dspkit::vec_add(b.y_latest + b.position, o, chunk);
+      dspkit::vec_add(b.y_previous + b.block_size + b.position, o, chunk);
+    }
+  }
+  // An odd channel's x_block is never transformed (the pair shares the even channel's input): skip it.
+  for (int c = 0; c < num_channels; c += 2) {
+    IR_PARTITION_BLOCK& b = stages[c][s];
+    if (bypass_bits.test(c))
+      dspkit::vec_zero(b.x_block + b.position, chunk);
+    else
+      dspkit::vec_copy(in[c] + off, b.x_block + b.position, chunk);
+  }
+}
+
+void fft_conv_worker_thread_ts_stack::pass_through(float** in, float** out, int frames) {
+  for (int c = 0; c < num_channels; ++c) dspkit::vec_copy(in[c], out[c], frames);
+}
+
+void fft_conv_worker_thread_ts_stack::zero_outputs(float** out, int frames) {
+  for (int c = 0; c < outputs; ++c) dspkit::vec_zero(out[c], frames);
+}
+
+void fft_conv_worker_thread_ts_stack::process_convolution_block(int s) {
+  for (int c = 0; c < num_channels; c += 2) {
+    IR_PARTITION_BLOCK& b = stages[c][s];
+    dspkit::vec_zero(b.x_spectra[0] + b.block_size, b.block_size + 4);
+  }
+  for (int c = 0; c < outputs; ++c) dspkit::vec_zero(stages[c][s].y_sum, stages[c][s].buffer_size);
+  for (int c = 0; c < num_channels; ++c) {
+    if (bypass_bits.test(c)) continue;
+    IR_PARTITION_BLOCK& b = stages[c][s];
+    b.triggered = 0;
+    if ((c & 1) == 0) {
+      if (input_hint_bits.test(c)) {
+        b.silent_blocks = 0;
+        b.fft_spec->forward(b.x_spectra[0]);
+      } else {
+        dspkit::vec_zero(b.x_spectra[0], b.buffer_size);
+        // Capped: beyond K every product is skipped already, and an unbounded count would overflow.
+        if (b.silent_blocks < b.num_blocks) ++b.silent_blocks;
+      }
+    }
+    IR_PARTITION_BLOCK const& pair = stages[c & ~1][s];
+    float* y = stages[c % outputs][s].y_sum;
+    int const bins = b.block_size + 1;  // bin N+1 is always zero
+    for (int k = pair.silent_blocks; k < b.num_blocks; ++k)
+      dspkit::complex_mul_add(pair.x_spectra[k], b.h_spectra[k], y, bins);
+  }
+  for (int c = 0; c < outputs; ++c) stages[c][s].fft_spec->inverse(stages[c][s].y_sum);
+}
+
+void fft_conv_worker_thread_ts_stack::minimise_ir_data_memory() { load_silence(8192); }
+
+}  // namespace halvane_dsp
