@@ -131,8 +131,13 @@ TEST_F(LostLocations, NewestFirstWithoutRepeats) {
 }
 
 TEST_F(LostLocations, FullListDropsTheOldest) {
-  for (int n = 0; n < 50; ++n) ASSERT_TRUE(set_data_in_registry_string("UserSpecifiedLostLocation" + std::to_string(n),
-                                                                       make_folder("D" + std::to_string(n))));
+  for (int n = 0; n < 50; ++n) {
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::to_string at -O3.
+    std::string key = "UserSpecifiedLostLocation", folder = "D";
+    key += std::to_string(n);
+    folder += std::to_string(n);
+    ASSERT_TRUE(set_data_in_registry_string(key, make_folder(folder)));
+  }
   std::string const fresh = make_folder("Fresh");
   ASSERT_TRUE(add_user_specified_lost_locations(fresh));
   auto const list = extract_all_user_specified_lost_locations();

@@ -196,9 +196,13 @@ TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
   }
   EXPECT_EQ(seen_missing, 0);
   for (int w = 0; w < writers; ++w)
-    for (int v = 0; v < values; ++v)
-      EXPECT_EQ(query(HKEY_CURRENT_USER, ("W" + std::to_string(w) + "_" + std::to_string(v)).c_str()),
-                std::to_string(v));
+    for (int v = 0; v < values; ++v) {
+      std::string key = "W";  // appended, not "W" + ...: GCC 12 warns falsely on that at -O3
+      key += std::to_string(w);
+      key += "_";
+      key += std::to_string(v);
+      EXPECT_EQ(query(HKEY_CURRENT_USER, key.c_str()), std::to_string(v));
+    }
 }
 
 TEST(SettingsPaths, HfsConversions) {
