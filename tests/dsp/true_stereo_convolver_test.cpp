@@ -142,12 +142,13 @@ TEST(TrueStereoFftConvolver, SilentHintsStillRingOutTheTailButDropLiveInput) {
   int const b = 64, signal = 1000, length = 12000;
   auto ir = noise_set(4, length, 60);
   auto ip = pointers(ir);
-  auto in = burst_input(4, signal, signal + length + 4 * b, 5);
-  // Hints cleared once every stage's newest block is silent: the tail of the burst must be unchanged.
+  auto in = burst_input(4, signal, signal + length + 4 * b, 5);  // IR longer than the clear point
+  // Hints cleared once every stage's newest block is silent and the worker has taken the last live one (it
+  // reads the hints when it runs, up to one 4096 period later): the tail of the burst must be unchanged.
   struct row {
     std::size_t clear_from;
     bool exact;
-  } rows[] = {{signal + 4096, true}, {signal / 2, false}};
+  } rows[] = {{signal + 2 * 4096 + b, true}, {signal / 2, false}};
   for (auto const& r : rows) {
     auto w = make_worker(4, b);
     w->load_ir_data(ip.data(), length);
