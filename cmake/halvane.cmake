@@ -11,6 +11,11 @@ if(HALVANE_SANITIZE)
   list(APPEND HALVANE_COMPILE_OPTIONS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   list(APPEND HALVANE_LINK_OPTIONS -fsanitize=address,undefined)
 endif()
+if(HALVANE_FUZZ)
+  # Coverage feedback for libFuzzer in every library; the fuzz targets add the fuzzer runtime themselves.
+  # clang's default constexpr budget is too small for the program record's word tables.
+  list(APPEND HALVANE_COMPILE_OPTIONS -fsanitize=fuzzer-no-link -fconstexpr-steps=100000000)
+endif()
 if(HALVANE_TSAN)
   list(APPEND HALVANE_COMPILE_OPTIONS -fsanitize=thread -fno-omit-frame-pointer)
   list(APPEND HALVANE_LINK_OPTIONS -fsanitize=thread)

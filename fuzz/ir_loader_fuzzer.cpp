@@ -1,0 +1,69 @@
+// libFuzzer target for the IR file loader: arbitrary bytes as an IR file (".wir" through the header rewrite,
+// anything else through libsndfile's own detection), as pair A or pair B, with or without the treatments.
+#include <sndfile.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/ir_loader.h"
+#include "platform/message_box.h"
+
+namespace {
+
+int silent_box(void*, char const*, char const*, int) { return 0; }
+
+std::string const& scratch_folder() {
+  static std::string const folder = [] {
+    char pattern[] = "/tmp/halvane-fuzz-XXXXXX";
+    char const* made = mkdtemp(pattern);
+    return std::string(made ? made : "/tmp");
+  }();
+  return folder;
+}
+
+bool write_file(std::string const& path, uint8_t const* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool const ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+  if (size < 1) return 0;
+  set_message_box_provider(&silent_box, nullptr);
+  uint8_t const mode = data[0];
+  bool const wir = (mode & 1) != 0;
+  bool const as_b = (mode & 2) != 0;
+  bool const dense = (mode & 4) != 0;
+  bool const noise = (mode & 8) != 0;
+  int const rates[4] = {44100, 48000, 96000, 22050};
+  int const target_rate = rates[(mode >> 4) & 3];
+
+  std::string const path = scratch_folder() + (wir ? "/input.wir" : "/input.wav");
+  if (!write_file(path, data + 1, size - 1)) return 0;
+
+  IrBufferSet set;
+  int buffer_frames = 0, frames = 0, bits = 0, file_rate = 0;
+  load_libsndfile_into_unallocated_memory(as_b ? "" : path.c_str(), as_b ? path.c_str() : "", set, target_rate,
+                                          buffer_frames, frames, bits, file_rate, nullptr, dense, 0.01f, 1.0f, noise,
+                                          0.5f, 1.0f, 0, 0.5f);
+  // Every outcome is a usable set: touch both ends of every channel.
+  volatile float sink = 0.0f;
+  for (int c = 0; c < IrBufferSet::channel_count; ++c) sink = sink + set[c][0] + set[c][set.buffer_frames() - 1];
+
+  if (wir) {
+    SF_INFO info{};
+    SNDFILE* handle = nullptr;
+    virtual_file header;
+    if (populate_wir_sndfile_stats(path.c_str(), &info, handle, &header) == wir_ok && handle) {
+      float frame[8];
+      sf_readf_float(handle, frame, 1);
+      sf_close(handle);
+    }
+  }
+  return 0;
+}
