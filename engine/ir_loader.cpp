@@ -77,14 +77,17 @@ struct file_closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Reads up to `limit` bytes of a ".wir" file into the record, rewrites the header and opens it.
-int open_wir(char const* path, SF_INFO* info, SNDFILE*& handle, virtual_file* file, int64_t limit) {
+// Reads a ".wir" file (or only its 44-byte header) into the record, rewrites the header and opens it.
+constexpr int64_t wir_header_bytes = 44;
+
+int open_wir(char const* path, SF_INFO* info, SNDFILE*& handle, virtual_file* file, bool header_only) {
   handle = nullptr;
   struct stat st {};
   if (!path || !file || !info || stat(path, &st) != 0 || st.st_size < 1 || !check_filename_extension(path, ".wir"))
     return wir_unrecognised;
   int64_t const size = st.st_size;
-  int64_t const wanted = std::min(size, limit);
+  // The statistics read a whole header or nothing: a shorter file is a short read.
+  int64_t const wanted = header_only ? wir_header_bytes : size;
   std::unique_ptr<std::FILE, file_closer> in(std::fopen(path, "rb"));
   if (!in) return wir_cannot_open;
   std::vector<unsigned char> image;
@@ -119,11 +122,11 @@ int open_wir(char const* path, SF_INFO* info, SNDFILE*& handle, virtual_file* fi
 }  // namespace
 
 int allocate_memory_load_wir_sndfile(char const* path, void*, SF_INFO* info, SNDFILE*& handle, virtual_file* file) {
-  return open_wir(path, info, handle, file, INT64_MAX);
+  return open_wir(path, info, handle, file, false);
 }
 
 int populate_wir_sndfile_stats(char const* path, SF_INFO* info, SNDFILE*& handle, virtual_file* file) {
-  return open_wir(path, info, handle, file, 44);
+  return open_wir(path, info, handle, file, true);
 }
 
 // ---- the loader ----

@@ -344,6 +344,10 @@ TEST(IrLoader, WirFilesLoadThroughTheHeaderRewrite) {
   sf_close(handle);
 
   EXPECT_EQ(populate_wir_sndfile_stats((dir.path() + "/missing.wir").c_str(), &info, handle, &image), wir_unrecognised);
+  std::string const stub = dir.path() + "/stub.wir";  // shorter than a header
+  write_bytes(stub, std::vector<unsigned char>(40, 0));
+  EXPECT_EQ(populate_wir_sndfile_stats(stub.c_str(), &info, handle, &image), wir_short_read);
+  EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(handle, nullptr);
 }
 
