@@ -91,6 +91,23 @@ result measure(engine& e, double seconds) {
   return r;
 }
 
+// Feeds left to paths 0 and 1 and right to paths 2 and 3, runs them, and sums 0 + 2 left and 1 + 3 right.
+template <class Run>
+void four_paths(std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, float const* l,
+                float const* r, float* ol, float* orr, int n, Run run) {
+  std::copy(l, l + n, in[0].data());
+  std::copy(l, l + n, in[1].data());
+  std::copy(r, r + n, in[2].data());
+  std::copy(r, r + n, in[3].data());
+  float* ip[4] = {in[0].data(), in[1].data(), in[2].data(), in[3].data()};
+  float* op[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
+  run(ip, op);
+  for (int i = 0; i < n; ++i) {
+    ol[i] = out[0][i] + out[2][i];
+    orr[i] = out[1][i] + out[3][i];
+  }
+}
+
 // Our convolver: four channels (the four paths), left input on channels 0 and 1, right on 2 and 3.
 struct ours {
   halvane_dsp::fft_conv_worker_thread* conv = nullptr;
@@ -108,17 +125,7 @@ struct ours {
     delete conv;
   }
   void process(float const* l, float const* r, float* ol, float* orr, int n) {
-    std::copy(l, l + n, in[0].data());
-    std::copy(l, l + n, in[1].data());
-    std::copy(r, r + n, in[2].data());
-    std::copy(r, r + n, in[3].data());
-    float* ip[4] = {in[0].data(), in[1].data(), in[2].data(), in[3].data()};
-    float* op[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
-    conv->process_not_replacing(ip, op, n);
-    for (int i = 0; i < n; ++i) {
-      ol[i] = out[0][i] + out[2][i];
-      orr[i] = out[1][i] + out[3][i];
-    }
+    four_paths(in, out, l, r, ol, orr, n, [&](float** ip, float** op) { conv->process_not_replacing(ip, op, n); });
   }
 };
 
@@ -133,17 +140,7 @@ struct ours_stack {
     for (int c = 0; c < 4; ++c) stack.set_input_hints(true, c);
   }
   void process(float const* l, float const* r, float* ol, float* orr, int n) {
-    std::copy(l, l + n, in[0].data());
-    std::copy(l, l + n, in[1].data());
-    std::copy(r, r + n, in[2].data());
-    std::copy(r, r + n, in[3].data());
-    float* ip[4] = {in[0].data(), in[1].data(), in[2].data(), in[3].data()};
-    float* op[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
-    stack.process_frames(ip, op, n);
-    for (int i = 0; i < n; ++i) {
-      ol[i] = out[0][i] + out[2][i];
-      orr[i] = out[1][i] + out[3][i];
-    }
+    four_paths(in, out, l, r, ol, orr, n, [&](float** ip, float** op) { stack.process_frames(ip, op, n); });
   }
 };
 

@@ -16,6 +16,7 @@ namespace {
 using halvane_dsp::fft_conv_worker_thread;
 using testing_support::direct_convolution;
 using testing_support::noise;
+using testing_support::relative_error;
 
 struct convolver_deleter {
   void operator()(fft_conv_worker_thread* c) const {
@@ -62,18 +63,6 @@ std::vector<std::vector<float>> run(fft_conv_worker_thread& conv, std::vector<st
     pos += n;
   }
   return out;
-}
-
-// Largest deviation of `got` from `reference` delayed by `delay`, relative to the reference peak.
-double relative_error(std::vector<float> const& got, std::vector<double> const& reference, int delay) {
-  double peak = 1e-30, worst = 0.0;
-  for (double r : reference) peak = std::max(peak, std::fabs(r));
-  for (std::size_t t = 0; t < got.size(); ++t) {
-    long long i = static_cast<long long>(t) - delay;
-    double want = (i >= 0 && i < static_cast<long long>(reference.size())) ? reference[i] : 0.0;
-    worst = std::max(worst, std::fabs(got[t] - want));
-  }
-  return worst / peak;
 }
 
 TEST(StageSchedule, FollowsGrowthAndPadding) {

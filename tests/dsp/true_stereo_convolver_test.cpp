@@ -18,6 +18,7 @@ using halvane_dsp::convolver_ts_stack;
 using halvane_dsp::fft_conv_worker_thread_ts_stack;
 using testing_support::direct_convolution;
 using testing_support::noise;
+using testing_support::relative_error;
 using signal_set = std::vector<std::vector<float>>;
 
 struct worker_deleter {
@@ -65,17 +66,6 @@ std::vector<double> expected_output(signal_set const& in, signal_set const& ir, 
     for (std::size_t i = 0; i < part.size(); ++i) sum[i] += part[i];
   }
   return sum;
-}
-
-double relative_error(std::vector<float> const& got, std::vector<double> const& reference, int delay) {
-  double peak = 1e-30, worst = 0.0;
-  for (double r : reference) peak = std::max(peak, std::fabs(r));
-  for (std::size_t t = 0; t < got.size(); ++t) {
-    long long i = static_cast<long long>(t) - delay;
-    double want = (i >= 0 && i < static_cast<long long>(reference.size())) ? reference[i] : 0.0;
-    worst = std::max(worst, std::fabs(got[t] - want));
-  }
-  return worst / peak;
 }
 
 signal_set noise_set(int channels, std::size_t n, uint32_t seed) {

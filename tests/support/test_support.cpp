@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,6 +17,18 @@ std::vector<double> direct_convolution(std::vector<float> const& x, std::vector<
     for (std::size_t k = 0; k < h.size(); ++k) y[i + k] += static_cast<double>(x[i]) * h[k];
   }
   return y;
+}
+
+// Largest deviation of `got` from `reference` delayed by `delay`, relative to the reference peak.
+double relative_error(std::vector<float> const& got, std::vector<double> const& reference, int delay) {
+  double peak = 1e-30, worst = 0.0;
+  for (double r : reference) peak = std::max(peak, std::fabs(r));
+  for (std::size_t t = 0; t < got.size(); ++t) {
+    long long i = static_cast<long long>(t) - delay;
+    double want = (i >= 0 && i < static_cast<long long>(reference.size())) ? reference[i] : 0.0;
+    worst = std::max(worst, std::fabs(got[t] - want));
+  }
+  return worst / peak;
 }
 
 std::vector<float> noise(std::size_t n, uint32_t seed) {

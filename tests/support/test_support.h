@@ -12,6 +12,10 @@ namespace testing_support {
 // Direct time-domain convolution in double precision: the independent reference for every convolver.
 std::vector<double> direct_convolution(std::vector<float> const& x, std::vector<float> const& h);
 
+// Largest deviation of `got` from `reference` delayed by `delay` samples, relative to the reference's peak;
+// outside the reference the expected value is 0.
+double relative_error(std::vector<float> const& got, std::vector<double> const& reference, int delay);
+
 // Deterministic uniform noise in [-1, 1).
 std::vector<float> noise(std::size_t n, uint32_t seed);
 
