@@ -11,6 +11,7 @@ namespace {
 
 constexpr int64_t max_tabled_phases = 1024;  // beyond this the per-phase table outgrows a few megabytes
 constexpr int dense_resolution = 4096;       // kernel points per input sample for untabled ratios
+constexpr int lanes = 8;                     // partial sums in the inner product
 
 double bessel_i0(double x) {
   double sum = 1.0, term = 1.0;
@@ -116,7 +117,16 @@ int64_t polyphase_resampler::process(float const* src, int64_t src_count, float*
     if (first < 0) lo = static_cast<int>(std::min<int64_t>(-first, taps));
     if (first + taps > src_count) hi = static_cast<int>(std::max<int64_t>(src_count - first, 0));
     double acc = 0.0;
-    for (int i = lo; i < hi; ++i) acc += static_cast<double>(src[first + i]) * h[i];
+    if (lo == 0 && hi == taps && taps % lanes == 0) {
+      // Whole kernel inside the input: eight running sums the compiler can keep in vector registers.
+      float const* x = src + first;
+      float part[lanes] = {};
+      for (int i = 0; i < taps; i += lanes)
+        for (int l = 0; l < lanes; ++l) part[l] += x[i + l] * h[i + l];
+      for (float p : part) acc += p;
+    } else {
+      for (int i = lo; i < hi; ++i) acc += static_cast<double>(src[first + i]) * h[i];
+    }
     dst[written++] = static_cast<float>(acc) * norm;
     phase += in_step_;
     base += phase / out_step_;
