@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libfftw3-dev libsndfile1-dev libsoxr-dev libtinyxml-dev libcairo2-dev
   libgtest-dev libgmock-dev libzita-convolver-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev python3
 )
 missing=()
 for p in "${packages[@]}"; do
