@@ -218,7 +218,8 @@ void convolver_ts_stack_modulated::process_chunk(float* const* in, float* const*
   }
   for (int k = 0; k < 4; ++k) dspkit::vec_copy(fixed_inputs[k], stack_inputs[k], F);
 
-  uint64_t const fft_idle = static_cast<uint64_t>(ir_length.load(std::memory_order_relaxed)) + static_cast<uint64_t>(F);
+  int const length = std::max(0, ir_length.load(std::memory_order_relaxed));
+  uint64_t const fft_idle = static_cast<uint64_t>(length) + static_cast<uint64_t>(F);
   for (int c = 0; c < max_channels; ++c) {
     bool head_bypass = idle_samples[c] > head_flush_samples;
     bool fft_bypass = fft_idle < idle_samples[c];
