@@ -120,10 +120,8 @@ void VST_Plugin::run_guarded_construction(int host_rate) {
     ir1_reflection->reflection_budget = 100000;
     ir2_reflection = std::make_unique<reflection>(4, sample_rate);
     ir2_reflection->reflection_budget = 100000;
-#if HALVANE_HAS_TAIL
-    ir1_tail = std::make_unique<halvane_dsp::tail>(4, sample_rate);
-    ir2_tail = std::make_unique<halvane_dsp::tail>(4, sample_rate);
-#endif
+    ir1_tail = std::make_unique<tail>(4, sample_rate);
+    ir2_tail = std::make_unique<tail>(4, sample_rate);
 
     init_biquads();
     init_chorus();
@@ -183,10 +181,8 @@ void VST_Plugin::run_guarded_construction(int host_rate) {
       if (d) d->set_sample_rate(rate);
     for (auto* r : {ir1_reflection.get(), ir2_reflection.get()})
       if (r) r->set_sample_rate(rate);
-#if HALVANE_HAS_TAIL
     for (auto* t : {ir1_tail.get(), ir2_tail.get()})
       if (t) t->set_sample_rate(rate);
-#endif
 
     wet_lock_setting = extract_data_from_registry_wet_lock();
     enabled.store(1);

@@ -22,6 +22,7 @@
 #include "engine/engine_slot_layout.h"
 #include "engine/ir_buffer_set.h"
 #include "engine/plugin_programs.h"
+#include "engine/tail.h"
 #include "engine/worker_thread_01.h"
 #include "platform/critical_section_lock.h"
 
@@ -32,15 +33,6 @@
 #define HALVANE_HAS_BLENDED_CONVOLVER 0
 namespace halvane_dsp {
 class convolver_ts_stack_modulated {};  // not built yet: the engine runs without blended convolvers
-}
-#endif
-#if __has_include("dsp/tail.h")
-#include "dsp/tail.h"
-#define HALVANE_HAS_TAIL 1
-#else
-#define HALVANE_HAS_TAIL 0
-namespace halvane_dsp {
-class tail {};  // not built yet: the engine runs without tail generators
 }
 #endif
 
@@ -269,7 +261,7 @@ class VST_Plugin {
 
   std::unique_ptr<blended_convolver> ir1_blended, ir2_blended;
   std::unique_ptr<reflection> ir1_reflection, ir2_reflection;
-  std::unique_ptr<halvane_dsp::tail> ir1_tail, ir2_tail;
+  std::unique_ptr<tail> ir1_tail, ir2_tail;
   std::unique_ptr<halvane_dsp::chorus> master_chorus, ir1_chorus, ir2_chorus;
   std::unique_ptr<halvane_dsp::stereo_delay> master_delay, ir1_delay, ir2_delay;
   std::unique_ptr<halvane_dsp::pitch_mod> ir1_pitch_mod_s1, ir2_pitch_mod_s1, ir1_pitch_mod_s2, ir2_pitch_mod_s2;

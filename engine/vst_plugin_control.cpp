@@ -334,7 +334,6 @@ void VST_Plugin::populate_supporting_obj_struct() {
     *e.position = e.r->get_position_m();
     *e.separation = e.r->get_separation_m();
   }
-#if HALVANE_HAS_TAIL
   if (ir1_tail) {
     s.ir1_tail_length_ms = ir1_tail->get_length_ms();
     s.ir1_tail_diffusion = ir1_tail->get_diffusion_unity();
@@ -347,7 +346,6 @@ void VST_Plugin::populate_supporting_obj_struct() {
     s.ir2_tail_diffuse_length = ir2_tail->get_diffuse_length_unity();
     s.ir2_tail_variant = ir2_tail->get_variant();
   }
-#endif
   if (sts_filter) {
     VST_Plugin_Program const p = current_program_copy();
     s.ir1_sts_high_pass_hz = sts_filter->passive_convert_unity_range_freq_f0(p.ir1_sts_high_pass_freq);

@@ -36,7 +36,7 @@ void WorkerThread_01::ThreadEntryPoint() {
   try {
     WaitForSingleObject(event, INFINITE);
     while (running.load(std::memory_order_acquire)) {
-      pass(owner);
+      pass.load(std::memory_order_acquire)(owner);
       owner->report_audio_error();
       // A timed wait rather than a sleep, so that trigger_kill ends the thread without waiting out the poll.
       if (running.load(std::memory_order_acquire)) WaitForSingleObject(event, poll_interval_ms);

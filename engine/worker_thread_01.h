@@ -30,5 +30,5 @@ class WorkerThread_01 {
   VST_Plugin* owner;                 // the engine served
   std::string name;                  // "IR Thread 1" once started
   std::atomic<bool> exited{false};   // the thread function has returned
-  pass_function pass;                // run on every poll while running
+  std::atomic<pass_function> pass;   // run on every poll while running
 };
