@@ -23,7 +23,9 @@ bool real_fft::create(int order) {
   {
     std::lock_guard<std::mutex> guard(planner_mutex);
     auto* spectrum = reinterpret_cast<fftwf_complex*>(scratch);
-    unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT;
+    // Buffered algorithms allocate a scratch array on every execution (the in-place inverse picks one); the
+    // audio thread executes these plans, so they are ruled out.
+    unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT | FFTW_NO_BUFFERING;
     forward_plan_ = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags);
     inverse_plan_ = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags);
   }
