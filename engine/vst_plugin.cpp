@@ -327,26 +327,24 @@ VST_Plugin::~VST_Plugin() {
   } catch (std::exception const& e) {
     show_box(std::string(e.what()) + ": \nSeen during destructor");
   }
-  // Whatever teardown did not reach is released by the members' own destructors; the locks go last.
+  // Whatever teardown did not reach is released all the same; the locks go last, with the members.
   try {
-    for (int p = 0; p < convolver_positions; ++p) {
-      head[p].reset();
-      if (fft[p]) {
-        fft[p]->trigger_kill();
-        while (!fft[p]->thread_exited.load(std::memory_order_acquire)) usleep(1000);
-        delete fft[p];
-        fft[p] = nullptr;
-      }
-    }
+    stop_convolvers();
   } catch (...) {
   }
-  for (float*** set : {&conv_scratch, &dry_buffer, &ir1_wet_buffer, &ir2_input_buffer, &ir2_wet_buffer,
-                       &ir1_input_b_buffer, &ir2_input_b_buffer, &ir1_conv_out, &ir2_conv_out, &ir1_conv_out2,
-                       &ir2_conv_out2, &staging_in, &staging_out, &dry_delay_line}) {
-    if (!*set) continue;
-    for (int c = 0; c < 2; ++c) dspkit::aligned_free((*set)[c]);
-    dspkit::aligned_free(*set);
-    *set = nullptr;
+  release_working_memory();
+}
+
+// Each position's head goes first, then its FFT convolver once the worker thread has left its loop.
+void VST_Plugin::stop_convolvers() {
+  for (int p = 0; p < convolver_positions; ++p) {
+    head[p].reset();
+    if (fft[p]) {
+      fft[p]->trigger_kill();
+      while (!fft[p]->thread_exited.load(std::memory_order_acquire)) usleep(1000);
+      delete fft[p];
+      fft[p] = nullptr;
+    }
   }
 }
 
@@ -359,15 +357,7 @@ void VST_Plugin::teardown() {
     ir_thread_handle = nullptr;
     ir_thread.reset();
   }
-  for (int p = 0; p < convolver_positions; ++p) {
-    head[p].reset();
-    if (fft[p]) {
-      fft[p]->trigger_kill();
-      while (!fft[p]->thread_exited.load(std::memory_order_acquire)) usleep(1000);
-      delete fft[p];
-      fft[p] = nullptr;
-    }
-  }
+  stop_convolvers();
   aa_filter_down.reset();
   aa_filter_up.reset();
   ir1_multichannel_load_ir_buffer.reset();

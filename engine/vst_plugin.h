@@ -288,6 +288,8 @@ class VST_Plugin {
   void read_settings_before_guard();
   void run_guarded_construction(int host_rate);
   void teardown();
+  void stop_convolvers();
+  void release_working_memory() noexcept;  // every working set that exists, without reporting
 
   // Mixer (audio thread).
   void mixer_pre_convolution_pass(int frames);

@@ -88,18 +88,19 @@ void VST_Plugin::free_aligned_memory() {
   }
   dspkit::aligned_free(conv_scratch);
   conv_scratch = nullptr;
-  for (set_entry const& s : working_sets) {
-    float**& set = this->*s.member;
-    if (!set) continue;
+  release_working_memory();
+}
+
+void VST_Plugin::release_working_memory() noexcept {
+  auto release = [](float**& set) {
+    if (!set) return;
     for (int c = 0; c < 2; ++c) dspkit::aligned_free(set[c]);
     dspkit::aligned_free(set);
     set = nullptr;
-  }
-  if (dry_delay_line) {
-    for (int c = 0; c < 2; ++c) dspkit::aligned_free(dry_delay_line[c]);
-    dspkit::aligned_free(dry_delay_line);
-    dry_delay_line = nullptr;
-  }
+  };
+  release(conv_scratch);
+  for (set_entry const& s : working_sets) release(this->*s.member);
+  release(dry_delay_line);
 }
 
 void VST_Plugin::initialise_fft(int base_block_size) {

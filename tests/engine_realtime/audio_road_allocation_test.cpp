@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "tests/engine/engine_test_support.h"
@@ -179,6 +180,10 @@ INSTANTIATE_TEST_SUITE_P(EveryLatency, AudioRoadAllocation,
                                            engine_case{256, 0, 44100}, engine_case{512, 0, 44100},
                                            engine_case{1024, 0, 44100}, engine_case{2048, 0, 44100},
                                            engine_case{4096, 0, 44100}, engine_case{8192, 0, 44100},
-                                           engine_case{0, 2, 96000}, engine_case{1024, 2, 96000}));
+                                           engine_case{0, 2, 96000}, engine_case{1024, 2, 96000}),
+                         [](auto const& info) {
+                           return "latency_" + std::to_string(info.param.latency) + "_at_" +
+                                  std::to_string(info.param.rate);
+                         });
 
 }  // namespace
