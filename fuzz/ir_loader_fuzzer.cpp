@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/ir_loader.h"
 #include "platform/message_box.h"
@@ -60,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     SNDFILE* handle = nullptr;
     virtual_file header;
     if (populate_wir_sndfile_stats(path.c_str(), &info, handle, &header) == wir_ok && handle) {
-      float frame[8];
-      sf_readf_float(handle, frame, 1);
+      // One frame holds every channel; reading past the 44 bytes held must come back short, never wild.
+      std::vector<float> frame(static_cast<std::size_t>(info.channels > 0 ? info.channels : 1));
+      sf_readf_float(handle, frame.data(), 1);
       sf_close(handle);
     }
   }
