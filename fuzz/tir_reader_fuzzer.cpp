@@ -1,0 +1,57 @@
+// libFuzzer target for the stacked ".tir" reader: arbitrary bytes as a file, read for a blended convolver of 8,
+// 36 or 68 channels at one of four engine rates, with or without heads in the tail groups and a length change.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/tir_file.h"
+
+namespace {
+
+std::string const& scratch_file() {
+  static std::string const path = [] {
+    char pattern[] = "/tmp/halvane-tir-fuzz-XXXXXX";
+    char const* made = mkdtemp(pattern);
+    return std::string(made ? made : "/tmp") + "/input.tir";
+  }();
+  return path;
+}
+
+bool write_file(std::string const& path, uint8_t const* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool const ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+  if (size < 1) return 0;
+  uint8_t const mode = data[0];
+  int const channels[4] = {36, 8, 68, 36};
+  int const rates[4] = {48000, 44100, 96000, 22050};
+  float const factors[4] = {0.5f, 0.0f, 1.0f, 0.73f};
+  stacked_ir_request request;
+  request.channels = channels[mode & 3];
+  request.sample_rate = rates[(mode >> 2) & 3];
+  request.user_resample_factor = factors[(mode >> 4) & 3];
+  request.permit_mod = (mode & 0x40) != 0;
+  request.head_weight = (mode & 0x80) ? 0.25f : 1.0f;
+
+  std::string const& path = scratch_file();
+  if (!write_file(path, data + 1, size - 1)) return 0;
+  stacked_ir_set set;
+  if (read_stacked_ir_file(path.c_str(), request, set) != tir_result::ok) {
+    if (set.channel_count() != 0) __builtin_trap();  // a rejection hands nothing back
+    return 0;
+  }
+  if (set.channel_count() != request.channels + 4 || set.frames > set.buffer_frames) __builtin_trap();
+  // Touch both ends of every channel.
+  volatile float sink = 0.0f;
+  for (int c = 0; c < set.channel_count(); ++c)
+    sink = sink + set.channels()[c][0] + set.channels()[c][set.buffer_frames - 1];
+  return 0;
+}

@@ -1,0 +1,63 @@
+// Builds ".tir" images for the stacked-file tests.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/tir_file.h"
+
+namespace tir_testing {
+
+// Header fields and blocks; block k of the heads (then tails) is filled by `value(k, frame)`.
+struct tir_spec {
+  int32_t magic = tir_magic;
+  int32_t version = tir_version;
+  int32_t rate = 48000;
+  int32_t head_count = 4, tail_count = 8, head_length = 16, tail_length = 32;
+  float head_db = 0.0f, tail_db = 0.0f, overall_db = 0.0f;
+  bool header_only = false;  // for headers that claim more than a test should write
+};
+
+// Head block i holds 0.01 (i + 1) on every frame, tail block j holds 0.001 (j + 1).
+inline float head_value(int i) { return 0.01f * static_cast<float>(i + 1); }
+inline float tail_value(int j) { return 0.001f * static_cast<float>(j + 1); }
+
+inline std::vector<unsigned char> tir_image(tir_spec const& s) {
+  std::vector<unsigned char> b(tir_header_bytes, 0);
+  auto put = [&b](int at, auto v) { std::memcpy(&b[at], &v, 4); };
+  put(0, s.magic);
+  put(4, s.version);
+  put(8, s.rate);
+  put(16, s.head_count);
+  put(20, s.tail_count);
+  put(24, s.head_length);
+  put(28, s.tail_length);
+  put(1024, s.head_db);
+  put(1028, s.tail_db);
+  put(1032, s.overall_db);
+  auto block = [&b](float v, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      unsigned char bytes[4];
+      std::memcpy(bytes, &v, 4);
+      b.insert(b.end(), bytes, bytes + 4);
+    }
+  };
+  if (s.header_only) return b;
+  if (s.head_count > 0 && s.head_length > 0)
+    for (int i = 0; i < s.head_count; ++i) block(head_value(i), s.head_length);
+  if (s.tail_count > 0 && s.tail_length > 0)
+    for (int j = 0; j < s.tail_count; ++j) block(tail_value(j), s.tail_length);
+  return b;
+}
+
+inline void write_file(std::string const& path, std::vector<unsigned char> const& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace tir_testing
