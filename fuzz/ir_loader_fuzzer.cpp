@@ -9,27 +9,12 @@
 #include <vector>
 
 #include "engine/ir_loader.h"
+#include "fuzz/fuzz_files.h"
 #include "platform/message_box.h"
 
 namespace {
 
 int silent_box(void*, char const*, char const*, int) { return 0; }
-
-std::string const& scratch_folder() {
-  static std::string const folder = [] {
-    char pattern[] = "/tmp/halvane-fuzz-XXXXXX";
-    char const* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
-}
-
-bool write_file(std::string const& path, uint8_t const* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool const ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
 
 }  // namespace
 
@@ -44,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   int const rates[4] = {44100, 48000, 96000, 22050};
   int const target_rate = rates[(mode >> 4) & 3];
 
-  std::string const path = scratch_folder() + (wir ? "/input.wir" : "/input.wav");
-  if (!write_file(path, data + 1, size - 1)) return 0;
+  std::string const path = fuzz_files::scratch_folder() + (wir ? "/input.wir" : "/input.wav");
+  if (!fuzz_files::write_file(path, data + 1, size - 1)) return 0;
 
   IrBufferSet set;
   int buffer_frames = 0, frames = 0, bits = 0, file_rate = 0;

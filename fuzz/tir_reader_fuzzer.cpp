@@ -1,32 +1,11 @@
 // libFuzzer target for the stacked ".tir" reader: arbitrary bytes as a file, read for a blended convolver of 8,
 // 36 or 68 channels at one of four engine rates, with or without heads in the tail groups and a length change.
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "engine/tir_file.h"
-
-namespace {
-
-std::string const& scratch_file() {
-  static std::string const path = [] {
-    char pattern[] = "/tmp/halvane-tir-fuzz-XXXXXX";
-    char const* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp") + "/input.tir";
-  }();
-  return path;
-}
-
-bool write_file(std::string const& path, uint8_t const* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool const ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
+#include "fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (size < 1) return 0;
@@ -41,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   request.permit_mod = (mode & 0x40) != 0;
   request.head_weight = (mode & 0x80) ? 0.25f : 1.0f;
 
-  std::string const& path = scratch_file();
-  if (!write_file(path, data + 1, size - 1)) return 0;
+  std::string const path = fuzz_files::scratch_folder() + "/input.tir";
+  if (!fuzz_files::write_file(path, data + 1, size - 1)) return 0;
   stacked_ir_set set;
   if (read_stacked_ir_file(path.c_str(), request, set) != tir_result::ok) {
     if (set.channel_count() != 0) __builtin_trap();  // a rejection hands nothing back
