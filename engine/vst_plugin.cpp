@@ -55,7 +55,8 @@ VST_Plugin::VST_Plugin(int host_rate) {
   sample_rate = host_rate;
   max_block_frames = 16384;
   current_program = &bank[0];
-  view_ = std::make_unique<audio_view>();
+  views_ = std::make_unique<audio_view[]>(3);
+  view_ = &views_[view_front_];
   tempo_bpm = 120.0f;
   silent_sample_count = 882000;
   run_guarded_construction(host_rate);

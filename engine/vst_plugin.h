@@ -269,13 +269,13 @@ class VST_Plugin {
   std::unique_ptr<halvane_dsp::biquad_filter_upsampling> sts_filter;
 
  private:
-  // The audio thread's consistent view of the bank: the current program and program 0, refreshed between steps
-  // whenever the bridge has replaced the bank and is not writing it at that moment.
+  // The audio thread's consistent view of the bank: the current program and program 0, handed over whole through
+  // a triple buffer, so neither the bridge nor the audio thread ever waits for the other.
   struct audio_view {
     VST_Plugin_Program current;
     VST_Plugin_Program first;
-    uint32_t generation = ~0u;
   };
+  void publish_audio_view();  // bridge side, under bank_mutex
   void refresh_audio_view();
   bool wait_for_program_change();
   void process_slot_heads(int slot, int frames, bool split);
@@ -300,8 +300,12 @@ class VST_Plugin {
   void half_rate_down(float** in, int n);
   void half_rate_up(float** out, int n, int m);
 
-  std::unique_ptr<audio_view> view_;  // the audio road's copies
-  uint32_t bank_generation_ = 0;      // bumped by every bank change (under bank_mutex)
+  static constexpr int view_fresh = 4;      // flag beside the middle slot's index: not yet taken by the audio thread
+  std::unique_ptr<audio_view[]> views_;     // three slots: the audio thread's, the middle one, the bridge's
+  std::atomic<int> view_middle_{1};         // index of the middle slot, | view_fresh when newly written
+  int view_back_ = 2;                       // the bridge's slot (under bank_mutex)
+  int view_front_ = 0;                      // the audio thread's slot
+  audio_view const* view_ = nullptr;        // views_[view_front_]
   int program_change_waited_ms_ = 0;  // waited in the current pending episode
   bool smoothing_active_ = false;     // per step: the mix is being smoothed
   int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass

@@ -27,14 +27,14 @@ void VST_Plugin::replace_bank(program_bank const& source, int program_index) {
   std::lock_guard<std::mutex> lock(bank_mutex);
   copy_bank(bank, source);
   if (program_index >= 0 && program_index < bank_size) current_program = &bank[program_index];
-  ++bank_generation_;
+  publish_audio_view();
 }
 
 void VST_Plugin::select_program(int program_index) {
   if (program_index < 0 || program_index >= bank_size) return;
   std::lock_guard<std::mutex> lock(bank_mutex);
   current_program = &bank[program_index];
-  ++bank_generation_;
+  publish_audio_view();
 }
 
 VST_Plugin_Program VST_Plugin::current_program_copy() const {
@@ -57,19 +57,20 @@ VST_Plugin_Program VST_Plugin::program_zero_copy() const {
   return copy;
 }
 
-// Never blocks: when the bridge is writing the bank at this moment the previous copy serves one more step.
+void VST_Plugin::publish_audio_view() {
+  audio_view& slot = views_[view_back_];
+  copy_program(slot.current, *current_program);
+  copy_program(slot.first, bank[0]);
+  replace_non_finite_words(slot.current);
+  replace_non_finite_words(slot.first);
+  view_back_ = view_middle_.exchange(view_back_ | view_fresh, std::memory_order_acq_rel) & 3;
+}
+
+// Never waits: takes the newest complete view when the bridge has published one since the last step.
 void VST_Plugin::refresh_audio_view() {
-  if (!bank_mutex.try_lock()) return;
-  if (view_->generation != bank_generation_) {
-    copy_program(view_->current, *current_program);
-    copy_program(view_->first, bank[0]);
-    view_->generation = bank_generation_;
-    bank_mutex.unlock();
-    replace_non_finite_words(view_->current);
-    replace_non_finite_words(view_->first);
-    return;
-  }
-  bank_mutex.unlock();
+  if (!(view_middle_.load(std::memory_order_acquire) & view_fresh)) return;
+  view_front_ = view_middle_.exchange(view_front_, std::memory_order_acq_rel) & 3;
+  view_ = &views_[view_front_];
 }
 
 void VST_Plugin::signal_recompute_ir1_partial() { recompute_ir1.store(1, release); }

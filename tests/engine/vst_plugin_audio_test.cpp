@@ -323,13 +323,20 @@ TEST_F(EngineAudio, BankReplacementWhilePlaying) {
   engine_test::push_effect_settings(engine);
   engine.ir1_length_ms.store(1000);
   std::atomic<bool> stop{false};
-  std::thread bridge([&] {
+  struct joiner {
+    std::atomic<bool>& stop;
+    std::thread thread;
+    ~joiner() {
+      stop.store(true);
+      thread.join();
+    }
+  } bridge{stop, std::thread([&] {
     for (int i = 0; !stop.load(); ++i) {
       engine.replace_bank(i % 2 ? loud : quiet, i % programs_per_bank);
       EngineStateBlock state;
       engine.copy_engine_state(state);
     }
-  });
+  })};
   std::vector<float> x(4096, 0.001f);
   float const loud_gain = static_cast<float>(std::pow(10.0, 30.0 / 20.0));
   for (int i = 0; i < 40; ++i) {
@@ -339,8 +346,6 @@ TEST_F(EngineAudio, BankReplacementWhilePlaying) {
       ASSERT_TRUE(v == 0.001f || std::abs(v - 0.001f * loud_gain) < 1e-6f) << v;
     }
   }
-  stop.store(true);
-  bridge.join();
 }
 
 }  // namespace
