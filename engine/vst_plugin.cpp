@@ -141,15 +141,16 @@ void VST_Plugin::run_guarded_construction(int host_rate) {
 
     initial_plugin_startup();
 
-#if HALVANE_HAS_BLENDED_CONVOLVER
+    // The stack's buffer length is its latency: the same 2 * partition_size as the FFT convolvers and the dry
+    // delay, or none in zero-latency mode, so the blended topology lines up with the others.
     try {
-      ir1_blended = std::make_unique<blended_convolver>(36, partition_size);
-      ir2_blended = std::make_unique<blended_convolver>(36, partition_size);
+      int const stack_latency = zero_latency ? 0 : 2 * partition_size;
+      ir1_blended = std::make_unique<blended_convolver>(36, stack_latency);
+      ir2_blended = std::make_unique<blended_convolver>(36, stack_latency);
     } catch (std::exception const&) {
       ir1_blended.reset();
       ir2_blended.reset();
     }
-#endif
 
     int norm_mode = 0;
     try {

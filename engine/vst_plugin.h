@@ -13,6 +13,7 @@
 
 #include "dsp/biquad_filter_upsampling.h"
 #include "dsp/chorus.h"
+#include "dsp/convolver_ts_stack_modulated.h"
 #include "dsp/direct_fir.h"
 #include "dsp/fft_conv_worker_thread.h"
 #include "dsp/pitch_mod.h"
@@ -26,15 +27,6 @@
 #include "engine/worker_thread_01.h"
 #include "platform/critical_section_lock.h"
 
-#if __has_include("dsp/convolver_ts_stack_modulated.h")
-#include "dsp/convolver_ts_stack_modulated.h"
-#define HALVANE_HAS_BLENDED_CONVOLVER 1
-#else
-#define HALVANE_HAS_BLENDED_CONVOLVER 0
-namespace halvane_dsp {
-class convolver_ts_stack_modulated {};  // not built yet: the engine runs without blended convolvers
-}
-#endif
 
 // Display values of the generators (24 words, in the published order).
 struct supporting_obj_struct {

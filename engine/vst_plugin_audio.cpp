@@ -206,12 +206,10 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
   for (slot_run const& r : runs) {
     bool const active = r.layout.on && !pending;
     if (r.layout.topology == topology_tressel) {
-#if HALVANE_HAS_BLENDED_CONVOLVER
       if (active && r.blended) {
         r.blended->set_mod_rate(VST_Plugin_Program::get_rate_hz(r.stacked_rate));
         r.blended->process_frames(r.input, r.conv_out, m);
       }
-#endif
     } else if (active) {
       if (zero_latency) convolve_slot(r.slot, m, r.split, true);
       convolve_slot(r.slot, m, r.split, false);

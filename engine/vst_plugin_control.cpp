@@ -229,7 +229,6 @@ void VST_Plugin::assign_pitch_delay_mod(int slot) {
       m->set_delay_mod_rate_hz(m->get_delay_mod_rate_hz(0) * 0.99f, 1);
     }
   }
-#if HALVANE_HAS_BLENDED_CONVOLVER
   blended_convolver* b = first ? ir1_blended.get() : ir2_blended.get();
   if (b) {
     if (t1 > 0.0f) {
@@ -243,7 +242,6 @@ void VST_Plugin::assign_pitch_delay_mod(int slot) {
     }
     b->set_pitch_modulation_parameter(5, t2);
   }
-#endif
 }
 
 void VST_Plugin::initialise_delay_pitch_mod(std::unique_ptr<halvane_dsp::pitch_mod>& slot) {

@@ -348,4 +348,37 @@ TEST_F(EngineAudio, BankReplacementWhilePlaying) {
   }
 }
 
+// The blended topology's wet signal lines up with the dry delay like the other topologies: with the same IR in
+// every group and the pitch units off, the fixed group and the blend each give the IR once.
+TEST_F(EngineAudio, TresselWetIsLateByTheLatencyLikeTheOtherTopologies) {
+  for (int latency : {0, 1024, 4096}) {
+    SCOPED_TRACE(latency);
+    engine_test::write_settings(settings{latency});
+    VST_Plugin engine(44100);
+    ASSERT_NE(engine.ir1_blended, nullptr);
+    engine_test::edit_program(engine, [](VST_Plugin_Program& p) {
+      engine_test::plain_program(p);
+      p.ir1_topology = 1.0f;  // Tressel IR
+    });
+    int const length = 64;
+    std::vector<std::vector<float>> set(36, std::vector<float>(length, 0.0f));
+    std::vector<float*> channels;
+    for (int c = 0; c < 36; ++c) {
+      if (c % 4 == 0) set[static_cast<std::size_t>(c)][5] = 1.0f;  // left to left, five frames late
+      channels.push_back(set[static_cast<std::size_t>(c)].data());
+    }
+    engine.ir1_blended->set_sample_frames(channels.data(), length);
+    engine.ir1_blended->fixed_group_enabled.store(1);
+    engine.ir1_length_ms.store(100);
+    std::size_t const n = static_cast<std::size_t>(latency) + 600;
+    auto const out = engine_test::run(engine, impulse(n), std::vector<float>(n, 0.0f), 256);
+    auto const peak = std::max_element(out.first.begin(), out.first.end(),
+                                       [](float a, float b) { return std::abs(a) < std::abs(b); });
+    EXPECT_EQ(peak - out.first.begin(), latency + 5);
+    // In zero-latency mode only the fixed group's head reaches the output over the first 128 IR frames.
+    double const groups = latency == 0 ? 1.0 : 2.0;
+    EXPECT_NEAR(*peak, groups * std::cos(3.141592653589793 / 4.0), 1e-4);
+  }
+}
+
 }  // namespace
