@@ -381,4 +381,21 @@ TEST_F(EngineAudio, TresselWetIsLateByTheLatencyLikeTheOtherTopologies) {
   }
 }
 
+// A failing step ends its chunk; the audio thread only notes the text and the IR thread shows it.
+TEST_F(EngineAudio, StepFailuresAreShownOffTheAudioThread) {
+  VST_Plugin engine(44100);
+  engine_test::edit_program(engine, [](VST_Plugin_Program& p) { engine_test::plain_program(p); });
+  engine.ir1_length_ms.store(100);
+  float** const line = engine.dry_delay_line;
+  engine.dry_delay_line = nullptr;
+  auto const x = impulse(2000);
+  engine_test::run(engine, x, x, 2000);
+  engine.dry_delay_line = line;
+  for (int i = 0; i < 300 && boxes.boxes().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto const shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Dry delay line null pointer error.: \nSeen during process_replacing");
+  EXPECT_EQ(engine.audio_error_pending.load(), 0);
+}
+
 }  // namespace
