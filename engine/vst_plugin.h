@@ -134,10 +134,20 @@ class VST_Plugin {
 
   // ---- IR hand-over (IR computation thread) ----
   // Four channel pointers (pair A: 0, 1; pair B: 2, 3) and a length to one section's heads and FFT convolvers.
-  void set_ir_1_sample_frames_section1(float** ir, int frames) { set_section_ir(1, 1, ir, frames); }
-  void set_ir_1_sample_frames_section2(float** ir, int frames) { set_section_ir(1, 2, ir, frames); }
-  void set_ir_2_sample_frames_section1(float** ir, int frames) { set_section_ir(2, 1, ir, frames); }
-  void set_ir_2_sample_frames_section2(float** ir, int frames) { set_section_ir(2, 2, ir, frames); }
+  // Pair B is loaded when the slot's layout asks for it: pass the layout the IR was prepared for, or none to
+  // decode the current program.
+  void set_ir_1_sample_frames_section1(float** ir, int frames, slot_layout const* layout = nullptr) {
+    set_section_ir(1, 1, ir, frames, layout);
+  }
+  void set_ir_1_sample_frames_section2(float** ir, int frames, slot_layout const* layout = nullptr) {
+    set_section_ir(1, 2, ir, frames, layout);
+  }
+  void set_ir_2_sample_frames_section1(float** ir, int frames, slot_layout const* layout = nullptr) {
+    set_section_ir(2, 1, ir, frames, layout);
+  }
+  void set_ir_2_sample_frames_section2(float** ir, int frames, slot_layout const* layout = nullptr) {
+    set_section_ir(2, 2, ir, frames, layout);
+  }
   // One poll of the IR thread (the default pass of WorkerThread_01).
   static void ir_thread_pass(VST_Plugin* engine);
   // Shows an error the audio road met (the audio thread never shows a box itself); any thread but the audio one.
@@ -273,7 +283,7 @@ class VST_Plugin {
   void process_slot_heads(int slot, int frames, bool split);
   void process_slot_ffts(int slot, int frames, bool split);
   void convolve_slot(int slot, int frames, bool split, bool heads);
-  void set_section_ir(int slot, int section, float** ir, int frames);
+  void set_section_ir(int slot, int section, float** ir, int frames, slot_layout const* layout);
   void update_delay(int which);
   void update_chorus(int which);
   void assign_pitch_delay_mod(int slot);

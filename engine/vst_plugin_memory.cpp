@@ -162,10 +162,9 @@ void VST_Plugin::silence_buffers() {
   }
 }
 
-void VST_Plugin::set_section_ir(int slot, int section, float** ir, int frames) {
+void VST_Plugin::set_section_ir(int slot, int section, float** ir, int frames, slot_layout const* given) {
   if (!ir || frames < 0) return;
-  VST_Plugin_Program const program = current_program_copy();
-  slot_layout const layout = decode_slot_layout(program, slot);
+  slot_layout const layout = given ? *given : decode_slot_layout(current_program_copy(), slot);
   direct_fir* head_a = head[position_of(slot, 0, section)].get();
   direct_fir* head_b = head[position_of(slot, 1, section)].get();
   fft_convolver* fft_a = fft[position_of(slot, 0, section)];
