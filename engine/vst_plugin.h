@@ -129,7 +129,8 @@ class VST_Plugin {
   // The parameter's normalised value as the engine plays it (locks applied); 0 when disabled or out of range.
   float getParameter(int index) const;
   void populate_supporting_obj_struct();
-  // A copy of the published state; pictures under ir_display_lock.
+  // A copy of the published state. The pictures, the IR sizes and normalisation gains and the display values are
+  // read under ir_display_lock, so their writer (the IR thread) changes them under it too.
   void copy_engine_state(EngineStateBlock& block);
 
   // ---- IR hand-over (IR computation thread) ----

@@ -312,7 +312,11 @@ float VST_Plugin::getParameter(int index) const {
 }
 
 void VST_Plugin::populate_supporting_obj_struct() {
-  supporting_obj_struct& s = supporting;
+  supporting_obj_struct s;
+  {
+    critical_section_lock lock(ir_display_lock);
+    s = supporting;
+  }
   struct er_fields {
     reflection* r;
     float *x, *y, *diffusion;
@@ -350,6 +354,8 @@ void VST_Plugin::populate_supporting_obj_struct() {
     s.ir1_sts_high_pass_hz = sts_filter->passive_convert_unity_range_freq_f0(p.ir1_sts_high_pass_freq);
     s.ir2_sts_high_pass_hz = sts_filter->passive_convert_unity_range_freq_f0(p.ir2_sts_high_pass_freq);
   }
+  critical_section_lock lock(ir_display_lock);  // the published copy reads it under this lock
+  supporting = s;
 }
 
 void VST_Plugin::copy_engine_state(EngineStateBlock& b) {
