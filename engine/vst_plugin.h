@@ -133,6 +133,22 @@ class VST_Plugin {
   // read under ir_display_lock, so their writer (the IR thread) changes them under it too.
   void copy_engine_state(EngineStateBlock& block);
 
+  // ---- IR change (IR computation thread only) ----
+  // Rebuilds a slot from its files (or generator, or the cached audio on a partial recompute) through every edit
+  // into its convolvers; failures are shown in a message box and leave the convolvers as they were.
+  void change_ir1_file_standard_format(char const* path_a, char const* path_b) { change_ir_file(1, path_a, path_b); }
+  void change_ir2_file_standard_format(char const* path_a, char const* path_b) { change_ir_file(2, path_a, path_b); }
+  // Builds the blended IR set from a ".tir" file into the slot's blended convolver; a rejected file changes nothing.
+  void change_ir1_file_stacked_format(char const* path) { change_ir_file_stacked(1, path, current_program_copy()); }
+  void change_ir2_file_stacked_format(char const* path) { change_ir_file_stacked(2, path, current_program_copy()); }
+  // The slot's IR equaliser and Sim-TS high-pass, with the current program's settings.
+  void update_ir1_filter_coeffs(int band) { update_ir_filter_coeffs_of(1, band); }
+  void update_ir2_filter_coeffs(int band) { update_ir_filter_coeffs_of(2, band); }
+  void process_ir1_biquad_filters_inplace(float** ir, int frames, int channels) { process_ir_eq_of(1, ir, frames, channels); }
+  void process_ir2_biquad_filters_inplace(float** ir, int frames, int channels) { process_ir_eq_of(2, ir, frames, channels); }
+  void process_sts_ir1_filters_inplace(float** ir, int frames) { process_sts_of(1, ir, frames); }
+  void process_sts_ir2_filters_inplace(float** ir, int frames) { process_sts_of(2, ir, frames); }
+
   // ---- IR hand-over (IR computation thread) ----
   // Four channel pointers (pair A: 0, 1; pair B: 2, 3) and a length to one section's heads and FFT convolvers.
   // Pair B is loaded when the slot's layout asks for it: pass the layout the IR was prepared for, or none to
@@ -285,6 +301,14 @@ class VST_Plugin {
   void process_slot_ffts(int slot, int frames, bool split);
   void convolve_slot(int slot, int frames, bool split, bool heads);
   void set_section_ir(int slot, int section, float** ir, int frames, slot_layout const* layout);
+  // IR computation (engine/vst_plugin_ir_change.cpp, engine/vst_plugin_stacked.cpp).
+  void run_ir_pass();
+  void change_ir_file(int slot, char const* path_a, char const* path_b);
+  void rebuild_slot(int slot, VST_Plugin_Program const& program, char const* path_a, char const* path_b);
+  void change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program);
+  void update_ir_filter_coeffs_of(int slot, int band);
+  void process_ir_eq_of(int slot, float** ir, int frames, int channels);
+  void process_sts_of(int slot, float** ir, int frames);
   void update_delay(int which);
   void update_chorus(int which);
   void assign_pitch_delay_mod(int slot);

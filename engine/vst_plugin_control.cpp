@@ -408,8 +408,6 @@ void VST_Plugin::copy_engine_state(EngineStateBlock& b) {
     for (int c = 0; c < 2; ++c) b.post_eq_lfo_states[i][c] = post_eq_lfo_states[i][c].load();
 }
 
-void VST_Plugin::ir_thread_pass(VST_Plugin*) {}
-
 void VST_Plugin::report_audio_error() {
   if (!audio_error_pending.load(std::memory_order_acquire)) return;
   MessageBoxA(nullptr, audio_error_text, halvane_message_title, MB_OK);

@@ -1,0 +1,197 @@
+// The IR change end to end: IR files written here, a program pointing at them, recomputes signalled as the host
+// bridge does, and impulses through processReplacing checked against the edited IR worked out by hand.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/engine_test_support.h"
+
+namespace {
+
+using testing_support::scripted_message_boxes;
+using testing_support::temp_folder;
+using testing_support::temp_preferences;
+using channels = std::vector<std::vector<float>>;
+
+constexpr int rate = 44100;  // the level factor is 1 and the centre length control leaves the IR alone
+constexpr int ir_frames = 2000;
+constexpr int second_impulse = 4000;  // the right input's impulse, after the left one's response has ended
+
+void write_wav(std::string const& path, channels const& ch) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = static_cast<int>(ch.size());
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<float> frames;
+  for (std::size_t i = 0; i < ch[0].size(); ++i)
+    for (auto const& c : ch) frames.push_back(c[i]);
+  sf_writef_float(f, frames.data(), static_cast<sf_count_t>(ch[0].size()));
+  sf_close(f);
+}
+
+// A decaying noise IR per channel, distinct channels.
+channels test_ir(uint32_t seed, int count) {
+  channels ch;
+  for (int c = 0; c < count; ++c) {
+    auto v = testing_support::noise(ir_frames, seed + static_cast<uint32_t>(c));
+    for (int i = 0; i < ir_frames; ++i) v[i] *= 0.5f * std::exp(-3.0f * static_cast<float>(i) / ir_frames);
+    ch.push_back(v);
+  }
+  return ch;
+}
+
+// Signals a recompute and waits for the IR thread to finish the pass.
+void recompute(VST_Plugin& engine, bool full) {
+  engine.engine_updated.store(0);
+  full ? engine.signal_recompute_ir1_full() : engine.signal_recompute_ir1_partial();
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (engine.recompute_ir1.load() || engine.ir_busy.load() || !engine.engine_updated.load()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the IR thread did not finish";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+struct edits {
+  char const* what;
+  float pre_delay = 0.0f, gain = 0.5f, crop_start = 0.0f, crop_end = 1.0f, reverse = 0.0f;
+};
+
+// One channel after reverse, crop and pre-delay as the edits' definitions give them.
+std::vector<float> edited(std::vector<float> h, edits const& e) {
+  if (e.reverse > 0.0f) std::reverse(h.begin(), h.end());
+  int const n = static_cast<int>(h.size());
+  int const s = static_cast<int>(e.crop_start * e.crop_start * n), end = static_cast<int>(e.crop_end * e.crop_end * n);
+  std::vector<float> cropped(h.begin() + s, h.begin() + end);
+  int const d = e.pre_delay == 0.0f ? 0 : 1378;  // 44100 x 31.25 ms, less its fraction
+  std::vector<float> out(static_cast<std::size_t>(d), 0.0f);
+  out.insert(out.end(), cropped.begin(), cropped.end());
+  return out;
+}
+
+void add_at(std::vector<double>& to, std::vector<float> const& h, int at, double gain) {
+  for (std::size_t i = 0; i < h.size() && at + i < to.size(); ++i) to[at + i] += gain * h[i];
+}
+
+struct topology_case {
+  char const* name;
+  float topology, sts;
+  int latency;
+};
+
+class IrChange : public ::testing::TestWithParam<topology_case> {
+ protected:
+  temp_preferences preferences;
+  scripted_message_boxes boxes;
+  temp_folder dir;
+};
+
+TEST_P(IrChange, ImpulseGivesTheEditedIrAndPartialRecomputesUseTheCache) {
+  topology_case const t = GetParam();
+  engine_test::write_settings({t.latency});
+  std::string const a = dir.path() + "/a.wav", b = dir.path() + "/b.wav";
+  channels const ir_a = test_ir(100, 2), ir_b = test_ir(200, 2);
+  write_wav(a, ir_a);
+  write_wav(b, ir_b);
+  bool const true_stereo = t.topology > 0.3f && t.topology < 0.4f;
+  VST_Plugin engine(rate);
+  ASSERT_TRUE(engine.enabled.load());
+  auto program = [&](edits const& e) {
+    engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
+      engine_test::plain_program(p);
+      p.master_ir1_ir2_mix = 0.0f;  // IR1 alone at full level
+      p.ir1_topology = t.topology;
+      p.ir1_sts_toggle = t.sts;
+      p.ir1_sts_pre_delay = 0.25f;  // 20 ms
+      p.ir1_sts_relative_gain = 1.0f;
+      p.ir1_sts_high_pass_toggle = 0.0f;
+      p.ir1_normalise = 0.0f;
+      p.ir1_pre_delay = e.pre_delay;
+      p.ir1_gain = e.gain;
+      p.ir1_crop_from_start = e.crop_start;
+      p.ir1_crop_from_end = e.crop_end;
+      p.ir1_reverse = e.reverse;
+      set_program_path(p.ir1a_path, a);
+      set_program_path(p.ir1b_path, true_stereo ? b : "");
+    });
+    engine.smoothed_ir1_ir2_mix = 0.0f;
+  };
+
+  // After the first full recompute the files on disk change: partial recomputes must keep playing the cached
+  // audio, and only the last, full one picks the new files up.
+  channels const new_a = test_ir(300, 2), new_b = test_ir(400, 2);
+  struct row {
+    edits e;
+    bool full;
+  } const rows[] = {
+      {{"as loaded"}, true},
+      {{"pre-delay 1/16: 31.25 ms", 0.0625f}, false},
+      {{"slot gain +50 dB", 0.0f, 1.0f}, false},
+      {{"crop to 1/4 .. 9/16", 0.0f, 0.5f, 0.5f, 0.75f}, false},
+      {{"reverse", 0.0f, 0.5f, 0.0f, 1.0f, 1.0f}, false},
+      {{"reverse, crop, pre-delay", 0.0625f, 0.5f, 0.5f, 0.75f, 1.0f}, false},
+      {{"full recompute after the files changed", 0.0625f}, true},
+  };
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    edits const& e = rows[k].e;
+    SCOPED_TRACE(e.what);
+    program(e);
+    recompute(engine, rows[k].full);
+    if (k == 0) {
+      write_wav(a, new_a);
+      write_wav(b, new_b);
+    }
+    channels const& from_a = k + 1 == std::size(rows) ? new_a : ir_a;
+    channels const& from_b = k + 1 == std::size(rows) ? new_b : ir_b;
+    double const gain = e.gain == 1.0f ? std::pow(10.0, 50.0 / 20.0) : 1.0;
+    std::vector<float> h[4];
+    for (int c = 0; c < 4; ++c) h[c] = edited(c < 2 ? from_a[c] : from_b[c - 2], e);
+    if (t.sts > 0.0f)  // pair B of simulated true stereo: pair A 20 ms later
+      for (int c = 2; c < 4; ++c) {
+        h[c] = edited(from_a[c - 2], e);
+        h[c].insert(h[c].begin(), static_cast<std::size_t>(rate * 20 / 1000), 0.0f);
+      }
+
+    // Left impulse at 0, right impulse at second_impulse.
+    int const n = t.latency + second_impulse + 5000;
+    std::vector<float> left(n, 0.0f), right(n, 0.0f);
+    left[0] = 1.0f;
+    right[second_impulse] = 1.0f;
+    engine.silence_buffers();
+    auto const out = engine_test::run(engine, left, right, 256);
+    std::vector<double> want_l(n, 0.0), want_r(n, 0.0);
+    int const L = t.latency, R = t.latency + second_impulse;
+    if (true_stereo) {  // left feeds pair A, right pair B
+      add_at(want_l, h[0], L, gain), add_at(want_r, h[1], L, gain);
+      add_at(want_l, h[2], R, gain), add_at(want_r, h[3], R, gain);
+    } else if (t.topology > 0.6f) {  // mono - stereo: the mono sum feeds pair A
+      for (int at : {L, R}) add_at(want_l, h[0], at, gain / 2), add_at(want_r, h[1], at, gain / 2);
+    } else {
+      add_at(want_l, h[0], L, gain), add_at(want_r, h[1], R, gain);
+      if (t.sts > 0.0f) add_at(want_l, h[3], R, gain), add_at(want_r, h[2], L, gain);  // pair B crossed
+    }
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i)
+      worst = std::max({worst, std::abs(out.first[i] - want_l[i]), std::abs(out.second[i] - want_r[i])});
+    EXPECT_LT(worst, 1e-5 * gain) << t.name;
+  }
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTopology, IrChange,
+                         ::testing::Values(topology_case{"parallel", 0.0f, 0.0f, 256},
+                                           topology_case{"parallel_zero_latency", 0.0f, 0.0f, 0},
+                                           topology_case{"true_stereo", 1.0f / 3.0f, 0.0f, 512},
+                                           topology_case{"mono_stereo", 2.0f / 3.0f, 0.0f, 256},
+                                           topology_case{"parallel_sim_ts_clear", 0.0f, 0.5f, 256}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+}  // namespace
