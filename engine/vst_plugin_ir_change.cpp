@@ -143,9 +143,7 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, char 
       if (f) f->minimise_ir_data_memory();
   };
   auto minimise_blended = [&s] {
-#if HALVANE_HAS_BLENDED_CONVOLVER
     if (s.blended) s.blended->minimise_ir_data_memory();
-#endif
   };
   if (path_a[0] == '\0') {
     minimise_ffts();

@@ -13,7 +13,6 @@
 #include "kits/dsp/vector.h"
 
 void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program) {
-#if HALVANE_HAS_BLENDED_CONVOLVER
   ir_slot_state s = slot_state(*this, slot);
   if (!s.blended) return;
   ir_slot_words const w = read_ir_slot_words(program, slot);
@@ -85,7 +84,4 @@ void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   // The edited length, not the converted one: nothing of a pre-delayed IR is cut and a crop stays a crop.
   s.blended->set_sample_frames(set, s.frames);
   s.blended->fixed_group_enabled.store(w.stacked_head_permit_mod != 1.0f ? 1 : 0);
-#else
-  (void)slot, (void)path, (void)program;
-#endif
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct tir_spec {
   int32_t head_count = 4, tail_count = 8, head_length = 16, tail_length = 32;
   float head_db = 0.0f, tail_db = 0.0f, overall_db = 0.0f;
   bool header_only = false;  // for headers that claim more than a test should write
+  // Sample of head (tail) block k at a frame; the constant values below when not given.
+  std::function<float(int, int)> head_sample, tail_sample;
 };
 
 // Head block i holds 0.01 (i + 1) on every frame, tail block j holds 0.001 (j + 1).
@@ -38,8 +41,9 @@ inline std::vector<unsigned char> tir_image(tir_spec const& s) {
   put(1024, s.head_db);
   put(1028, s.tail_db);
   put(1032, s.overall_db);
-  auto block = [&b](float v, int frames) {
+  auto block = [&b](std::function<float(int, int)> const& sample, int k, float constant, int frames) {
     for (int i = 0; i < frames; ++i) {
+      float const v = sample ? sample(k, i) : constant;
       unsigned char bytes[4];
       std::memcpy(bytes, &v, 4);
       b.insert(b.end(), bytes, bytes + 4);
@@ -47,9 +51,9 @@ inline std::vector<unsigned char> tir_image(tir_spec const& s) {
   };
   if (s.header_only) return b;
   if (s.head_count > 0 && s.head_length > 0)
-    for (int i = 0; i < s.head_count; ++i) block(head_value(i), s.head_length);
+    for (int i = 0; i < s.head_count; ++i) block(s.head_sample, i, head_value(i), s.head_length);
   if (s.tail_count > 0 && s.tail_length > 0)
-    for (int j = 0; j < s.tail_count; ++j) block(tail_value(j), s.tail_length);
+    for (int j = 0; j < s.tail_count; ++j) block(s.tail_sample, j, tail_value(j), s.tail_length);
   return b;
 }
 

@@ -1,0 +1,157 @@
+// Stacked ".tir" files through the engine: a valid file feeds the slot's blended convolver, and every rejected
+// file leaves the convolver (and the picture) exactly as it was.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/engine_test_support.h"
+#include "tests/engine/tir_test_support.h"
+
+namespace {
+
+using testing_support::scripted_message_boxes;
+using testing_support::temp_folder;
+using testing_support::temp_preferences;
+using namespace tir_testing;
+
+constexpr int rate = 44100;
+constexpr int latency = 512;
+
+// Every group is the same true-stereo IR, so whatever groups the blend is crossfading the sum is that IR:
+// heads (group 0) put 0.5 of left into left and 0.25 into right at frame 10; tails 0.3 and 0.2 at frame 100.
+tir_spec delta_set() {
+  tir_spec s;
+  s.rate = rate;
+  s.head_count = 4, s.tail_count = 32, s.head_length = 256, s.tail_length = 256;
+  s.head_sample = [](int k, int i) { return i == 10 ? (k == 0 ? 0.5f : k == 1 ? 0.25f : 0.0f) : 0.0f; };
+  s.tail_sample = [](int k, int i) { return i == 100 ? (k % 4 == 0 ? 0.3f : k % 4 == 1 ? 0.2f : 0.0f) : 0.0f; };
+  return s;
+}
+
+class StackedIr : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_test::write_settings({latency});
+    engine = std::make_unique<VST_Plugin>(rate);
+    ASSERT_TRUE(engine->enabled.load());
+    ASSERT_NE(engine->ir1_blended, nullptr);
+  }
+
+  // Points IR1 at the file in the Tressel topology and runs a full recompute.
+  void load(std::string const& path, float permit_mod, float pre_delay = 0.0f) {
+    engine_test::edit_program(*engine, [&](VST_Plugin_Program& p) {
+      engine_test::plain_program(p);
+      p.master_ir1_ir2_mix = 0.0f;
+      p.ir1_topology = 1.0f;
+      p.ir1_normalise = 0.0f;
+      p.ir1_stacked_head_permit_mod = permit_mod;
+      p.ir1_pre_delay = pre_delay;
+      set_program_path(p.ir1a_path, path);
+    });
+    engine->smoothed_ir1_ir2_mix = 0.0f;
+    engine->engine_updated.store(0);
+    engine->signal_recompute_ir1_full();
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (engine->recompute_ir1.load() || engine->ir_busy.load() || !engine->engine_updated.load()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  // Left-input impulse response of the engine: (left, right) output.
+  std::pair<std::vector<float>, std::vector<float>> impulse_response() {
+    engine->silence_buffers();
+    std::vector<float> left(latency + 4000, 0.0f), right(left.size(), 0.0f);
+    left[0] = 1.0f;
+    return engine_test::run(*engine, left, right, 256);
+  }
+
+  temp_preferences preferences;
+  scripted_message_boxes boxes;
+  temp_folder dir;
+  std::unique_ptr<VST_Plugin> engine;
+};
+
+TEST_F(StackedIr, ValidFileFeedsTheBlendedConvolver) {
+  std::string const path = dir.path() + "/set.tir";
+  write_file(path, tir_image(delta_set()));
+  struct row {
+    float permit_mod;
+    float head_l, head_r;  // group 0 is heard only when permit-mod is not 1
+  } const rows[] = {{0.0f, 0.5f, 0.25f}, {1.0f, 0.0f, 0.0f}};
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.permit_mod);
+    load(path, r.permit_mod);
+    EXPECT_EQ(engine->ir1_blended->ir_loaded.load(), 1);
+    EXPECT_EQ(engine->ir1_frames, rate / 2);  // a cropped IR is reported at least half a second long
+    auto const [l, rr] = impulse_response();
+    for (int i = 0; i < 4000; ++i) {
+      float const want_l = i == 10 ? r.head_l : i == 100 ? 0.3f : 0.0f;
+      float const want_r = i == 10 ? r.head_r : i == 100 ? 0.2f : 0.0f;
+      ASSERT_NEAR(l[latency + i], want_l, 1e-5f) << i;
+      ASSERT_NEAR(rr[latency + i], want_r, 1e-5f) << i;
+    }
+  }
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(StackedIr, RejectedFilesLeaveTheConvolverAsItWas) {
+  std::string const good = dir.path() + "/good.tir";
+  write_file(good, tir_image(delta_set()));
+  load(good, 0.0f, 0.0625f);  // 31.25 ms: 1378 frames of pre-delay
+  int const length = engine->ir1_blended->ir_length.load();
+  EXPECT_EQ(length, rate / 2 + 1378);
+  ir_picture picture;
+  std::memcpy(picture, engine->ir1_picture, sizeof picture);
+
+  using bytes = std::vector<unsigned char>;
+  struct row {
+    char const* what;
+    std::function<void(tir_spec&)> header;
+    std::function<void(bytes&)> image;
+  };
+  auto same = [](tir_spec&) {};
+  auto as_is = [](bytes&) {};
+  row const rows[] = {
+      {"too small", same, [](bytes& b) { b.resize(100); }},
+      {"wrong magic", same, [](bytes& b) { b[0] = 'T'; }},
+      {"version 1", [](tir_spec& s) { s.version = 1; }, as_is},
+      {"size mismatch", same, [](bytes& b) { b.resize(b.size() - 4); }},
+      {"heads longer than tails", [](tir_spec& s) { s.head_length = 512; }, as_is},
+      {"rate outside the loader's range", [](tir_spec& s) { s.rate = 1000; }, as_is},
+      {"NaN sample", same,
+       [](bytes& b) {
+         float const nan = std::numeric_limits<float>::quiet_NaN();
+         std::memcpy(&b[tir_header_bytes + 40], &nan, 4);
+       }},
+  };
+  std::string const bad = dir.path() + "/bad.tir";
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    tir_spec s = delta_set();
+    s.tail_count = 8;  // a different set, were it taken
+    r.header(s);
+    bytes b = tir_image(s);
+    r.image(b);
+    write_file(bad, b);
+    load(bad, 1.0f);
+    EXPECT_EQ(engine->ir1_blended->ir_loaded.load(), 1);
+    EXPECT_EQ(engine->ir1_blended->ir_length.load(), length);
+    EXPECT_EQ(engine->ir1_blended->fixed_group_enabled.load(), 1);
+    EXPECT_EQ(std::memcmp(picture, engine->ir1_picture, sizeof picture), 0);
+  }
+  // Still the good set, heads included, pre-delayed.
+  auto const [l, r] = impulse_response();
+  EXPECT_NEAR(l[latency + 1378 + 10], 0.5f, 1e-5f);
+  EXPECT_NEAR(r[latency + 1378 + 100], 0.2f, 1e-5f);
+  EXPECT_TRUE(boxes.boxes().empty());  // rejections are silent
+}
+
+}  // namespace
