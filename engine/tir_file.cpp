@@ -68,6 +68,23 @@ tir_result read_blocks(std::FILE* f, tir_header const& h, stacked_ir_request con
 
 }  // namespace
 
+char const* tir_result_text(tir_result result) {
+  switch (result) {
+    case tir_result::ok: return "";
+    case tir_result::missing_or_small: return "missing, or shorter than a stacked IR header";
+    case tir_result::cannot_open: return "cannot be opened";
+    case tir_result::bad_magic: return "not a stacked IR file";
+    case tir_result::bad_version: return "unsupported stacked IR version";
+    case tir_result::bad_layout: return "block counts, lengths, levels or size do not fit together";
+    case tir_result::bad_rate: return "sample rate outside 8000 .. 200000 Hz";
+    case tir_result::bad_request: return "no blended convolver to load it into";
+    case tir_result::no_memory: return "not enough memory";
+    case tir_result::short_read: return "shorter than its header says";
+    case tir_result::bad_sample: return "holds samples that are not finite numbers";
+  }
+  return "unknown error";
+}
+
 tir_result parse_tir_header(unsigned char const (&bytes)[tir_header_bytes], int64_t file_size, tir_header& header) {
   if (file_size < tir_header_bytes) return tir_result::missing_or_small;
   if (int_at(bytes, 0) != tir_magic) return tir_result::bad_magic;

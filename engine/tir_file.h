@@ -48,6 +48,9 @@ enum class tir_result {
   bad_sample,        // a sample that is not a finite number
 };
 
+// What a result means, for messages ("" for ok).
+char const* tir_result_text(tir_result result);
+
 // Reads and checks the 2048-byte header against the file's size in bytes. Never reads past `bytes`.
 tir_result parse_tir_header(unsigned char const (&bytes)[tir_header_bytes], int64_t file_size, tir_header& header);
 

@@ -65,45 +65,72 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   temp_folder dir;
   std::string const junk = dir.path() + "/junk.wav";
   std::ofstream(junk) << "not audio at all";
+  std::string const bad_tir = dir.path() + "/bad.tir";
+  std::ofstream(bad_tir) << std::string(4096, 'x');
+  std::string const quad = dir.path() + "/three.wav";
+  write_wav(quad, {{0.5f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}}, 48000);
+  std::string const ir = dir.path() + "/ir.wav";
+  write_wav(ir, {{0.5f, 0.25f}}, 48000);
   std::string const out = dir.path() + "/out.wav";
   std::ofstream(out) << "keep me";
+  auto q = [](std::string const& s) { return "'" + s + "'"; };
   struct row {
     std::string args;
     int exit_code;
     std::string message;
   } rows[] = {
-      {"'" + dir.path() + "/missing.wav'", 1, "File not found"},
-      {"'" + junk + "'", 1, "Cannot read"},
+      {q(dir.path() + "/missing.wav"), 1, "File not found"},
+      {q(junk), 1, "Cannot read"},
       {"a b c d", 2, "usage"},
-      {"'" + junk + "' '" + junk + "' '" + out + "'", 1, "Cannot read"},
+      {q(junk) + " " + q(junk) + " " + q(out), 1, "Cannot read"},
+      {"'' " + q(bad_tir) + " " + q(out), 1, "Cannot read"},
+      {"'' " + q(quad) + " " + q(out), 1, "only mono, stereo and quad"},
+      {"'' " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown record field"},
+      {"'' " + q(ir) + " " + q(out) + " ir1_pre_delay=loud", 2, "not a number"},
+      {"--latency 300 '' " + q(ir) + " " + q(out), 2, "--latency"},
+      {"--topology sideways", 2, "unknown topology"},
+      {"--generate tail '' " + q(ir), 2, "not both"},
+      {"--help", 0, "field=value"},
   };
   for (auto const& r : rows) {
     outcome o = render(r.args);
     EXPECT_EQ(o.exit_code, r.exit_code) << r.args << "\n" << o.output;
-    EXPECT_NE(o.output.find(r.message), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find(r.message), std::string::npos) << r.args << "\n" << o.output;
   }
   std::ifstream kept(out);
   std::string content((std::istreambuf_iterator<char>(kept)), {});
   EXPECT_EQ(content, "keep me");  // a failed render never touches an existing output
 }
 
+// Through the whole engine at 44.1 kHz (no rate level factor), slot gain 0 dB, normalisation off: the mono
+// output is the direct convolution times the IR1 share of the default mix (squared law at the centre: 0.5).
 TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
   temp_folder dir;
   auto x = testing_support::noise(3000, 1);
   auto h = testing_support::noise(2000, 2);
-  write_wav(dir.path() + "/in.wav", {x}, 48000);
-  write_wav(dir.path() + "/ir.wav", {h}, 48000);
-  std::string const out = dir.path() + "/out.wav";
-  outcome o = render("'" + dir.path() + "/in.wav' '" + dir.path() + "/ir.wav' '" + out + "'");
-  ASSERT_EQ(o.exit_code, 0) << o.output;
-  auto y = read_wav(out);
-  ASSERT_EQ(y.size(), 1u);
+  write_wav(dir.path() + "/in.wav", {x}, 44100);
+  write_wav(dir.path() + "/ir.wav", {h}, 44100);
   auto want = testing_support::direct_convolution(x, h);
-  ASSERT_GE(y[0].size(), want.size());
-  double peak = 0, worst = 0;
-  for (double v : want) peak = std::max(peak, std::fabs(v));
-  for (std::size_t i = 0; i < y[0].size(); ++i) worst = std::max(worst, std::fabs(y[0][i] - (i < want.size() ? want[i] : 0.0)));
-  EXPECT_LT(worst / peak, 2e-5);
+  double peak = 0;
+  for (double& v : want) peak = std::max(peak, std::fabs(v *= 0.5));
+  struct row {
+    char const* options;
+  } const rows[] = {{""}, {"--latency 0 --block 100"}, {"--latency 4096 --block 1000"}};
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.options);
+    std::string const out = dir.path() + "/out.wav";
+    outcome o = render(std::string(r.options) + " '" + dir.path() + "/in.wav' '" + dir.path() + "/ir.wav' '" + out +
+                       "' ir1_normalise=0 ir1_gain=0.5");
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    EXPECT_NE(o.output.find("latency:"), std::string::npos);
+    auto y = read_wav(out);
+    ASSERT_EQ(y.size(), 1u);
+    ASSERT_GE(y[0].size(), want.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < y[0].size(); ++i)
+      worst = std::max(worst, std::fabs(y[0][i] - (i < want.size() ? want[i] : 0.0)));
+    EXPECT_LT(worst / peak, 2e-5);
+  }
 }
 
 }  // namespace

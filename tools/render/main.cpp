@@ -1,29 +1,21 @@
-// halvane_render: convolves an input file with an impulse response through the partitioned convolver.
-//
-//   halvane_render [input.wav [impulse.wav [output.wav]]]
-//
-// Without an input a built-in test signal is used, without an impulse response a built-in stereo
-// room-like decay; the output defaults to "halvane-render.wav". The output is latency-compensated and
-// carries the whole reverb tail.
+// halvane_render: renders an input file through the reverb engine, driven as the host bridge drives it.
+// See render::usage_text (or --help) for the command line.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "dsp/fft_conv_worker_thread.h"
 #include "platform/win_threads.h"
+#include "tools/render/engine_render.h"
+#include "tools/render/options.h"
 #include "tools/render/wav_io.h"
 
 namespace {
 
 constexpr int default_rate = 48000;
-constexpr int base_block = 256;  // latency 2 x 256 samples
-constexpr int host_block = 512;
 
 // Two seconds of clicks, a decaying chord and a noise burst: something a reverb makes audible.
 render::audio builtin_input() {
@@ -48,75 +40,6 @@ render::audio builtin_input() {
   return a;
 }
 
-// A 1.5 s decorrelated stereo decay (60 dB), with a few early reflections.
-render::audio builtin_ir() {
-  render::audio a;
-  a.sample_rate = default_rate;
-  std::size_t const n = default_rate * 3 / 2;
-  a.channels.assign(2, std::vector<float>(n, 0.0f));
-  uint32_t seed = 7;
-  double const decay = std::log(1000.0) / n;
-  for (auto& ch : a.channels)
-    for (std::size_t i = 0; i < n; ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      ch[i] = static_cast<float>(0.05 * std::exp(-decay * i) * (static_cast<int32_t>(seed) / 2147483648.0));
-    }
-  a.channels[0][0] = a.channels[1][0] = 0.5f;
-  a.channels[0][431] += 0.3f;
-  a.channels[1][617] += 0.3f;
-  return a;
-}
-
-render::audio convolve(render::audio const& in, render::audio const& ir) {
-  int const channels = static_cast<int>(in.channels.size());
-  std::size_t const ir_frames = ir.frames();
-  if (ir_frames > 0x7fffffff) throw std::runtime_error("Impulse response too long");
-  halvane_dsp::fft_conv_worker_thread* conv = nullptr;
-  ThreadHandle thread = nullptr;
-  unsigned int id = 0;
-  if (!halvane_dsp::fft_conv_worker_thread::fft_conv_worker_thread_initialise(conv, thread, id, channels, base_block)) {
-    delete conv;
-    throw std::runtime_error("Cannot start the convolver");
-  }
-  std::vector<float*> ir_ptrs(channels);
-  for (int c = 0; c < channels; ++c)
-    ir_ptrs[c] = const_cast<float*>(ir.channels[c % ir.channels.size()].data());
-  conv->load_ir_data(ir_ptrs.data(), static_cast<int>(ir_frames));
-
-  int const latency = 2 * base_block;
-  std::size_t const out_frames = in.frames() + ir_frames;
-  std::size_t const total = out_frames + latency;
-  render::audio out;
-  out.sample_rate = in.sample_rate;
-  out.channels.assign(channels, std::vector<float>(out_frames, 0.0f));
-  std::vector<std::vector<float>> ib(channels, std::vector<float>(host_block)), ob(channels, std::vector<float>(host_block));
-  std::vector<float*> ip(channels), op(channels);
-  bool const show_progress = total > static_cast<std::size_t>(in.sample_rate) * 20;
-  int last_percent = -1;
-  for (std::size_t pos = 0; pos < total; pos += host_block) {
-    int const n = static_cast<int>(std::min<std::size_t>(host_block, total - pos));
-    for (int c = 0; c < channels; ++c) {
-      for (int i = 0; i < n; ++i) ib[c][i] = pos + i < in.frames() ? in.channels[c][pos + i] : 0.0f;
-      ip[c] = ib[c].data();
-      op[c] = ob[c].data();
-    }
-    conv->process_not_replacing(ip.data(), op.data(), n);
-    for (int c = 0; c < channels; ++c)
-      for (int i = 0; i < n; ++i)
-        if (pos + i >= static_cast<std::size_t>(latency)) out.channels[c][pos + i - latency] = ob[c][i];
-    int percent = static_cast<int>(100.0 * (pos + n) / total);
-    if (show_progress && percent / 5 != last_percent / 5) {
-      std::fprintf(stderr, "\rrendering: %3d%%", percent);
-      last_percent = percent;
-    }
-  }
-  if (show_progress) std::fprintf(stderr, "\n");
-  conv->trigger_kill();
-  while (!conv->thread_exited.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  delete conv;
-  return out;
-}
-
 float peak(render::audio const& a) {
   float p = 0.0f;
   for (auto const& ch : a.channels)
@@ -124,31 +47,50 @@ float peak(render::audio const& a) {
   return p;
 }
 
+std::string decibels(float level) {
+  char text[32];
+  if (level > 0.0f)
+    std::snprintf(text, sizeof text, "%.3f (%.1f dBFS)", level, 20.0 * std::log10(level));
+  else
+    std::snprintf(text, sizeof text, "0 (silent)");
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 4 || (argc > 1 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
-    std::fprintf(stderr, "usage: %s [input.wav [impulse.wav [output.wav]]]\n", argv[0]);
-    return argc > 4 ? 2 : 0;
+  render::options o;
+  try {
+    o = render::parse_options(argc, argv);
+    if (o.help) {
+      std::fputs(render::usage_text, stdout);
+      return 0;
+    }
+    render::check_impulse_files(o);
+  } catch (render::usage_error const& e) {
+    std::fprintf(stderr, "halvane_render: %s\n\n%s", e.what(), render::usage_text);
+    return 2;
+  } catch (std::exception const& e) {
+    std::fprintf(stderr, "halvane_render: %s\n", e.what());
+    return 1;
   }
-  std::string const output = argc > 3 ? argv[3] : "halvane-render.wav";
   try {
     set_denormals_flush(true);
-    render::audio in = argc > 1 ? render::read_audio(argv[1]) : builtin_input();
-    render::audio ir = argc > 2 ? render::read_audio(argv[2]) : builtin_ir();
-    if (ir.sample_rate != in.sample_rate)
-      throw std::runtime_error("The impulse response's sample rate (" + std::to_string(ir.sample_rate) +
-                               " Hz) differs from the input's (" + std::to_string(in.sample_rate) + " Hz)");
-    if (ir.frames() == 0) throw std::runtime_error("The impulse response is empty");
-    render::audio out = convolve(in, ir);
-    render::write_audio(output, out);
-    std::printf("input:   %s, %zu frames, %d channels, %d Hz, peak %.3f\n", argc > 1 ? argv[1] : "(built-in)",
-                in.frames(), static_cast<int>(in.channels.size()), in.sample_rate, peak(in));
-    std::printf("impulse: %s, %zu frames (%.2f s), %d channels\n", argc > 2 ? argv[2] : "(built-in)", ir.frames(),
-                static_cast<double>(ir.frames()) / ir.sample_rate, static_cast<int>(ir.channels.size()));
-    std::printf("output:  %s, %zu frames, peak %.3f (latency %d samples compensated)\n", output.c_str(), out.frames(),
-                peak(out), 2 * base_block);
+    render::audio const in = o.input.empty() ? builtin_input() : render::read_audio(o.input);
+    if (in.frames() == 0) throw std::runtime_error("The input is empty: " + o.input);
+    render::render_report report;
+    render::audio const out = render::render_with_engine(o, in, report);
+    render::write_audio(o.output, out);
+    std::printf("input:    %s, %zu frames, %d channels, %d Hz, peak %s\n", o.input.empty() ? "(built-in)" : o.input.c_str(),
+                in.frames(), static_cast<int>(in.channels.size()), in.sample_rate, decibels(peak(in)).c_str());
+    std::printf("impulse:  %s, %s, %d frames (%.1f ms) after editing\n", report.impulse.c_str(), report.topology.c_str(),
+                report.ir_frames, 1000.0 * report.ir_frames / std::max(report.processing_rate, 1));
+    std::printf("latency:  %d samples (compensated)\n", report.latency);
+    std::printf("output:   %s, %zu frames, peak %s\n", o.output.c_str(), out.frames(), decibels(peak(out)).c_str());
     return 0;
+  } catch (render::usage_error const& e) {
+    std::fprintf(stderr, "halvane_render: %s\n\n%s", e.what(), render::usage_text);
+    return 2;
   } catch (std::exception const& e) {
     std::fprintf(stderr, "halvane_render: %s\n", e.what());
     return 1;

@@ -1,0 +1,27 @@
+// Drives the reverb engine the way the host bridge does: a program record in the bank, the signal functions,
+// a wait for the IR thread, then host-sized blocks through processReplacing.
+#pragma once
+
+#include <string>
+
+#include "tools/render/options.h"
+#include "tools/render/wav_io.h"
+
+namespace render {
+
+struct render_report {
+  std::string impulse;      // what IR1 plays
+  std::string topology;
+  int ir_frames = 0;        // IR1's length after every edit, at the processing rate
+  int processing_rate = 0;
+  int latency = 0;          // samples, compensated in the output
+};
+
+// Checks the files named by the options before the engine sees them; throws std::runtime_error naming the file.
+void check_impulse_files(options const& o);
+
+// Renders `in` (mono or stereo) through the engine; the output has the input's channels, the latency removed
+// and the IR's tail appended. Throws std::runtime_error with the engine's own message when it reports one.
+audio render_with_engine(options const& o, audio const& in, render_report& report);
+
+}  // namespace render
