@@ -95,19 +95,18 @@ void VST_Plugin::ir_thread_pass(VST_Plugin* engine) { engine->run_ir_pass(); }
 void VST_Plugin::run_ir_pass() {
   auto running = [this] { return ir_thread && ir_thread->running.load(acquire); };
   bool ran = false;
-  while (running() && recompute_ir1.load(acquire)) {
-    ir_busy.store(1, release);
-    recompute_ir1.store(0, release);
-    ran = true;
-    VST_Plugin_Program const p = current_program_copy();
-    change_ir1_file_standard_format(program_path_text(p.ir1a_path).c_str(), program_path_text(p.ir1b_path).c_str());
-  }
-  while (running() && recompute_ir2.load(acquire)) {
-    ir_busy.store(1, release);
-    recompute_ir2.store(0, release);
-    ran = true;
-    VST_Plugin_Program const p = current_program_copy();
-    change_ir2_file_standard_format(program_path_text(p.ir2a_path).c_str(), program_path_text(p.ir2b_path).c_str());
+  // A request that arrives during a change is served by the next turn, since the flag is cleared first.
+  for (int slot : {1, 2}) {
+    std::atomic<uint8_t>& requested = slot == 1 ? recompute_ir1 : recompute_ir2;
+    while (running() && requested.load(acquire)) {
+      ir_busy.store(1, release);
+      requested.store(0, release);
+      ran = true;
+      VST_Plugin_Program const p = current_program_copy();
+      std::string const a = program_path_text(slot == 1 ? p.ir1a_path : p.ir2a_path);
+      std::string const b = program_path_text(slot == 1 ? p.ir1b_path : p.ir2b_path);
+      change_ir_file(slot, a.c_str(), b.c_str());
+    }
   }
   if (!ran) return;
   populate_supporting_obj_struct();

@@ -59,22 +59,13 @@ std::string decibels(float level) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  render::options o;
   try {
-    o = render::parse_options(argc, argv);
+    render::options const o = render::parse_options(argc, argv);
     if (o.help) {
       std::fputs(render::usage_text, stdout);
       return 0;
     }
     render::check_impulse_files(o);
-  } catch (render::usage_error const& e) {
-    std::fprintf(stderr, "halvane_render: %s\n\n%s", e.what(), render::usage_text);
-    return 2;
-  } catch (std::exception const& e) {
-    std::fprintf(stderr, "halvane_render: %s\n", e.what());
-    return 1;
-  }
-  try {
     set_denormals_flush(true);
     render::audio const in = o.input.empty() ? builtin_input() : render::read_audio(o.input);
     if (in.frames() == 0) throw std::runtime_error("The input is empty: " + o.input);
