@@ -1,0 +1,282 @@
+// The whole reverb engine as the host runs it: a true-stereo 3 s IR pair loaded from files by the IR thread, host
+// blocks of 256 at 48 kHz through processReplacing, for latency settings 0, 512 and 2048. Prints CPU seconds (all
+// threads) per second of audio, the worst block and the peak memory, beside zita-convolver doing only the
+// convolution (four paths) at the nearest latency it can run that is not above the engine's. Each row runs in its own process, so its peak memory is its own.
+// Then the time of one full and one partial IR recompute of a 5 s stereo IR with every edit switched on.
+//
+// Usage: bench_reverb [seconds of audio per row]
+#include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+#include <zita-convolver.h>
+
+#include "engine/vst_plugin.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
+#include "platform/typed_settings.h"
+
+namespace {
+
+constexpr int rate = 48000;
+constexpr int host_block = 256;
+
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + 1e-6 * (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+double peak_memory_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+std::vector<float> noise(std::size_t n, uint32_t seed, float gain) {
+  std::vector<float> v(n);
+  for (auto& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = gain * static_cast<float>(static_cast<int32_t>(seed)) / 2147483648.0f;
+  }
+  return v;
+}
+
+// Decaying noise channels with a clear first arrival.
+std::vector<std::vector<float>> decays(int channels, int seconds, uint32_t seed) {
+  std::vector<std::vector<float>> ir;
+  for (int c = 0; c < channels; ++c) {
+    auto v = noise(static_cast<std::size_t>(rate) * seconds, seed + c, 0.05f);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] *= std::exp(-6.9f * i / v.size());
+    v[0] = 1.0f;
+    ir.push_back(std::move(v));
+  }
+  return ir;
+}
+
+void write_wav(std::string const& path, std::vector<std::vector<float>> const& ch) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = static_cast<int>(ch.size());
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) std::abort();
+  std::vector<float> frames;
+  for (std::size_t i = 0; i < ch[0].size(); ++i)
+    for (auto const& c : ch) frames.push_back(c[i]);
+  sf_writef_float(f, frames.data(), static_cast<sf_count_t>(ch[0].size()));
+  sf_close(f);
+}
+
+struct result {
+  double cpu_per_audio_second;
+  double worst_block_us;
+  double peak_mib;
+};
+
+result measure(std::function<void(float*, float*, float*, float*)> const& process, double seconds) {
+  std::size_t const total = static_cast<std::size_t>(seconds * rate);
+  auto in_l = noise(total, 1, 0.5f), in_r = noise(total, 2, 0.5f);
+  std::vector<float> ol(host_block), orr(host_block);
+  double worst = 0.0;
+  double const start = cpu_seconds();
+  for (std::size_t pos = 0; pos + host_block <= total; pos += host_block) {
+    auto t0 = std::chrono::steady_clock::now();
+    process(in_l.data() + pos, in_r.data() + pos, ol.data(), orr.data());
+    worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return {(cpu_seconds() - start) / seconds, worst, peak_memory_mib()};
+}
+
+void wait_for_ir(VST_Plugin& engine) {
+  while (engine.recompute_ir1.load() || engine.ir_busy.load() || !engine.engine_updated.load())
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// A program that plays IR1 alone, in full, from the given files, through nothing but the convolution.
+void plain_ir1(VST_Plugin_Program& p, float topology, std::string const& a, std::string const& b) {
+  p.ir1_toggle = 1.0f;
+  p.ir2_toggle = 0.0f;
+  p.ir1_topology = topology;
+  p.ir1_gain = 0.5f;
+  p.master_mix = 1.0f;
+  set_program_path(p.ir1a_path, a);
+  set_program_path(p.ir1b_path, b);
+}
+
+result run_engine(int latency, std::string const& a, std::string const& b, double seconds) {
+  set_latency_in_registry(latency);
+  VST_Plugin engine(rate);
+  if (!engine.enabled.load()) std::abort();
+  auto bank = std::make_unique<program_bank>();
+  for (auto& p : *bank) plain_ir1(p, 1.0f / 3.0f, a, b);
+  engine.replace_bank(*bank, 0);
+  engine.engine_updated.store(0);
+  engine.signal_recompute_ir1_full();
+  wait_for_ir(engine);
+  return measure(
+      [&](float* l, float* r, float* ol, float* orr) {
+        float* in[2] = {l, r};
+        float* out[2] = {ol, orr};
+        engine.processReplacing(in, out, host_block);
+      },
+      seconds);
+}
+
+// zita-convolver at the highest latency it reaches without exceeding ours: with quantum q below its smallest
+// partition p it answers 2p - q samples late, with q = p at once (the first partition is computed inside the call).
+struct zita_setting {
+  int quantum, min_part;
+};
+zita_setting zita_for(int latency) {
+  if (latency >= 2048) return {256, 1024};  // 1792
+  if (latency >= 512) return {128, 256};    // 384
+  return {256, 256};                        // 0
+}
+
+result run_zita(int latency, std::vector<std::vector<float>>& ir, double seconds, int& measured) {
+  Convproc proc;
+  unsigned const size = static_cast<unsigned>(ir[0].size());
+  zita_setting const z = zita_for(latency);
+  int const quantum = z.quantum, min_part = z.min_part;
+  if (proc.configure(2, 2, size, quantum, min_part, Convproc::MAXPART, 0.5f)) std::abort();
+  int const paths[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  for (int p = 0; p < 4; ++p) proc.impdata_create(paths[p][0], paths[p][1], 1, ir[p].data(), 0, size);
+  if (proc.start_process(0, SCHED_OTHER)) std::abort();
+  auto process = [&](float* l, float* rr, float* ol, float* orr) {
+    for (int off = 0; off < host_block; off += quantum) {
+      std::copy(l + off, l + off + quantum, proc.inpdata(0));
+      std::copy(rr + off, rr + off + quantum, proc.inpdata(1));
+      proc.process(true);
+      std::copy(proc.outdata(0), proc.outdata(0) + quantum, ol + off);
+      std::copy(proc.outdata(1), proc.outdata(1) + quantum, orr + off);
+    }
+  };
+  // The first arrival of the IR (1.0) shows where an impulse comes out.
+  std::vector<float> l(host_block), silent(host_block, 0.0f), ol(host_block), orr(host_block);
+  measured = -1;
+  for (int block = 0; block < 64 && measured < 0; ++block) {
+    std::fill(l.begin(), l.end(), 0.0f);
+    if (block == 0) l[0] = 1.0f;
+    process(l.data(), silent.data(), ol.data(), orr.data());
+    for (int i = 0; i < host_block && measured < 0; ++i)
+      if (std::fabs(ol[i]) > 0.5f) measured = block * host_block + i;
+  }
+  result r = measure(process, seconds);
+  proc.stop_process();
+  while (!proc.check_stop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  proc.cleanup();
+  return r;
+}
+
+// Runs `row` in a child process, which prints its own line.
+void in_child(std::function<void()> const& row) {
+  std::fflush(stdout);
+  pid_t const child = fork();
+  if (child < 0) std::abort();
+  if (child == 0) {
+    row();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+void print_row(char const* name, int latency, result const& r) {
+  std::printf("%-28s %8d %12.4f %16.1f %12.1f\n", name, latency, r.cpu_per_audio_second, r.worst_block_us, r.peak_mib);
+}
+
+// Every edit of the IR change on: reverse, crop, length change, width, normalisation, rate level, envelope, the
+// five-band equaliser with sweeps, simulated true stereo (Dense, with its high-pass), pre-delay and the split.
+void every_edit(VST_Plugin_Program& p) {
+  p.ir1_reverse = 1.0f;
+  p.ir1_crop_from_start = 0.1f;
+  p.ir1_crop_from_end = 0.95f;
+  p.ir1_user_resample_factor = 0.6f;
+  p.ir1_width = 0.8f;
+  p.ir1_normalise = 1.0f;
+  p.ir1_adshr_a = 0.1f, p.ir1_adshr_d = 0.3f, p.ir1_adshr_s = 0.7f, p.ir1_adshr_h = 0.8f, p.ir1_adshr_r = 0.5f;
+  p.ir1_adshr_a_alpha = 0.5f, p.ir1_adshr_d_alpha = 0.5f, p.ir1_adshr_r_alpha = 0.5f;
+  p.ir1_flt_master_toggle = 1.0f;
+  for (float* t : {&p.ir1_flt1_toggle, &p.ir1_flt2_toggle, &p.ir1_flt3_toggle, &p.ir1_flt4_toggle, &p.ir1_flt5_toggle})
+    *t = 1.0f;
+  for (float* g : {&p.ir1_flt1_gain_to, &p.ir1_flt2_gain_to, &p.ir1_flt3_gain_to, &p.ir1_flt4_gain_to, &p.ir1_flt5_gain_to})
+    *g = 0.8f;
+  for (float* f : {&p.ir1_flt1_freq_to, &p.ir1_flt2_freq_to, &p.ir1_flt3_freq_to, &p.ir1_flt4_freq_to, &p.ir1_flt5_freq_to})
+    *f = 0.7f;
+  p.ir1_additive_noise_wet = 0.3f;
+  p.ir1_sts_toggle = 1.0f;  // Dense
+  p.ir1_sts_high_pass_toggle = 1.0f;
+  p.ir1_pre_delay = 0.2f;
+  p.pitch_mod_ir1_section2_toggle = 1.0f;
+  p.pitch_mod_ir1_split_point = 0.5f;
+}
+
+void recompute_times(std::string const& folder) {
+  std::string const path = folder + "/five.wav";
+  write_wav(path, decays(2, 5, 51));
+  set_latency_in_registry(1024);
+  VST_Plugin engine(rate);
+  if (!engine.enabled.load()) std::abort();
+  auto bank = std::make_unique<program_bank>();
+  for (auto& p : *bank) {
+    plain_ir1(p, 0.0f, path, "");
+    every_edit(p);
+  }
+  engine.replace_bank(*bank, 0);
+  // Called here while the IR thread is idle (no request raised), so only the change itself is timed.
+  for (bool full : {true, false}) {
+    if (full) engine.reload_ir1_from_disk.store(1);
+    auto const t0 = std::chrono::steady_clock::now();
+    engine.change_ir1_file_standard_format(path.c_str(), "");
+    double const ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%-44s %10.1f ms\n", full ? "full recompute (reads the file)" : "partial recompute (cached audio)", ms);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double const seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+  char folder[] = "/tmp/halvane-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  setenv("HALVANE_PREFERENCES_DIR", (std::string(folder) + "/").c_str(), 1);
+  CheckPrefs();
+  set_sr_gain_in_registry(0);
+  set_wet_lock_in_registry(0);
+
+  auto ir = decays(4, 3, 11);
+  std::string const a = std::string(folder) + "/a.wav", b = std::string(folder) + "/b.wav";
+  write_wav(a, {ir[0], ir[1]});
+  write_wav(b, {ir[2], ir[3]});
+
+  std::printf("whole engine, true-stereo 3 s IR pair at %d Hz, host blocks of %d, %.0f s of stereo noise per row\n",
+              rate, host_block, seconds);
+  std::printf("zita-convolver rows: the convolution alone (four paths), at its nearest latency not above the engine's\n\n");
+  std::printf("%-28s %8s %12s %16s %12s\n", "engine", "latency", "CPU s / s", "worst block us", "peak MiB");
+  for (int latency : {0, 512, 2048}) {
+    in_child([&] { print_row("VST_Plugin", latency, run_engine(latency, a, b, seconds)); });
+    in_child([&] {
+      int measured = 0;
+      result const r = run_zita(latency, ir, seconds, measured);
+      print_row("zita-convolver", measured, r);
+    });
+  }
+
+  std::printf("\nIR change of a 5 s stereo IR with every edit on, at %d Hz\n", rate);
+  in_child([&] { recompute_times(folder); });
+  std::filesystem::remove_all(folder);
+  return 0;
+}
