@@ -186,6 +186,73 @@ TEST_P(IrChange, ImpulseGivesTheEditedIrAndPartialRecomputesUseTheCache) {
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
 }
 
+// What a section's pair-A convolver plays: an impulse through it, read back from its latency on.
+std::vector<float> section_ir(VST_Plugin& engine, int section, int frames) {
+  VST_Plugin::fft_convolver* conv = engine.fft[VST_Plugin::position_of(1, 0, section)];
+  int const latency = 2 * engine.partition_size;
+  std::vector<float> in_l(static_cast<std::size_t>(frames + latency), 0.0f), in_r = in_l, out_l = in_l, out_r = in_l;
+  in_l[0] = 1.0f;
+  for (int pos = 0; pos < frames + latency; pos += 256) {
+    int const n = std::min(256, frames + latency - pos);
+    float* in[2] = {in_l.data() + pos, in_r.data() + pos};
+    float* out[2] = {out_l.data() + pos, out_r.data() + pos};
+    conv->process_not_replacing(in, out, n);
+  }
+  return std::vector<float>(out_l.begin() + latency, out_l.end());
+}
+
+class IrHandOver : public ::testing::Test {
+ protected:
+  temp_preferences preferences;
+  scripted_message_boxes boxes;
+  temp_folder dir;
+};
+
+// A slot that is off keeps 8192 frames and no cache; the pitch sections split the IR at split point squared.
+TEST_F(IrHandOver, SwitchedOffSlotAndPitchSections) {
+  engine_test::write_settings({256});
+  std::string const path = dir.path() + "/long.wav";
+  constexpr int frames = 10000;
+  std::vector<float> h = testing_support::noise(frames, 7);
+  write_wav(path, {h, h});
+  struct row {
+    char const* what;
+    float toggle, section1, split_point;
+    int section1_from, section1_to;  // span of h that section 1 plays
+    int section2_from, section2_to;  // and section 2 (at its own position)
+  } const rows[] = {
+      {"switched off", 0.0f, 0.0f, 0.5f, 0, 8192, 0, 8192},
+      // 0.5^2 of the 22050 frames the crop reports: section 1 ends at 5512.
+      {"split at 0.5", 1.0f, 1.0f, 0.5f, 0, 5512, 5512, frames},
+      {"split at 0", 1.0f, 1.0f, 0.0f, 0, 0, 0, frames},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    VST_Plugin engine(rate);
+    engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
+      engine_test::plain_program(p);
+      p.ir1_normalise = 0.0f;
+      p.ir1_toggle = r.toggle;
+      p.pitch_mod_ir1_section1_toggle = r.section1;
+      p.pitch_mod_ir1_split_point = r.split_point;
+      set_program_path(p.ir1a_path, path);
+    });
+    recompute(engine, true);
+    EXPECT_EQ(engine.ir1_multichannel_load_ir_buffer == nullptr, r.toggle == 0.0f);
+    EXPECT_EQ(engine.reload_ir1_from_disk.load(), r.toggle == 0.0f ? 1 : 0);
+    for (int section : {1, 2}) {
+      auto const got = section_ir(engine, section, frames + 1000);
+      int const from = section == 1 ? r.section1_from : r.section2_from;
+      int const to = section == 1 ? r.section1_to : r.section2_to;
+      double worst = 0.0;
+      for (int i = 0; i < frames + 1000; ++i)
+        worst = std::max(worst, static_cast<double>(std::abs(got[i] - (i >= from && i < to ? h[i] : 0.0f))));
+      EXPECT_LT(worst, 1e-5) << "section " << section;
+    }
+  }
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryTopology, IrChange,
                          ::testing::Values(topology_case{"parallel", 0.0f, 0.0f, 256},
                                            topology_case{"parallel_zero_latency", 0.0f, 0.0f, 0},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/tir_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -100,6 +101,37 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   std::ifstream kept(out);
   std::string content((std::istreambuf_iterator<char>(kept)), {});
   EXPECT_EQ(content, "keep me");  // a failed render never touches an existing output
+}
+
+// Every kind of impulse renders: the report names what played, and the reverb rings on after the input.
+TEST(RenderProgram, RendersGeneratedPairedAndStackedImpulses) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", a = dir.path() + "/a.wav", b = dir.path() + "/b.wav";
+  std::string const tir = dir.path() + "/set.tir", out = dir.path() + "/out.wav";
+  write_wav(in, {testing_support::noise(4800, 3), testing_support::noise(4800, 4)}, 48000);
+  write_wav(a, {testing_support::noise(1000, 5), testing_support::noise(1000, 6)}, 44100);  // converted to 48 kHz
+  write_wav(b, {testing_support::noise(1000, 7), testing_support::noise(1000, 8)}, 44100);
+  tir_testing::write_file(tir, tir_testing::tir_image({}));
+  struct row {
+    std::string args, reported;
+  } const rows[] = {
+      {"--generate reflections", "generated early reflections), Parallel Stereo"},
+      {"--generate tail --topology mono-stereo", "generated tail), Mono - Stereo"},
+      {"'" + in + "' '" + a + "' --ir-b '" + b + "'", "True Stereo"},
+      {"'" + in + "' '" + tir + "'", "Tressel IR"},
+  };
+  for (row const& r : rows) {
+    std::remove(out.c_str());
+    outcome o = render(r.args + " -o '" + out + "'");
+    ASSERT_EQ(o.exit_code, 0) << r.args << "\n" << o.output;
+    EXPECT_NE(o.output.find(r.reported), std::string::npos) << o.output;
+    auto y = read_wav(out);
+    ASSERT_EQ(y.size(), 2u);
+    double tail = 0;
+    for (std::size_t i = 4800; i < std::min<std::size_t>(y[0].size(), 5800); ++i) tail = std::max(tail, double(std::fabs(y[0][i])));
+    EXPECT_GT(y[0].size(), 4800u) << r.args;
+    EXPECT_GT(tail, 0.0) << r.args;
+  }
 }
 
 // Through the whole engine at 44.1 kHz (no rate level factor), slot gain 0 dB, normalisation off: the mono
