@@ -74,9 +74,14 @@ void draw_picture_channel(float* columns, float const* samples, int frames, int 
 }
 
 void publish_picture(VST_Plugin& e, ir_slot_state& s) {
-  {
-    critical_section_lock hold(e.ir_display_lock);
-    std::memcpy(s.picture, s.picture_scratch, sizeof(ir_picture));
-  }
+  critical_section_lock hold(e.ir_display_lock);
+  std::memcpy(s.picture, s.picture_scratch, sizeof(ir_picture));
   s.draw_level_db = calc_db_draw_level(s.bit_depth);
+}
+
+void publish_sizes(VST_Plugin& e, ir_slot_state& s, int frames, int resampled_length_ms, float normalise_gain) {
+  critical_section_lock hold(e.ir_display_lock);
+  s.frames = frames;
+  s.resampled_length_ms = resampled_length_ms;
+  s.normalise_gain = normalise_gain;
 }

@@ -59,5 +59,7 @@ int delay_frames(int rate, float word, float maximum_ms);
 void apply_adshr(float** set, int channels, int frames, ir_slot_words const& w);
 // Picture columns of one IR channel of `frames` frames at the slot's bit depth.
 void draw_picture_channel(float* columns, float const* samples, int frames, int bit_depth);
-// Publishes the scratch picture under ir_display_lock and the matching dB floor.
+// Publishes the scratch picture and its dB floor under ir_display_lock.
 void publish_picture(VST_Plugin& engine, ir_slot_state& s);
+// Publishes the IR length handed over, the resampled length and the normalisation gain under ir_display_lock.
+void publish_sizes(VST_Plugin& engine, ir_slot_state& s, int frames, int resampled_length_ms, float normalise_gain);

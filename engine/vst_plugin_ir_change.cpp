@@ -43,7 +43,7 @@ void make_working_copy(IrBufferSet& work, int frames, char const* name) {
 
 // Step 1 of a full recompute: the slot's raw audio from its file or generator into the (empty) cache.
 void obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, slot_layout const& layout,
-                      char const* path_a, char const* path_b) {
+                      char const* path_a, char const* path_b, int& frames) {
   int const rate = e.sample_rate;
   int const C = layout.channels;
   bool const eq_on = w.flt_master_toggle > 0.0f;
@@ -64,7 +64,7 @@ void obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, s
       }
       r.compute_reflections(C == 4);
       int const F = std::min(std::max(r.max_impulse_delay, rate / 2), max_generated_frames);
-      create_silence_ir(F, *s.cache, rate, s.buffer_frames, s.frames, s.bit_depth, s.file_sample_rate);
+      create_silence_ir(F, *s.cache, rate, s.buffer_frames, frames, s.bit_depth, s.file_sample_rate);
       break;
     }
     case 2: {
@@ -75,12 +75,12 @@ void obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, s
       t.set_tint(w.tail_tint);
       t.set_variant_unity(w.tail_variant);
       t.set_diffuse_length_unity(w.tail_diffuse_length);
-      t.create_multichannel_tails(*s.cache, rate, s.buffer_frames, s.frames, s.bit_depth, s.file_sample_rate, C,
+      t.create_multichannel_tails(*s.cache, rate, s.buffer_frames, frames, s.bit_depth, s.file_sample_rate, C,
                                   eq_on, 2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay);
       break;
     }
     default:
-      load_libsndfile_into_unallocated_memory(path_a, path_b, *s.cache, rate, s.buffer_frames, s.frames, s.bit_depth,
+      load_libsndfile_into_unallocated_memory(path_a, path_b, *s.cache, rate, s.buffer_frames, frames, s.bit_depth,
                                               s.file_sample_rate, nullptr, layout.sts == sts_dense,
                                               w.sts_pre_delay * 80.0f / 1000.0f, w.sts_relative_gain, eq_on,
                                               2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay);
@@ -136,6 +136,9 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, char 
   slot_layout const layout = decode_slot_layout(program, slot);
   int const rate = sample_rate;
   int const C = layout.channels;
+  // The published sizes change only once the new IR is in the convolvers, under the display lock.
+  int frames = s.frames, resampled_length_ms = s.resampled_length_ms;
+  float normalise_gain = s.normalise_gain;
 
   auto minimise_ffts = [&s] {
     for (fft_convolver* f : s.ffts)
@@ -159,10 +162,10 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, char 
   if (s.reload_from_disk.load(acquire)) {
     s.reload_from_disk.store(0, release);
     s.cache.reset();
-    s.frames = s.buffer_frames = s.loaded_frames = 0;
+    frames = s.buffer_frames = s.loaded_frames = 0;
     for (int attempt = 1;; ++attempt) {
       try {
-        obtain_raw_audio(*this, s, w, layout, path_a, path_b);
+        obtain_raw_audio(*this, s, w, layout, path_a, path_b, frames);
         break;
       } catch (std::exception const& e) {
         s.cache.reset();
@@ -170,16 +173,16 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, char 
         usleep(100000);
       }
     }
-    s.loaded_frames = s.frames;
+    s.loaded_frames = frames;
   } else {
-    s.frames = s.loaded_frames;
+    frames = s.loaded_frames;
   }
   std::string const cache_error =
       std::string("read error on ir") + (slot == 1 ? "1" : "2") + "_multichannel_load_ir_buffer[channel_count]";
   if (!s.cache || s.cache->empty()) throw std::runtime_error(cache_error);
   // The capacity is the cache's own: a stacked rebuild in between may have left another figure in buffer_frames.
   s.buffer_frames = s.cache->buffer_frames();
-  s.frames = std::min(s.frames, s.buffer_frames);
+  frames = std::min(frames, s.buffer_frames);
   bool const clear = layout.sts == sts_clear;
   if (clear)
     for (int c = 0; c < 2; ++c)
@@ -197,79 +200,80 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, char 
   float** const set = work.channels();
 
   if (w.type == 1 && s.er) {
-    s.er->overlay_computed_reflections(set, s.frames, C);
+    s.er->overlay_computed_reflections(set, frames, C);
     if (w.flt_master_toggle > 0.0f)
-      add_shaped_noise(set, s.frames, C, 2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, rate);
+      add_shaped_noise(set, frames, C, 2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, rate);
   }
   // Target rate of the length control, a multiple of 32 (44096 at 44.1 kHz for the centre value).
   int target = static_cast<int>((std::clamp(w.user_resample_factor, 0.0f, 1.0f) + 0.5f) * static_cast<float>(rate));
   target -= target % 32;
   float const rate_f = static_cast<float>(rate);
-  s.resampled_length_ms = static_cast<int>(std::ceil(static_cast<double>(static_cast<float>(target) / rate_f) *
-                                                     static_cast<double>(static_cast<float>(s.frames) / rate_f) * 1000.0));
+  resampled_length_ms = static_cast<int>(std::ceil(static_cast<double>(static_cast<float>(target) / rate_f) *
+                                                     static_cast<double>(static_cast<float>(frames) / rate_f) * 1000.0));
   if (w.reverse > 0.0f)
-    for (int c = 0; c < C; ++c) std::reverse(set[c], set[c] + s.frames);
-  crop_audio_file_into_preallocated_memory(set, s.frames, w.crop_from_start * w.crop_from_start,
+    for (int c = 0; c < C; ++c) std::reverse(set[c], set[c] + frames);
+  crop_audio_file_into_preallocated_memory(set, frames, w.crop_from_start * w.crop_from_start,
                                            w.crop_from_end * w.crop_from_end, C, rate);
-  s.frames = std::min(s.frames, s.buffer_frames);
+  frames = std::min(frames, s.buffer_frames);
   if (target < rate - 50 || target > rate + 50) {
     int capacity = s.buffer_frames;
-    resample_audio_file_into_preallocated_memory(set, rate, target, capacity, s.frames, C);
+    resample_audio_file_into_preallocated_memory(set, rate, target, capacity, frames, C);
   }
-  s.length_ms.store(static_cast<int>(std::floor(static_cast<float>(s.frames) / rate_f * 1000.0f)), release);
-  clip_audio_file_into_preallocated_memory(set, s.frames, C);
+  s.length_ms.store(static_cast<int>(std::floor(static_cast<float>(frames) / rate_f * 1000.0f)), release);
+  clip_audio_file_into_preallocated_memory(set, frames, C);
   float const x = 2.0f * (w.width - 0.5f);
-  if (!(x > -0.01f && x < 0.01f)) multichannel_width(set, C, s.frames, w.width, rate_f);
-  if (w.normalise > 0.0f) s.normalise_gain = multichannel_normalise(set, s.frames, C, 1000.0f);
+  if (!(x > -0.01f && x < 0.01f)) multichannel_width(set, C, frames, w.width, rate_f);
+  if (w.normalise > 0.0f) normalise_gain = multichannel_normalise(set, frames, C, 1000.0f);
   if (sample_rate_level_factor != 1.0f)
-    for (int c = 0; c < C; ++c) dspkit::vec_scale(sample_rate_level_factor, set[c], s.frames);
-  apply_adshr(set, C, s.frames, w);
+    for (int c = 0; c < C; ++c) dspkit::vec_scale(sample_rate_level_factor, set[c], frames);
+  apply_adshr(set, C, frames, w);
   ir_eq_words const eq_words = read_ir_eq_words(program, slot);
   ir_filter_rates const rates{sample_rate, host_sample_rate, amplitude_only_normalisation != 0};
   if (w.flt_master_toggle > 0.0f) {
     for (int b = 0; b < 5; ++b) update_ir_filter_coeffs(s.eq, b, eq_words, rates);
-    process_ir_biquad_filters_inplace(s.eq, eq_words, set, s.frames, C, s.frames, rates);
+    process_ir_biquad_filters_inplace(s.eq, eq_words, set, frames, C, frames, rates);
   }
   if (clear) {
     int const d = delay_frames(rate, w.sts_pre_delay, 80.0f);
-    s.frames = std::min(s.frames + d, s.buffer_frames);
-    for (int c = 2; c < C; ++c) add_pre_delay(set[c], s.frames, d);
+    frames = std::min(frames + d, s.buffer_frames);
+    for (int c = 2; c < C; ++c) add_pre_delay(set[c], frames, d);
   }
   // IR1 turns pair B down in Clear only, IR2 in Dense as well.
   if (clear || (slot == 2 && layout.sts == sts_dense)) {
     float const g = static_cast<float>(std::pow(10.0, ((1.0 - static_cast<double>(w.sts_relative_gain)) * -12.0) / 20.0));
-    for (int c = 2; c < 4; ++c) dspkit::vec_scale(g, set[c], s.frames);
+    for (int c = 2; c < 4; ++c) dspkit::vec_scale(g, set[c], frames);
   }
   if (layout.sts != sts_off && eq_words.sts_high_pass_toggle != 0.0f && sts_filter)
-    process_sts_filters_inplace(*sts_filter, eq_words, set, s.frames, rates);
+    process_sts_filters_inplace(*sts_filter, eq_words, set, frames, rates);
 
   // Step 3: the picture, of every edit but the main pre-delay.
   std::memset(s.picture_scratch, 0, sizeof(ir_picture));
-  for (int c = 0; c < C; ++c) draw_picture_channel(s.picture_scratch[c], set[c], s.frames, s.bit_depth);
+  for (int c = 0; c < C; ++c) draw_picture_channel(s.picture_scratch[c], set[c], frames, s.bit_depth);
   publish_picture(*this, s);
 
   // Step 4: pre-delay and hand-over. An IR that would outgrow its buffer loses its end.
   int const d = delay_frames(rate, w.pre_delay, 500.0f);
-  if (d > 0) s.frames = std::min(s.frames + d, s.buffer_frames);
-  for (int c = 0; c < C; ++c) add_pre_delay(set[c], s.frames, d);
+  if (d > 0) frames = std::min(frames + d, s.buffer_frames);
+  for (int c = 0; c < C; ++c) add_pre_delay(set[c], frames, d);
 
   if (!layout.on) {
-    int const kept = std::min(s.frames, off_slot_frames);
+    int const kept = std::min(frames, off_slot_frames);
     set_section_ir(slot, 1, set, kept, &layout);
     set_section_ir(slot, 2, set, kept, &layout);
   } else if (layout.split) {
     float const point = std::clamp(w.split_point, 0.0f, 1.0f);
-    int const S = std::clamp(static_cast<int>(point * point * static_cast<float>(s.frames)), 0, s.frames);
+    int const S = std::clamp(static_cast<int>(point * point * static_cast<float>(frames)), 0, frames);
     for (int c = 0; c < IrBufferSet::channel_count; ++c) {
-      dspkit::vec_copy(set[c], work2[c], s.frames);
+      dspkit::vec_copy(set[c], work2[c], frames);
       dspkit::vec_zero(work2[c], S);
-      dspkit::vec_zero(set[c] + S, s.frames - S);
+      dspkit::vec_zero(set[c] + S, frames - S);
     }
     set_section_ir(slot, 1, set, S, &layout);
-    set_section_ir(slot, 2, work2.channels(), s.frames, &layout);
+    set_section_ir(slot, 2, work2.channels(), frames, &layout);
   } else {
-    set_section_ir(slot, 1, set, s.frames, &layout);
+    set_section_ir(slot, 1, set, frames, &layout);
   }
+  publish_sizes(*this, s, frames, resampled_length_ms, normalise_gain);
   if (!layout.on) {
     s.reload_from_disk.store(1, release);
     s.cache.reset();

@@ -4,6 +4,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -251,6 +253,30 @@ TEST_F(IrHandOver, SwitchedOffSlotAndPitchSections) {
     }
   }
   EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The bridge copies the published state on every timer call, rebuilds or not (a race here shows under TSan).
+TEST_F(IrHandOver, PublishedStateCanBeCopiedDuringRebuilds) {
+  engine_test::write_settings({256});
+  std::string const path = dir.path() + "/ir.wav";
+  write_wav(path, test_ir(9, 2));
+  VST_Plugin engine(rate);
+  engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
+    engine_test::plain_program(p);
+    set_program_path(p.ir1a_path, path);
+  });
+  std::atomic<bool> stop{false};
+  std::thread bridge([&] {
+    auto state = std::make_unique<EngineStateBlock>();
+    while (!stop.load()) engine.copy_engine_state(*state);
+  });
+  for (bool full : {true, false, true}) recompute(engine, full);
+  stop.store(true);
+  bridge.join();
+  auto state = std::make_unique<EngineStateBlock>();
+  engine.copy_engine_state(*state);
+  EXPECT_EQ(state->ir1_frames, rate / 2);  // the 2000-frame file, reported half a second long after the crop
+  EXPECT_GT(state->ir1_picture[0][0], 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTopology, IrChange,
