@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/plugin_programs.h"
 #include "tests/engine/engine_test_support.h"
 
 namespace {
@@ -51,12 +53,16 @@ channels test_ir(uint32_t seed, int count) {
   return ch;
 }
 
-// Signals a recompute and waits for the IR thread to finish the pass.
-void recompute(VST_Plugin& engine, bool full) {
+// Signals a recompute of the slot and waits for the IR thread to finish the pass.
+void recompute(VST_Plugin& engine, bool full, int slot = 1) {
   engine.engine_updated.store(0);
-  full ? engine.signal_recompute_ir1_full() : engine.signal_recompute_ir1_partial();
+  if (slot == 1)
+    full ? engine.signal_recompute_ir1_full() : engine.signal_recompute_ir1_partial();
+  else
+    full ? engine.signal_recompute_ir2_full() : engine.signal_recompute_ir2_partial();
   auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (engine.recompute_ir1.load() || engine.ir_busy.load() || !engine.engine_updated.load()) {
+  while (engine.recompute_ir1.load() || engine.recompute_ir2.load() || engine.ir_busy.load() ||
+         !engine.engine_updated.load()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the IR thread did not finish";
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -83,10 +89,19 @@ void add_at(std::vector<double>& to, std::vector<float> const& h, int at, double
   for (std::size_t i = 0; i < h.size() && at + i < to.size(); ++i) to[at + i] += gain * h[i];
 }
 
+// The float word "ir<slot>_<name>" of a record.
+float& slot_word(VST_Plugin_Program& p, int slot, std::string const& name) {
+  std::string const full = "ir" + std::to_string(slot) + "_" + name;
+  for (program_word_info const& w : program_words)
+    if (full == w.name) return *reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(&p) + 4 * w.word);
+  throw std::runtime_error("no word " + full);
+}
+
 struct topology_case {
   char const* name;
   float topology, sts;
   int latency;
+  int slot = 1;
 };
 
 class IrChange : public ::testing::TestWithParam<topology_case> {
@@ -109,22 +124,26 @@ TEST_P(IrChange, ImpulseGivesTheEditedIrAndPartialRecomputesUseTheCache) {
   auto program = [&](edits const& e) {
     engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
       engine_test::plain_program(p);
-      p.master_ir1_ir2_mix = 0.0f;  // IR1 alone at full level
-      p.ir1_topology = t.topology;
-      p.ir1_sts_toggle = t.sts;
-      p.ir1_sts_pre_delay = 0.25f;  // 20 ms
-      p.ir1_sts_relative_gain = 1.0f;
-      p.ir1_sts_high_pass_toggle = 0.0f;
-      p.ir1_normalise = 0.0f;
-      p.ir1_pre_delay = e.pre_delay;
-      p.ir1_gain = e.gain;
-      p.ir1_crop_from_start = e.crop_start;
-      p.ir1_crop_from_end = e.crop_end;
-      p.ir1_reverse = e.reverse;
-      set_program_path(p.ir1a_path, a);
-      set_program_path(p.ir1b_path, true_stereo ? b : "");
+      // The slot under test alone, at full level.
+      p.ir1_toggle = t.slot == 1 ? 1.0f : 0.0f;
+      p.ir2_toggle = t.slot == 2 ? 1.0f : 0.0f;
+      p.master_ir1_ir2_mix = t.slot == 1 ? 0.0f : 1.0f;
+      auto word = [&](char const* name) -> float& { return slot_word(p, t.slot, name); };
+      word("topology") = t.topology;
+      word("sts_toggle") = t.sts;
+      word("sts_pre_delay") = 0.25f;  // 20 ms
+      word("sts_relative_gain") = 1.0f;
+      word("sts_high_pass_toggle") = 0.0f;
+      word("normalise") = 0.0f;
+      word("pre_delay") = e.pre_delay;
+      word("gain") = e.gain;
+      word("crop_from_start") = e.crop_start;
+      word("crop_from_end") = e.crop_end;
+      word("reverse") = e.reverse;
+      set_program_path(t.slot == 1 ? p.ir1a_path : p.ir2a_path, a);
+      set_program_path(t.slot == 1 ? p.ir1b_path : p.ir2b_path, true_stereo ? b : "");
     });
-    engine.smoothed_ir1_ir2_mix = 0.0f;
+    engine.smoothed_ir1_ir2_mix = t.slot == 1 ? 0.0f : 1.0f;
   };
 
   // After the first full recompute the files on disk change: partial recomputes must keep playing the cached
@@ -146,7 +165,7 @@ TEST_P(IrChange, ImpulseGivesTheEditedIrAndPartialRecomputesUseTheCache) {
     edits const& e = rows[k].e;
     SCOPED_TRACE(e.what);
     program(e);
-    recompute(engine, rows[k].full);
+    recompute(engine, rows[k].full, t.slot);
     if (k == 0) {
       write_wav(a, new_a);
       write_wav(b, new_b);
@@ -284,7 +303,9 @@ INSTANTIATE_TEST_SUITE_P(EveryTopology, IrChange,
                                            topology_case{"parallel_zero_latency", 0.0f, 0.0f, 0},
                                            topology_case{"true_stereo", 1.0f / 3.0f, 0.0f, 512},
                                            topology_case{"mono_stereo", 2.0f / 3.0f, 0.0f, 256},
-                                           topology_case{"parallel_sim_ts_clear", 0.0f, 0.5f, 256}),
+                                           topology_case{"parallel_sim_ts_clear", 0.0f, 0.5f, 256},
+                                           topology_case{"ir2_true_stereo", 1.0f / 3.0f, 0.0f, 256, 2},
+                                           topology_case{"ir2_parallel_sim_ts_clear", 0.0f, 0.5f, 1024, 2}),
                          [](auto const& info) { return std::string(info.param.name); });
 
 }  // namespace
