@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 #include <chrono>
+#include <complex>
+#include <numbers>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/biquad_filter_upsampling.h"
 #include "engine/plugin_programs.h"
 #include "tests/engine/engine_test_support.h"
 
@@ -296,6 +299,50 @@ TEST_F(IrHandOver, PublishedStateCanBeCopiedDuringRebuilds) {
   engine.copy_engine_state(*state);
   EXPECT_EQ(state->ir1_frames, rate / 2);  // the 2000-frame file, reported half a second long after the crop
   EXPECT_GT(state->ir1_picture[0][0], 0.0f);
+}
+
+// The IR equaliser inside the IR change: band 1 (peak, the first of its modes) at +12 dB and 1 kHz colours an
+// impulse IR by the textbook peak's gain there, and hardly at 8 kHz.
+TEST_F(IrHandOver, EqualiserColoursTheIr) {
+  engine_test::write_settings({256});
+  std::string const path = dir.path() + "/impulse.wav";
+  std::vector<float> delta(4096, 0.0f);
+  delta[0] = 0.5f;
+  write_wav(path, {delta, delta});
+  halvane_dsp::biquad_filter_upsampling probe;
+  probe.set_freq_fs(static_cast<float>(rate));
+  probe.set_freq_max_f0(22050.0f);
+  VST_Plugin engine(rate);
+  auto magnitude_db = [](std::vector<float> const& h, int from, double f) {
+    std::complex<double> sum = 0;
+    for (std::size_t n = static_cast<std::size_t>(from); n < h.size(); ++n)
+      sum += static_cast<double>(h[n]) * std::polar(1.0, -2 * std::numbers::pi * f * static_cast<double>(n - from) / rate);
+    return 20 * std::log10(std::abs(sum));
+  };
+  std::vector<float> response[2];
+  for (int on = 0; on < 2; ++on) {
+    engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
+      engine_test::plain_program(p);
+      p.ir1_normalise = 0.0f;
+      p.master_ir1_ir2_mix = 0.0f;
+      p.ir1_flt_master_toggle = static_cast<float>(on);
+      p.ir1_flt1_toggle = 1.0f;
+      p.ir1_flt1_mode = 0.0f;
+      p.ir1_flt1_freq = probe.query_unity_range_freq_f0(1000.0f);
+      p.ir1_flt1_gain = static_cast<float>((std::log10(9.0 * 0.6 + 1.0) + 1.0) / 2.0);  // +12 dB
+      p.ir1_flt1_q = 0.5f;                                                              // Q 1
+      set_program_path(p.ir1a_path, path);
+    });
+    engine.smoothed_ir1_ir2_mix = 0.0f;
+    recompute(engine, on == 0);
+    engine.silence_buffers();
+    std::vector<float> left(8192 + 256, 0.0f), right = left;
+    left[0] = 1.0f;
+    response[on] = engine_test::run(engine, left, right, 256).first;
+  }
+  EXPECT_NEAR(magnitude_db(response[1], 256, 1000.0) - magnitude_db(response[0], 256, 1000.0), 12.0, 0.6);
+  EXPECT_NEAR(magnitude_db(response[1], 256, 8000.0) - magnitude_db(response[0], 256, 8000.0), 0.0, 0.8);
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTopology, IrChange,
