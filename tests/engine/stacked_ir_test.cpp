@@ -123,7 +123,7 @@ TEST_F(StackedIr, RejectedFilesLeaveTheConvolverAsItWas) {
       {"too small", same, [](bytes& b) { b.resize(100); }},
       {"wrong magic", same, [](bytes& b) { b[0] = 'T'; }},
       {"version 1", [](tir_spec& s) { s.version = 1; }, as_is},
-      {"size mismatch", same, [](bytes& b) { b.resize(b.size() - 4); }},
+      {"size mismatch", same, [](bytes& b) { b.resize(b.size() >= 4 ? b.size() - 4 : 0); }},
       {"heads longer than tails", [](tir_spec& s) { s.head_length = 512; }, as_is},
       {"rate outside the loader's range", [](tir_spec& s) { s.rate = 1000; }, as_is},
       {"NaN sample", same,

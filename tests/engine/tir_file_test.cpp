@@ -33,7 +33,7 @@ TEST(TirFile, RejectsEveryBadFileWithNothingAllocated) {
       {"magic in reading order", same, [](bytes& b) { std::memcpy(&b[0], "TIRx", 4); }, tir_result::bad_magic},
       {"version 3", [](tir_spec& s) { s.version = 3; }, as_is, tir_result::bad_version},
       {"one byte too many", same, [](bytes& b) { b.push_back(0); }, tir_result::bad_layout},
-      {"one block missing", same, [](bytes& b) { b.resize(b.size() - 4 * 32); }, tir_result::bad_layout},
+      {"one block missing", same, [](bytes& b) { b.resize(b.size() >= 4 * 32 ? b.size() - 4 * 32 : 0); }, tir_result::bad_layout},
       {"negative count", [](tir_spec& s) { s.tail_count = -8; }, as_is, tir_result::bad_layout},
       {"negative length", [](tir_spec& s) { s.head_length = -16; }, as_is, tir_result::bad_layout},
       {"heads longer than tails", [](tir_spec& s) { s.head_length = 64; }, as_is, tir_result::bad_layout},
