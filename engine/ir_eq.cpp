@@ -138,12 +138,15 @@ void process_ir_biquad_filters_inplace(ir_eq_filters& eq, ir_eq_words const& wor
   int const cascade_rate = static_cast<int>(rates.host_sample_rate);
   for (int p = 0; p < frames;) {
     int const n = std::min(block, frames - p);
-    if (words.master_toggle > 0.0f) {
-      for (int b = 0; b < 5; ++b) {
-        band_sweep& s = sweeps[b];
-        advance_sweep(s, words.band[b], p);
-        if (s.sweep_f || s.sweep_g) set_band_coefficients(eq, b, s.g, s.f);
-      }
+    // With the equaliser switched off the IR passes unfiltered.
+    if (!(words.master_toggle > 0.0f)) {
+      p += n;
+      continue;
+    }
+    for (int b = 0; b < 5; ++b) {
+      band_sweep& s = sweeps[b];
+      advance_sweep(s, words.band[b], p);
+      if (s.sweep_f || s.sweep_g) set_band_coefficients(eq, b, s.g, s.f);
     }
     for (int c = 0; c < channels; ++c)
       halvane_dsp::compute_5x_cascade(ir[c] + p, n, c, nullptr, nullptr, eq[0][c].get(), eq[1][c].get(),

@@ -140,7 +140,7 @@ TEST(IrEqualiser, SweepsFollowTheirShapeAndSquaredPositions) {
   }
 }
 
-TEST(IrEqualiser, RunsTwiceToTheSameResultAndNothingOnZeroFrames) {
+TEST(IrEqualiser, RunsTwiceToTheSameResultAndNothingOnZeroFramesOrWhenOff) {
   equaliser e;
   e.peak(3000.0f, -9.0f);
   std::vector<float> a(3000, 0.0f);
@@ -152,6 +152,11 @@ TEST(IrEqualiser, RunsTwiceToTheSameResultAndNothingOnZeroFrames) {
   float* channels[4] = {untouched.data(), untouched.data(), untouched.data(), untouched.data()};
   process_ir_biquad_filters_inplace(e.eq, e.words, channels, 0, 1, 3000, rates);
   EXPECT_EQ(untouched[0], 1.0f);
+  // The master switch off: not even the anti-imaging stage touches the IR.
+  std::vector<float> off = untouched;
+  e.words.master_toggle = 0.0f;
+  e.run(off);
+  EXPECT_EQ(off, untouched);
 }
 
 TEST(SimulatedTrueStereo, HighPassesOnlyThePairBChannelsEachFromRest) {
