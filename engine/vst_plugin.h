@@ -303,8 +303,9 @@ class VST_Plugin {
   void set_section_ir(int slot, int section, float** ir, int frames, slot_layout const* layout);
   // IR computation (engine/vst_plugin_ir_change.cpp, engine/vst_plugin_stacked.cpp).
   void run_ir_pass();
+  // Null paths: the current program's own.
   void change_ir_file(int slot, char const* path_a, char const* path_b);
-  void rebuild_slot(int slot, VST_Plugin_Program const& program, char const* path_a, char const* path_b);
+  void rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, char const* path_a, char const* path_b);
   void change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program);
   void update_ir_filter_coeffs_of(int slot, int band);
   void process_ir_eq_of(int slot, float** ir, int frames, int channels);

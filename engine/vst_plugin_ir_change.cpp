@@ -102,10 +102,7 @@ void VST_Plugin::run_ir_pass() {
       ir_busy.store(1, release);
       requested.store(0, release);
       ran = true;
-      VST_Plugin_Program const p = current_program_copy();
-      std::string const a = program_path_text(slot == 1 ? p.ir1a_path : p.ir2a_path);
-      std::string const b = program_path_text(slot == 1 ? p.ir1b_path : p.ir2b_path);
-      change_ir_file(slot, a.c_str(), b.c_str());
+      change_ir_file(slot, nullptr, nullptr);
     }
   }
   if (!ran) return;
@@ -121,7 +118,20 @@ void VST_Plugin::run_ir_pass() {
 
 void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b) {
   try {
-    rebuild_slot(slot, current_program_copy(), path_a ? path_a : "", path_b ? path_b : "");
+    // The reload request is taken before the program is read. The bridge hands over the bank before it asks
+    // for a reload, so a reload is always served with the bank it was asked for; taken later, a request that
+    // came in between would load the old program's file and leave the new one unheard.
+    bool const reload = (slot == 1 ? reload_ir1_from_disk : reload_ir2_from_disk).exchange(0, std::memory_order_acq_rel);
+    VST_Plugin_Program const program = current_program_copy();
+    std::string a, b;
+    if (path_a) {
+      a = path_a;
+      b = path_b ? path_b : "";
+    } else {
+      a = program_path_text(slot == 1 ? program.ir1a_path : program.ir2a_path);
+      b = program_path_text(slot == 1 ? program.ir1b_path : program.ir2b_path);
+    }
+    rebuild_slot(slot, program, reload, a.c_str(), b.c_str());
   } catch (std::exception const& e) {
     MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during ir file change").c_str(), halvane_message_title,
                 MB_OK);
@@ -129,7 +139,8 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
   }
 }
 
-void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, char const* path_a, char const* path_b) {
+void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, char const* path_a,
+                              char const* path_b) {
   ir_slot_state s = slot_state(*this, slot);
   ir_slot_words const w = read_ir_slot_words(program, slot);
   // Decoded as the audio road decodes it, so the IR always has the channels the road plays.
@@ -139,6 +150,15 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, char 
   // The published sizes change only once the new IR is in the convolvers, under the display lock.
   int frames = s.frames, resampled_length_ms = s.resampled_length_ms;
   float normalise_gain = s.normalise_gain;
+
+  // A reload taken but not begun here (a stacked file, a failure before it) stays asked for.
+  struct reload_keeper {
+    std::atomic<uint8_t>& flag;
+    bool pending;
+    ~reload_keeper() {
+      if (pending) flag.store(1, release);
+    }
+  } keeper{s.reload_from_disk, reload};
 
   auto minimise_ffts = [&s] {
     for (fft_convolver* f : s.ffts)
@@ -159,8 +179,8 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, char 
   minimise_blended();
 
   // Step 1: the raw audio.
-  if (s.reload_from_disk.load(acquire)) {
-    s.reload_from_disk.store(0, release);
+  if (reload) {
+    keeper.pending = false;
     s.cache.reset();
     frames = s.buffer_frames = s.loaded_frames = 0;
     for (int attempt = 1;; ++attempt) {

@@ -18,6 +18,7 @@
 
 #include "dsp/biquad_filter_upsampling.h"
 #include "engine/plugin_programs.h"
+#include "platform/win_threads.h"
 #include "tests/engine/engine_test_support.h"
 
 namespace {
@@ -56,6 +57,8 @@ channels test_ir(uint32_t seed, int count) {
   return ch;
 }
 
+void wait_for_pass(VST_Plugin& engine);
+
 // Signals a recompute of the slot and waits for the IR thread to finish the pass.
 void recompute(VST_Plugin& engine, bool full, int slot = 1) {
   engine.engine_updated.store(0);
@@ -63,6 +66,11 @@ void recompute(VST_Plugin& engine, bool full, int slot = 1) {
     full ? engine.signal_recompute_ir1_full() : engine.signal_recompute_ir1_partial();
   else
     full ? engine.signal_recompute_ir2_full() : engine.signal_recompute_ir2_partial();
+  wait_for_pass(engine);
+}
+
+// Waits for the IR thread to finish the pass under way (engine_updated cleared before it was asked for).
+void wait_for_pass(VST_Plugin& engine) {
   auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (engine.recompute_ir1.load() || engine.recompute_ir2.load() || engine.ir_busy.load() ||
          !engine.engine_updated.load()) {
@@ -299,6 +307,46 @@ TEST_F(IrHandOver, PublishedStateCanBeCopiedDuringRebuilds) {
   engine.copy_engine_state(*state);
   EXPECT_EQ(state->ir1_frames, rate / 2);  // the 2000-frame file, reported half a second long after the crop
   EXPECT_GT(state->ir1_picture[0][0], 0.0f);
+}
+
+// A new program handed over while a rebuild is under way, with a full recompute asked for, is loaded: the
+// rebuild that read the old program must not use up the reload.
+TEST_F(IrHandOver, ReloadAskedDuringARebuildLoadsTheNewProgram) {
+  engine_test::write_settings({256});
+  VST_Plugin engine(rate);
+  auto generated_tail = [&engine](float length) {
+    engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
+      engine_test::plain_program(p);
+      p.ir1_type = 2;
+      p.ir1_tail_length = length;
+    });
+  };
+  generated_tail(0.2f);
+  recompute(engine, true);
+  int const old_frames = engine.ir1_loaded_frames;
+
+  // With no file named, a rebuild first empties the convolvers: holding the first one's load lock stops the
+  // next rebuild there, after it has read its program.
+  CriticalSectionSlot& lock = engine.fft[VST_Plugin::position_of(1, 0, 1)]->load_lock;
+  EnterCriticalSection(&lock);
+  engine.engine_updated.store(0);
+  engine.signal_recompute_ir1_partial();
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (engine.recompute_ir1.load() || !engine.ir_busy.load()) {
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  generated_tail(0.3f);
+  engine.signal_recompute_ir1_full();
+  LeaveCriticalSection(&lock);
+  wait_for_pass(engine);
+  int const served = engine.ir1_loaded_frames;
+
+  recompute(engine, true);  // the new program read afresh
+  EXPECT_NE(engine.ir1_loaded_frames, old_frames);
+  EXPECT_EQ(served, engine.ir1_loaded_frames);
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 // The IR equaliser inside the IR change: band 1 (peak, the first of its modes) at +12 dB and 1 kHz colours an
