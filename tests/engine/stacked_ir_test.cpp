@@ -26,8 +26,8 @@ constexpr int latency = 512;
 
 // Every group is the same true-stereo IR, so whatever groups the blend is crossfading the sum is that IR:
 // heads (group 0) put 0.5 of left into left and 0.25 into right at frame 10; tails 0.3 and 0.2 at frame 100.
-tir_spec delta_set() {
-  tir_spec s;
+tir_layout delta_set() {
+  tir_layout s;
   s.rate = rate;
   s.head_count = 4, s.tail_count = 32, s.head_length = 256, s.tail_length = 256;
   s.head_sample = [](int k, int i) { return i == 10 ? (k == 0 ? 0.5f : k == 1 ? 0.25f : 0.0f) : 0.0f; };
@@ -114,18 +114,18 @@ TEST_F(StackedIr, RejectedFilesLeaveTheConvolverAsItWas) {
   using bytes = std::vector<unsigned char>;
   struct row {
     char const* what;
-    std::function<void(tir_spec&)> header;
+    std::function<void(tir_layout&)> header;
     std::function<void(bytes&)> image;
   };
-  auto same = [](tir_spec&) {};
+  auto same = [](tir_layout&) {};
   auto as_is = [](bytes&) {};
   row const rows[] = {
       {"too small", same, [](bytes& b) { b.resize(100); }},
       {"wrong magic", same, [](bytes& b) { b[0] = 'T'; }},
-      {"version 1", [](tir_spec& s) { s.version = 1; }, as_is},
+      {"version 1", [](tir_layout& s) { s.version = 1; }, as_is},
       {"size mismatch", same, [](bytes& b) { b.resize(b.size() >= 4 ? b.size() - 4 : 0); }},
-      {"heads longer than tails", [](tir_spec& s) { s.head_length = 512; }, as_is},
-      {"rate outside the loader's range", [](tir_spec& s) { s.rate = 1000; }, as_is},
+      {"heads longer than tails", [](tir_layout& s) { s.head_length = 512; }, as_is},
+      {"rate outside the loader's range", [](tir_layout& s) { s.rate = 1000; }, as_is},
       {"NaN sample", same,
        [](bytes& b) {
          float const nan = std::numeric_limits<float>::quiet_NaN();
@@ -135,7 +135,7 @@ TEST_F(StackedIr, RejectedFilesLeaveTheConvolverAsItWas) {
   std::string const bad = dir.path() + "/bad.tir";
   for (row const& r : rows) {
     SCOPED_TRACE(r.what);
-    tir_spec s = delta_set();
+    tir_layout s = delta_set();
     s.tail_count = 8;  // a different set, were it taken
     r.header(s);
     bytes b = tir_image(s);

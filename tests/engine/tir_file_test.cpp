@@ -21,41 +21,41 @@ TEST(TirFile, RejectsEveryBadFileWithNothingAllocated) {
   using bytes = std::vector<unsigned char>;
   struct row {
     char const* what;
-    std::function<void(tir_spec&)> header;  // null: no file at all
+    std::function<void(tir_layout&)> header;  // null: no file at all
     std::function<void(bytes&)> image;       // applied to the image the header gives
     tir_result expected;
   };
-  auto same = [](tir_spec&) {};
+  auto same = [](tir_layout&) {};
   auto as_is = [](bytes&) {};
   row const rows[] = {
       {"missing", nullptr, as_is, tir_result::missing_or_small},
       {"shorter than the header", same, [](bytes& b) { b.resize(2047); }, tir_result::missing_or_small},
       {"magic in reading order", same, [](bytes& b) { std::memcpy(&b[0], "TIRx", 4); }, tir_result::bad_magic},
-      {"version 3", [](tir_spec& s) { s.version = 3; }, as_is, tir_result::bad_version},
+      {"version 3", [](tir_layout& s) { s.version = 3; }, as_is, tir_result::bad_version},
       {"one byte too many", same, [](bytes& b) { b.push_back(0); }, tir_result::bad_layout},
       {"one block missing", same, [](bytes& b) { b.resize(b.size() >= 4 * 32 ? b.size() - 4 * 32 : 0); }, tir_result::bad_layout},
-      {"negative count", [](tir_spec& s) { s.tail_count = -8; }, as_is, tir_result::bad_layout},
-      {"negative length", [](tir_spec& s) { s.head_length = -16; }, as_is, tir_result::bad_layout},
-      {"heads longer than tails", [](tir_spec& s) { s.head_length = 64; }, as_is, tir_result::bad_layout},
+      {"negative count", [](tir_layout& s) { s.tail_count = -8; }, as_is, tir_result::bad_layout},
+      {"negative length", [](tir_layout& s) { s.head_length = -16; }, as_is, tir_result::bad_layout},
+      {"heads longer than tails", [](tir_layout& s) { s.head_length = 64; }, as_is, tir_result::bad_layout},
       // 4 x 65536 x 16384 is 2^32: a 32-bit size check would wrap to the bare header and accept it.
       {"size that wraps in 32 bits",
-       [](tir_spec& s) {
+       [](tir_layout& s) {
          s.head_count = 65536, s.head_length = 16384, s.tail_count = 0, s.tail_length = 16384, s.header_only = true;
        },
        as_is, tir_result::bad_layout},
       {"products near 2^62",
-       [](tir_spec& s) {
+       [](tir_layout& s) {
          s.head_count = s.head_length = s.tail_count = s.tail_length = 0x7fffffff;
          s.header_only = true;
        },
        as_is, tir_result::bad_layout},
-      {"tail blocks over the cap", [](tir_spec& s) { s.tail_count = 0, s.tail_length = tir_max_block_frames + 1; },
+      {"tail blocks over the cap", [](tir_layout& s) { s.tail_count = 0, s.tail_length = tir_max_block_frames + 1; },
        as_is, tir_result::bad_layout},
-      {"NaN head level", [](tir_spec& s) { s.head_db = std::numeric_limits<float>::quiet_NaN(); }, as_is,
+      {"NaN head level", [](tir_layout& s) { s.head_db = std::numeric_limits<float>::quiet_NaN(); }, as_is,
        tir_result::bad_layout},
-      {"overall level beyond float", [](tir_spec& s) { s.overall_db = 1000.0f; }, as_is, tir_result::bad_layout},
-      {"rate 7999 Hz", [](tir_spec& s) { s.rate = 7999; }, as_is, tir_result::bad_rate},
-      {"rate 200001 Hz", [](tir_spec& s) { s.rate = 200001; }, as_is, tir_result::bad_rate},
+      {"overall level beyond float", [](tir_layout& s) { s.overall_db = 1000.0f; }, as_is, tir_result::bad_layout},
+      {"rate 7999 Hz", [](tir_layout& s) { s.rate = 7999; }, as_is, tir_result::bad_rate},
+      {"rate 200001 Hz", [](tir_layout& s) { s.rate = 200001; }, as_is, tir_result::bad_rate},
       {"infinite sample", same,
        [](bytes& b) {
          float const inf = std::numeric_limits<float>::infinity();
@@ -67,7 +67,7 @@ TEST(TirFile, RejectsEveryBadFileWithNothingAllocated) {
     SCOPED_TRACE(r.what);
     std::remove(path.c_str());
     if (r.header) {
-      tir_spec s;
+      tir_layout s;
       r.header(s);
       bytes b = tir_image(s);
       r.image(b);
@@ -90,12 +90,12 @@ TEST(TirFile, PlacesHeadsAndTailsInTheirGroups) {
   std::string const path = dir.path() + "/set.tir";
   struct row {
     char const* what;
-    tir_spec spec;
+    tir_layout layout;
     stacked_ir_request request;
     std::function<float(int)> expected;  // channel -> value at frame 0
   };
   auto with = [](auto change) {
-    tir_spec s;
+    tir_layout s;
     change(s);
     return s;
   };
@@ -112,28 +112,28 @@ TEST(TirFile, PlacesHeadsAndTailsInTheirGroups) {
       {"four heads stay in group 0 even with permit-mod", {}, permit(true),
        [](int ch) { return ch < 4 ? head_value(ch) : ch < 12 ? tail_value(ch - 4) : 0.0f; }},
       {"permit-mod sums head i and tail i in channel 4 + i",
-       with([](tir_spec& s) { s.head_count = 32, s.tail_count = 32; }), permit(true),
+       with([](tir_layout& s) { s.head_count = 32, s.tail_count = 32; }), permit(true),
        [](int ch) { return ch < 4 || ch >= 36 ? 0.0f : head_value(ch - 4) + tail_value(ch - 4); }},
-      {"heads after the fourth are dropped", with([](tir_spec& s) { s.head_count = 6; }), permit(false),
+      {"heads after the fourth are dropped", with([](tir_layout& s) { s.head_count = 6; }), permit(false),
        [](int ch) { return ch < 4 ? head_value(ch) : ch < 12 ? tail_value(ch - 4) : 0.0f; }},
-      {"tails beyond channel 39 are dropped", with([](tir_spec& s) { s.tail_count = 40; }), permit(false),
+      {"tails beyond channel 39 are dropped", with([](tir_layout& s) { s.tail_count = 40; }), permit(false),
        [](int ch) { return ch < 4 ? head_value(ch) : tail_value(ch - 4); }},
-      {"head level of exactly -20 dB silences the heads", with([](tir_spec& s) { s.head_db = -20.0f; }), permit(false),
+      {"head level of exactly -20 dB silences the heads", with([](tir_layout& s) { s.head_db = -20.0f; }), permit(false),
        [](int ch) { return ch < 4 ? 0.0f : ch < 12 ? tail_value(ch - 4) : 0.0f; }},
-      {"-19.9 dB only turns them down", with([](tir_spec& s) { s.head_db = -19.9f; }), permit(false),
+      {"-19.9 dB only turns them down", with([](tir_layout& s) { s.head_db = -19.9f; }), permit(false),
        [](int ch) { return ch < 4 ? head_value(ch) * std::pow(10.0f, -19.9f / 20.0f) : ch < 12 ? tail_value(ch - 4) : 0.0f; }},
       {"mix weights 0.25 on the heads", {}, permit(false, 0.25f, 1.0f),
        [](int ch) { return ch < 4 ? 0.25f * head_value(ch) : ch < 12 ? tail_value(ch - 4) : 0.0f; }},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.what);
-    write_file(path, tir_image(r.spec));
+    write_file(path, tir_image(r.layout));
     stacked_ir_set set;
     ASSERT_EQ(read_stacked_ir_file(path.c_str(), r.request, set), tir_result::ok);
     ASSERT_EQ(set.channel_count(), 40);
     for (int ch = 0; ch < 40; ++ch) {
       EXPECT_NEAR(set.channels()[ch][0], r.expected(ch), 1e-6f) << "channel " << ch;
-      EXPECT_EQ(set.channels()[ch][r.spec.tail_length], 0.0f) << "channel " << ch;  // nothing after the blocks
+      EXPECT_EQ(set.channels()[ch][r.layout.tail_length], 0.0f) << "channel " << ch;  // nothing after the blocks
     }
   }
 }
@@ -141,7 +141,7 @@ TEST(TirFile, PlacesHeadsAndTailsInTheirGroups) {
 TEST(TirFile, SizesTheSetForTheRateChange) {
   temp_folder dir;
   std::string const path = dir.path() + "/set.tir";
-  tir_spec s;
+  tir_layout s;
   s.rate = 44100;
   s.tail_length = 1000;
   s.head_count = s.tail_count = 0;

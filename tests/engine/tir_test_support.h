@@ -13,7 +13,7 @@
 namespace tir_testing {
 
 // Header fields and blocks; block k of the heads (then tails) is filled by `value(k, frame)`.
-struct tir_spec {
+struct tir_layout {
   int32_t magic = tir_magic;
   int32_t version = tir_version;
   int32_t rate = 48000;
@@ -28,7 +28,7 @@ struct tir_spec {
 inline float head_value(int i) { return 0.01f * static_cast<float>(i + 1); }
 inline float tail_value(int j) { return 0.001f * static_cast<float>(j + 1); }
 
-inline std::vector<unsigned char> tir_image(tir_spec const& s) {
+inline std::vector<unsigned char> tir_image(tir_layout const& s) {
   std::vector<unsigned char> b(tir_header_bytes, 0);
   auto put = [&b](int at, auto v) { std::memcpy(&b[at], &v, 4); };
   put(0, s.magic);
