@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,12 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   std::ofstream(junk) << "not audio at all";
   std::string const bad_tir = dir.path() + "/bad.tir";
   std::ofstream(bad_tir) << std::string(4096, 'x');
+  // A sound header over a block that is not a number: only the blocks show it.
+  std::string const nan_tir = dir.path() + "/nan.tir";
+  auto nan_image = tir_testing::tir_image({});
+  float const nan = std::nanf("");
+  std::memcpy(&nan_image[tir_header_bytes + 8], &nan, 4);
+  tir_testing::write_file(nan_tir, nan_image);
   std::string const quad = dir.path() + "/three.wav";
   write_wav(quad, {{0.5f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}}, 48000);
   std::string const ir = dir.path() + "/ir.wav";
@@ -85,6 +92,7 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {"a b c d", 2, "usage"},
       {q(junk) + " " + q(junk) + " " + q(out), 1, "Cannot read"},
       {"'' " + q(bad_tir) + " " + q(out), 1, "Cannot read"},
+      {"'' " + q(nan_tir) + " " + q(out), 1, "not finite"},
       {"'' " + q(quad) + " " + q(out), 1, "only mono, stereo and quad"},
       {"'' " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown record field"},
       {"'' " + q(ir) + " " + q(out) + " ir1_pre_delay=loud", 2, "not a number"},

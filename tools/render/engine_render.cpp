@@ -234,6 +234,18 @@ audio render_with_engine(options const& o, audio const& in, render_report& repor
   hand_over(*engine, program);
   wait_for_ir_thread(*engine);
   if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(why);
+  // The engine turns a stacked file down silently (its header was checked above, its blocks were not): a render
+  // of nothing must not pass for a success.
+  if (program.ir1_type == 0 && is_stacked(o.impulse) && !(engine->ir1_blended && engine->ir1_blended->ir_loaded.load())) {
+    stacked_ir_request request;
+    request.channels = engine->ir1_blended ? engine->ir1_blended->num_channels : 0;
+    request.sample_rate = engine->sample_rate;
+    request.user_resample_factor = program.ir1_user_resample_factor;
+    stacked_ir_set unused;
+    tir_result const r = read_stacked_ir_file(o.impulse.c_str(), request, unused);
+    throw std::runtime_error("Cannot read " + o.impulse + ": " +
+                             (r == tir_result::ok ? "the stacked IR could not be prepared" : tir_result_text(r)));
+  }
 
   report.processing_rate = engine->sample_rate;
   report.ir_frames = engine->ir1_frames;
