@@ -51,6 +51,9 @@ void VST_Plugin::processReplacing(float** in, float** out, int frames) {
   int const chunk_limit = layout == 1 ? max_steps_frames : max_block_frames;
   for (int pos = 0; pos < frames;) {
     int const n = std::min(chunk_limit, frames - pos);
+    // The staging buffers are among those the IR thread silences under this lock: hold it from copy-in to
+    // copy-out, or a chunk could be emptied between the two.
+    critical_section_lock lock(audio_lock);
     dspkit::vec_copy(in[0] + pos, stage_in[0], n);
     dspkit::vec_copy(layout == 2 ? in[1] + pos : in[0] + pos, stage_in[1], n);
     process_replacing_mono_stereo_formatted(stage_in, stage_out, n);

@@ -399,3 +399,123 @@ TEST_F(EngineAudio, StepFailuresAreShownOffTheAudioThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mixer's gains as the road applies them: unit-impulse IRs in both slots, so each output channel is the input
+// times the gain the mixer gave that path, late by the latency (twice over when IR2 convolves IR1's output).
+TEST_F(EngineAudio, MixerGainsThroughTheRoad) {
+  double const c = std::cos(3.141592653589793 / 4.0);
+  struct row {
+    char const* name;
+    float mix, law, order, balance1, chain, ir2_on, master_gain, master_mix;
+    double left, right;  // gain of input left on output left, input right on output right
+    int delay;           // in multiples of the latency
+  };
+  double const plus15 = std::pow(10.0, 15.0 / 20.0);
+  row const rows[] = {
+      {"centre, constant power", 0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 1.0f, c, c, 1},
+      {"centre, both slots", 0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 1.0f, 0.5f, 1.0f, 2 * c, 2 * c, 1},
+      {"centre, constant sum, both slots", 0.5f, 1.0f, 1.0f, 0.5f, 0.0f, 1.0f, 0.5f, 1.0f, 1.0, 1.0, 1},
+      {"IR1 balanced left, after convolution", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, std::sqrt(2.0), 0.0, 1},
+      {"IR1 balanced left, before convolution", 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, std::sqrt(2.0), 0.0, 1},
+      {"master gain +15 dB", 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.75f, 1.0f, plus15, plus15, 1},
+      {"dry/wet 0.25: wet at half", 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.25f, 0.5, 0.5, 1},
+      {"chained, centre, constant sum", 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 1.0f, 0.5f, 1.0f, 1.0, 1.0, 2},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    engine_test::write_settings(settings{256});
+    VST_Plugin engine(44100);
+    engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
+      engine_test::plain_program(p);
+      p.master_ir1_ir2_mix = r.mix;
+      p.master_ir1_ir2_mix_law = r.law;
+      p.master_mixer_modulation_order = r.order;
+      p.ir1_balance = r.balance1;
+      p.ir2_balance = 0.5f;
+      p.ir1_ir2_chain = r.chain;
+      p.ir2_toggle = r.ir2_on;
+      p.master_gain = r.master_gain;
+      p.master_mix = r.master_mix;
+      p.master_ir1_ir2_mix_mod = p.ir1_balance_mod = p.ir2_balance_mod = 0.0f;
+    });
+    engine.smoothed_ir1_ir2_mix = r.mix;
+    auto const unit = impulse(16);
+    engine_test::install_ir1(engine, unit, unit);
+    std::vector<float> u0 = unit, u1 = unit, u2 = unit, u3 = unit;
+    float* channels[4] = {u0.data(), u1.data(), u2.data(), u3.data()};
+    engine.set_ir_2_sample_frames_section1(channels, 16);
+    engine.ir1_length_ms.store(100);
+    engine.ir2_length_ms.store(100);
+    std::size_t const n = 2000;
+    auto const out = engine_test::run(engine, impulse(n, 0), impulse(n, 100), 512);
+    std::size_t const at = static_cast<std::size_t>(256 * r.delay);
+    double const dry = std::min(1.0, 2.0 * (1.0 - r.master_mix)) * (r.master_gain == 0.75f ? plus15 : 1.0);
+    double const dry_at = r.delay == 1 ? dry : 0.0;  // the dry path is late by one latency
+    EXPECT_NEAR(out.first[at], r.left + dry_at, 1e-4);
+    EXPECT_NEAR(out.second[at + 100], r.right + dry_at, 1e-4);
+    if (r.delay != 1) {
+      EXPECT_NEAR(out.first[256], dry, 1e-4);  // IR1's own wet signal left the sum
+    }
+  }
+}
+
+// The mixer's LFO advances by the frames processed whichever pass owns it, and its offsets follow the sine of
+// the phase: at 1 Hz (lfo3_rate 0.5) 11025 frames are a quarter turn.
+TEST_F(EngineAudio, MixerLfoAdvancesAlikeInBothOrders) {
+  for (float order : {0.0f, 1.0f}) {
+    SCOPED_TRACE(order);
+    VST_Plugin engine(44100);
+    engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
+      engine_test::plain_program(p);
+      p.master_mixer_modulation_order = order;
+      p.lfo3_rate = 0.5f;
+      p.master_ir1_ir2_mix_mod = 0.8f;
+      p.ir1_balance_mod = 0.6f;
+      p.ir1_balance_mod_phase = 0.25f;  // a quarter turn ahead of the mix
+    });
+    engine.ir1_length_ms.store(1000);
+    engine.mixer_lfo_phase = 0;
+    auto const x = testing_support::noise(11025, 3);
+    engine_test::run(engine, x, x, 441);
+    EXPECT_EQ(engine.mixer_lfo_phase, 11025);
+    EXPECT_NEAR(engine.mix_mod_value.load(), 0.5 * 0.8, 1e-5);  // sin(pi/2)
+    EXPECT_NEAR(engine.ir1_balance_mod_value.load(), 0.5 * 0.6 * std::sin(3.141592653589793), 1e-5);
+  }
+}
+
+// Buffer silencing after an IR rebuild runs under audio_lock; the host block's staging copies must be inside it
+// too, or a chunk copied in just before the silencing plays as zeros.
+TEST_F(EngineAudio, BufferSilencingNeverEmptiesAChunkInFlight) {
+  engine_test::write_settings(settings{0});  // no dry delay line, which the silencing clears on purpose
+  VST_Plugin engine(44100);
+  engine_test::edit_program(engine, [](VST_Plugin_Program& p) {
+    engine_test::plain_program(p);
+    p.ir1_toggle = 0.0f;
+    p.master_mix = 0.0f;  // dry only: the output is the input
+  });
+  engine.ir1_length_ms.store(1000);
+  std::atomic<bool> stop{false};
+  struct joiner {
+    std::atomic<bool>& stop;
+    std::thread thread;
+    ~joiner() {
+      stop.store(true);
+      thread.join();
+    }
+  } ir_side{stop, std::thread([&] {
+    while (!stop.load()) engine.silence_buffers();
+  })};
+  std::vector<float> x(4096, 0.5f), out_l(4096), out_r(4096);
+  float* in[2] = {x.data(), x.data()};
+  float* out[2] = {out_l.data(), out_r.data()};
+  int emptied = 0;
+  for (int i = 0; i < 400; ++i) {
+    engine.processReplacing(in, out, 4096);
+    emptied += out_l[100] != 0.5f || out_r[4000] != 0.5f;
+  }
+  EXPECT_EQ(emptied, 0);
+}
+
+}  // namespace
