@@ -161,6 +161,15 @@ TEST_P(AudioRoadAllocation, NoneOnTheAudioThread) {
       float* channels[4] = {ir.data(), ir.data(), ir.data(), ir.data()};
       engine.set_ir_2_sample_frames_section1(channels, 5000);
       engine.set_ir_2_sample_frames_section2(channels, 5000);
+      // The blended convolvers with a whole IR set, so that the Tressel topology really convolves and blends.
+      if (topology == 3) {
+        std::vector<float*> set(36, ir.data());
+        for (auto* blended : {engine.ir1_blended.get(), engine.ir2_blended.get()}) {
+          ASSERT_NE(blended, nullptr);
+          blended->set_sample_frames(set.data(), 1000);
+          blended->fixed_group_enabled.store(1);
+        }
+      }
       std::copy(noise.begin(), noise.end(), buffer.begin());
       std::copy(noise.begin(), noise.end(), buffer.begin() + buffer_frames);
       int const blocks[4] = {1, 513, 16384, 40000};
