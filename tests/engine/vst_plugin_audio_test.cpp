@@ -25,6 +25,23 @@ class EngineAudio : public ::testing::Test {
   scripted_message_boxes boxes;
 };
 
+// Runs a task over and over on its own thread until it goes out of scope.
+class repeating_thread {
+ public:
+  template <typename Task>
+  explicit repeating_thread(Task task) : thread_([this, task]() mutable {
+      while (!stop_.load()) task();
+    }) {}
+  ~repeating_thread() {
+    stop_.store(true);
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 std::vector<float> impulse(std::size_t n, std::size_t at = 0) {
   std::vector<float> v(n, 0.0f);
   v[at] = 1.0f;
@@ -322,21 +339,13 @@ TEST_F(EngineAudio, BankReplacementWhilePlaying) {
   engine.replace_bank(quiet, 0);
   engine_test::push_effect_settings(engine);
   engine.ir1_length_ms.store(1000);
-  std::atomic<bool> stop{false};
-  struct joiner {
-    std::atomic<bool>& stop;
-    std::thread thread;
-    ~joiner() {
-      stop.store(true);
-      thread.join();
-    }
-  } bridge{stop, std::thread([&] {
-    for (int i = 0; !stop.load(); ++i) {
-      engine.replace_bank(i % 2 ? loud : quiet, i % programs_per_bank);
-      EngineStateBlock state;
-      engine.copy_engine_state(state);
-    }
-  })};
+  int i = 0;
+  repeating_thread bridge([&] {
+    engine.replace_bank(i % 2 ? loud : quiet, i % programs_per_bank);
+    ++i;
+    EngineStateBlock state;
+    engine.copy_engine_state(state);
+  });
   std::vector<float> x(4096, 0.001f);
   float const loud_gain = static_cast<float>(std::pow(10.0, 30.0 / 20.0));
   for (int i = 0; i < 40; ++i) {
@@ -496,17 +505,7 @@ TEST_F(EngineAudio, BufferSilencingNeverEmptiesAChunkInFlight) {
     p.master_mix = 0.0f;  // dry only: the output is the input
   });
   engine.ir1_length_ms.store(1000);
-  std::atomic<bool> stop{false};
-  struct joiner {
-    std::atomic<bool>& stop;
-    std::thread thread;
-    ~joiner() {
-      stop.store(true);
-      thread.join();
-    }
-  } ir_side{stop, std::thread([&] {
-    while (!stop.load()) engine.silence_buffers();
-  })};
+  repeating_thread ir_side([&] { engine.silence_buffers(); });
   std::vector<float> x(4096, 0.5f), out_l(4096), out_r(4096);
   float* in[2] = {x.data(), x.data()};
   float* out[2] = {out_l.data(), out_r.data()};
