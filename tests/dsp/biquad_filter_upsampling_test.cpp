@@ -222,6 +222,28 @@ TEST_F(cascade, GainModulationMovesCoefficientsNotSettings) {
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(band.coeffs[k], expected.coeffs[k], 1e-5) << k;
 }
 
+// LFO 2 moves the frequency and LFO 1 the gain, each from its own phase offset in cycles; the periods are
+// counted in internal samples (twice the host rate).
+TEST_F(cascade, FrequencyAndGainFollowTheirLfosFromTheirPhaseOffsets) {
+  auto& band = bands[2];  // peak at 1500 Hz, 0 dB
+  band.set_freq_mod(1000.0f);  // 500 Hz swing
+  band.set_lfo2_rate_hz(3.0f);
+  band.set_unity_range_freq_mod_phase(0.3f);
+  band.set_gain_db_mod(6.0f);
+  band.set_lfo1_rate_hz(2.0f);
+  band.set_unity_range_gain_db_mod_phase(0.6f);
+  std::vector<float> x(1000, 0.0f);
+  run(x.data(), 1000);
+  EXPECT_EQ(band.get_freq_f0(), 1500.0f);
+  EXPECT_EQ(band.get_gain_db(), 0.0f);
+  double const f = 1500.0 + 500.0 * std::sin(2 * pi * (2000.0 / 29400.0 + 0.3));  // 2 x 44100 / 3 Hz
+  double const g = 6.0 * std::sin(2 * pi * (2000.0 / 44100.0 + 0.6));             // 2 x 44100 / 2 Hz
+  biquad_filter_upsampling expected;
+  configure(expected, 4, 0.0f, 1500.0f, 0.9f, 44100.0f);
+  expected.compute_coeffs_specific(float(g), float(f));
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(band.coeffs[k], expected.coeffs[k], 1e-5) << k;
+}
+
 TEST_F(cascade, ModulatedGainIsHeldAtTwentyDecibels) {
   auto& band = bands[4];
   band.set_mode(4);

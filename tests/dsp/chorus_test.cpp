@@ -86,6 +86,23 @@ TEST(Chorus, WetZeroIsDryPlusTheOffset) {
   }
 }
 
+// The cross-channel filter in double precision: the cookbook high-pass at 100 Hz with Q 1.
+struct cross_highpass_model {
+  double b[3], a[2], x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  explicit cross_highpass_model(double fs) {
+    double const w0 = 2 * std::numbers::pi * 100.0 / fs, cw = std::cos(w0), al = std::sin(w0) / 2.0;
+    b[0] = b[2] = (1 + cw) / 2 / (1 + al);
+    b[1] = -(1 + cw) / (1 + al);
+    a[0] = -2 * cw / (1 + al);
+    a[1] = (1 - al) / (1 + al);
+  }
+  double operator()(double u) {
+    double h = b[0] * u + b[1] * x1 + b[2] * x2 - a[0] * y1 - a[1] * y2;
+    x2 = x1, x1 = u, y2 = y1, y1 = h;
+    return h;
+  }
+};
+
 // Independent model with the modulation off: the line takes the input minus the feedback tap (Dint - 1 frames
 // back), the all-pass joins taps di - 2 and di - 1 back, and each output gets the other channel's delayed signal,
 // inverted and high-passed at 100 Hz (cookbook, Q 1), times wet x width.
@@ -101,11 +118,8 @@ TEST(Chorus, SteadyChorusMatchesAnIndependentModel) {
   double const D = double(float(delay_ms / 1000.0 * fs));
   int const di = int(D), dint = int(D);
   double const f = D - di, eta = (1 - f) / (1 + f);
-  double const w0 = 2 * std::numbers::pi * 100.0 / fs, cw = std::cos(w0), al = std::sin(w0) / 2.0;
-  double const hb[3] = {(1 + cw) / 2 / (1 + al), -(1 + cw) / (1 + al), (1 + cw) / 2 / (1 + al)};
-  double const ha[2] = {-2 * cw / (1 + al), (1 - al) / (1 + al)};
+  cross_highpass_model highpass[2] = {cross_highpass_model(fs), cross_highpass_model(fs)};
   std::vector<double> v[2], y[2], hp[2];
-  double hx[2][2] = {}, hy[2][2] = {};
   double worst = 0;
   for (int n = 0; n < frames; ++n) {
     for (int ch = 0; ch < 2; ++ch) {
@@ -113,10 +127,7 @@ TEST(Chorus, SteadyChorusMatchesAnIndependentModel) {
       double in = double(x[ch][n]) + (n % 256 == 0 ? 1.2128485e-10 : 0.0);
       v[ch].push_back(in - feedback * at(v[ch], dint - 1));
       y[ch].push_back(eta * at(v[ch], di - 2) + at(v[ch], di - 1) - eta * (n ? y[ch][n - 1] : 0.0));
-      double u = -y[ch][n];
-      double h = hb[0] * u + hb[1] * hx[ch][0] + hb[2] * hx[ch][1] - ha[0] * hy[ch][0] - ha[1] * hy[ch][1];
-      hx[ch][1] = hx[ch][0], hx[ch][0] = u, hy[ch][1] = hy[ch][0], hy[ch][0] = h;
-      hp[ch].push_back(h);
+      hp[ch].push_back(highpass[ch](-y[ch][n]));
     }
     for (int ch = 0; ch < 2; ++ch) {
       double in = double(x[ch][n]) + (n % 256 == 0 ? 1.2128485e-10 : 0.0);
@@ -125,6 +136,47 @@ TEST(Chorus, SteadyChorusMatchesAnIndependentModel) {
     }
   }
   EXPECT_LT(worst, 1e-4);
+}
+
+// The shared LFO against a double-precision model: the delay swings from D up to D + M, the second channel's
+// sine leading the first by pi x width; a slow tone keeps the rounding of d far below a wrong swing or lead.
+TEST(Chorus, SecondChannelsModulationLeadsByPiTimesWidth) {
+  int const fs = 44100, frames = 12000, block = 300;
+  double const delay_ms = 5.0, depth_ms = 4.0, rate_hz = 2.0, width = 0.5, dry = 0.3, wet = 0.8;
+  chorus c(2, fs);
+  steady(c, float(delay_ms), 0.0f, float(width), float(wet));
+  c.set_dry(float(dry));
+  c.set_delay_mod_ms(float(depth_ms));
+  c.set_delay_mod_rate_hz(float(rate_hz));
+  std::vector<float> x[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+  for (int n = 0; n < frames; ++n) {
+    x[0][n] = float(0.5 * std::sin(2 * std::numbers::pi * 150.0 * n / fs));
+    x[1][n] = float(0.4 * std::sin(2 * std::numbers::pi * 230.0 * n / fs));
+  }
+  auto l = x[0], r = x[1];
+  run(c, l, r, block);
+
+  double const D = delay_ms / 1000.0 * fs, M = depth_ms / 1000.0 * fs, period = fs / rate_hz;
+  cross_highpass_model highpass[2] = {cross_highpass_model(fs), cross_highpass_model(fs)};
+  double prev[2] = {}, worst = 0;
+  for (int n = 0; n < frames; ++n) {
+    double y[2], cross[2];
+    for (int ch = 0; ch < 2; ++ch) {
+      auto in = [&](int k) { return k < 0 ? 0.0 : double(x[ch][k]) + (k % block == 0 ? 1.2128485e-10 : 0.0); };
+      double phase = 2 * std::numbers::pi * double((n + 1) % int(period)) / period + ch * std::numbers::pi * width;
+      double d = std::max(5.0, D + M * (0.5 * std::sin(phase) + 0.5));
+      int di = int(d);
+      double eta = (1.0 - (d - di)) / (1.0 + (d - di));
+      y[ch] = prev[ch] = eta * in(n - (di - 2)) + in(n - (di - 1)) - eta * prev[ch];
+      cross[ch] = highpass[ch](-y[ch]);
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+      double in = double(x[ch][n]) + (n % block == 0 ? 1.2128485e-10 : 0.0);
+      double expected = dry * in + wet * y[ch] + wet * width * cross[1 - ch];
+      worst = std::max(worst, std::fabs(expected - double(ch ? r[n] : l[n])));
+    }
+  }
+  EXPECT_LT(worst, 1e-3);
 }
 
 TEST(Chorus, WidthZeroKeepsIdenticalChannelsIdentical) {

@@ -193,6 +193,31 @@ TEST(BlendedConvolver, ChannelCountsOutsideTheStackAreRefused) {
             "Convolver must be initialised with a buffer length as a power of two or zero");
 }
 
+// In zero-latency mode group 0 sounds through its head filter, which clearing the fixed-group flag silences at
+// once, mid-stream, without waiting for the head to flush.
+TEST(BlendedConvolver, MutingTheFixedGroupSilencesItsHeadAtOnce) {
+  convolver_ts_stack_modulated conv(channels, 0);
+  std::vector<std::vector<float>> ir(channels, std::vector<float>(ir_frames, 0.0f));
+  ir[0][0] = 1.0f;  // left to left, no delay: all in the head
+  std::vector<float*> pointers;
+  for (auto& h : ir) pointers.push_back(h.data());
+  conv.set_sample_frames(pointers.data(), ir_frames);
+  conv.set_pitch_modulation_parameter(4, 0.0f);
+  conv.fixed_group_enabled = 1;
+  auto l = testing_support::noise(1024, 5), r = testing_support::noise(1024, 6);
+  std::vector<float> out_l(1024), out_r(1024);
+  auto block = [&](int at, int n) {
+    float* in[2] = {l.data() + at, r.data() + at};
+    float* out[2] = {out_l.data() + at, out_r.data() + at};
+    conv.process_frames(in, out, n);
+  };
+  block(0, 512);
+  for (int n = 0; n < 512; ++n) ASSERT_NEAR(out_l[n], l[n], 1e-5) << n;
+  conv.fixed_group_enabled = 0;
+  block(512, 512);
+  for (int n = 512; n < 1024; ++n) ASSERT_NEAR(out_l[n], 0.0f, 1e-5) << n;
+}
+
 TEST(BlendedConvolver, MinimisingWithoutAnIrSetOnlyClearsTheFlag) {
   convolver_ts_stack_modulated conv(36, 64);
   conv.minimise_ir_data_memory();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -103,6 +104,41 @@ TEST(PitchMod, FractionalDelayIsAnAllPassBetweenTheTwoTaps) {
     ASSERT_EQ(l[n], r[n]);
   }
   EXPECT_LT(worst, 1e-5);
+}
+
+// The LFO against a double-precision model: each channel's delay swings from D up to D + M along a sine of
+// its own rate, counted from the first frame, and the all-pass joins the taps di - 2 and di - 1 back.
+// A slow tone keeps the model's and the filter's rounding of d apart by far less than a wrong swing,
+// centre, period or tap would.
+TEST(PitchMod, ModulatedDelaySwingsAboveTheBaseDelay) {
+  int const fs = 44100, frames = 12000, block = 512;
+  double const base_ms = 1.0, depth_ms = 2.0, rate_hz[2] = {5.0, 3.0};
+  pitch_mod p(fs);
+  fixed_delay(p, float(base_ms));
+  for (int c = 0; c < 2; ++c) {
+    p.set_delay_mod_ms(float(depth_ms), c);
+    p.set_delay_mod_rate_hz(float(rate_hz[c]), c);
+  }
+  std::vector<float> x(frames);
+  for (int n = 0; n < frames; ++n) x[n] = float(0.5 * std::sin(2.0 * std::numbers::pi * 200.0 * n / fs));
+  auto l = x, r = x;
+  run(p, l, r, block);
+
+  for (int c = 0; c < 2; ++c) {
+    double const D = base_ms / 1000.0 * fs, M = depth_ms / 1000.0 * fs, period = fs / rate_hz[c];
+    auto in = [&](int k) { return k < 0 ? 0.0 : double(x[k]) + (k % block == 0 ? 1.2128485e-10 : 0.0); };
+    double prev = 0, worst = 0;
+    for (int n = 0; n < frames; ++n) {
+      double s = std::sin(2.0 * std::numbers::pi * double((n + 1) % int(period)) / period);
+      double d = std::max(5.0, D + M * (0.5 * s + 0.5));
+      int di = int(d);
+      double eta = (1.0 - (d - di)) / (1.0 + (d - di));
+      double y = eta * in(n - (di - 2)) + in(n - (di - 1)) - eta * prev;
+      prev = y;
+      worst = std::max(worst, std::fabs(y - double(c ? r[n] : l[n])));
+    }
+    EXPECT_LT(worst, 1e-4) << "channel " << c;
+  }
 }
 
 TEST(PitchMod, DelayIsHeldAtFiveSamples) {
