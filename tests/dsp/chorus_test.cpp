@@ -242,6 +242,24 @@ TEST(Chorus, FailedRateChangeLeavesAWorkingChorus) {
   run(c, l, r, 500);
 }
 
+// Without its memory (released, or a rate change whose allocation failed) the chorus passes its buffers through
+// untouched; the next successful rate change brings it back with fresh filters.
+TEST(Chorus, WithoutMemoryProcessingIsSkippedUntilARateChangeRebuildsIt) {
+  chorus c(2, 44100);
+  steady(c, 9.0f, 0.2f, 0.75f, 0.5f);
+  c.chorus_destroy();
+  auto l = testing_support::noise(2000, 14), r = testing_support::noise(2000, 15);
+  auto l0 = l, r0 = r;
+  run(c, l, r, 500);
+  EXPECT_EQ(l, l0);
+  EXPECT_EQ(r, r0);
+  EXPECT_EQ(rate_change_error(c, 48000.0f), "");
+  ASSERT_TRUE(c.cross_highpass[0] && c.cross_highpass[1]);
+  EXPECT_EQ(c.cross_highpass[1]->get_freq_fs(), 48000.0f);
+  run(c, l, r, 500);
+  EXPECT_NE(l, l0);
+}
+
 TEST(Chorus, NanAndOutOfRangeSettingsStayInsideTheLine) {
   float const inf = INFINITY;
   struct {

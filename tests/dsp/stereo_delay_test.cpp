@@ -206,6 +206,23 @@ TEST(StereoDelay, FailedRateChangeLeavesAWorkingDelay) {
   run(d, l, r, 250);
 }
 
+// Without its lines (a rate change whose allocation failed) the delay passes its buffers through untouched and
+// its destructor reports nothing; the next successful rate change brings it back.
+TEST(StereoDelay, WithoutMemoryProcessingIsSkippedUntilARateChangeRebuildsIt) {
+  stereo_delay d(10000);
+  d.lines.release();
+  auto l = testing_support::noise(400, 28), r = testing_support::noise(400, 29);
+  auto l0 = l, r0 = r;
+  run(d, l, r, 200);
+  d.silence_delay_lines();
+  EXPECT_EQ(l, l0);
+  EXPECT_EQ(r, r0);
+  EXPECT_EQ(rate_change_error(d, 11000.0f), "");
+  EXPECT_EQ(d.lines.line_length, 55110);
+  run(d, l, r, 200);
+  EXPECT_NE(l, l0);
+}
+
 TEST(StereoDelay, NanAndOutOfRangeSettingsStayInsideTheLine) {
   stereo_delay d(10000);
   struct {
