@@ -120,7 +120,9 @@ void tail::cut_gaps(float* x, int channel_index, int L) {
     int64_t const gap = (draw() & 0x7FFFFFFFu) % cap;
     pos = a + gap;
     if (gap > 0 && a < L) dspkit::vec_zero(x + a, static_cast<int>(std::min<int64_t>(gap, L - a)));
-  } while (static_cast<float>(pos) < R);
+    // Past the tail's end nothing more can be cut; a build-up region of unbounded length (S at 0) would
+    // otherwise never end.
+  } while (static_cast<float>(pos) < R && pos < L);
 }
 
 void tail::multichannel_tails(float** buffers, int count, int L) {

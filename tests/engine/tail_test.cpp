@@ -1,8 +1,10 @@
 #include "engine/tail.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -174,6 +176,22 @@ TEST(Tail, DiffusionAndBuildUpShapeTheGaps) {
   c.diffuse_length = 0.0f;
   g = generate(t, c, 44100, 2);
   EXPECT_GT(longest_silence(g, 0, g.frames / 3, g.frames / 2), 100);
+}
+
+TEST(TailDeathTest, BuildUpRegionWithoutEndStopsAtTheTailsEnd) {
+  // Diffuse length -1/8 with density 0 makes S = 0: the region R = L / S has no end, yet the gaps can only
+  // fall inside the tail. The generation must finish (the alarm ends a hung child).
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        tail t(4, 44100);
+        tail_controls c;
+        c.diffuse_length = -0.125f;
+        generated const g = generate(t, c, 44100, 2);
+        // f1 stays 0: single noise frames between gaps all the way through.
+        std::exit(g.frames == 2205 && longest_silence(g, 0, 1500, 1900) > 10 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(Tail, TintsFilterEachChannelWithItsSubTint) {
