@@ -36,16 +36,21 @@ sf_count_t virtual_file_get_length(void* user_data) { return static_cast<virtual
 
 sf_count_t virtual_file_seek(sf_count_t offset, int whence, void* user_data) {
   auto* f = static_cast<virtual_file*>(user_data);
+  // Offsets come from header fields: the sum saturates instead of wrapping round to the other end.
+  auto offset_from = [offset](int64_t base) {
+    int64_t sum;
+    return __builtin_add_overflow(base, offset, &sum) ? (offset < 0 ? INT64_MIN : INT64_MAX) : sum;
+  };
   int64_t position = f->position;
   switch (whence) {
     case SEEK_SET:
       position = offset;
       break;
     case SEEK_CUR:
-      position = f->position + offset;
+      position = offset_from(f->position);
       break;
     case SEEK_END:
-      position = f->length + offset;
+      position = offset_from(f->length);
       break;
     default:
       break;
@@ -198,13 +203,14 @@ void check_exists(std::string const& path) {
 }
 
 // Reads all of a file's frames into the zeroed interleaved buffer and spreads them over two channels.
-void read_pair(ir_file& file, char const* pair, float* interleaved, float* left, float* right, bool second_pair,
-               float wir_gain) {
+// `capacity` is the frame count both the read buffer (4 floats a frame) and the channels were sized for.
+void read_pair(ir_file& file, char const* pair, float* interleaved, int64_t capacity, float* left, float* right,
+               bool second_pair, float wir_gain) {
   if (sf_seek(file.handle, 0, SEEK_SET) == -1)
     throw std::runtime_error(
         "Audio file processing error, internal seek failed. Processing will be disabled and plugin locked");
   int const channels = file.info.channels;
-  int64_t const frames = file.info.frames;
+  int64_t const frames = std::clamp<int64_t>(file.info.frames, 0, capacity);
   std::memset(interleaved, 0, static_cast<std::size_t>(frames) * channels * sizeof(float));
   sf_readf_float(file.handle, interleaved, frames);  // a short read leaves zeros
   int64_t const samples = frames * channels;
@@ -233,7 +239,10 @@ int bit_depth_of(int subtype, int so_far, bool second) {
 }
 
 void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, int& frames) {
-  if (!set.empty() && set.buffer_frames() < 2 * target_rate) set.release();
+  // A set whose allocation broke off part way has missing channels: it is made again, never handed on.
+  bool const whole = !set.empty() && std::none_of(set.channels(), set.channels() + IrBufferSet::channel_count,
+                                                  [](float* c) { return c == nullptr; });
+  if (!set.empty() && (!whole || set.buffer_frames() < 2 * target_rate)) set.release();
   set.clear();
   int bits_unchanged = 0, rate_unchanged = 0;
   create_silence_ir(target_rate, set, target_rate, buffer_frames, frames, bits_unchanged, rate_unchanged);
@@ -316,8 +325,8 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
       }
       dspkit::aligned_float_buffer interleaved(dspkit::aligned_zeroed_floats(static_cast<std::size_t>(F) * 4));
       if (!interleaved) throw std::runtime_error("malloc error on extracted_multichannel_samples in audio file loader");
-      if (file_a.open()) read_pair(file_a, "IRx-A", interleaved.get(), set[0], set[1], false, 0.01f);
-      if (file_b.open()) read_pair(file_b, "IRx-B", interleaved.get(), set[2], set[3], true, 3.125e-05f);
+      if (file_a.open()) read_pair(file_a, "IRx-A", interleaved.get(), F, set[0], set[1], false, 0.01f);
+      if (file_b.open()) read_pair(file_b, "IRx-B", interleaved.get(), F, set[2], set[3], true, 3.125e-05f);
       interleaved.reset();
 
       int V = static_cast<int>(F);

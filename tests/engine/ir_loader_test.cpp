@@ -400,6 +400,12 @@ TEST(VirtualFile, SeeksClampAndReadsStopAtTheBytesHeld) {
   EXPECT_EQ(virtual_file_read(out, 2, &f), 0);  // past the held bytes: nothing, not a negative count
   EXPECT_EQ(virtual_file_write(out, 2, &f), 0);
   EXPECT_EQ(virtual_file_get_length(&f), 8);
+  // Offsets as large as a header can make them saturate at the ends, never wrap round to the other one.
+  EXPECT_EQ(virtual_file_seek(INT64_MAX, SEEK_CUR, &f), 8);
+  EXPECT_EQ(virtual_file_seek(INT64_MAX, SEEK_END, &f), 8);
+  EXPECT_EQ(virtual_file_seek(INT64_MIN, SEEK_CUR, &f), 0);
+  EXPECT_EQ(virtual_file_seek(4, SEEK_SET, &f), 4);
+  EXPECT_EQ(virtual_file_seek(INT64_MIN, SEEK_END, &f), 0);
 }
 
 }  // namespace
