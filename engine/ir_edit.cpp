@@ -123,7 +123,9 @@ bool resample_audio_file_into_preallocated_memory_r8b(float** set, float rate_in
   if (n > buffer_length) return false;
   for (int c = 0; c < channels; ++c) {
     dspkit::vec_zero(scratch.get(), buffer_length);
-    if (dspkit::resample_high_quality(set[c], std::max(length, 0), rate_in, rate_out, scratch.get(), n) < 0)
+    // Nothing past the buffer is read, even for a length that claims more.
+    if (dspkit::resample_high_quality(set[c], std::clamp(length, 0, buffer_length), rate_in, rate_out, scratch.get(),
+                                      n) < 0)
       return false;
     dspkit::vec_copy(scratch.get(), set[c], buffer_length);
   }

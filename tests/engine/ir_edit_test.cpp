@@ -230,6 +230,13 @@ TEST(HighQualityResample, KeepsTheFirstSampleAndRefusesWhatDoesNotFit) {
   EXPECT_FALSE(resample_audio_file_into_preallocated_memory_r8b(set.channels(), 8000.0f, 48000.0f, buffer, length, 2));
   EXPECT_EQ(length, n);
   EXPECT_EQ(set[1][100], before);
+  // A length beyond the buffer whose result still fits: only the buffer is read (checked by ASan).
+  IrBufferSet small = make_set(1000);
+  for (int i = 0; i < 1000; ++i) small[0][i] = 0.25f;
+  buffer = 1000, length = 1500;
+  EXPECT_TRUE(resample_audio_file_into_preallocated_memory_r8b(small.channels(), 48000.0f, 24000.0f, buffer, length, 1));
+  EXPECT_EQ(length, 750);
+  EXPECT_NEAR(small[0][250], 0.25f, 1e-4f);
 }
 
 // The bursts as the operation describes them, rebuilt here from the same generator.
