@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,36 @@ TEST(Reflection, FourChannelDirectPathsHaveTheirDelayLevelAndPan) {
       for (int i = 0; i < paths[ch].delay; ++i) ASSERT_EQ(out[ch][i], 0.0f) << ch << " " << i;
       EXPECT_NEAR(out[ch][paths[ch].delay], b0 * 0.37 / paths[ch].metres * pan, 1e-6) << ch;
     }
+  }
+}
+
+TEST(Reflection, DiffusionJittersEachPathFromTheGeneratorRestartedAtOne) {
+  // Depth 1 in the four-channel mode: the four direct paths only, channel c taking draws 2c + 1 and 2c + 2 of
+  // x * 1103515245 + 12345 from 1, each moving the listener's end by up to the diffusion in x and y.
+  controls c;
+  c.diffusion = 0.5f;
+  reflection r(4, rate);
+  apply(r, c);
+  auto const out = render(r, true);
+  auto const again = render(r, true);
+  EXPECT_EQ(out, again);
+  uint32_t seed = 1;
+  auto jitter = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return ((seed & 0x7FFFFFFFu) % 0x7FFFFFFFu) * std::ldexp(1.0, -30) - 1.0;
+  };
+  double const w = (c.separation + 1.0) * 5.0 / 99.0, s = c.separation * 5.0 / 99.0;
+  double const sources[4] = {0.5 - w, 0.5 - w, 0.5 + w, 0.5 + w}, listeners[4] = {0.5 - s, 0.5 + s, 0.5 - s, 0.5 + s};
+  double const b0 = lowpass_b0(12000, 0.7, rate);
+  for (int ch = 0; ch < 4; ++ch) {
+    double const jx = jitter() * c.diffusion, jy = jitter() * c.diffusion;
+    double const metres = std::hypot((listeners[ch] - sources[ch] + jx) * 99.0, (0.8 * c.distance + jy) * 102.0);
+    int const delay = static_cast<int>(rate * metres / 340.0);
+    int first = 0;
+    while (first < 5 * rate && out[ch][first] == 0.0f) ++first;
+    EXPECT_EQ(first, delay) << ch;
+    double const pan = delay < r.max_impulse_delay ? 0.6 : 1.0;
+    EXPECT_NEAR(out[ch][first], b0 * 0.37 / metres * pan, 1e-5 * b0 * 0.37 / metres) << ch;
   }
 }
 

@@ -21,6 +21,16 @@ TEST(GaussianNoise, SameSeedSameSequenceOtherSeedOtherSequence) {
   EXPECT_NE(a, b);
 }
 
+TEST(GaussianNoise, SequenceIsFixedByTheAlgorithmAlone) {
+  // Seed 0 through a splitmix64 counter and the polar method, worked out apart from this code: generated IRs
+  // depend on this sequence, so a library, compiler or flag that changed it would change them.
+  float const want[6] = {-0x1.894f14p-8f, -0x1.540688p-5f, -0x1.a68594p-5f,
+                         -0x1.8f02e2p-4f, 0x1.451866p-4f,  -0x1.307604p-4f};
+  float got[6];
+  dspkit::gaussian_noise(0).fill(got, 6, 0.0f, 0.1f);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << i;
+}
+
 TEST(GaussianNoise, MomentsAndTailsMatchANormalDistribution) {
   int const n = 400000;
   std::vector<float> x(n);
