@@ -353,6 +353,12 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
               "File loading error, the impulse response could not be converted to the processing rate. Setting "
               "default IR.");
       }
+      // Finite samples near the float limit can still overflow in the treatments and the conversion, and an
+      // infinity or NaN in the IR would silence or poison the convolver.
+      for (int c = 0; c < IrBufferSet::channel_count; ++c)
+        if (!std::all_of(set[c], set[c] + set.buffer_frames(), [](float v) { return std::isfinite(v); }))
+          throw std::runtime_error(
+              "File loading error, the file's sample values are too large to process. Setting default IR.");
     }
     frames = static_cast<int>(ratio * static_cast<float>(F));
   } catch (std::exception const& e) {

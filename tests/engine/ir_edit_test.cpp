@@ -234,7 +234,8 @@ TEST(HighQualityResample, KeepsTheFirstSampleAndRefusesWhatDoesNotFit) {
   IrBufferSet small = make_set(1000);
   for (int i = 0; i < 1000; ++i) small[0][i] = 0.25f;
   buffer = 1000, length = 1500;
-  EXPECT_TRUE(resample_audio_file_into_preallocated_memory_r8b(small.channels(), 48000.0f, 24000.0f, buffer, length, 1));
+  EXPECT_TRUE(
+      resample_audio_file_into_preallocated_memory_r8b(small.channels(), 48000.0f, 24000.0f, buffer, length, 1));
   EXPECT_EQ(length, 750);
   EXPECT_NEAR(small[0][250], 0.25f, 1e-4f);
 }

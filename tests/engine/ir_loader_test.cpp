@@ -368,6 +368,18 @@ TEST(IrLoader, TreatmentsAtTheFileRate) {
             std::vector<float>(plain.set[0], plain.set[0] + 2000));
   EXPECT_EQ(std::vector<float>(noisy.set[0], noisy.set[0] + 2000),
             std::vector<float>(again.set[0], again.set[0] + 2000));
+  // Finite samples at the float limit overflow in the treatments and the rate conversion: refused, not
+  // handed on as infinities and NaN.
+  std::string const huge = dir.path() + "/huge.wav";
+  write_audio(huge, wav_float, 2, 44100, 2000, [](int, int64_t i) { return i % 3 ? 3e38f : -3e38f; });
+  std::string const too_large =
+      "File loading error, the file's sample values are too large to process. Setting default IR.";
+  for (bool treat : {false, true}) {
+    load_result const r = load(huge, "", 48000, treat, treat);
+    ASSERT_EQ(r.messages.size(), 1u) << treat;
+    EXPECT_EQ(r.messages[0], too_large);
+    expect_default_ir(r);
+  }
 }
 
 TEST(CheckFilenameExtension, CaseOfTheNameOnly) {
