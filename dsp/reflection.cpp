@@ -13,8 +13,7 @@
 namespace {
 
 constexpr float speed_of_sound = 340.0f;                // m/s
-constexpr float distance_attenuation = 0.37f;           // gain at 1 m; the gain is this over the path length
-constexpr float nearest_path_m = distance_attenuation;  // closer paths are heard as at this distance
+constexpr float distance_attenuation = 0.37f;  // gain at 1 m; the gain is this over the path length
 
 // ---- the ten room designs ----
 
@@ -368,8 +367,10 @@ void reflection::insert_impulse(point2d a, point2d b, float* buffer, float gain,
   int const delay = static_cast<int>(frames);
   if (delay + delta_length >= delay_line_length) return;
   int const n = filter_deltas ? delta_length : 1;
-  // A path shorter than the reference distance would tend to an infinite level; it is heard as at that distance.
-  float const level_gain = distance_attenuation / std::max(length, nearest_path_m) * gain;
+  // A path of no length (or so short that its level overflows) has no distance to fall off over: it is heard as
+  // at the reference distance, where the level is the gain itself.
+  float level_gain = distance_attenuation / length * gain;
+  if (!(length > 0.0f) || !std::isfinite(level_gain)) level_gain = gain;
   for (int i = 0; i < n; ++i) delta_scratch[i] = filtered_deltas[level][i] * level_gain;
   dspkit::vec_add(delta_scratch, buffer + delay, n);
   max_impulse_delay = std::max(max_impulse_delay, delay);

@@ -183,6 +183,14 @@ TEST(Reflection, ZeroLengthPathStaysFiniteAndFewChannelsAreRespected) {
   r.insert_impulse({0.5f, 0.5f}, {0.5f, 0.5f}, line.data(), 1.0f, 0);
   for (float v : line) ASSERT_TRUE(std::isfinite(v));
   EXPECT_NEAR(line[0], lowpass_b0(12000, 0.7, rate), 1e-6);  // heard as at the reference distance
+  // A short path keeps the inverse law, louder than the reference distance: 0.1 m gives 3.7 times the kernel.
+  std::fill(line.begin(), line.end(), 0.0f);
+  float const dx = 0.1f / 99.0f;
+  r.insert_impulse({0.5f, 0.5f}, {0.5f + dx, 0.5f}, line.data(), 1.0f, 0);
+  double const metres = static_cast<double>((0.5f + dx - 0.5f) * 99.0f);
+  int const delay = static_cast<int>(rate * metres / 340.0);  // 14 frames
+  EXPECT_EQ(line[delay - 1], 0.0f);
+  EXPECT_NEAR(line[delay], lowpass_b0(12000, 0.7, rate) * 0.37 / metres, 1e-5);
   // A two-channel generator asked for four-channel reflections fills only what it has.
   reflection two(2, rate);
   apply(two, controls{});
