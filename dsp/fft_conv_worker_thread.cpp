@@ -17,7 +17,7 @@ fft_conv_worker_thread::fft_conv_worker_thread(int channels, int block_size)
   construct_layout();
 }
 
-fft_conv_worker_thread::~fft_conv_worker_thread() = default;
+fft_conv_worker_thread::~fft_conv_worker_thread() { stop_worker(); }
 
 void fft_conv_worker_thread::report(std::string const& text, char const* caption) {
   MessageBoxA(nullptr, text.c_str(), caption, 0);

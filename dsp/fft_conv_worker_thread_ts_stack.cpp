@@ -32,7 +32,7 @@ fft_conv_worker_thread_ts_stack::fft_conv_worker_thread_ts_stack(int channels, i
   construct_layout();
 }
 
-fft_conv_worker_thread_ts_stack::~fft_conv_worker_thread_ts_stack() = default;
+fft_conv_worker_thread_ts_stack::~fft_conv_worker_thread_ts_stack() { stop_worker(); }
 
 void fft_conv_worker_thread_ts_stack::swap_block_pointers(int s) {
   for (int c = 0; c < num_channels; ++c) rotate_stage_buffers(stages[c][s]);

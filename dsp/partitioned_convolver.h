@@ -111,6 +111,9 @@ class partitioned_convolver {
   static bool initialise(Derived*& object, ThreadHandle& thread, unsigned int& thread_id, int channels, int block_size);
   // Construction's second half, run by the derived constructor once its own members exist.
   void construct_layout();
+  // Ends and joins the worker thread; the derived destructor calls it first, since a pass still running
+  // reads the derived class's members.
+  void stop_worker();
   void load_ir_data_locked(float** ir, int length);
   // Loads an all-zero IR of the given length, which gives the object that length's (small) layout.
   void load_silence(int length);

@@ -82,17 +82,20 @@ void partitioned_convolver<Derived>::construct_layout() {
 }
 
 template <class Derived>
-partitioned_convolver<Derived>::~partitioned_convolver() {
-  // Stop the worker and wait for it before anything it may touch is freed.
-  if (worker_thread) {
-    if (!thread_exited.load(std::memory_order_acquire)) {
-      running.store(0, std::memory_order_release);
-      SetEvent(trigger_handle);
-      SetEvent(done_handle);
-    }
-    JoinThread(worker_thread);
-    worker_thread = nullptr;
+void partitioned_convolver<Derived>::stop_worker() {
+  if (!worker_thread) return;
+  if (!thread_exited.load(std::memory_order_acquire)) {
+    running.store(0, std::memory_order_release);
+    SetEvent(trigger_handle);
+    SetEvent(done_handle);
   }
+  JoinThread(worker_thread);
+  worker_thread = nullptr;
+}
+
+template <class Derived>
+partitioned_convolver<Derived>::~partitioned_convolver() {
+  stop_worker();  // normally done already by the derived destructor
   {
     detail::lock_scope locks(&load_lock, &process_lock, &worker_lock);
     try {
@@ -433,7 +436,9 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
       for (int c = 0; c < num_channels; ++c) stages[c][s].position = position;
       if (position != 0) continue;
       if (b0.threaded) {
-        if (!handed_over) WaitForSingleObject(done_handle, INFINITE);
+        // Once running is clear the worker has left or is leaving its loop and sets done_handle no more:
+        // waiting again would never end. worker_lock still waits out a pass in progress.
+        if (!handed_over && running.load(std::memory_order_acquire)) WaitForSingleObject(done_handle, INFINITE);
         detail::lock_scope wl(&worker_lock);
         self().rotate_stage(s);
         for (int c = 0; c < num_channels; ++c) stages[c][s].triggered = 1;

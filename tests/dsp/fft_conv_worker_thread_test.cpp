@@ -222,6 +222,34 @@ TEST(FftConvolver, RefusesBadBlockSizesAndTearsDownWithoutKill) {
   delete c;  // the destructor stops and joins the worker itself
 }
 
+// A kill that lands inside one call spanning several threaded periods: the worker leaves and sets done_handle
+// no more, so the audio thread must not wait for it again.
+TEST(FftConvolver, KillInsideALongCallNeverHangsTheAudioThread) {
+  auto conv = make_convolver(1, 1024);  // stages of 1024, 4096 and 16384 (threaded)
+  conv->stagger_samples = 0;
+  std::vector<std::vector<float>> ir{noise(100000, 12)};
+  load(*conv, ir);
+  int const frames = 4 * 16384;  // four threaded period ends in the one call
+  std::vector<float> x = noise(frames, 13), y(frames);
+  float* ip = x.data();
+  float* op = y.data();
+  WaitForSingleObject(conv->done_handle, INFINITE);  // the audio thread will wait at its first hand-over
+  std::atomic<bool> returned{false};
+  std::thread audio([&] {
+    conv->process_not_replacing(&ip, &op, frames);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  conv->trigger_kill();
+  for (int i = 0; i < 2000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(returned.load());
+  while (!returned) {  // release a stuck audio thread so the test can end
+    SetEvent(conv->done_handle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  audio.join();
+}
+
 // The audio thread processes while another thread loads IRs of changing lengths and clears history.
 TEST(FftConvolver, ConcurrentLoadsWhileProcessing) {
   auto conv = make_convolver(2, 32);

@@ -128,6 +128,29 @@ TEST(TrueStereoFftConvolver, BypassSilencesAChannelAndIgnoresItsInput) {
   EXPECT_LT(peak(out[3]), 1e-6f);
 }
 
+// Deleted without the owner's stop protocol while a pass is due: the pass reads the bypass and hint bits, so
+// they must outlive it (AddressSanitizer reports the read otherwise).
+TEST(TrueStereoFftConvolver, DeletionWaitsForAPassBeforeReleasingTheBits) {
+  fft_conv_worker_thread_ts_stack* w = nullptr;
+  ThreadHandle t = nullptr;
+  unsigned int id = 0;
+  ASSERT_TRUE(fft_conv_worker_thread_ts_stack::fft_conv_worker_thread_initialise_ts_stack(w, t, id, 4, 2048));
+  w->stagger_samples = 0;
+  auto ir = noise_set(4, 20000, 30);
+  auto ip = pointers(ir);
+  w->load_ir_data(ip.data(), 20000);
+  signal_set in = noise_set(4, 4096, 31), out(4, std::vector<float>(4096));
+  auto i = pointers(in), o = pointers(out);
+  EnterCriticalSection(&w->process_lock);  // in the objects' lock order
+  EnterCriticalSection(&w->worker_lock);   // the worker's pass waits here
+  w->process_not_replacing(i.data(), o.data(), 4096);  // hands the 4096 stage over
+  std::thread deleter([w] { delete w; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  LeaveCriticalSection(&w->worker_lock);
+  LeaveCriticalSection(&w->process_lock);
+  deleter.join();
+}
+
 TEST(TrueStereoFftConvolver, SilentHintsStillRingOutTheTailButDropLiveInput) {
   int const b = 64, signal = 1000, length = 12000;
   auto ir = noise_set(4, length, 60);
