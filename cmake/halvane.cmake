@@ -13,8 +13,7 @@ if(HALVANE_SANITIZE)
 endif()
 if(HALVANE_FUZZ)
   # Coverage feedback for libFuzzer in every library; the fuzz targets add the fuzzer runtime themselves.
-  # clang's default constexpr budget is too small for the program record's word tables.
-  list(APPEND HALVANE_COMPILE_OPTIONS -fsanitize=fuzzer-no-link -fconstexpr-steps=100000000)
+  list(APPEND HALVANE_COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
 endif()
 if(HALVANE_TSAN)
   list(APPEND HALVANE_COMPILE_OPTIONS -fsanitize=thread -fno-omit-frame-pointer)

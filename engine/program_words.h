@@ -14,8 +14,8 @@ namespace program_words_detail {
 
 struct word_meta {
   int word;
-  char const* name;
-  bool has_default;  // float and integer words that reset writes
+  std::string_view name;  // length taken once here, not on every comparison below
+  bool has_default;       // float and integer words that reset writes
   uint32_t default_bits;
 };
 
@@ -33,44 +33,39 @@ constexpr word_meta metas[] = {
 #undef HALVANE_R
 };
 
-constexpr std::string_view name_at(int entry) { return metas[entry].name; }
-
-constexpr int entry_of_word(int word) {
-  for (int e = 0; e < static_cast<int>(std::size(metas)); ++e)
-    if (metas[e].word == word) return e;
-  return -1;
-}
-
-constexpr int twin_of(int word) {
-  int const e = entry_of_word(word);
-  if (e < 0) return -1;
-  std::string_view const name = name_at(e);
-  std::size_t const at = name.find("ir1");
-  if (at == std::string_view::npos) return -1;
-  for (int o = 0; o < static_cast<int>(std::size(metas)); ++o) {
-    std::string_view const other = name_at(o);
-    if (other.size() == name.size() && other.substr(0, at) == name.substr(0, at) &&
-        other.substr(at, 3) == "ir2" && other.substr(at + 3) == name.substr(at + 3))
-      return metas[o].word;
-  }
-  return -1;
-}
+constexpr int meta_count = static_cast<int>(std::size(metas));
 
 struct word_tables {
   int twin[program_word_count]{};               // IR2 twin of each IR1 word, else -1
   int default_entry[program_word_count]{};      // entry in metas of a word that has a default, else -1
 };
 
+// Kept to one pass over the IR2 names per IR1 name, so the table stays within the compilers' default
+// constant-evaluation budgets.
 constexpr word_tables make_tables() {
   word_tables t;
   for (int w = 0; w < program_word_count; ++w) {
     t.twin[w] = -1;
     t.default_entry[w] = -1;
   }
-  for (int e = 0; e < static_cast<int>(std::size(metas)); ++e) {
-    int const w = metas[e].word;
-    t.twin[w] = twin_of(w);
-    if (metas[e].has_default) t.default_entry[w] = e;
+  int ir2_entries[meta_count]{};
+  int ir2_count = 0;
+  for (int e = 0; e < meta_count; ++e) {
+    if (metas[e].has_default) t.default_entry[metas[e].word] = e;
+    if (metas[e].name.find("ir2") != std::string_view::npos) ir2_entries[ir2_count++] = e;
+  }
+  for (int e = 0; e < meta_count; ++e) {
+    std::string_view const name = metas[e].name;
+    std::size_t const at = name.find("ir1");
+    if (at == std::string_view::npos) continue;
+    for (int k = 0; k < ir2_count; ++k) {
+      std::string_view const other = metas[ir2_entries[k]].name;
+      if (other.size() == name.size() && other.substr(at, 3) == "ir2" && other.substr(0, at) == name.substr(0, at) &&
+          other.substr(at + 3) == name.substr(at + 3)) {
+        t.twin[metas[e].word] = metas[ir2_entries[k]].word;
+        break;
+      }
+    }
   }
   return t;
 }
