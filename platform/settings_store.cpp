@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_paths.h"
@@ -125,6 +126,18 @@ bool replace_file(std::string const& target, Write write) {
 
 constexpr off_t settings_file_limit = 16 << 20;  // far above any real settings file
 
+// The library parses nested elements by recursion, so a file nesting some ten thousand of them overflows the
+// stack. A settings file holds a root and at most a few hundred values: a file with more element openings than
+// this is not one, and reads as empty like any other unparsable file.
+constexpr std::size_t settings_element_limit = 1024;
+
+bool within_element_limit(std::string const& text) {
+  std::size_t openings = 0;
+  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1))
+    if (at + 1 < text.size() && text[at + 1] != '/' && ++openings > settings_element_limit) return false;
+  return true;
+}
+
 // Reads the document's file ourselves: the library's own loader sizes its buffer by seeking, which is
 // meaningless for a folder or a device. Only a regular file of sane size is parsed; anything else is empty.
 bool load_settings(TiXmlDocument& document) {
@@ -158,6 +171,7 @@ bool load_settings(TiXmlDocument& document) {
       normalised += text[i];
     }
   }
+  if (!within_element_limit(normalised)) return false;
   document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (!document.Error()) return true;
   document.Clear();  // what did parse before the error is no store either
@@ -194,6 +208,11 @@ bool CXmlIO::SetValue(char const* key, char const* name, char const* value) {
   TiXmlElement* entry = find_value(*document_, element);
   if (!entry) entry = static_cast<TiXmlElement*>(root->LinkEndChild(new TiXmlElement(element.c_str())));
   TiXmlText text(value);
+  // The parser trims plain text and folds runs of blanks into one, which would change a folder name such as
+  // "Hall  2" or one ending in a blank; such a value is kept verbatim in a CDATA section.
+  std::string_view const v = value;
+  if (!v.empty() && (v.front() == ' ' || v.back() == ' ' || v.find("  ") != v.npos) && v.find("]]>") == v.npos)
+    text.SetCDATA(true);
   if (TiXmlNode* first = entry->FirstChild())
     entry->ReplaceChild(first, text);
   else

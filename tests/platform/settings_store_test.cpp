@@ -124,6 +124,26 @@ TEST_F(SettingsStore, UnparsableFileIsAnEmptyStore) {
   EXPECT_EQ(read_text(settings_file_path()).find("unclosed"), std::string::npos);
 }
 
+TEST_F(SettingsStore, ValuesReadBackExactlyAsWritten) {
+  // Folder names may hold runs of blanks or end in one; the XML parser would fold or trim them in plain text.
+  for (char const* value : {"/irs/Hall  2/", " lead", "trail ", "  ", "a\tb\nc", "x&y<z>\"'", "/home/ann/R\xc3\xa4ume"}) {
+    ASSERT_EQ(set_value(HKEY_CURRENT_USER, "V", value), ERROR_SUCCESS) << value;
+    EXPECT_EQ(query(HKEY_CURRENT_USER, "V"), value);
+  }
+  set_value(HKEY_CURRENT_USER, "Latency", "1024");
+  EXPECT_NE(read_text(settings_file_path()).find(":Latency>1024</"), std::string::npos) << "plain values stay plain";
+}
+
+TEST_F(SettingsStore, DeeplyNestedFileIsAnEmptyStoreNotACrash) {
+  std::string text = "<Registry><HKEY_CURRENT_USER:SOFTWARE:Quellwave:Halvane:Latency>512"
+                     "</HKEY_CURRENT_USER:SOFTWARE:Quellwave:Halvane:Latency>";
+  for (int i = 0; i < 200000; ++i) text += "<a>";
+  write_text(settings_file_path(), text);
+  EXPECT_EQ(query(HKEY_CURRENT_USER, "Latency"), "<missing>");
+  CheckPrefs();
+  EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Latency"), "1024");
+}
+
 TEST_F(SettingsStore, FailedWritesAreReported) {
   EXPECT_EQ(set_value(HKEY_CURRENT_USER, "Long", std::string(1024, 'x').c_str()), ERROR_WRITE_FAULT);
   EXPECT_EQ(set_value(HKEY_CURRENT_USER, "Long", std::string(1023, 'x').c_str()), ERROR_SUCCESS);
