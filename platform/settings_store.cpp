@@ -64,6 +64,16 @@ std::string element_name(char const* key, char const* name) {
   return text;
 }
 
+// Whether the parser reads the element name back whole. Any other name would be saved as text that no longer
+// parses, and the next read would find the whole store empty.
+bool storable_name(std::string const& name) {
+  auto const letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80; };
+  if (name.empty() || !(letter(name[0]) || name[0] == '_')) return false;
+  for (unsigned char c : name)
+    if (!(letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':')) return false;
+  return true;
+}
+
 TiXmlElement* find_value(TiXmlDocument& document, std::string const& element) {
   TiXmlElement* root = document.FirstChildElement();
   if (!root) return nullptr;
@@ -194,12 +204,13 @@ CXmlIO::~CXmlIO() { delete document_; }
 
 bool CXmlIO::SetValue(char const* key, char const* name, char const* value) {
   if (!key || !name || !value || std::strlen(value) > registry_value_capacity) return false;
+  std::string const element = element_name(key, name);
+  if (!storable_name(element)) return false;
   settings_lock lock;
   if (!lock.held()) return false;
   // Another instance may have saved since this object loaded the file: change its latest state.
   load_settings(*document_);
 
-  std::string const element = element_name(key, name);
   TiXmlElement* root = document_->FirstChildElement();
   if (!root) {
     document_->LinkEndChild(new TiXmlDeclaration("1.0", "", ""));

@@ -35,7 +35,8 @@ class CXmlIO {
   CXmlIO(CXmlIO const&) = delete;
   CXmlIO& operator=(CXmlIO const&) = delete;
 
-  // Stores the value and saves the file; false when the value is too long or the file could not be saved.
+  // Stores the value and saves the file; false when the value is too long, the name cannot be an XML element
+  // name, or the file could not be saved.
   bool SetValue(char const* key, char const* name, char const* value);
   // The value's text ("" for an element without text); false when the store does not hold it.
   bool GetValue(char const* key, char const* name, std::string& value);

@@ -149,6 +149,14 @@ TEST_F(SettingsStore, FailedWritesAreReported) {
   EXPECT_EQ(set_value(HKEY_CURRENT_USER, "Long", std::string(1023, 'x').c_str()), ERROR_SUCCESS);
   EXPECT_EQ(query(HKEY_CURRENT_USER, "Long").size(), 1023u);
 
+  // A name that would not parse back as an element is refused rather than saved as a file nobody can read.
+  for (char const* name : {"My Key", "a/b", "x&y", "q\"r", "a<b"}) {
+    EXPECT_EQ(set_value(HKEY_CURRENT_USER, name, "1"), ERROR_WRITE_FAULT) << name;
+    EXPECT_EQ(query(HKEY_CURRENT_USER, "Long").size(), 1023u) << name;
+  }
+  EXPECT_EQ(set_value(HKEY_CURRENT_USER, "Browser.Dir-3_x", "ok"), ERROR_SUCCESS);
+  EXPECT_EQ(query(HKEY_CURRENT_USER, "Browser.Dir-3_x"), "ok");
+
   // A settings "file" that is a folder cannot be replaced (this holds even for a privileged user).
   std::filesystem::remove(settings_file_path());
   std::filesystem::create_directory(settings_file_path());
