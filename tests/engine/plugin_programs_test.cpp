@@ -90,6 +90,49 @@ TEST(ProgramRecord, EveryParameterIndexButTheSelectorHasOneWord) {
   EXPECT_EQ(parameter_value(p, program_selector_parameter), nullptr);
 }
 
+// The regular blocks of the word map, rebuilt from their layout rules rather than from the record's own table.
+TEST(ProgramRecord, RegularBlocksFollowTheirLayoutRules) {
+  VST_Plugin_Program p;
+  auto expect = [&](int word, int index, float value) {
+    EXPECT_EQ(parameter_word(index), word) << "index " << index;
+    EXPECT_EQ(float_at(p, word), value) << "word " << word;
+  };
+  for (int slot = 0; slot < 2; ++slot) {
+    int const eq = 34 + 26 * slot;  // master toggle, then five bands of toggle, mode, freq, gain, q
+    expect(eq, eq + 45, 0.0f);
+    for (int k = 1; k <= 5; ++k) {
+      float const band[] = {0.0f, 0.0f, 0.2f * k, 0.5f, 0.5f};
+      for (int j = 0; j < 5; ++j) expect(eq + 1 + 5 * (k - 1) + j, eq + 1 + 5 * (k - 1) + j + 45, band[j]);
+      for (int j = 0; j < 6; ++j) {  // freq_to, _start, _end, gain_to, _start, _end
+        int word = 186 + 30 * slot + 6 * (k - 1) + j;
+        int index = word - 55;
+        if (slot == 1 && k == 5 && j >= 3) {  // IR2 band 5's gain envelope sits apart
+          word = 468 + j - 3;
+          index = 188 + j - 3;
+        }
+        expect(word, index, j % 3 == 2 ? 1.0f : 0.0f);
+      }
+      expect(414 + 5 * slot + k - 1, 191 + 5 * slot + k - 1, 0.0f);  // freq modulation shape
+      expect(424 + 5 * slot + k - 1, 201 + 5 * slot + k - 1, 0.0f);  // gain modulation shape
+    }
+  }
+  expect(86, 214, 0.0f);
+  for (int k = 1; k <= 5; ++k) {
+    // toggle, mode, freq, freq_mod, freq_mod_phase, gain, gain_mod, gain_mod_phase, q; band 2 keeps its gain
+    // after the gain modulation words, and those three words have the indices 230, 231, 229.
+    float const usual[] = {0.0f, 0.0f, 0.2f * k, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f};
+    float const band2[] = {0.0f, 0.0f, 0.2f * k, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f};
+    for (int j = 0; j < 9; ++j) {
+      int const word = 87 + 9 * (k - 1) + j;
+      bool const moved = k == 2 && j >= 5 && j <= 7;
+      expect(word, moved ? (j == 7 ? 229 : 225 + j) : word + 128, k == 2 ? band2[j] : usual[j]);
+    }
+  }
+  float const chorus[] = {0.25f, 0.75f, 1.0f, 0.8f, 0.5f, 0.5f, 0.5f, 0.0f};
+  for (auto [word, index] : {std::pair{132, 260}, {150, 268}, {158, 276}})
+    for (int j = 0; j < 8; ++j) expect(word + j, index + j, chorus[j]);
+}
+
 TEST(ProgramRecord, NewRecordHoldsTheDefaults) {
   VST_Plugin_Program p;
   EXPECT_EQ(program_name_text(p), "Default");
