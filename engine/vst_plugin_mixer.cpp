@@ -109,13 +109,15 @@ void VST_Plugin::mixer_output_pass(int frames) {
                                                      master_gain_max_db) /
                            20.0));
     float const D = dw.first * G, E = dw.second * G;
-    float ir1[2] = {E, E}, ir2[2] = {E, E};
+    // Mix and balance gains first, the wet level E after: the chain scaling below makes up for IR1's mix gain,
+    // and must not apply the wet level and master gain to the chained path a second time.
+    float ir1[2] = {1.0f, 1.0f}, ir2[2] = {1.0f, 1.0f};
     bool balance1 = layout1_.topology == topology_tressel, balance2 = layout2_.topology == topology_tressel;
     if (mix_here) {
       mixer_pair const g = mixer_mix_gains(smoothed_ir1_ir2_mix + mix_mod_value.load(std::memory_order_relaxed),
                                            p.master_ir1_ir2_mix_law > 0.0f);
-      ir1[0] = ir1[1] = g.first * E;
-      ir2[0] = ir2[1] = g.second * E;
+      ir1[0] = ir1[1] = g.first;
+      ir2[0] = ir2[1] = g.second;
       balance1 = balance2 = true;
     }
     if (balance1) {
@@ -128,12 +130,17 @@ void VST_Plugin::mixer_output_pass(int frames) {
       ir2[0] *= b.first;
       ir2[1] *= b.second;
     }
-    if (pending) ir1[0] = ir1[1] = ir2[0] = ir2[1] = 0.0f;
+    float const chain[2] = {4.0f * ir1[0], 4.0f * ir1[1]};
+    float const wet = pending ? 0.0f : E;  // the reverb is muted while a program change is pending
+    for (int c = 0; c < 2; ++c) {
+      ir1[c] *= wet;
+      ir2[c] *= wet;
+    }
     for (int c = 0; c < 2; ++c) {
       dspkit::vec_scale(D, dry_buffer[c] + pos, L);
       if (layout1_.on) dspkit::vec_scale(ir1[c], ir1_wet_buffer[c] + pos, L);
       if (layout2_.on) dspkit::vec_scale(ir2[c], ir2_wet_buffer[c] + pos, L);
-      if (p.ir1_ir2_chain > 0.0f && layout2_.on) dspkit::vec_scale(4.0f * ir1[c], ir2_wet_buffer[c] + pos, L);
+      if (p.ir1_ir2_chain > 0.0f && layout2_.on) dspkit::vec_scale(chain[c], ir2_wet_buffer[c] + pos, L);
     }
     pos += L;
   }

@@ -431,6 +431,9 @@ TEST_F(EngineAudio, MixerGainsThroughTheRoad) {
       {"master gain +15 dB", 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.75f, 1.0f, plus15, plus15, 1},
       {"dry/wet 0.25: wet at half", 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.25f, 0.5, 0.5, 1},
       {"chained, centre, constant sum", 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 1.0f, 0.5f, 1.0f, 1.0, 1.0, 2},
+      // The chain scaling makes up for the mix gains only: the master gain and the wet level count once.
+      {"chained, master gain +15 dB", 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 1.0f, 0.75f, 1.0f, plus15, plus15, 2},
+      {"chained, dry/wet 0.25", 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 1.0f, 0.5f, 0.25f, 0.5, 0.5, 2},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
@@ -515,6 +518,30 @@ TEST_F(EngineAudio, BufferSilencingNeverEmptiesAChunkInFlight) {
     emptied += out_l[100] != 0.5f || out_r[4000] != 0.5f;
   }
   EXPECT_EQ(emptied, 0);
+}
+
+// Chained, IR2 convolves IR1's output, so the reverb arrives two latencies late: the silence bypass must wait
+// for both before it cuts the road.
+TEST_F(EngineAudio, ChainedReverbIsNotCutByTheSilenceBypass) {
+  engine_test::write_settings(settings{1024});
+  VST_Plugin engine(44100);
+  engine_test::edit_program(engine, [](VST_Plugin_Program& p) {
+    engine_test::plain_program(p);
+    p.ir2_toggle = 1.0f;
+    p.ir1_ir2_chain = 1.0f;
+    p.master_ir1_ir2_mix_law = 1.0f;  // centre of the squared law: the chained path has unity gain
+    p.master_mixer_modulation_order = 0.0f;
+  });
+  auto const unit = impulse(16);
+  engine_test::install_ir1(engine, unit, unit);
+  std::vector<float> u0 = unit, u1 = unit, u2 = unit, u3 = unit;
+  float* channels[4] = {u0.data(), u1.data(), u2.data(), u3.data()};
+  engine.set_ir_2_sample_frames_section1(channels, 16);
+  engine.ir1_length_ms.store(1);
+  engine.ir2_length_ms.store(1);
+  auto const out = engine_test::run(engine, impulse(3000), impulse(3000), 256);
+  EXPECT_NEAR(out.first[2048], 1.0f, 1e-4);
+  EXPECT_NEAR(out.second[2048], 1.0f, 1e-4);
 }
 
 }  // namespace
