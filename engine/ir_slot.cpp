@@ -44,6 +44,7 @@ ir_slot_state slot_state(VST_Plugin& e, int slot) {
       first ? e.ir1_loaded_frames : e.ir2_loaded_frames,
       first ? e.ir1_resampled_length_ms : e.ir2_resampled_length_ms,
       first ? e.ir1_length_ms : e.ir2_length_ms,
+      first ? e.ir1_sounding_frames : e.ir2_sounding_frames,
       first ? e.ir1_bit_depth : e.ir2_bit_depth,
       first ? e.ir1_file_sample_rate : e.ir2_file_sample_rate,
       first ? e.ir1_picture : e.ir2_picture,
@@ -81,6 +82,7 @@ void publish_picture(VST_Plugin& e, ir_slot_state& s) {
 
 void publish_sizes(VST_Plugin& e, ir_slot_state& s, int frames, int resampled_length_ms, float normalise_gain) {
   critical_section_lock hold(e.ir_display_lock);
+  s.sounding_frames.store(frames, std::memory_order_release);
   s.frames = frames;
   s.resampled_length_ms = resampled_length_ms;
   s.normalise_gain = normalise_gain;

@@ -38,6 +38,7 @@ struct ir_slot_state {
   int& loaded_frames;
   int& resampled_length_ms;
   std::atomic<int>& length_ms;
+  std::atomic<int>& sounding_frames;
   int& bit_depth;
   int& file_sample_rate;
   ir_picture& picture;

@@ -223,6 +223,8 @@ class VST_Plugin {
 
   // Per-slot IR state written by the IR thread (lengths read by the audio road).
   std::atomic<int> ir1_length_ms{0}, ir2_length_ms{0};
+  // Frames of the IR as handed to the convolvers (pre-delay included), at the internal rate.
+  std::atomic<int> ir1_sounding_frames{0}, ir2_sounding_frames{0};
   int ir1_frames = 0, ir2_frames = 0;
   int ir1_buffer_frames = 0, ir2_buffer_frames = 0;
   int ir1_loaded_frames = 0, ir2_loaded_frames = 0;

@@ -108,16 +108,19 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
   // The count is in host frames, so the longest IR is measured at the host rate too; and the reverb (and the
   // delayed dry signal) still sound for the convolution latency after the IR's own length, twice over when IR2
   // convolves IR1's output.
-  int const l1 = ir1_length_ms.load(std::memory_order_relaxed);
-  int const l2 = ir2_length_ms.load(std::memory_order_relaxed);
+  // A slot sounds for the longer of its IR length and the IR as handed over, which includes the pre-delay.
+  auto sounding = [&](std::atomic<int> const& length_ms, std::atomic<int> const& frames) {
+    return std::max(static_cast<float>(length_ms.load(std::memory_order_relaxed)) * host_sample_rate / 1000.0f,
+                    static_cast<float>(frames.load(std::memory_order_relaxed)) * static_cast<float>(rate_divider));
+  };
+  float const l1 = sounding(ir1_length_ms, ir1_sounding_frames);
+  float const l2 = sounding(ir2_length_ms, ir2_sounding_frames);
   bool const chained = p.ir1_ir2_chain > 0.0f;
-  float const longest_ms = chained ? static_cast<float>(l1) + static_cast<float>(l2)
-                                   : static_cast<float>(std::max(l1, l2));
+  float const longest_frames = chained ? l1 + l2 : std::max(l1, l2);
   int const latencies = chained ? 2 : 1;
   float const latency_frames =
       zero_latency ? 0.0f : static_cast<float>(latencies * 2 * partition_size * rate_divider);
-  bool const ringing =
-      longest_ms * host_sample_rate / 1000.0f + latency_frames > static_cast<float>(silent_sample_count);
+  bool const ringing = longest_frames + latency_frames > static_cast<float>(silent_sample_count);
   bool const delays_on = word_on(p.master_delay_l_toggle) || word_on(p.master_delay_r_toggle) ||
                          word_on(p.ir1_delay_l_toggle) || word_on(p.ir1_delay_r_toggle) ||
                          word_on(p.ir2_delay_l_toggle) || word_on(p.ir2_delay_r_toggle);

@@ -285,6 +285,36 @@ TEST_F(IrHandOver, SwitchedOffSlotAndPitchSections) {
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// The silence bypass waits for the pre-delayed IR, not only for the IR's own length: a short IR behind a long
+// pre-delay still rings out after the input has gone silent.
+TEST_F(IrHandOver, PreDelayedIrRingsOutAfterTheInputStops) {
+  engine_test::write_settings({256});
+  std::string const path = dir.path() + "/second.wav";
+  std::vector<float> h = testing_support::noise(rate, 11);  // one second, slowly decaying
+  for (int i = 0; i < rate; ++i) h[i] *= 0.5f * std::exp(-1.0f * static_cast<float>(i) / rate);
+  write_wav(path, {h, h});
+  VST_Plugin engine(rate);
+  engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
+    engine_test::plain_program(p);
+    p.ir1_pre_delay = 1.0f;  // 500 ms
+    // No delay effect may keep the engine awake: the IR alone must.
+    for (float* t : {&p.master_delay_l_toggle, &p.master_delay_r_toggle, &p.ir1_delay_l_toggle,
+                     &p.ir1_delay_r_toggle, &p.ir2_delay_l_toggle, &p.ir2_delay_r_toggle})
+      *t = 0.0f;
+    set_program_path(p.ir1a_path, path);
+  });
+  recompute(engine, true);
+  engine_test::push_effect_settings(engine);
+  std::vector<float> x(static_cast<std::size_t>(rate) * 8 / 5, 0.0f);  // 1.6 s
+  x[0] = 1.0f;
+  auto const out = engine_test::run(engine, x, x, 256);
+  // From 1.1 s to 1.45 s only the last third of the pre-delayed IR sounds.
+  double late = 0.0;
+  for (std::size_t i = rate * 11 / 10; i < static_cast<std::size_t>(rate) * 145 / 100; ++i)
+    late += double(out.first[i]) * out.first[i];
+  EXPECT_GT(late, 1e-3);
+}
+
 // The bridge copies the published state on every timer call, rebuilds or not (a race here shows under TSan).
 TEST_F(IrHandOver, PublishedStateCanBeCopiedDuringRebuilds) {
   engine_test::write_settings({256});
