@@ -179,13 +179,36 @@ void print_row(std::string const& name, result const& r, result const* reference
   std::printf("\n");
 }
 
-// zita's first partition is computed inside the call, so with quantum = partition = host block its latency
-// is 0: it is the reference at a latency at or below ours in every row.
-result run_zita(std::vector<std::vector<float>>& ir, double seconds, std::string& name) {
-  zita z(host_block, std::max<int>(Convproc::MINPART, host_block), ir);
-  name = "zita-convolver q=p=" + std::to_string(host_block);
+// zita-convolver at the highest latency it reaches without exceeding ours. With quantum q below its smallest
+// partition p it answers 2p - q samples late; with q = p at once (the first partition is computed inside the
+// call). Quanta divide the host block; exact equality with our latencies is out of its reach.
+result run_zita(std::vector<std::vector<float>>& ir, double seconds, int latency, std::string& name) {
+  int best_q = host_block, best_p = std::max<int>(Convproc::MINPART, host_block), best_latency = 0;
+  for (int q = 64; q <= host_block; q *= 2)
+    for (int p = std::max<int>(Convproc::MINPART, q * 2); p <= 8192; p *= 2) {
+      int const l = 2 * p - q;
+      if (l <= latency && (l > best_latency || (l == best_latency && q > best_q))) {
+        best_q = q;
+        best_p = p;
+        best_latency = l;
+      }
+    }
+  zita z(best_q, best_p, ir);
+  name = "  zita-convolver q=" + std::to_string(best_q) + " p=" + std::to_string(best_p);
   engine e{name, [&](auto... a) { z.process(a...); }};
   return measure(e, seconds);
+}
+
+// One of our convolvers, then zita-convolver at the nearest latency not above it, with the ratio.
+template <class Ours>
+void compare(std::string const& name, Ours& mine, std::vector<std::vector<float>>& ir, double seconds) {
+  engine e{name, [&](auto... a) { mine.process(a...); }};
+  result const r = measure(e, seconds);
+  print_row(name, r, nullptr);
+  std::string zname;
+  result const z = run_zita(ir, seconds, r.latency, zname);
+  std::printf("%-36s %8d %12.4f %16.1f %8.2f\n", zname.c_str(), z.latency, z.cpu_per_audio_second,
+              z.worst_block_us, z.cpu_per_audio_second / r.cpu_per_audio_second);
 }
 
 int main(int argc, char** argv) {
@@ -193,31 +216,24 @@ int main(int argc, char** argv) {
   auto ir = true_stereo_ir();
   std::printf("partitioned convolution, true-stereo %d s IR (4 paths), %d Hz, %.0f s of stereo noise\n", ir_seconds,
               rate, seconds);
+  std::printf("each of ours is followed by zita-convolver at the nearest latency it can run not above ours;\n");
   std::printf("ratio = zita CPU / ours (above 1: we use less)\n\n");
   std::printf("%-36s %8s %12s %16s %8s\n", "engine", "latency", "CPU s / s", "worst block us", "ratio");
-  std::string zname;
 
   host_block = 256;
   std::printf("host blocks of %d\n", host_block);
-  result z = run_zita(ir, seconds, zname);
-  print_row(zname, z, nullptr);
   for (int b : {64, 128, 256}) {
     ours mine(b, ir);
-    engine e{"", [&](auto... a) { mine.process(a...); }};
-    print_row("fft_conv_worker_thread B=" + std::to_string(b), measure(e, seconds), &z);
+    compare("fft_conv_worker_thread B=" + std::to_string(b), mine, ir, seconds);
   }
   for (int length : {256, 1024}) {
     ours_stack mine(length, ir);
-    engine e{"", [&](auto... a) { mine.process(a...); }};
-    print_row("convolver_ts_stack length " + std::to_string(length), measure(e, seconds), &z);
+    compare("convolver_ts_stack length " + std::to_string(length), mine, ir, seconds);
   }
 
   host_block = 64;
   std::printf("host blocks of %d\n", host_block);
-  z = run_zita(ir, seconds, zname);
-  print_row(zname, z, nullptr);
   ours_stack zero(0, ir);
-  engine e{"", [&](auto... a) { zero.process(a...); }};
-  print_row("convolver_ts_stack zero latency", measure(e, seconds), &z);
+  compare("convolver_ts_stack zero latency", zero, ir, seconds);
   return 0;
 }
