@@ -51,8 +51,10 @@ TEST(Events, EachSignalReleasesExactlyOneWaiter) {
   std::atomic<int> released{0};
   std::thread a([&] { WaitForSingleObject(e, INFINITE); ++released; });
   std::thread b([&] { WaitForSingleObject(e, INFINITE); ++released; });
-  std::this_thread::sleep_for(20ms);
   SetEvent(e);
+  // However late the waiters start, the one signal releases one of them, and only one.
+  auto const deadline = std::chrono::steady_clock::now() + 5s;
+  while (released.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(released.load(), 1);
   SetEvent(e);
