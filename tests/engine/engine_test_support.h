@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/effect_updates.h"
 #include "engine/vst_plugin.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
@@ -42,17 +43,7 @@ inline void plain_program(VST_Plugin_Program& p) {
 }
 
 // What the host bridge does after handing over a bank: every effect takes the program's settings.
-inline void push_effect_settings(VST_Plugin& engine) {
-  engine.signal_update_master_chorus();
-  engine.signal_update_ir1_chorus();
-  engine.signal_update_ir2_chorus();
-  engine.signal_update_master_delay();
-  engine.signal_update_ir1_delay();
-  engine.signal_update_ir2_delay();
-  engine.assign_pitch_delay_mod_ir1();
-  engine.assign_pitch_delay_mod_ir2();
-  engine.update_master_filter_coeffs_all();
-}
+using ::push_effect_settings;
 
 // Changes the current program (and program 0 when `first` is given) through the bank hand-over, as the bridge does.
 inline void edit_program(VST_Plugin& engine, std::function<void(VST_Plugin_Program&)> const& edit,

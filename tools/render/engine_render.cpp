@@ -17,6 +17,7 @@
 
 #include "engine/ir_loader.h"
 #include "engine/tir_file.h"
+#include "engine/effect_updates.h"
 #include "engine/vst_plugin.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
@@ -175,15 +176,7 @@ void hand_over(VST_Plugin& engine, VST_Plugin_Program const& program) {
   auto bank = std::make_unique<program_bank>();
   for (auto& p : *bank) copy_program(p, program);
   engine.replace_bank(*bank, 0);
-  engine.signal_update_master_chorus();
-  engine.signal_update_ir1_chorus();
-  engine.signal_update_ir2_chorus();
-  engine.signal_update_master_delay();
-  engine.signal_update_ir1_delay();
-  engine.signal_update_ir2_delay();
-  engine.assign_pitch_delay_mod_ir1();
-  engine.assign_pitch_delay_mod_ir2();
-  engine.update_master_filter_coeffs_all();
+  push_effect_settings(engine);
   engine.engine_updated.store(0);
   engine.signal_set_program_disable_audio();
   // A slot that is off and names no file would only report the missing file.
