@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/vst_plugin.h"
+#include "engine/core/vst_plugin.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
 

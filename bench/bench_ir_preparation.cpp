@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "dsp/reflection.h"
-#include "engine/ir_edit.h"
-#include "engine/ir_loader.h"
-#include "engine/tail.h"
+#include "engine/ir/ir_edit.h"
+#include "engine/ir/ir_loader.h"
+#include "engine/ir/tail.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <vector>
 #include <zita-convolver.h>
 
-#include "engine/vst_plugin.h"
+#include "engine/core/vst_plugin.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"

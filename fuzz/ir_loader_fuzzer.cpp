@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ir_loader.h"
+#include "engine/ir/ir_loader.h"
 #include "fuzz/fuzz_files.h"
 #include "platform/message_box.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/tir_file.h"
+#include "engine/ir/tir_file.h"
 #include "fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/effect_updates.h"
-#include "engine/vst_plugin.h"
+#include "engine/core/effect_updates.h"
+#include "engine/core/vst_plugin.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
 #include "tests/support/test_support.h"

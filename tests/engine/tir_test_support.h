@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/tir_file.h"
+#include "engine/ir/tir_file.h"
 
 namespace tir_testing {
 

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ir_loader.h"
-#include "engine/tir_file.h"
-#include "engine/effect_updates.h"
-#include "engine/vst_plugin.h"
+#include "engine/ir/ir_loader.h"
+#include "engine/ir/tir_file.h"
+#include "engine/core/effect_updates.h"
+#include "engine/core/vst_plugin.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"

@@ -1,0 +1,24 @@
+// How the words of one IR slot are read: on/off, topology, simulated true stereo, channel count and the split
+// for pitch modulation. The audio road and the IR rebuild both decode through here, so they cannot disagree
+// about a value that is not one of the stored codes.
+#pragma once
+
+#include "engine/program/plugin_programs.h"
+
+enum slot_topology : int { topology_parallel = 0, topology_true_stereo = 1, topology_mono_stereo = 2, topology_tressel = 3 };
+enum sts_mode : int { sts_off = 0, sts_clear = 1, sts_dense = 2 };
+
+struct slot_layout {
+  bool on;             // the slot's toggle word is above 0
+  int topology;        // slot_topology
+  int sts;             // sts_mode; only ever on in Parallel Stereo
+  int channels;        // IR channels the slot uses: 2, or 4 when pair B is loaded
+  bool loads_pair_b;   // the IR's channels 2 and 3 go to the pair-B convolvers
+  bool plays_pair_b;   // the audio road runs the pair-B convolvers (True Stereo, Parallel Stereo with Sim-TS)
+  bool split;          // a pitch section is on outside Tressel IR: the IR runs as two sections
+};
+
+// Slot 1 or 2 of a program.
+slot_layout decode_slot_layout(VST_Plugin_Program const& program, int slot);
+// A switch word: on when above 0 (NaN is off).
+inline bool word_on(float value) { return value > 0.0f; }

@@ -1,0 +1,343 @@
+// The reverb engine, one per plug-in instance: its bank copy, working memory, convolvers, effects, filters,
+// generators, the IR computation thread, the audio road and the published state.
+//
+// Life cycle: construct with the host rate (reads the machine-wide settings once; a failure is reported in a
+// message box and leaves the engine disabled, passing audio through) -> replace_bank / signal calls from the
+// host bridge, processReplacing from the audio thread -> destroy (stops the IR thread, then every FFT worker).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "dsp/biquad_filter_upsampling.h"
+#include "dsp/chorus.h"
+#include "dsp/convolver_ts_stack_modulated.h"
+#include "dsp/direct_fir.h"
+#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/pitch_mod.h"
+#include "dsp/reflection.h"
+#include "dsp/stereo_delay.h"
+#include "engine/core/engine_mixer.h"
+#include "engine/core/engine_slot_layout.h"
+#include "engine/ir/ir_buffer_set.h"
+#include "engine/program/plugin_programs.h"
+#include "engine/ir/tail.h"
+#include "engine/core/worker_thread_01.h"
+#include "platform/critical_section_lock.h"
+
+
+// Display values of the generators (24 words, in the published order).
+struct supporting_obj_struct {
+  float ir1_er_scale_x, ir1_er_scale_y, ir1_er_diffusion;
+  int32_t ir1_er_recursion_depth;
+  float ir1_er_distance_m, ir1_er_position_m, ir1_er_separation_m;
+  float ir2_er_scale_x, ir2_er_scale_y, ir2_er_diffusion;
+  int32_t ir2_er_recursion_depth;
+  float ir2_er_distance_m, ir2_er_position_m, ir2_er_separation_m;
+  float ir1_tail_length_ms, ir1_tail_diffusion, ir1_tail_diffuse_length;
+  int32_t ir1_tail_variant;
+  float ir2_tail_length_ms, ir2_tail_diffusion, ir2_tail_diffuse_length;
+  int32_t ir2_tail_variant;
+  float ir1_sts_high_pass_hz, ir2_sts_high_pass_hz;
+};
+static_assert(sizeof(supporting_obj_struct) == 24 * 4);
+
+constexpr int ir_picture_columns = 556;
+using ir_picture = float[4][ir_picture_columns];
+
+// The engine's published state as the bridge copies it (data block 0); the editor only reads its copy.
+struct EngineStateBlock {
+  uint8_t enabled;
+  uint8_t engine_updated;
+  uint8_t ir_busy;
+  uint8_t zero_latency;
+  uint8_t amplitude_only_normalisation;
+  int32_t sample_rate;
+  int32_t partition_size;
+  int32_t wet_lock_setting;
+  float ir_gain_min_db, ir_gain_max_db, master_gain_min_db, master_gain_max_db;
+  VST_Plugin_Program current_program;
+  float master_mix_lock_status, master_mix_locked_value, master_gain_lock_status, master_gain_locked_value;
+  ir_picture ir1_picture, ir2_picture;
+  int32_t ir1_draw_level_db, ir2_draw_level_db;
+  int32_t ir1_frames, ir2_frames, ir1_length_ms, ir2_length_ms;
+  int32_t ir1_resampled_length_ms, ir2_resampled_length_ms;
+  float ir1_normalise_gain, ir2_normalise_gain;
+  supporting_obj_struct supporting;
+  float meter_ir1_l, meter_ir1_r, meter_ir2_l, meter_ir2_r, meter_out_l, meter_out_r;
+  float mix_mod_value, ir1_balance_mod_value, ir2_balance_mod_value;
+  int32_t post_eq_lfo_states[10][2];
+};
+
+class VST_Plugin {
+ public:
+  using fft_convolver = halvane_dsp::fft_conv_worker_thread;
+  using blended_convolver = halvane_dsp::convolver_ts_stack_modulated;
+
+  static constexpr int bank_size = programs_per_bank;
+  static constexpr int max_steps_frames = 512;  // frames of one audio step
+  // While a program change is pending with "ProgramChangeBlocksAudio" on, the audio thread waits at most this long
+  // for it per pending episode, then carries on with the reverb muted.
+  static constexpr int program_change_wait_limit_ms = 1000;
+
+  explicit VST_Plugin(int sample_rate);
+  ~VST_Plugin();
+  VST_Plugin(VST_Plugin const&) = delete;
+  VST_Plugin& operator=(VST_Plugin const&) = delete;
+
+  // ---- Audio road (host audio thread only) ----
+  void processReplacing(float** in, float** out, int frames);
+  void process_replacing_mono_stereo_formatted(float** in, float** out, int frames);
+  void process_replacing_stepped(float** in, float** out, int frames);
+  void process_initial_ir1_blocks(int frames, bool split) { process_slot_heads(1, frames, split); }
+  void process_initial_ir2_blocks(int frames, bool split) { process_slot_heads(2, frames, split); }
+  void process_remaining_ir1_blocks(int frames, bool split) { process_slot_ffts(1, frames, split); }
+  void process_remaining_ir2_blocks(int frames, bool split) { process_slot_ffts(2, frames, split); }
+  void process_delay_line_inplace(float** buffer, int frames);
+  void process_biquad_filters_inplace(float** buffer, int frames);
+
+  // ---- Bank (host bridge) ----
+  // Copies the bank and selects the current program; the audio and IR threads pick the copy up whole.
+  void replace_bank(program_bank const& source, int program_index);
+  void select_program(int program_index);  // 0..47, others ignored
+  // The current program with every float word that is not finite replaced by its default, as the engine plays it.
+  VST_Plugin_Program current_program_copy() const;
+  VST_Plugin_Program program_zero_copy() const;
+
+  // ---- Control entry points (host bridge timer) ----
+  void signal_recompute_ir1_partial();
+  void signal_recompute_ir2_partial();
+  void signal_recompute_both_partial();
+  void signal_recompute_ir1_full();
+  void signal_recompute_ir2_full();
+  void signal_recompute_both_full();
+  void signal_set_program_disable_audio();
+  void signal_update_ir1_delay() { update_delay(2); }
+  void signal_update_ir2_delay() { update_delay(3); }
+  void signal_update_master_delay() { update_delay(1); }
+  void signal_update_ir1_chorus() { update_chorus(2); }
+  void signal_update_ir2_chorus() { update_chorus(3); }
+  void signal_update_master_chorus() { update_chorus(1); }
+  void update_tempo(float bpm);
+  void assign_pitch_delay_mod_ir1() { assign_pitch_delay_mod(1); }
+  void assign_pitch_delay_mod_ir2() { assign_pitch_delay_mod(2); }
+  void update_master_filter_coeffs_all();
+  void update_master_filter_coeffs(int band);
+  void initialise_delay_pitch_mod(std::unique_ptr<halvane_dsp::pitch_mod>& slot);
+  // The parameter's normalised value as the engine plays it (locks applied); 0 when disabled or out of range.
+  float getParameter(int index) const;
+  void populate_supporting_obj_struct();
+  // A copy of the published state. The pictures, the IR sizes and normalisation gains and the display values are
+  // read under ir_display_lock, so their writer (the IR thread) changes them under it too.
+  void copy_engine_state(EngineStateBlock& block);
+
+  // ---- IR change (IR computation thread only) ----
+  // Rebuilds a slot from its files (or generator, or the cached audio on a partial recompute) through every edit
+  // into its convolvers; failures are shown in a message box and leave the convolvers as they were.
+  void change_ir1_file_standard_format(char const* path_a, char const* path_b) { change_ir_file(1, path_a, path_b); }
+  void change_ir2_file_standard_format(char const* path_a, char const* path_b) { change_ir_file(2, path_a, path_b); }
+  // Builds the blended IR set from a ".tir" file into the slot's blended convolver; a rejected file changes nothing.
+  void change_ir1_file_stacked_format(char const* path) { change_ir_file_stacked(1, path, current_program_copy()); }
+  void change_ir2_file_stacked_format(char const* path) { change_ir_file_stacked(2, path, current_program_copy()); }
+  // The slot's IR equaliser and Sim-TS high-pass, with the current program's settings.
+  void update_ir1_filter_coeffs(int band) { update_ir_filter_coeffs_of(1, band); }
+  void update_ir2_filter_coeffs(int band) { update_ir_filter_coeffs_of(2, band); }
+  void process_ir1_biquad_filters_inplace(float** ir, int frames, int channels) { process_ir_eq_of(1, ir, frames, channels); }
+  void process_ir2_biquad_filters_inplace(float** ir, int frames, int channels) { process_ir_eq_of(2, ir, frames, channels); }
+  void process_sts_ir1_filters_inplace(float** ir, int frames) { process_sts_of(1, ir, frames); }
+  void process_sts_ir2_filters_inplace(float** ir, int frames) { process_sts_of(2, ir, frames); }
+
+  // ---- IR hand-over (IR computation thread) ----
+  // Four channel pointers (pair A: 0, 1; pair B: 2, 3) and a length to one section's heads and FFT convolvers.
+  // Pair B is loaded when the slot's layout asks for it: pass the layout the IR was prepared for, or none to
+  // decode the current program.
+  void set_ir_1_sample_frames_section1(float** ir, int frames, slot_layout const* layout = nullptr) {
+    set_section_ir(1, 1, ir, frames, layout);
+  }
+  void set_ir_1_sample_frames_section2(float** ir, int frames, slot_layout const* layout = nullptr) {
+    set_section_ir(1, 2, ir, frames, layout);
+  }
+  void set_ir_2_sample_frames_section1(float** ir, int frames, slot_layout const* layout = nullptr) {
+    set_section_ir(2, 1, ir, frames, layout);
+  }
+  void set_ir_2_sample_frames_section2(float** ir, int frames, slot_layout const* layout = nullptr) {
+    set_section_ir(2, 2, ir, frames, layout);
+  }
+  // One poll of the IR thread (the default pass of WorkerThread_01).
+  static void ir_thread_pass(VST_Plugin* engine);
+  // Shows an error the audio road met (the audio thread never shows a box itself); any thread but the audio one.
+  void report_audio_error();
+  void silence_buffers();
+
+  // ---- Construction steps ----
+  void init_biquads();
+  void init_chorus();
+  void init_delay();
+  void initial_plugin_startup();
+  void configure_input_output_aa();
+  void allocate_aligned_memory();
+  void free_aligned_memory();
+  void initialise_fft(int base_block_size);
+  void initialise_direct_fir(int taps);
+
+  // ---- State ----
+  std::atomic<uint8_t> enabled{0};
+  program_bank bank;                               // engine copy; change through replace_bank / select_program
+  VST_Plugin_Program* current_program = nullptr;   // into bank
+  mutable std::mutex bank_mutex;                   // guards bank and current_program against the bridge
+  float host_sample_rate = 0.0f;
+  int sample_rate = 0;       // processing rate (half the host rate in half-rate mode)
+  int rate_divider = 1;
+  uint8_t half_rate = 0;
+  uint8_t amplitude_only_normalisation = 0;
+  float sample_rate_level_factor = 1.0f;
+  int channel_count = 2;
+  int max_block_frames = 16384;
+  int partition_size = 0;
+  uint8_t zero_latency = 0;
+  uint8_t program_change_blocks_audio = 0;
+  float ir_gain_min_db = -50.0f, ir_gain_max_db = 50.0f;
+  float master_gain_min_db = -30.0f, master_gain_max_db = 30.0f;
+  int wet_lock_setting = 0;
+  std::atomic<int> channel_layout{2};  // 0 mono, 1 mono in / stereo out, 2 stereo; set by the host binding
+  float tempo_bpm = 120.0f;
+  int silent_sample_count = 882000;    // host frames of exact input silence, saturating
+  int mixer_lfo_phase = 0;
+  float smoothed_ir1_ir2_mix = 0.5f;
+  std::atomic<float> mix_mod_value{0.0f}, ir1_balance_mod_value{0.0f}, ir2_balance_mod_value{0.0f};
+  std::atomic<int> post_eq_lfo_states[10][2] = {};
+
+  // Flags between threads (Parts of the control road): one side sets, the other polls.
+  std::atomic<uint8_t> reload_ir1_from_disk{1}, reload_ir2_from_disk{1};
+  std::atomic<uint8_t> recompute_ir1{0}, recompute_ir2{0};
+  std::atomic<uint8_t> program_change_pending{0};
+  std::atomic<uint8_t> engine_updated{0};
+  std::atomic<uint8_t> ir_busy{0};
+  std::atomic<uint8_t> skip_buffer_silencing{0};
+
+  // Published meters, 0..1.
+  std::atomic<float> meter_ir1_l{0.0f}, meter_ir1_r{0.0f}, meter_ir2_l{0.0f}, meter_ir2_r{0.0f};
+  std::atomic<float> meter_out_l{0.0f}, meter_out_r{0.0f};
+
+  // Per-slot IR state written by the IR thread (lengths read by the audio road).
+  std::atomic<int> ir1_length_ms{0}, ir2_length_ms{0};
+  // Frames of the IR as handed to the convolvers (pre-delay included), at the internal rate.
+  std::atomic<int> ir1_sounding_frames{0}, ir2_sounding_frames{0};
+  int ir1_frames = 0, ir2_frames = 0;
+  int ir1_buffer_frames = 0, ir2_buffer_frames = 0;
+  int ir1_loaded_frames = 0, ir2_loaded_frames = 0;
+  int ir1_resampled_length_ms = 0, ir2_resampled_length_ms = 0;
+  int ir1_bit_depth = 0, ir2_bit_depth = 0;
+  int ir1_file_sample_rate = 0, ir2_file_sample_rate = 0;
+  ir_picture ir1_picture = {}, ir2_picture = {};
+  ir_picture ir1_picture_scratch = {}, ir2_picture_scratch = {};
+  int ir1_draw_level_db = -80, ir2_draw_level_db = -80;
+  float ir1_normalise_gain = 1.0f, ir2_normalise_gain = 1.0f;
+  supporting_obj_struct supporting = {};
+  std::atomic<uint8_t> audio_error_pending{0};  // audio_error_text waits to be shown
+  char audio_error_text[512] = {};
+  std::unique_ptr<IrBufferSet> ir1_multichannel_load_ir_buffer, ir2_multichannel_load_ir_buffer;
+
+  critical_section ir_display_lock;  // guards the published pictures
+  critical_section audio_lock;       // held by the audio road per chunk, buffer silencing and post-EQ updates
+
+  std::unique_ptr<WorkerThread_01> ir_thread;
+  ThreadHandle ir_thread_handle = nullptr;
+  int ir_thread_priority = -1;
+
+  // Working buffer sets: channel_count pointers to max_block_frames floats, all 32-byte aligned.
+  float** conv_scratch = nullptr;
+  float** dry_buffer = nullptr;
+  float** ir1_wet_buffer = nullptr;
+  float** ir2_input_buffer = nullptr;
+  float** ir2_wet_buffer = nullptr;
+  float** ir1_input_b_buffer = nullptr;
+  float** ir2_input_b_buffer = nullptr;
+  float** ir1_conv_out = nullptr;
+  float** ir2_conv_out = nullptr;
+  float** ir1_conv_out2 = nullptr;
+  float** ir2_conv_out2 = nullptr;
+  float** staging_in = nullptr;
+  float** staging_out = nullptr;
+  float** dry_delay_line = nullptr;  // 2 * partition_size + max_block_frames frames per channel
+  int dry_delay_length = 0;
+  int dry_delay_read = 0;
+  int dry_delay_write = 0;
+
+  // Convolvers in creation order: 1a_s1, 2a_s1, 1b_s1, 2b_s1, 1a_s2, 2a_s2, 1b_s2, 2b_s2.
+  static constexpr int convolver_positions = 8;
+  fft_convolver* fft[convolver_positions] = {};
+  ThreadHandle fft_thread[convolver_positions] = {};
+  unsigned int fft_thread_id[convolver_positions] = {};
+  std::unique_ptr<direct_fir> head[convolver_positions];
+  std::unique_ptr<direct_fir> aa_filter_down, aa_filter_up;
+  int stagger_draw = 0;  // q of the last stagger draw
+
+  // Convolver position of a slot (1, 2), pair (0 = A, 1 = B) and section (1, 2).
+  static constexpr int position_of(int slot, int pair, int section) {
+    return (section - 1) * 4 + pair * 2 + (slot - 1);
+  }
+
+  std::unique_ptr<blended_convolver> ir1_blended, ir2_blended;
+  std::unique_ptr<reflection> ir1_reflection, ir2_reflection;
+  std::unique_ptr<tail> ir1_tail, ir2_tail;
+  std::unique_ptr<halvane_dsp::chorus> master_chorus, ir1_chorus, ir2_chorus;
+  std::unique_ptr<halvane_dsp::stereo_delay> master_delay, ir1_delay, ir2_delay;
+  std::unique_ptr<halvane_dsp::pitch_mod> ir1_pitch_mod_s1, ir2_pitch_mod_s1, ir1_pitch_mod_s2, ir2_pitch_mod_s2;
+  std::unique_ptr<halvane_dsp::biquad_filter_upsampling> master_eq[5][2], ir1_eq[5][4], ir2_eq[5][4];
+  std::unique_ptr<halvane_dsp::biquad_filter_upsampling> sts_filter;
+
+ private:
+  // The audio thread's consistent view of the bank: the current program and program 0, handed over whole through
+  // a triple buffer, so neither the bridge nor the audio thread ever waits for the other.
+  struct audio_view {
+    VST_Plugin_Program current;
+    VST_Plugin_Program first;
+  };
+  void publish_audio_view();  // bridge side, under bank_mutex
+  void refresh_audio_view();
+  bool wait_for_program_change();
+  void process_slot_heads(int slot, int frames, bool split);
+  void process_slot_ffts(int slot, int frames, bool split);
+  void convolve_slot(int slot, int frames, bool split, bool heads);
+  void set_section_ir(int slot, int section, float** ir, int frames, slot_layout const* layout);
+  // IR computation (engine/vst_plugin_ir_change.cpp, engine/vst_plugin_stacked.cpp).
+  void run_ir_pass();
+  // Null paths: the current program's own.
+  void change_ir_file(int slot, char const* path_a, char const* path_b);
+  void rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, char const* path_a, char const* path_b);
+  void change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program);
+  void update_ir_filter_coeffs_of(int slot, int band);
+  void process_ir_eq_of(int slot, float** ir, int frames, int channels);
+  void process_sts_of(int slot, float** ir, int frames);
+  void update_delay(int which);
+  void update_chorus(int which);
+  void assign_pitch_delay_mod(int slot);
+  void read_settings_before_guard();
+  void run_guarded_construction(int host_rate);
+  void teardown();
+  void stop_convolvers();
+  void release_working_memory() noexcept;  // every working set that exists, without reporting
+
+  // Mixer (audio thread).
+  void mixer_pre_convolution_pass(int frames);
+  void mixer_output_pass(int frames);
+  void mixer_modulation_step(int sub_block);
+  void begin_mixer_step(int frames);
+  void note_audio_error(char const* text, char const* suffix);
+  void half_rate_down(float** in, int n);
+  void half_rate_up(float** out, int n, int m);
+
+  static constexpr int view_fresh = 4;      // flag beside the middle slot's index: not yet taken by the audio thread
+  std::unique_ptr<audio_view[]> views_;     // three slots: the audio thread's, the middle one, the bridge's
+  std::atomic<int> view_middle_{1};         // index of the middle slot, | view_fresh when newly written
+  int view_back_ = 2;                       // the bridge's slot (under bank_mutex)
+  int view_front_ = 0;                      // the audio thread's slot
+  audio_view const* view_ = nullptr;        // views_[view_front_]
+  int program_change_waited_ms_ = 0;  // waited in the current pending episode
+  bool smoothing_active_ = false;     // per step: the mix is being smoothed
+  int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass
+  slot_layout layout1_{}, layout2_{};  // per step: decoded slot words
+};

@@ -1,0 +1,378 @@
+// The engine's audio road: host blocks -> chunks -> 512-frame steps through convolution, effects and mixer.
+// Audio thread only. Nothing here allocates, touches the disk or shows a message box.
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "engine/program/display_levels.h"
+#include "engine/ir/ir_edit.h"
+#include "engine/core/vst_plugin.h"
+#include "kits/dsp/vector.h"
+
+namespace {
+
+void copy2(float* const* from, float* const* to, int frames) {
+  dspkit::vec_copy(from[0], to[0], frames);
+  dspkit::vec_copy(from[1], to[1], frames);
+}
+
+void zero2(float** set, int frames) {
+  if (!set) return;
+  if (set[0]) dspkit::vec_zero(set[0], frames);
+  if (set[1]) dspkit::vec_zero(set[1], frames);
+}
+
+// Both channels become (left + right) / 2.
+void mono_sum(float** set, int frames) {
+  dspkit::vec_add(set[1], set[0], frames);
+  dspkit::vec_scale(0.5f, set[0], frames);
+  dspkit::vec_copy(set[0], set[1], frames);
+}
+
+float slot_gain(float word, float min_db, float max_db) {
+  return static_cast<float>(std::pow(10.0, get_db_gain_from_dual_scaling(word, min_db, max_db) / 20.0));
+}
+
+}  // namespace
+
+void VST_Plugin::processReplacing(float** in, float** out, int frames) {
+  if (!enabled.load(std::memory_order_acquire) || !in || !out || frames <= 0 || !staging_in || !staging_out) return;
+  if (program_change_blocks_audio) wait_for_program_change();
+  float* stage_in[2] = {staging_in[0], staging_in[1]};
+  float* stage_out[2] = {staging_out[0], staging_out[1]};
+  int const layout = channel_layout.load(std::memory_order_relaxed);
+  if (layout < 0 || layout > 2) return;
+  int const chunk_limit = layout == 1 ? max_steps_frames : max_block_frames;
+  for (int pos = 0; pos < frames;) {
+    int const n = std::min(chunk_limit, frames - pos);
+    // The staging buffers are among those the IR thread silences under this lock: hold it from copy-in to
+    // copy-out, or a chunk could be emptied between the two.
+    critical_section_lock lock(audio_lock);
+    dspkit::vec_copy(in[0] + pos, stage_in[0], n);
+    dspkit::vec_copy(layout == 2 ? in[1] + pos : in[0] + pos, stage_in[1], n);
+    process_replacing_mono_stereo_formatted(stage_in, stage_out, n);
+    if (layout == 0) {
+      dspkit::vec_add(stage_out[1], stage_out[0], n);
+      dspkit::vec_scale(0.5f, stage_out[0], n);
+      dspkit::vec_copy(stage_out[0], out[0] + pos, n);
+    } else {
+      dspkit::vec_copy(stage_out[0], out[0] + pos, n);
+      dspkit::vec_copy(stage_out[1], out[1] + pos, n);
+    }
+    pos += n;
+  }
+}
+
+// Waits in 100 ms steps for a pending program change, but at most program_change_wait_limit_ms in one pending
+// episode: past that the road runs on with the reverb muted until the change is done.
+bool VST_Plugin::wait_for_program_change() {
+  if (!program_change_pending.load(std::memory_order_acquire)) {
+    program_change_waited_ms_ = 0;
+    return false;
+  }
+  while (program_change_pending.load(std::memory_order_acquire) &&
+         program_change_waited_ms_ < program_change_wait_limit_ms) {
+    usleep(100000);
+    program_change_waited_ms_ += 100;
+  }
+  if (!program_change_pending.load(std::memory_order_acquire)) program_change_waited_ms_ = 0;
+  return true;
+}
+
+void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out, int frames) {
+  set_denormals_flush(true);
+  critical_section_lock lock(audio_lock);
+  refresh_audio_view();
+  VST_Plugin_Program const& p = view_->current;
+
+  bool silent = false;
+  if (in[0][0] == 0.0f && in[1][0] == 0.0f) {
+    float sum = 0.0f;
+    for (int i = 0; i < frames; ++i) {
+      sum += in[0][i];
+      sum += in[1][i];
+    }
+    silent = sum == 0.0f;
+  }
+  if (silent)
+    silent_sample_count = silent_sample_count > INT_MAX - frames ? INT_MAX : silent_sample_count + frames;
+  else
+    silent_sample_count = 0;
+
+  // The count is in host frames, so the longest IR is measured at the host rate too; and the reverb (and the
+  // delayed dry signal) still sound for the convolution latency after the IR's own length, twice over when IR2
+  // convolves IR1's output.
+  // A slot sounds for the longer of its IR length and the IR as handed over, which includes the pre-delay.
+  auto sounding = [&](std::atomic<int> const& length_ms, std::atomic<int> const& frames) {
+    return std::max(static_cast<float>(length_ms.load(std::memory_order_relaxed)) * host_sample_rate / 1000.0f,
+                    static_cast<float>(frames.load(std::memory_order_relaxed)) * static_cast<float>(rate_divider));
+  };
+  float const l1 = sounding(ir1_length_ms, ir1_sounding_frames);
+  float const l2 = sounding(ir2_length_ms, ir2_sounding_frames);
+  bool const chained = p.ir1_ir2_chain > 0.0f;
+  float const longest_frames = chained ? l1 + l2 : std::max(l1, l2);
+  int const latencies = chained ? 2 : 1;
+  float const latency_frames =
+      zero_latency ? 0.0f : static_cast<float>(latencies * 2 * partition_size * rate_divider);
+  bool const ringing = longest_frames + latency_frames > static_cast<float>(silent_sample_count);
+  bool const delays_on = word_on(p.master_delay_l_toggle) || word_on(p.master_delay_r_toggle) ||
+                         word_on(p.ir1_delay_l_toggle) || word_on(p.ir1_delay_r_toggle) ||
+                         word_on(p.ir2_delay_l_toggle) || word_on(p.ir2_delay_r_toggle);
+  if (!(ringing || delays_on) || !enabled.load(std::memory_order_relaxed)) {
+    copy2(in, out, frames);
+    return;
+  }
+  try {
+    for (int pos = 0; pos < frames; pos += max_steps_frames) {
+      float* step_in[2] = {in[0] + pos, in[1] + pos};
+      float* step_out[2] = {out[0] + pos, out[1] + pos};
+      process_replacing_stepped(step_in, step_out, std::min(max_steps_frames, frames - pos));
+    }
+  } catch (std::exception const& e) {
+    note_audio_error(e.what(), ": \nSeen during process_replacing");
+  } catch (...) {
+    note_audio_error("Unhandled exception", ": \nSeen during process_replacing");
+  }
+}
+
+void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
+  refresh_audio_view();
+  VST_Plugin_Program const& p = view_->current;
+  bool const pending = program_change_pending.load(std::memory_order_acquire) != 0;
+  layout1_ = decode_slot_layout(p, 1);
+  layout2_ = decode_slot_layout(p, 2);
+
+  int m = n;
+  if (half_rate) {
+    half_rate_down(in, n);
+    m = (n + 1) / 2;  // every input frame at an even offset is kept, the last one of an odd step included
+  }
+  zero2(ir1_wet_buffer, m);
+  zero2(ir2_wet_buffer, m);
+
+  // Input routing.
+  struct route {
+    slot_layout const& layout;
+    float** a;
+    float** b;
+  };
+  for (route const& r : {route{layout1_, dry_buffer, ir1_input_b_buffer}, route{layout2_, ir2_input_buffer, ir2_input_b_buffer}}) {
+    if (!r.layout.on) continue;
+    switch (r.layout.topology) {
+      case topology_true_stereo:
+        dspkit::vec_copy(in[0], r.a[0], m);
+        dspkit::vec_copy(in[0], r.a[1], m);
+        dspkit::vec_copy(in[1], r.b[0], m);
+        dspkit::vec_copy(in[1], r.b[1], m);
+        break;
+      case topology_mono_stereo:
+        copy2(in, r.a, m);
+        mono_sum(r.a, m);
+        break;
+      default:
+        copy2(in, r.a, m);
+        if (r.layout.sts != sts_off) copy2(in, r.b, m);
+        break;
+    }
+  }
+
+  begin_mixer_step(m);
+  if (p.master_mixer_modulation_order > 0.0f) mixer_pre_convolution_pass(m);
+
+  bool const split1 = layout1_.split, split2 = layout2_.split;
+  zero2(ir1_conv_out, m);
+  zero2(ir2_conv_out, m);
+  if (split1) zero2(ir1_conv_out2, m);
+  if (split2) zero2(ir2_conv_out2, m);
+
+  struct slot_run {
+    int slot;
+    slot_layout const& layout;
+    bool split;
+    float stacked_rate, gain_word;
+    blended_convolver* blended;
+    float** input;
+    float** conv_out;
+    float** conv_out2;
+    float** wet;
+    halvane_dsp::pitch_mod* mod1;
+    halvane_dsp::pitch_mod* mod2;
+    float mod1_on, mod2_on;
+  };
+  slot_run const runs[2] = {
+      {1, layout1_, split1, p.ir1_stacked_rate, p.ir1_gain, ir1_blended.get(), dry_buffer, ir1_conv_out, ir1_conv_out2,
+       ir1_wet_buffer, ir1_pitch_mod_s1.get(), ir1_pitch_mod_s2.get(), p.pitch_mod_ir1_section1_toggle,
+       p.pitch_mod_ir1_section2_toggle},
+      {2, layout2_, split2, p.ir2_stacked_rate, p.ir2_gain, ir2_blended.get(), ir2_input_buffer, ir2_conv_out,
+       ir2_conv_out2, ir2_wet_buffer, ir2_pitch_mod_s1.get(), ir2_pitch_mod_s2.get(), p.pitch_mod_ir2_section1_toggle,
+       p.pitch_mod_ir2_section2_toggle},
+  };
+  for (slot_run const& r : runs) {
+    bool const active = r.layout.on && !pending;
+    if (r.layout.topology == topology_tressel) {
+      if (active && r.blended) {
+        r.blended->set_mod_rate(VST_Plugin_Program::get_rate_hz(r.stacked_rate));
+        r.blended->process_frames(r.input, r.conv_out, m);
+      }
+    } else if (active) {
+      if (zero_latency) convolve_slot(r.slot, m, r.split, true);
+      convolve_slot(r.slot, m, r.split, false);
+    }
+    if (r.split && active) {
+      if (word_on(r.mod1_on) && r.mod1) r.mod1->process_replacing(r.conv_out, m);
+      if (word_on(r.mod2_on) && r.mod2) r.mod2->process_replacing(r.conv_out2, m);
+    }
+    copy2(r.conv_out, r.wet, m);
+    if (r.split) {
+      dspkit::vec_add(r.conv_out2[0], r.wet[0], m);
+      dspkit::vec_add(r.conv_out2[1], r.wet[1], m);
+    }
+    if (r.layout.on) {
+      float const g = slot_gain(r.gain_word, ir_gain_min_db, ir_gain_max_db);
+      dspkit::vec_scale(g, r.wet[0], m);
+      dspkit::vec_scale(g, r.wet[1], m);
+    }
+    if (r.slot == 1 && p.ir1_ir2_chain != 0.0f) copy2(ir1_wet_buffer, ir2_input_buffer, m);
+  }
+
+  // Dry path, delayed like the convolvers.
+  copy2(in, dry_buffer, m);
+  if (!zero_latency) process_delay_line_inplace(dry_buffer, m);
+
+  // Per-slot effects.
+  if (layout1_.on && !pending && ir1_delay) ir1_delay->process_replacing(ir1_wet_buffer, m);
+  if (layout2_.on && !pending && ir2_delay) ir2_delay->process_replacing(ir2_wet_buffer, m);
+  if (word_on(p.chorus_ir1_toggle) && layout1_.on && !pending && ir1_chorus) ir1_chorus->process_replacing(ir1_wet_buffer, m);
+  if (word_on(p.chorus_ir2_toggle) && layout2_.on && !pending && ir2_chorus) ir2_chorus->process_replacing(ir2_wet_buffer, m);
+  if (p.ir1_cross_channel > 0.0f) stereo_channel_swap(ir1_wet_buffer, 2, m);
+  if (p.ir2_cross_channel > 0.0f) stereo_channel_swap(ir2_wet_buffer, 2, m);
+  if (p.ir1_stereo_mono != 0.0f) mono_sum(ir1_wet_buffer, m);
+  if (p.ir2_stereo_mono != 0.0f) mono_sum(ir2_wet_buffer, m);
+
+  mixer_output_pass(m);
+
+  if (p.ir1_ir2_chain != 0.0f) zero2(ir1_wet_buffer, m);
+  dspkit::vec_add(ir2_wet_buffer[0], ir1_wet_buffer[0], m);
+  dspkit::vec_add(ir2_wet_buffer[1], ir1_wet_buffer[1], m);
+  if (word_on(p.chorus_master_toggle) && !pending && master_chorus) master_chorus->process_replacing(ir1_wet_buffer, m);
+  if (word_on(p.flt_master_toggle) && !pending) process_biquad_filters_inplace(ir1_wet_buffer, m);
+  if (!pending && master_delay) master_delay->process_replacing(ir1_wet_buffer, m);
+  dspkit::vec_add(ir1_wet_buffer[0], dry_buffer[0], m);
+  dspkit::vec_add(ir1_wet_buffer[1], dry_buffer[1], m);
+  if (p.master_stereo_mono != 0.0f) mono_sum(dry_buffer, m);
+
+  int const k = std::min(m, 32);
+  meter_out_l.store(0.9f * calculate_signal_level_db_unity(dry_buffer[0], k, 0, -96.0f), std::memory_order_relaxed);
+  meter_out_r.store(0.9f * calculate_signal_level_db_unity(dry_buffer[1], k, 0, -96.0f), std::memory_order_relaxed);
+
+  if (half_rate)
+    half_rate_up(out, n, m);
+  else
+    copy2(dry_buffer, out, m);
+}
+
+void VST_Plugin::half_rate_down(float** in, int n) {
+  copy2(in, dry_buffer, n);
+  if (aa_filter_down) aa_filter_down->process_replacing(dry_buffer, n);
+  int const kept = (n + 1) / 2;
+  for (int c = 0; c < 2; ++c) {
+    float const* from = dry_buffer[c];
+    float* to = ir1_wet_buffer[c];
+    for (int k = 0; k < kept; ++k) to[k] = from[2 * k];
+    dspkit::vec_copy(to, in[c], kept);
+  }
+}
+
+// Zero-stuffing followed by a sample-and-hold of every odd frame is a plain repeat of each sample; an odd step's
+// last frame is the repeat's first half, so every output frame is defined.
+void VST_Plugin::half_rate_up(float** out, int n, int m) {
+  for (int c = 0; c < 2; ++c) {
+    float const* from = dry_buffer[c];
+    float* to = ir1_wet_buffer[c];
+    for (int k = 0; k < m; ++k) {
+      to[2 * k] = from[k];
+      if (2 * k + 1 < n) to[2 * k + 1] = from[k];
+    }
+  }
+  if (aa_filter_up) aa_filter_up->process_replacing(ir1_wet_buffer, n);
+  copy2(ir1_wet_buffer, out, n);
+}
+
+void VST_Plugin::convolve_slot(int slot, int frames, bool split, bool heads) {
+  slot_layout const& layout = slot == 1 ? layout1_ : layout2_;
+  float** const input[2] = {slot == 1 ? dry_buffer : ir2_input_buffer,
+                            slot == 1 ? ir1_input_b_buffer : ir2_input_b_buffer};
+  float** const output[2] = {slot == 1 ? ir1_conv_out : ir2_conv_out, slot == 1 ? ir1_conv_out2 : ir2_conv_out2};
+  for (int pair = 0; pair < 2; ++pair) {
+    if (pair == 1 && !layout.plays_pair_b) return;
+    bool const crossed = pair == 1 && layout.topology == topology_parallel;
+    for (int section = 1; section <= (split ? 2 : 1); ++section) {
+      int const position = position_of(slot, pair, section);
+      float** out = output[section - 1];
+      if (heads) {
+        if (!zero_latency || !head[position]) continue;
+        head[position]->process_not_replacing(input[pair], conv_scratch, frames);
+      } else {
+        if (!fft[position]) continue;
+        fft[position]->process_not_replacing(input[pair], conv_scratch, frames);
+      }
+      dspkit::vec_add(conv_scratch[0], out[crossed ? 1 : 0], frames);
+      dspkit::vec_add(conv_scratch[1], out[crossed ? 0 : 1], frames);
+    }
+  }
+}
+
+void VST_Plugin::process_slot_heads(int slot, int frames, bool split) {
+  if (zero_latency) convolve_slot(slot, frames, split, true);
+}
+
+void VST_Plugin::process_slot_ffts(int slot, int frames, bool split) { convolve_slot(slot, frames, split, false); }
+
+void VST_Plugin::process_delay_line_inplace(float** buffer, int frames) {
+  int const length = dry_delay_length;
+  if (frames > length) throw std::runtime_error("Received too many samples for dry delay line.");
+  if (!buffer || !buffer[0] || !dry_delay_line || !dry_delay_line[0])
+    throw std::runtime_error("Dry delay line null pointer error.");
+  for (int done = 0; done < frames;) {
+    int const run = std::min(length - dry_delay_write, frames - done);
+    for (int c = 0; c < 2; ++c) dspkit::vec_copy(buffer[c] + done, dry_delay_line[c] + dry_delay_write, run);
+    dry_delay_write = (dry_delay_write + run) % length;
+    done += run;
+  }
+  int read = 0;
+  while (read < frames) {
+    int const run = std::min(length - dry_delay_read, frames - read);
+    for (int c = 0; c < 2; ++c) dspkit::vec_copy(dry_delay_line[c] + dry_delay_read, buffer[c] + read, run);
+    dry_delay_read = (dry_delay_read + run) % length;
+    read += run;
+  }
+  if (read != frames) throw std::runtime_error("Processed incorrect number of samples in main body (dry delay line).");
+}
+
+void VST_Plugin::process_biquad_filters_inplace(float** buffer, int frames) {
+  set_denormals_flush(true);
+  if (frames < 1) return;
+  for (int b = 0; b < 5; ++b)
+    for (int c = 0; c < 2; ++c)
+      if (!master_eq[b][c]) return;
+  for (int pos = 0; pos < frames; pos += 32) {
+    int const n = std::min(32, frames - pos);
+    if (!word_on(view_->current.flt_master_toggle)) continue;
+    for (int c = 0; c < 2; ++c)
+      halvane_dsp::compute_5x_cascade(buffer[c] + pos, n, c, nullptr, nullptr, master_eq[0][c].get(),
+                                      master_eq[1][c].get(), master_eq[2][c].get(), master_eq[3][c].get(),
+                                      master_eq[4][c].get(), sample_rate);
+  }
+}
+
+void VST_Plugin::note_audio_error(char const* text, char const* suffix) {
+  if (audio_error_pending.load(std::memory_order_acquire)) return;  // the first one is still waiting to be shown
+  std::snprintf(audio_error_text, sizeof audio_error_text, "%s%s", text, suffix);
+  audio_error_pending.store(1, std::memory_order_release);
+}

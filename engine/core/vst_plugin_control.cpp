@@ -1,0 +1,415 @@
+// Engine control entry points (host bridge), the bank copy, getParameter and the published state.
+#include <cmath>
+#include <cstring>
+
+#include "platform/message_title.h"
+#include "engine/program/program_words.h"
+#include "platform/message_box.h"
+#include "engine/core/vst_plugin.h"
+
+namespace {
+
+constexpr auto release = std::memory_order_release;
+
+// A NaN or infinite word (a damaged bank, a host sending garbage) would poison the mixer's smoothing and the
+// effects for good; the engine plays such a word at its default instead.
+void replace_non_finite_words(VST_Plugin_Program& p) {
+  for (program_word_info const& w : program_words) {
+    if (w.is_int) continue;
+    uint32_t const bits = word_bits(p, w.word);
+    if ((bits & 0x7f800000u) == 0x7f800000u) reset_word(p, w.word);
+  }
+}
+
+}  // namespace
+
+void VST_Plugin::replace_bank(program_bank const& source, int program_index) {
+  std::lock_guard<std::mutex> lock(bank_mutex);
+  copy_bank(bank, source);
+  if (program_index >= 0 && program_index < bank_size) current_program = &bank[program_index];
+  publish_audio_view();
+}
+
+void VST_Plugin::select_program(int program_index) {
+  if (program_index < 0 || program_index >= bank_size) return;
+  std::lock_guard<std::mutex> lock(bank_mutex);
+  current_program = &bank[program_index];
+  publish_audio_view();
+}
+
+VST_Plugin_Program VST_Plugin::current_program_copy() const {
+  VST_Plugin_Program copy;
+  {
+    std::lock_guard<std::mutex> lock(bank_mutex);
+    copy_program(copy, *current_program);
+  }
+  replace_non_finite_words(copy);
+  return copy;
+}
+
+VST_Plugin_Program VST_Plugin::program_zero_copy() const {
+  VST_Plugin_Program copy;
+  {
+    std::lock_guard<std::mutex> lock(bank_mutex);
+    copy_program(copy, bank[0]);
+  }
+  replace_non_finite_words(copy);
+  return copy;
+}
+
+void VST_Plugin::publish_audio_view() {
+  audio_view& slot = views_[view_back_];
+  copy_program(slot.current, *current_program);
+  copy_program(slot.first, bank[0]);
+  replace_non_finite_words(slot.current);
+  replace_non_finite_words(slot.first);
+  view_back_ = view_middle_.exchange(view_back_ | view_fresh, std::memory_order_acq_rel) & 3;
+}
+
+// Never waits: takes the newest complete view when the bridge has published one since the last step.
+void VST_Plugin::refresh_audio_view() {
+  if (!(view_middle_.load(std::memory_order_acquire) & view_fresh)) return;
+  view_front_ = view_middle_.exchange(view_front_, std::memory_order_acq_rel) & 3;
+  view_ = &views_[view_front_];
+}
+
+void VST_Plugin::signal_recompute_ir1_partial() { recompute_ir1.store(1, release); }
+void VST_Plugin::signal_recompute_ir2_partial() { recompute_ir2.store(1, release); }
+void VST_Plugin::signal_recompute_both_partial() {
+  recompute_ir1.store(1, release);
+  recompute_ir2.store(1, release);
+}
+void VST_Plugin::signal_recompute_ir1_full() {
+  reload_ir1_from_disk.store(1, release);
+  recompute_ir1.store(1, release);
+}
+void VST_Plugin::signal_recompute_ir2_full() {
+  reload_ir2_from_disk.store(1, release);
+  recompute_ir2.store(1, release);
+}
+void VST_Plugin::signal_recompute_both_full() {
+  reload_ir1_from_disk.store(1, release);
+  reload_ir2_from_disk.store(1, release);
+  recompute_ir1.store(1, release);
+  recompute_ir2.store(1, release);
+}
+void VST_Plugin::signal_set_program_disable_audio() { program_change_pending.store(1, release); }
+
+namespace {
+
+// The words of one delay channel, IR1 naming; the other delays use their twins.
+struct delay_channel_words {
+  float toggle, mod, mod_rate, feedback, feedback_opposite, wet, tempo_lock, tempo;
+  int32_t num, den;
+};
+
+struct delay_words {
+  float dry;
+  delay_channel_words ch[2];
+};
+
+// which: 1 master, 2 IR1, 3 IR2.
+delay_words read_delay_words(VST_Plugin_Program const& p, int which) {
+#define HALVANE_DELAY(prefix)                                                                                       \
+  delay_words {                                                                                                     \
+    p.prefix##_delay_dry,                                                                                           \
+        {{p.prefix##_delay_l_toggle, p.prefix##_delay_l_delay_mod, p.prefix##_delay_l_delay_mod_rate,              \
+          p.prefix##_delay_l_feedback, p.prefix##_delay_l_feedback_opposite, p.prefix##_delay_l_wet,              \
+          p.prefix##_delay_l_tempo_lock, p.prefix##_delay_l_tempo, p.prefix##_delay_l_note_num,                   \
+          p.prefix##_delay_l_note_den},                                                                             \
+         {p.prefix##_delay_r_toggle, p.prefix##_delay_r_delay_mod, p.prefix##_delay_r_delay_mod_rate,              \
+          p.prefix##_delay_r_feedback, p.prefix##_delay_r_feedback_opposite, p.prefix##_delay_r_wet,              \
+          p.prefix##_delay_r_tempo_lock, p.prefix##_delay_r_tempo, p.prefix##_delay_r_note_num,                   \
+          p.prefix##_delay_r_note_den}},                                                                            \
+  }
+  switch (which) {
+    case 1: return HALVANE_DELAY(master);
+    case 2: return HALVANE_DELAY(ir1);
+    default: return HALVANE_DELAY(ir2);
+  }
+#undef HALVANE_DELAY
+}
+
+struct chorus_words {
+  float feedback, width, dry, wet, delay_ms, delay_mod_ms, delay_mod_rate_hz, toggle;
+};
+
+chorus_words read_chorus_words(VST_Plugin_Program const& p, int which) {
+#define HALVANE_CHORUS(prefix)                                                                                      \
+  chorus_words {                                                                                                    \
+    p.prefix##_feedback, p.prefix##_width, p.prefix##_dry, p.prefix##_wet, p.prefix##_delay_ms,                     \
+        p.prefix##_delay_mod_ms, p.prefix##_delay_mod_rate_hz, p.prefix##_toggle                                    \
+  }
+  switch (which) {
+    case 1: return HALVANE_CHORUS(chorus_master);
+    case 2: return HALVANE_CHORUS(chorus_ir1);
+    default: return HALVANE_CHORUS(chorus_ir2);
+  }
+#undef HALVANE_CHORUS
+}
+
+}  // namespace
+
+void VST_Plugin::update_delay(int which) {
+  halvane_dsp::stereo_delay* d = which == 1 ? master_delay.get() : which == 2 ? ir1_delay.get() : ir2_delay.get();
+  if (d) {
+    delay_words const w = read_delay_words(current_program_copy(), which);
+    d->set_dry_unity(w.dry, 0);
+    d->set_dry_unity(w.dry, 1);
+    for (int c = 0; c < 2; ++c) {
+      delay_channel_words const& ch = w.ch[c];
+      d->set_toggle_unity(ch.toggle, c);
+      d->set_delay_mod_ms_unity(ch.mod, c);
+      d->set_delay_mod_rate_hz_unity(ch.mod_rate, c);
+      d->set_feedback_unity(ch.feedback, c);
+      d->set_feedback_opposite_unity(ch.feedback_opposite, c);
+      d->set_wet_unity(ch.wet, c);
+    }
+    for (int c = 0; c < 2; ++c) d->set_tempo(w.ch[c].tempo_lock > 0.0f ? tempo_bpm : w.ch[c].tempo, c);
+    for (int c = 0; c < 2; ++c) d->set_num_den(w.ch[c].num, w.ch[c].den, c);
+  }
+  engine_updated.store(1, release);
+}
+
+void VST_Plugin::update_chorus(int which) {
+  halvane_dsp::chorus* c = which == 1 ? master_chorus.get() : which == 2 ? ir1_chorus.get() : ir2_chorus.get();
+  if (c) {
+    chorus_words const w = read_chorus_words(current_program_copy(), which);
+    c->set_feedback_unity(w.feedback);
+    c->set_width_unity(w.width);
+    c->set_dry_unity(w.dry);
+    c->set_wet_unity(w.wet);
+    c->set_delay_ms_unity(w.delay_ms);
+    c->set_delay_mod_ms_unity(w.delay_mod_ms);
+    c->set_delay_mod_rate_hz_unity(w.delay_mod_rate_hz);
+    c->set_toggle_unity(w.toggle);
+  }
+  engine_updated.store(1, release);
+}
+
+void VST_Plugin::update_tempo(float bpm) {
+  if (bpm == tempo_bpm) return;
+  tempo_bpm = bpm;
+  VST_Plugin_Program const p = current_program_copy();
+  struct channel_lock {
+    halvane_dsp::stereo_delay* delay;
+    int channel;
+    float lock;
+  };
+  channel_lock const order[6] = {
+      {master_delay.get(), 0, p.master_delay_l_tempo_lock}, {master_delay.get(), 1, p.master_delay_r_tempo_lock},
+      {ir1_delay.get(), 0, p.ir1_delay_l_tempo_lock},       {ir1_delay.get(), 1, p.ir1_delay_r_tempo_lock},
+      {ir2_delay.get(), 0, p.ir2_delay_l_tempo_lock},       {ir2_delay.get(), 1, p.ir2_delay_r_tempo_lock},
+  };
+  for (channel_lock const& c : order)
+    if (c.delay && c.lock > 0.0f) c.delay->set_tempo(bpm, c.channel);
+  engine_updated.store(1, release);
+}
+
+void VST_Plugin::assign_pitch_delay_mod(int slot) {
+  VST_Plugin_Program const p = current_program_copy();
+  bool const first = slot == 1;
+  halvane_dsp::pitch_mod* s1 = first ? ir1_pitch_mod_s1.get() : ir2_pitch_mod_s1.get();
+  halvane_dsp::pitch_mod* s2 = first ? ir1_pitch_mod_s2.get() : ir2_pitch_mod_s2.get();
+  float const t1 = first ? p.pitch_mod_ir1_section1_toggle : p.pitch_mod_ir2_section1_toggle;
+  float const r1 = first ? p.pitch_mod_ir1_section1_mod_rate : p.pitch_mod_ir2_section1_mod_rate;
+  float const d1 = first ? p.pitch_mod_ir1_section1_mod_depth : p.pitch_mod_ir2_section1_mod_depth;
+  float const t2 = first ? p.pitch_mod_ir1_section2_toggle : p.pitch_mod_ir2_section2_toggle;
+  float const r2 = first ? p.pitch_mod_ir1_section2_mod_rate : p.pitch_mod_ir2_section2_mod_rate;
+  float const d2 = first ? p.pitch_mod_ir1_section2_mod_depth : p.pitch_mod_ir2_section2_mod_depth;
+  if (s1 && s2) {
+    s1->set_toggle_unity(t1, 0);
+    s2->set_toggle_unity(t2, 0);
+    s1->set_delay_mod_ms_unity(d1, 0);
+    s2->set_delay_mod_ms_unity(d2, 0);
+    s1->set_delay_mod_rate_hz_unity(r1, 0);
+    s2->set_delay_mod_rate_hz_unity(r2, 0);
+    for (halvane_dsp::pitch_mod* m : {s1, s2}) {
+      m->set_delay_mod_ms(m->get_delay_mod_ms(0) * 0.99f, 1);
+      m->set_delay_mod_rate_hz(m->get_delay_mod_rate_hz(0) * 0.99f, 1);
+    }
+  }
+  blended_convolver* b = first ? ir1_blended.get() : ir2_blended.get();
+  if (b) {
+    if (t1 > 0.0f) {
+      b->set_pitch_modulation_parameter(0, r1);
+      b->set_pitch_modulation_parameter(1, d1);
+    }
+    b->set_pitch_modulation_parameter(4, t1);
+    if (t2 > 0.0f) {
+      b->set_pitch_modulation_parameter(2, r2);
+      b->set_pitch_modulation_parameter(3, d2);
+    }
+    b->set_pitch_modulation_parameter(5, t2);
+  }
+}
+
+void VST_Plugin::initialise_delay_pitch_mod(std::unique_ptr<halvane_dsp::pitch_mod>& slot) {
+  slot = std::make_unique<halvane_dsp::pitch_mod>(sample_rate);
+  for (int c = 0; c < 2; ++c) {
+    slot->set_width(0.0f, c);
+    slot->set_feedback(0.0f, c);
+    slot->set_feedback_opposite(0.0f, c);
+    slot->set_wet(1.0f, c);
+    slot->set_dry(0.0f, c);
+    slot->set_toggle(true, c);
+    slot->set_delay_ms(1.0f, c);
+    slot->set_delay_mod_ms(1.0f, c);
+    slot->set_delay_mod_rate_hz(0.7f, c);
+  }
+  slot->silence_delay_lines();
+}
+
+void VST_Plugin::update_master_filter_coeffs_all() {
+  critical_section_lock lock(audio_lock);
+  for (int b = 0; b < 5; ++b) update_master_filter_coeffs(b);
+}
+
+void VST_Plugin::update_master_filter_coeffs(int band) {
+  if (band < 0 || band > 4 || !master_eq[band][0]) return;
+  critical_section_lock lock(audio_lock);
+  VST_Plugin_Program const p = current_program_copy();
+  struct band_words {
+    float toggle, freq, freq_mod, freq_mod_phase, gain, gain_mod, gain_mod_phase, q, mode;
+  };
+#define HALVANE_BAND(n)                                                                                             \
+  band_words {                                                                                                      \
+    p.flt##n##_toggle, p.flt##n##_freq, p.flt##n##_freq_mod, p.flt##n##_freq_mod_phase, p.flt##n##_gain,            \
+        p.flt##n##_gain_mod, p.flt##n##_gain_mod_phase, p.flt##n##_q, p.flt##n##_mode                               \
+  }
+  band_words const bands[5] = {HALVANE_BAND(1), HALVANE_BAND(2), HALVANE_BAND(3), HALVANE_BAND(4), HALVANE_BAND(5)};
+#undef HALVANE_BAND
+  band_words const& w = bands[band];
+  halvane_dsp::biquad_filter_upsampling& f = *master_eq[band][0];
+  f.set_freq_fs(static_cast<float>(sample_rate));
+  f.set_freq_max_f0(amplitude_only_normalisation ? static_cast<float>(sample_rate / 2) : 22050.0f);
+  f.set_unity_range_toggle(w.toggle);
+  f.set_unity_range_freq_f0(w.freq);
+  f.set_unity_range_freq_mod(w.freq_mod);
+  f.set_unity_range_freq_mod_phase(w.freq_mod_phase);
+  f.set_unity_range_gain_db(w.gain);
+  f.set_unity_range_gain_db_mod(w.gain_mod);
+  f.set_unity_range_gain_db_mod_phase(w.gain_mod_phase);
+  f.set_unity_range_q(w.q);
+  f.set_unity_range_mode(w.mode);
+  f.set_lfo1_rate_hz(static_cast<float>(std::pow(100.0, static_cast<double>(p.lfo1_rate)) / 10.0));
+  f.set_lfo2_rate_hz(static_cast<float>(std::pow(100.0, static_cast<double>(p.lfo2_rate)) / 10.0));
+  f.compute_coeffs();
+  if (master_eq[band][1]) master_eq[band][1]->copy_settings(&f);
+}
+
+float VST_Plugin::getParameter(int index) const {
+  if (!enabled.load(std::memory_order_acquire) || static_cast<unsigned>(index) > 365u) return 0.0f;
+  std::lock_guard<std::mutex> lock(bank_mutex);
+  VST_Plugin_Program const& first = bank[0];
+  VST_Plugin_Program const& p = *current_program;
+  if (index == 0) return effective_master_gain(first, p);
+  if (index == 1) return effective_master_mix(first, p);
+  if (index == 330) return first.master_gain_lock_status;
+  if (index == 331) return first.master_mix_lock_status;
+  float const* value = parameter_value(p, index);
+  return value ? *value : 0.0f;
+}
+
+void VST_Plugin::populate_supporting_obj_struct() {
+  supporting_obj_struct s;
+  {
+    critical_section_lock lock(ir_display_lock);
+    s = supporting;
+  }
+  struct er_fields {
+    reflection* r;
+    float *x, *y, *diffusion;
+    int32_t* depth;
+    float *distance, *position, *separation;
+  };
+  for (er_fields const& e :
+       {er_fields{ir1_reflection.get(), &s.ir1_er_scale_x, &s.ir1_er_scale_y, &s.ir1_er_diffusion,
+                  &s.ir1_er_recursion_depth, &s.ir1_er_distance_m, &s.ir1_er_position_m, &s.ir1_er_separation_m},
+        er_fields{ir2_reflection.get(), &s.ir2_er_scale_x, &s.ir2_er_scale_y, &s.ir2_er_diffusion,
+                  &s.ir2_er_recursion_depth, &s.ir2_er_distance_m, &s.ir2_er_position_m, &s.ir2_er_separation_m}}) {
+    if (!e.r) continue;
+    *e.x = e.r->get_scale_x();
+    *e.y = e.r->get_scale_y();
+    *e.diffusion = e.r->get_diffusion();
+    *e.depth = e.r->get_recusion_depth();
+    *e.distance = e.r->get_distance_m();
+    *e.position = e.r->get_position_m();
+    *e.separation = e.r->get_separation_m();
+  }
+  if (ir1_tail) {
+    s.ir1_tail_length_ms = ir1_tail->get_length_ms();
+    s.ir1_tail_diffusion = ir1_tail->get_diffusion_unity();
+    s.ir1_tail_diffuse_length = ir1_tail->get_diffuse_length_unity();
+    s.ir1_tail_variant = ir1_tail->get_variant();
+  }
+  if (ir2_tail) {
+    s.ir2_tail_length_ms = ir2_tail->get_length_ms();
+    s.ir2_tail_diffusion = ir2_tail->get_diffusion_unity();
+    s.ir2_tail_diffuse_length = ir2_tail->get_diffuse_length_unity();
+    s.ir2_tail_variant = ir2_tail->get_variant();
+  }
+  if (sts_filter) {
+    VST_Plugin_Program const p = current_program_copy();
+    s.ir1_sts_high_pass_hz = sts_filter->passive_convert_unity_range_freq_f0(p.ir1_sts_high_pass_freq);
+    s.ir2_sts_high_pass_hz = sts_filter->passive_convert_unity_range_freq_f0(p.ir2_sts_high_pass_freq);
+  }
+  critical_section_lock lock(ir_display_lock);  // the published copy reads it under this lock
+  supporting = s;
+}
+
+void VST_Plugin::copy_engine_state(EngineStateBlock& b) {
+  b.enabled = enabled.load();
+  b.engine_updated = engine_updated.load();
+  b.ir_busy = ir_busy.load();
+  b.zero_latency = zero_latency;
+  b.amplitude_only_normalisation = amplitude_only_normalisation;
+  b.sample_rate = sample_rate;
+  b.partition_size = partition_size;
+  b.wet_lock_setting = wet_lock_setting;
+  b.ir_gain_min_db = ir_gain_min_db;
+  b.ir_gain_max_db = ir_gain_max_db;
+  b.master_gain_min_db = master_gain_min_db;
+  b.master_gain_max_db = master_gain_max_db;
+  {
+    std::lock_guard<std::mutex> lock(bank_mutex);
+    copy_program(b.current_program, *current_program);
+    b.master_mix_lock_status = bank[0].master_mix_lock_status;
+    b.master_mix_locked_value = bank[0].master_mix_locked_value;
+    b.master_gain_lock_status = bank[0].master_gain_lock_status;
+    b.master_gain_locked_value = bank[0].master_gain_locked_value;
+  }
+  {
+    critical_section_lock lock(ir_display_lock);
+    std::memcpy(b.ir1_picture, ir1_picture, sizeof(ir_picture));
+    std::memcpy(b.ir2_picture, ir2_picture, sizeof(ir_picture));
+    b.ir1_draw_level_db = ir1_draw_level_db;
+    b.ir2_draw_level_db = ir2_draw_level_db;
+    b.ir1_frames = ir1_frames;
+    b.ir2_frames = ir2_frames;
+    b.ir1_resampled_length_ms = ir1_resampled_length_ms;
+    b.ir2_resampled_length_ms = ir2_resampled_length_ms;
+    b.ir1_normalise_gain = ir1_normalise_gain;
+    b.ir2_normalise_gain = ir2_normalise_gain;
+    b.supporting = supporting;
+  }
+  b.ir1_length_ms = ir1_length_ms.load();
+  b.ir2_length_ms = ir2_length_ms.load();
+  b.meter_ir1_l = meter_ir1_l.load();
+  b.meter_ir1_r = meter_ir1_r.load();
+  b.meter_ir2_l = meter_ir2_l.load();
+  b.meter_ir2_r = meter_ir2_r.load();
+  b.meter_out_l = meter_out_l.load();
+  b.meter_out_r = meter_out_r.load();
+  b.mix_mod_value = mix_mod_value.load();
+  b.ir1_balance_mod_value = ir1_balance_mod_value.load();
+  b.ir2_balance_mod_value = ir2_balance_mod_value.load();
+  for (int i = 0; i < 10; ++i)
+    for (int c = 0; c < 2; ++c) b.post_eq_lfo_states[i][c] = post_eq_lfo_states[i][c].load();
+}
+
+void VST_Plugin::report_audio_error() {
+  if (!audio_error_pending.load(std::memory_order_acquire)) return;
+  MessageBoxA(nullptr, audio_error_text, halvane_message_title, MB_OK);
+  audio_error_pending.store(0, std::memory_order_release);
+}

@@ -1,0 +1,318 @@
+// The IR computation thread's pass and the IR change of a slot: raw audio (disk, generator or cache), the edits
+// in their fixed order, the picture, the pre-delay and the hand-over to the convolvers. IR thread only.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "engine/program/display_levels.h"
+#include "engine/ir/ir_edit.h"
+#include "engine/ir/ir_loader.h"
+#include "engine/core/ir_slot.h"
+#include "platform/message_title.h"
+#include "engine/core/vst_plugin.h"
+#include "kits/dsp/vector.h"
+#include "platform/file_paths.h"
+#include "platform/message_box.h"
+
+namespace {
+
+constexpr auto acquire = std::memory_order_acquire;
+constexpr auto release = std::memory_order_release;
+constexpr int load_attempts = 5;
+constexpr int off_slot_frames = 8192;  // what a switched-off slot keeps per section
+constexpr int max_generated_frames = 882000;
+
+// A working copy of `frames` per channel; each channel allocation is retried once after a second.
+void make_working_copy(IrBufferSet& work, int frames, char const* name) {
+  IrBufferSet::allocation result = work.allocate(frames);
+  if (result == IrBufferSet::allocation::no_channel) {
+    work.release();
+    sleep(1);
+    result = work.allocate(frames);
+  }
+  if (result == IrBufferSet::allocation::no_pointer_array)
+    throw std::runtime_error(std::string("Low system memory: \nmalloc error on ") + name);
+  if (result == IrBufferSet::allocation::no_channel)
+    throw std::runtime_error(std::string("Low system memory: \nmalloc error on ") + name + "[channel_count]");
+}
+
+// Step 1 of a full recompute: the slot's raw audio from its file or generator into the (empty) cache.
+void obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, slot_layout const& layout,
+                      char const* path_a, char const* path_b, int& frames) {
+  int const rate = e.sample_rate;
+  int const C = layout.channels;
+  bool const eq_on = w.flt_master_toggle > 0.0f;
+  s.cache = std::make_unique<IrBufferSet>();
+  if ((w.type == 1 && !s.er) || (w.type == 2 && !s.generator)) throw std::runtime_error("IR generator missing");
+  switch (w.type) {
+    case 1: {
+      reflection& r = *s.er;
+      for (int pass = 0; pass < 2; ++pass) {  // the second pass sees the first one's room scale
+        r.set_scale_x(w.er_size);
+        r.set_scale_y(w.er_size);
+        r.set_diffusion(w.er_diffusion);
+        r.set_distance_unity(w.er_distance);
+        r.set_position_unity(w.er_position);
+        r.set_separation_unity(w.er_separation);
+        r.set_room_number(w.er_room_number);
+        r.set_recusion_depth_unity(w.er_depth);
+      }
+      r.compute_reflections(C == 4);
+      int const F = std::min(std::max(r.max_impulse_delay, rate / 2), max_generated_frames);
+      create_silence_ir(F, *s.cache, rate, s.buffer_frames, frames, s.bit_depth, s.file_sample_rate);
+      break;
+    }
+    case 2: {
+      tail& t = *s.generator;
+      t.set_length_unity(w.tail_length);
+      t.set_diffusion_unity(w.tail_diffusion);
+      t.density = w.tail_density;
+      t.set_tint(w.tail_tint);
+      t.set_variant_unity(w.tail_variant);
+      t.set_diffuse_length_unity(w.tail_diffuse_length);
+      t.create_multichannel_tails(*s.cache, rate, s.buffer_frames, frames, s.bit_depth, s.file_sample_rate, C,
+                                  eq_on, 2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay);
+      break;
+    }
+    default:
+      load_libsndfile_into_unallocated_memory(path_a, path_b, *s.cache, rate, s.buffer_frames, frames, s.bit_depth,
+                                              s.file_sample_rate, nullptr, layout.sts == sts_dense,
+                                              w.sts_pre_delay * 80.0f / 1000.0f, w.sts_relative_gain, eq_on,
+                                              2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay);
+      break;
+  }
+}
+
+}  // namespace
+
+void VST_Plugin::ir_thread_pass(VST_Plugin* engine) { engine->run_ir_pass(); }
+
+void VST_Plugin::run_ir_pass() {
+  auto running = [this] { return ir_thread && ir_thread->running.load(acquire); };
+  bool ran = false;
+  // A request that arrives during a change is served by the next turn, since the flag is cleared first.
+  for (int slot : {1, 2}) {
+    std::atomic<uint8_t>& requested = slot == 1 ? recompute_ir1 : recompute_ir2;
+    while (running() && requested.load(acquire)) {
+      ir_busy.store(1, release);
+      requested.store(0, release);
+      ran = true;
+      change_ir_file(slot, nullptr, nullptr);
+    }
+  }
+  if (!ran) return;
+  populate_supporting_obj_struct();
+  engine_updated.store(1, release);
+  usleep(100000);
+  engine_updated.store(1, release);
+  ir_busy.store(0, release);
+  // A change that needs the buffers silenced (slot switch, pitch sections) raises the flag; it is served once.
+  if (skip_buffer_silencing.exchange(0, std::memory_order_acq_rel)) silence_buffers();
+  if (!recompute_ir1.load(acquire) && !recompute_ir2.load(acquire)) program_change_pending.store(0, release);
+}
+
+void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b) {
+  try {
+    // The reload request is taken before the program is read. The bridge hands over the bank before it asks
+    // for a reload, so a reload is always served with the bank it was asked for; taken later, a request that
+    // came in between would load the old program's file and leave the new one unheard.
+    bool const reload = (slot == 1 ? reload_ir1_from_disk : reload_ir2_from_disk).exchange(0, std::memory_order_acq_rel);
+    VST_Plugin_Program const program = current_program_copy();
+    std::string a, b;
+    if (path_a) {
+      a = path_a;
+      b = path_b ? path_b : "";
+    } else {
+      a = program_path_text(slot == 1 ? program.ir1a_path : program.ir2a_path);
+      b = program_path_text(slot == 1 ? program.ir1b_path : program.ir2b_path);
+    }
+    rebuild_slot(slot, program, reload, a.c_str(), b.c_str());
+  } catch (std::exception const& e) {
+    MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during ir file change").c_str(), halvane_message_title,
+                MB_OK);
+  } catch (...) {
+  }
+}
+
+void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, char const* path_a,
+                              char const* path_b) {
+  ir_slot_state s = slot_state(*this, slot);
+  ir_slot_words const w = read_ir_slot_words(program, slot);
+  // Decoded as the audio road decodes it, so the IR always has the channels the road plays.
+  slot_layout const layout = decode_slot_layout(program, slot);
+  int const rate = sample_rate;
+  int const C = layout.channels;
+  // The published sizes change only once the new IR is in the convolvers, under the display lock.
+  int frames = s.frames, resampled_length_ms = s.resampled_length_ms;
+  float normalise_gain = s.normalise_gain;
+
+  // A reload taken but not begun here (a stacked file, a failure before it) stays asked for.
+  struct reload_keeper {
+    std::atomic<uint8_t>& flag;
+    bool pending;
+    ~reload_keeper() {
+      if (pending) flag.store(1, release);
+    }
+  } keeper{s.reload_from_disk, reload};
+
+  auto minimise_ffts = [&s] {
+    for (fft_convolver* f : s.ffts)
+      if (f) f->minimise_ir_data_memory();
+  };
+  auto minimise_blended = [&s] {
+    if (s.blended) s.blended->minimise_ir_data_memory();
+  };
+  if (path_a[0] == '\0') {
+    minimise_ffts();
+    minimise_blended();
+  }
+  if (check_file_path(path_a) && check_filename_extension(path_a, ".tir") && w.type == 0) {
+    minimise_ffts();
+    if (layout.topology == topology_tressel) change_ir_file_stacked(slot, path_a, program);
+    return;
+  }
+  minimise_blended();
+
+  // Step 1: the raw audio.
+  if (reload) {
+    keeper.pending = false;
+    s.cache.reset();
+    frames = s.buffer_frames = s.loaded_frames = 0;
+    for (int attempt = 1;; ++attempt) {
+      try {
+        obtain_raw_audio(*this, s, w, layout, path_a, path_b, frames);
+        break;
+      } catch (std::exception const& e) {
+        s.cache.reset();
+        if (attempt == load_attempts) throw std::runtime_error(e.what());
+        usleep(100000);
+      }
+    }
+    s.loaded_frames = frames;
+  } else {
+    frames = s.loaded_frames;
+  }
+  std::string const cache_error =
+      std::string("read error on ir") + (slot == 1 ? "1" : "2") + "_multichannel_load_ir_buffer[channel_count]";
+  if (!s.cache || s.cache->empty()) throw std::runtime_error(cache_error);
+  // The capacity is the cache's own: a stacked rebuild in between may have left another figure in buffer_frames.
+  s.buffer_frames = s.cache->buffer_frames();
+  frames = std::min(frames, s.buffer_frames);
+  bool const clear = layout.sts == sts_clear;
+  if (clear)
+    for (int c = 0; c < 2; ++c)
+      if ((*s.cache)[c] && (*s.cache)[c + 2]) dspkit::vec_copy((*s.cache)[c], (*s.cache)[c + 2], s.buffer_frames);
+
+  // Step 2: the working copies and the edits.
+  std::string const name = std::string("multichannel_load_ir_buffer_tmp_section");
+  IrBufferSet work, work2;
+  make_working_copy(work, s.buffer_frames, (name + "1").c_str());
+  for (int c = 0; c < IrBufferSet::channel_count; ++c) {
+    if (!(*s.cache)[c]) throw std::runtime_error(cache_error);
+    dspkit::vec_copy((*s.cache)[c], work[c], s.buffer_frames);
+  }
+  make_working_copy(work2, s.buffer_frames, (name + "2").c_str());
+  float** const set = work.channels();
+
+  if (w.type == 1 && s.er) {
+    s.er->overlay_computed_reflections(set, frames, C);
+    if (w.flt_master_toggle > 0.0f)
+      add_shaped_noise(set, frames, C, 2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, rate);
+  }
+  // Target rate of the length control, a multiple of 32 (44096 at 44.1 kHz for the centre value).
+  int target = static_cast<int>((std::clamp(w.user_resample_factor, 0.0f, 1.0f) + 0.5f) * static_cast<float>(rate));
+  target -= target % 32;
+  float const rate_f = static_cast<float>(rate);
+  resampled_length_ms = static_cast<int>(std::ceil(static_cast<double>(static_cast<float>(target) / rate_f) *
+                                                     static_cast<double>(static_cast<float>(frames) / rate_f) * 1000.0));
+  if (w.reverse > 0.0f)
+    for (int c = 0; c < C; ++c) std::reverse(set[c], set[c] + frames);
+  crop_audio_file_into_preallocated_memory(set, frames, w.crop_from_start * w.crop_from_start,
+                                           w.crop_from_end * w.crop_from_end, C, rate);
+  frames = std::min(frames, s.buffer_frames);
+  if (target < rate - 50 || target > rate + 50) {
+    int capacity = s.buffer_frames;
+    resample_audio_file_into_preallocated_memory(set, rate, target, capacity, frames, C);
+  }
+  s.length_ms.store(static_cast<int>(std::floor(static_cast<float>(frames) / rate_f * 1000.0f)), release);
+  clip_audio_file_into_preallocated_memory(set, frames, C);
+  float const x = 2.0f * (w.width - 0.5f);
+  if (!(x > -0.01f && x < 0.01f)) multichannel_width(set, C, frames, w.width, rate_f);
+  if (w.normalise > 0.0f) normalise_gain = multichannel_normalise(set, frames, C, 1000.0f);
+  if (sample_rate_level_factor != 1.0f)
+    for (int c = 0; c < C; ++c) dspkit::vec_scale(sample_rate_level_factor, set[c], frames);
+  apply_adshr(set, C, frames, w);
+  ir_eq_words const eq_words = read_ir_eq_words(program, slot);
+  ir_filter_rates const rates{sample_rate, host_sample_rate, amplitude_only_normalisation != 0};
+  if (w.flt_master_toggle > 0.0f) {
+    for (int b = 0; b < 5; ++b) update_ir_filter_coeffs(s.eq, b, eq_words, rates);
+    process_ir_biquad_filters_inplace(s.eq, eq_words, set, frames, C, frames, rates);
+  }
+  if (clear) {
+    int const d = delay_frames(rate, w.sts_pre_delay, 80.0f);
+    frames = std::min(frames + d, s.buffer_frames);
+    for (int c = 2; c < C; ++c) add_pre_delay(set[c], frames, d);
+  }
+  // IR1 turns pair B down in Clear only, IR2 in Dense as well.
+  if (clear || (slot == 2 && layout.sts == sts_dense)) {
+    float const g = static_cast<float>(std::pow(10.0, ((1.0 - static_cast<double>(w.sts_relative_gain)) * -12.0) / 20.0));
+    for (int c = 2; c < 4; ++c) dspkit::vec_scale(g, set[c], frames);
+  }
+  if (layout.sts != sts_off && eq_words.sts_high_pass_toggle != 0.0f && sts_filter)
+    process_sts_filters_inplace(*sts_filter, eq_words, set, frames, rates);
+
+  // Step 3: the picture, of every edit but the main pre-delay.
+  std::memset(s.picture_scratch, 0, sizeof(ir_picture));
+  for (int c = 0; c < C; ++c) draw_picture_channel(s.picture_scratch[c], set[c], frames, s.bit_depth);
+  publish_picture(*this, s);
+
+  // Step 4: pre-delay and hand-over. An IR that would outgrow its buffer loses its end.
+  int const d = delay_frames(rate, w.pre_delay, 500.0f);
+  if (d > 0) frames = std::min(frames + d, s.buffer_frames);
+  for (int c = 0; c < C; ++c) add_pre_delay(set[c], frames, d);
+
+  if (!layout.on) {
+    int const kept = std::min(frames, off_slot_frames);
+    set_section_ir(slot, 1, set, kept, &layout);
+    set_section_ir(slot, 2, set, kept, &layout);
+  } else if (layout.split) {
+    float const point = std::clamp(w.split_point, 0.0f, 1.0f);
+    int const S = std::clamp(static_cast<int>(point * point * static_cast<float>(frames)), 0, frames);
+    for (int c = 0; c < IrBufferSet::channel_count; ++c) {
+      dspkit::vec_copy(set[c], work2[c], frames);
+      dspkit::vec_zero(work2[c], S);
+      dspkit::vec_zero(set[c] + S, frames - S);
+    }
+    set_section_ir(slot, 1, set, S, &layout);
+    set_section_ir(slot, 2, work2.channels(), frames, &layout);
+  } else {
+    set_section_ir(slot, 1, set, frames, &layout);
+  }
+  publish_sizes(*this, s, frames, resampled_length_ms, normalise_gain);
+  if (!layout.on) {
+    s.reload_from_disk.store(1, release);
+    s.cache.reset();
+  }
+}
+
+void VST_Plugin::update_ir_filter_coeffs_of(int slot, int band) {
+  ir_filter_rates const rates{sample_rate, host_sample_rate, amplitude_only_normalisation != 0};
+  update_ir_filter_coeffs(slot == 1 ? ir1_eq : ir2_eq, band, read_ir_eq_words(current_program_copy(), slot), rates);
+}
+
+void VST_Plugin::process_ir_eq_of(int slot, float** ir, int frames, int channels) {
+  ir_filter_rates const rates{sample_rate, host_sample_rate, amplitude_only_normalisation != 0};
+  process_ir_biquad_filters_inplace(slot == 1 ? ir1_eq : ir2_eq, read_ir_eq_words(current_program_copy(), slot), ir,
+                                    frames, channels, slot == 1 ? ir1_frames : ir2_frames, rates);
+}
+
+void VST_Plugin::process_sts_of(int slot, float** ir, int frames) {
+  if (!sts_filter) return;
+  ir_filter_rates const rates{sample_rate, host_sample_rate, amplitude_only_normalisation != 0};
+  process_sts_filters_inplace(*sts_filter, read_ir_eq_words(current_program_copy(), slot), ir, frames, rates);
+}

@@ -1,0 +1,181 @@
+// Engine working memory, FFT convolvers and direct-FIR heads: made once at construction, cleared after IR
+// rebuilds, freed at teardown.
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "platform/message_title.h"
+#include "engine/core/vst_plugin.h"
+#include "kits/dsp/memory.h"
+#include "kits/dsp/vector.h"
+#include "platform/message_box.h"
+
+namespace {
+
+// A two-channel set of zeroed channels of `frames` floats; throws the set's text for the failing allocation.
+// A channel that fails leaves the array (and channel 0) in place for free_aligned_memory.
+void allocate_set(float**& set, int frames, char const* array_text, char const* channel0_text,
+                  char const* channel1_text) {
+  set = static_cast<float**>(dspkit::aligned_malloc(2 * sizeof(float*)));
+  if (!set) throw std::runtime_error(array_text);
+  set[0] = set[1] = nullptr;
+  set[0] = dspkit::aligned_zeroed_floats(static_cast<std::size_t>(frames));
+  if (!set[0]) throw std::runtime_error(channel0_text);
+  set[1] = dspkit::aligned_zeroed_floats(static_cast<std::size_t>(frames));
+  if (!set[1]) throw std::runtime_error(channel1_text);
+}
+
+struct set_entry {
+  float** VST_Plugin::*member;
+  char const* texts[3];
+};
+
+// Allocation order after conv_scratch, with the texts of the array, channel 0 and channel 1.
+constexpr set_entry working_sets[] = {
+    {&VST_Plugin::dry_buffer, {"Memory allocation error #1", "Memory allocation error #2", "Memory allocation error #3"}},
+    {&VST_Plugin::ir1_wet_buffer,
+     {"Memory allocation error #4", "Memory allocation error #5", "Memory allocation error #6"}},
+    {&VST_Plugin::ir2_input_buffer,
+     {"Memory allocation error #7", "Memory allocation error #8", "Memory allocation error #9"}},
+    {&VST_Plugin::ir2_wet_buffer,
+     {"Memory allocation error #10", "Memory allocation error #11", "Memory allocation error #12"}},
+    {&VST_Plugin::ir1_input_b_buffer,
+     {"Memory allocation error #1", "Memory allocation error #2", "Memory allocation error #3"}},
+    {&VST_Plugin::ir2_input_b_buffer,
+     {"Memory allocation error #7", "Memory allocation error #8", "Memory allocation error #9"}},
+    {&VST_Plugin::ir1_conv_out,
+     {"Memory allocation error #13", "Memory allocation error #14", "Memory allocation error #15"}},
+    {&VST_Plugin::ir2_conv_out,
+     {"Memory allocation error #19", "Memory allocation error #20", "Memory allocation error #21"}},
+    {&VST_Plugin::ir1_conv_out2,
+     {"Memory allocation error #25", "Memory allocation error #26", "Memory allocation error #27"}},
+    {&VST_Plugin::ir2_conv_out2,
+     {"Memory allocation error #31", "Memory allocation error #32", "Memory allocation error #33"}},
+    {&VST_Plugin::staging_in,
+     {"Memory allocation error #37", "Memory allocation error #38", "Memory allocation error #39"}},
+    {&VST_Plugin::staging_out,
+     {"Memory allocation error #40", "Memory allocation error #41", "Memory allocation error #42"}},
+};
+
+constexpr int stagger_base[4] = {10912, 21824, 32736, 43648};
+constexpr char const* worker_names[4] = {"1a", "2a", "1b", "2b"};
+
+}  // namespace
+
+void VST_Plugin::allocate_aligned_memory() {
+  allocate_set(conv_scratch, max_block_frames, "Memory allocation error on aligned_temporary_work_scratch (stage)",
+               "Memory allocation error (aligned_inputs)", "Memory allocation error (aligned_inputs)");
+  for (set_entry const& s : working_sets)
+    allocate_set(this->*s.member, max_block_frames, s.texts[0], s.texts[1], s.texts[2]);
+  if (!zero_latency) {
+    dry_delay_read = 0;
+    dry_delay_write = 2 * partition_size;
+    dry_delay_length = dry_delay_write + max_block_frames;
+    allocate_set(dry_delay_line, dry_delay_length, "Memory allocation error #13", "Memory allocation error #14",
+                 "Memory allocation error #15");
+  }
+}
+
+void VST_Plugin::free_aligned_memory() {
+  if (!conv_scratch) throw std::runtime_error("Memory deallocation error (aligned_temporary_work_scratch: stage)");
+  for (int c = 0; c < 2; ++c) {
+    if (!conv_scratch[c])
+      throw std::runtime_error("Memory deallocation error (aligned_temporary_work_scratch: num_vst_channels)");
+    dspkit::aligned_free(conv_scratch[c]);
+    conv_scratch[c] = nullptr;
+  }
+  dspkit::aligned_free(conv_scratch);
+  conv_scratch = nullptr;
+  release_working_memory();
+}
+
+void VST_Plugin::release_working_memory() noexcept {
+  auto release = [](float**& set) {
+    if (!set) return;
+    for (int c = 0; c < 2; ++c) dspkit::aligned_free(set[c]);
+    dspkit::aligned_free(set);
+    set = nullptr;
+  };
+  release(conv_scratch);
+  for (set_entry const& s : working_sets) release(this->*s.member);
+  release(dry_delay_line);
+}
+
+void VST_Plugin::initialise_fft(int base_block_size) {
+  for (int p = 0; p < convolver_positions; ++p) {
+    if (!fft_convolver::fft_conv_worker_thread_initialise(fft[p], fft_thread[p], fft_thread_id[p], channel_count,
+                                                          base_block_size))
+      throw std::runtime_error(std::string("FFT convolution thread worker ") + worker_names[p % 4] + " creation error");
+  }
+  std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
+  int const r = std::rand();
+  stagger_draw = (r % 32768) / 4;
+  for (int p = 0; p < convolver_positions; ++p) fft[p]->stagger_samples = stagger_draw + stagger_base[p % 4];
+}
+
+void VST_Plugin::initialise_direct_fir(int taps) {
+  for (int p = 0; p < convolver_positions; ++p) {
+    try {
+      head[p] = std::make_unique<direct_fir>(channel_count, taps);
+    } catch (std::exception const& e) {
+      MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during constructor").c_str(), halvane_message_title,
+                  MB_OK);
+    }
+  }
+  struct aa_entry {
+    std::unique_ptr<direct_fir>* filter;
+    char const* suffix;
+  };
+  for (aa_entry const& a : {aa_entry{&aa_filter_down, " (downsample AA): \nSeen during constructor"},
+                            aa_entry{&aa_filter_up, " (upsample AA): \nSeen during constructor"}}) {
+    try {
+      *a.filter = std::make_unique<direct_fir>(channel_count, 16);
+    } catch (std::exception const& e) {
+      MessageBoxA(nullptr, (std::string(e.what()) + a.suffix).c_str(), halvane_message_title, MB_OK);
+    }
+  }
+}
+
+void VST_Plugin::silence_buffers() {
+  if (!enabled.load(std::memory_order_acquire)) return;
+  critical_section_lock lock(audio_lock);
+  try {
+    for (float** set : {dry_buffer, ir1_input_b_buffer, ir2_input_buffer, ir2_input_b_buffer, ir1_wet_buffer,
+                        ir2_wet_buffer, ir1_conv_out, ir2_conv_out, ir1_conv_out2, ir2_conv_out2, staging_in,
+                        staging_out, conv_scratch}) {
+      if (!set) continue;
+      for (int c = 0; c < 2; ++c)
+        if (set[c]) dspkit::vec_zero(set[c], max_block_frames);
+    }
+    static constexpr int silence_order[convolver_positions] = {0, 2, 1, 3, 4, 6, 5, 7};
+    for (int p : silence_order)
+      if (fft[p]) fft[p]->silence_x_y_buffers();
+    if (!zero_latency && dry_delay_line)
+      for (int c = 0; c < 2; ++c)
+        if (dry_delay_line[c]) dspkit::vec_zero(dry_delay_line[c], dry_delay_length);
+    for (auto* d : {master_delay.get(), ir1_delay.get(), ir2_delay.get()})
+      if (d) d->silence_delay_lines();
+  } catch (std::exception const& e) {
+    MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during resume").c_str(), halvane_message_title, MB_OK);
+  }
+}
+
+void VST_Plugin::set_section_ir(int slot, int section, float** ir, int frames, slot_layout const* given) {
+  if (!ir || frames < 0) return;
+  slot_layout const layout = given ? *given : decode_slot_layout(current_program_copy(), slot);
+  direct_fir* head_a = head[position_of(slot, 0, section)].get();
+  direct_fir* head_b = head[position_of(slot, 1, section)].get();
+  fft_convolver* fft_a = fft[position_of(slot, 0, section)];
+  fft_convolver* fft_b = fft[position_of(slot, 1, section)];
+  int const h = head_a ? std::min(head_a->get_length(), frames) : 0;
+  if (head_a) head_a->load_ir_data(ir, h);
+  if (head_b && layout.loads_pair_b) head_b->load_ir_data(ir + 2, h);
+  float* pair_a[2] = {ir[0] + h, ir[1] + h};
+  if (fft_a) fft_a->load_ir_data(pair_a, frames - h);
+  if (fft_b && layout.loads_pair_b) {
+    float* pair_b[2] = {ir[2] + h, ir[3] + h};
+    fft_b->load_ir_data(pair_b, frames - h);
+  }
+}

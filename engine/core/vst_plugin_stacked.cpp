@@ -1,0 +1,90 @@
+// A slot's stacked ".tir" file into its blended convolver: the set as read, the rate change, the slot's edits on
+// every group, the picture, the pre-delay and the level. A rejected file leaves the convolver and the picture as
+// they were. IR thread only.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+
+#include "engine/ir/ir_edit.h"
+#include "engine/core/ir_slot.h"
+#include "engine/ir/tir_file.h"
+#include "engine/core/vst_plugin.h"
+#include "kits/dsp/vector.h"
+
+void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program) {
+  ir_slot_state s = slot_state(*this, slot);
+  if (!s.blended) return;
+  ir_slot_words const w = read_ir_slot_words(program, slot);
+  int const C = s.blended->num_channels;
+  int const rate = sample_rate;
+  float const rate_f = static_cast<float>(rate);
+
+  stacked_ir_request request;
+  request.channels = C;
+  request.sample_rate = rate;
+  request.user_resample_factor = w.user_resample_factor;
+  std::tie(request.head_weight, request.tail_weight) =
+      VST_Plugin_Program::get_head_tail_mix_tuple_power(w.stacked_head_tail_mix);
+  request.permit_mod = w.stacked_head_permit_mod == 1.0f;
+  stacked_ir_set ir;
+  if (read_stacked_ir_file(path, request, ir) != tir_result::ok) return;
+  int const total = ir.channel_count();  // C + 4
+  float** const set = ir.channels();
+  int converted = ir.frames, buffer = ir.buffer_frames;  // L0 and B
+  // A failed conversion would leave the set at the file's rate: reject it like a bad file.
+  if (ir.ratio != 1.0f &&
+      !resample_audio_file_into_preallocated_memory_r8b(set, ir.file_rate, ir.file_rate * ir.ratio, buffer, converted, total))
+    return;
+  // The published sizes change only once the new set is in the convolver, under the display lock.
+  int frames = converted;
+  float normalise_gain = s.normalise_gain;
+  s.buffer_frames = buffer;
+  int const resampled_length_ms = static_cast<int>(static_cast<float>(converted) / rate_f * 1000.0f);
+
+  if (w.reverse > 0.0f)
+    for (int c = 0; c < total; ++c) std::reverse(set[c], set[c] + frames);
+  crop_audio_file_into_preallocated_memory(set, frames, w.crop_from_start * w.crop_from_start,
+                                           w.crop_from_end * w.crop_from_end, total, rate);
+  frames = std::min(frames, buffer);
+  s.length_ms.store(static_cast<int>(std::floor(static_cast<float>(frames) / rate_f * 1000.0f)));
+  float const x = 2.0f * (w.width - 0.5f);
+  if (!(x > -0.01f && x < 0.01f))
+    for (int g = 0; g < total; g += 4) multichannel_width(set + g, 4, frames, w.width, rate_f);
+  // At most unity: a stacked set is only ever turned down.
+  if (w.normalise > 0.0f) normalise_gain = multichannel_normalise(set, frames, total, 1.0f);
+  apply_adshr(set, total, frames, w);
+  if (w.flt_master_toggle > 0.0f) {
+    ir_eq_words const eq_words = read_ir_eq_words(program, slot);
+    ir_filter_rates const rates{sample_rate, host_sample_rate, amplitude_only_normalisation != 0};
+    for (int b = 0; b < 5; ++b) update_ir_filter_coeffs(s.eq, b, eq_words, rates);
+    for (int g = 0; g < total; g += 4)
+      process_ir_biquad_filters_inplace(s.eq, eq_words, set + g, frames, 4, frames, rates);
+    // Over the edited length, so that no noise runs on behind a cropped IR.
+    for (int g = 0; g < total / 4; ++g)
+      add_shaped_noise(set + 4 * g, frames, 4, 4.0f * w.noise_wet, w.noise_dry, frames % 1000 + g, w.noise_decay,
+                       rate);
+  }
+
+  // The picture shows the head group and the first blended group together.
+  s.bit_depth = 20;
+  float temp[8][ir_picture_columns];
+  for (int k = 0; k < 8; ++k) draw_picture_channel(temp[k], set[k], frames, s.bit_depth);
+  for (int c = 0; c < 4; ++c)
+    for (int i = 0; i < ir_picture_columns; ++i) s.picture_scratch[c][i] = std::max(temp[c][i], temp[c + 4][i]);
+  publish_picture(*this, s);
+
+  int const d = delay_frames(rate, w.pre_delay, 500.0f);
+  if (d > 0) {
+    frames = std::min(frames + d, buffer);
+    for (int c = 0; c < total; ++c) add_pre_delay(set[c], frames, d);
+  }
+  // The set's level follows the file's overall level and undoes the loudness the rate change added.
+  float const g = ir.overall_gain * (1.0f / ir.ratio);
+  if (g != 1.0f)
+    for (int c = 0; c < total; ++c) dspkit::vec_scale(g, set[c], buffer);
+  // The edited length, not the converted one: nothing of a pre-delayed IR is cut and a crop stays a crop.
+  s.blended->set_sample_frames(set, frames);
+  s.blended->fixed_group_enabled.store(w.stacked_head_permit_mod != 1.0f ? 1 : 0);
+  publish_sizes(*this, s, frames, resampled_length_ms, normalise_gain);
+}

@@ -1,0 +1,368 @@
+#include "engine/ir/ir_loader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "engine/ir/ir_edit.h"
+#include "platform/message_title.h"
+#include "kits/dsp/memory.h"
+#include "kits/dsp/vector.h"
+#include "platform/message_box.h"
+
+bool check_filename_extension(char const* name, char const* extension) {
+  if (!name || !extension) return false;
+  std::size_t const n = std::strlen(name);
+  auto tail_is = [&](std::size_t k) {
+    if (n <= k || std::strlen(extension) != k) return false;
+    for (std::size_t i = 0; i < k; ++i)
+      if (static_cast<char>(std::tolower(static_cast<unsigned char>(name[n - k + i]))) != extension[i]) return false;
+    return true;
+  };
+  return tail_is(4) || tail_is(5);
+}
+
+// ---- virtual I/O over an image in memory ----
+
+sf_count_t virtual_file_get_length(void* user_data) { return static_cast<virtual_file*>(user_data)->length; }
+
+sf_count_t virtual_file_seek(sf_count_t offset, int whence, void* user_data) {
+  auto* f = static_cast<virtual_file*>(user_data);
+  // Offsets come from header fields: the sum saturates instead of wrapping round to the other end.
+  auto offset_from = [offset](int64_t base) {
+    int64_t sum;
+    return __builtin_add_overflow(base, offset, &sum) ? (offset < 0 ? INT64_MIN : INT64_MAX) : sum;
+  };
+  int64_t position = f->position;
+  switch (whence) {
+    case SEEK_SET:
+      position = offset;
+      break;
+    case SEEK_CUR:
+      position = offset_from(f->position);
+      break;
+    case SEEK_END:
+      position = offset_from(f->length);
+      break;
+    default:
+      break;
+  }
+  f->position = std::clamp<int64_t>(position, 0, f->length);
+  return f->position;
+}
+
+sf_count_t virtual_file_read(void* destination, sf_count_t count, void* user_data) {
+  auto* f = static_cast<virtual_file*>(user_data);
+  // The reported length may exceed what is held (statistics keep the header only): nothing past it is read.
+  int64_t const available = std::max<int64_t>(f->held - f->position, 0);
+  int64_t const n = std::clamp<int64_t>(count, 0, available);
+  if (n > 0) std::memcpy(destination, f->data + f->position, static_cast<std::size_t>(n));
+  f->position += n;
+  return n;
+}
+
+sf_count_t virtual_file_write(void const*, sf_count_t, void*) { return 0; }
+
+sf_count_t virtual_file_tell(void* user_data) { return static_cast<virtual_file*>(user_data)->position; }
+
+namespace {
+
+SF_VIRTUAL_IO virtual_io = {virtual_file_get_length, virtual_file_seek, virtual_file_read, virtual_file_write,
+                            virtual_file_tell};
+
+struct file_closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Reads a ".wir" file (or only its 44-byte header) into the record, rewrites the header and opens it.
+constexpr int64_t wir_header_bytes = 44;
+
+int open_wir(char const* path, SF_INFO* info, SNDFILE*& handle, virtual_file* file, bool header_only) {
+  handle = nullptr;
+  struct stat st {};
+  if (!path || !file || !info || stat(path, &st) != 0 || st.st_size < 1 || !check_filename_extension(path, ".wir"))
+    return wir_unrecognised;
+  int64_t const size = st.st_size;
+  // The statistics read a whole header or nothing: a shorter file is a short read.
+  int64_t const wanted = header_only ? wir_header_bytes : size;
+  std::unique_ptr<std::FILE, file_closer> in(std::fopen(path, "rb"));
+  if (!in) return wir_cannot_open;
+  std::vector<unsigned char> image;
+  try {
+    image.resize(static_cast<std::size_t>(wanted));
+  } catch (std::exception const&) {
+    return wir_cannot_open;
+  }
+  if (static_cast<int64_t>(std::fread(image.data(), 1, image.size(), in.get())) != wanted) return wir_short_read;
+  in.reset();
+  if (wanted >= 35) {
+    std::memcpy(&image[0], "RIFF", 4);
+    std::memcpy(&image[8], "WAVE", 4);
+    image[34] = 32;
+  }
+  file->image = std::move(image);
+  file->data = file->image.data();
+  file->held = wanted;
+  file->length = size;
+  file->position = 0;
+  info->format = 0;
+  handle = sf_open_virtual(&virtual_io, SFM_READ, info, file);
+  if (!handle) {
+    file->image.clear();
+    file->data = nullptr;
+    file->held = file->length = 0;
+    return wir_not_parsed;
+  }
+  return wir_ok;
+}
+
+}  // namespace
+
+int allocate_memory_load_wir_sndfile(char const* path, void*, SF_INFO* info, SNDFILE*& handle, virtual_file* file) {
+  return open_wir(path, info, handle, file, false);
+}
+
+int populate_wir_sndfile_stats(char const* path, SF_INFO* info, SNDFILE*& handle, virtual_file* file) {
+  return open_wir(path, info, handle, file, true);
+}
+
+// ---- the loader ----
+
+namespace {
+
+constexpr int64_t longest_ir_frames = 10584000;
+
+// One open IR file; closes itself.
+struct ir_file {
+  SNDFILE* handle = nullptr;
+  SF_INFO info{};
+  virtual_file image;
+  bool wir = false;
+  bool open() const { return handle != nullptr; }
+  ~ir_file() {
+    if (handle) sf_close(handle);
+  }
+};
+
+std::runtime_error loading_error(char const* pair, char const* what) {
+  return std::runtime_error(std::string("File loading error (") + pair + "), " + what + " Setting default IR.");
+}
+
+std::runtime_error libsndfile_error(char const* pair, int code) {
+  switch (code) {
+    case SF_ERR_UNRECOGNISED_FORMAT:
+      return loading_error(pair, "unrecognised format.");
+    case SF_ERR_SYSTEM:
+      return loading_error(pair, "file could not be found or a more general file system error occurred.");
+    case SF_ERR_MALFORMED_FILE:
+      return loading_error(pair, "malformed or corrupt file.");
+    case SF_ERR_UNSUPPORTED_ENCODING:
+      return loading_error(pair, "unsupported encoding.");
+    default: {
+      // libsndfile has many more refusals (a sample rate of 0, say); its own words say which.
+      std::string text = sf_error_number(code);
+      if (text.empty() || text.back() != '.') text += '.';
+      return loading_error(pair, text.c_str());
+    }
+  }
+}
+
+void open_ir_file(char const* path, char const* pair, ir_file& file) {
+  if (check_filename_extension(path, ".wir")) {
+    file.wir = true;
+    switch (allocate_memory_load_wir_sndfile(path, nullptr, &file.info, file.handle, &file.image)) {
+      case wir_ok:
+        return;
+      case wir_short_read:
+        throw loading_error(pair, "WIR import failed to read entire file.");
+      case wir_cannot_open:
+        throw loading_error(pair, "WIR import could not open file.");
+      case wir_not_parsed:
+        throw libsndfile_error(pair, sf_error(nullptr));
+      default:
+        throw loading_error(pair, "WIR import found an unrecognised file.");
+    }
+  }
+  std::memset(&file.info, 0, sizeof file.info);
+  file.handle = sf_open(path, SFM_READ, &file.info);
+  if (!file.handle) throw libsndfile_error(pair, sf_error(nullptr));
+}
+
+void check_exists(std::string const& path) {
+  struct stat st {};
+  if (access(path.c_str(), F_OK) != 0 || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    throw std::runtime_error("File " + path + " could not be loaded.");
+}
+
+// Reads all of a file's frames into the zeroed interleaved buffer and spreads them over two channels.
+// `capacity` is the frame count both the read buffer (4 floats a frame) and the channels were sized for.
+void read_pair(ir_file& file, char const* pair, float* interleaved, int64_t capacity, float* left, float* right,
+               bool second_pair, float wir_gain) {
+  if (sf_seek(file.handle, 0, SEEK_SET) == -1)
+    throw std::runtime_error(
+        "Audio file processing error, internal seek failed. Processing will be disabled and plugin locked");
+  int const channels = file.info.channels;
+  int64_t const frames = std::clamp<int64_t>(file.info.frames, 0, capacity);
+  std::memset(interleaved, 0, static_cast<std::size_t>(frames) * channels * sizeof(float));
+  sf_readf_float(file.handle, interleaved, frames);  // a short read leaves zeros
+  int64_t const samples = frames * channels;
+  for (int64_t i = 0; i < samples; ++i)
+    if (!std::isfinite(interleaved[i]))
+      throw loading_error(pair, "the file holds samples that are not finite numbers.");
+  if (file.wir)
+    for (int64_t i = 0; i < samples; ++i) interleaved[i] *= wir_gain;
+  int const offset = channels == 4 && second_pair ? 2 : 0;
+  for (int64_t i = 0; i < frames; ++i) {
+    float const* frame = interleaved + i * channels;
+    if (channels == 1) {
+      left[i] = right[i] = frame[0];
+    } else {
+      left[i] = frame[offset];
+      right[i] = frame[offset + 1];
+    }
+  }
+}
+
+int bit_depth_of(int subtype, int so_far, bool second) {
+  if (subtype == SF_FORMAT_PCM_16) return 16;
+  if (subtype == SF_FORMAT_PCM_32 || subtype == SF_FORMAT_FLOAT) return second ? std::max(so_far, 32) : 32;
+  if (subtype == SF_FORMAT_PCM_24 && second) return std::max(so_far, 24);
+  return 24;
+}
+
+void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, int& frames) {
+  // A set whose allocation broke off part way has missing channels: it is made again, never handed on.
+  bool const whole = !set.empty() && std::none_of(set.channels(), set.channels() + IrBufferSet::channel_count,
+                                                  [](float* c) { return c == nullptr; });
+  if (!set.empty() && (!whole || set.buffer_frames() < 2 * target_rate)) set.release();
+  set.clear();
+  int bits_unchanged = 0, rate_unchanged = 0;
+  create_silence_ir(target_rate, set, target_rate, buffer_frames, frames, bits_unchanged, rate_unchanged);
+}
+
+}  // namespace
+
+void load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
+                                             int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
+                                             void* /*owner*/, bool dense, float noise_seconds, float noise_level,
+                                             bool noise_on, float noise_amount, float noise_dry, int seed_offset,
+                                             float noise_decay) {
+  std::string const a = path_a ? path_a : "", b = path_b ? path_b : "";
+  ir_file file_a, file_b;
+  try {
+    if (a.empty() && b.empty()) throw std::runtime_error("File loading error, no files selected. Setting default IR.");
+    if (!a.empty()) check_exists(a);
+    if (!b.empty()) check_exists(b);
+    if (!a.empty()) open_ir_file(a.c_str(), "IRx-A", file_a);
+    if (!b.empty()) open_ir_file(b.c_str(), "IRx-B", file_b);
+    if (file_a.open() && file_b.open() && file_a.info.samplerate != file_b.info.samplerate)
+      throw std::runtime_error(
+          "File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting default "
+          "IR.");
+    int const rate = file_a.open() ? file_a.info.samplerate : file_b.info.samplerate;
+    file_rate = rate;
+
+    int bits = 32;
+    if (file_a.open()) {
+      int const subtype = file_a.info.format & SF_FORMAT_SUBMASK;
+      if (subtype == 0)
+        throw std::runtime_error("File loading error (file a). Audio file could not be read (unknown format).");
+      bits = bit_depth_of(subtype, bits, false);
+    }
+    if (file_b.open()) {
+      int const subtype = file_b.info.format & SF_FORMAT_SUBMASK;
+      if (subtype == 0)
+        throw std::runtime_error("File loading error (file b). Audio file could not be read (unknown format).");
+      bits = bit_depth_of(subtype, bits, true);
+    }
+    bit_depth = bits;
+
+    auto check_channels = [](ir_file const& f, char const* which) {
+      int const c = f.info.channels;
+      if (f.open() && (c == 3 || c < 1 || c > 4))
+        throw std::runtime_error(std::string("File loading error (") + which +
+                                 "). Only mono, stereo and quad files are supported.");
+    };
+    check_channels(file_a, "file a");
+    check_channels(file_b, "file b");
+    if (rate < 8000 || rate > 200000)
+      throw std::runtime_error("File loading error, unsupported or invalid sample rate reported. Setting default IR.");
+
+    int64_t const frames_a = file_a.open() ? file_a.info.frames : 0;
+    int64_t const frames_b = file_b.open() ? file_b.info.frames : 0;
+    int64_t const F =
+        file_a.open() && file_b.open() ? std::max(frames_a, frames_b) : (file_a.open() ? frames_a : frames_b);
+    if (F >= longest_ir_frames)
+      throw std::runtime_error(
+          "File load error: impulse response too long. Processing will be disabled and plugin locked");
+    if (F < 1) throw std::runtime_error("File load error: invalid length reported. Setting default IR.");
+
+    // Room for 0.58 s of pre-delay, the rate conversion, half again and 65536 frames, so no edit reallocates.
+    float const ratio = static_cast<float>(target_rate) / static_cast<float>(rate);
+    int64_t L = F + static_cast<int64_t>(0.58f * static_cast<float>(rate));
+    L = std::max<int64_t>(L, static_cast<int64_t>(static_cast<float>(L) * ratio));
+    int64_t const capacity = L + L / 2 + 65536;
+    if (capacity > INT32_MAX)
+      throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader");
+    buffer_frames = static_cast<int>(capacity);
+
+    if (set.empty()) {
+      switch (set.allocate(buffer_frames)) {
+        case IrBufferSet::allocation::done:
+          break;
+        case IrBufferSet::allocation::no_pointer_array:
+          throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader");
+        case IrBufferSet::allocation::no_channel:
+          throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count]");
+      }
+      dspkit::aligned_float_buffer interleaved(dspkit::aligned_zeroed_floats(static_cast<std::size_t>(F) * 4));
+      if (!interleaved) throw std::runtime_error("malloc error on extracted_multichannel_samples in audio file loader");
+      if (file_a.open()) read_pair(file_a, "IRx-A", interleaved.get(), F, set[0], set[1], false, 0.01f);
+      if (file_b.open()) read_pair(file_b, "IRx-B", interleaved.get(), F, set[2], set[3], true, 3.125e-05f);
+      interleaved.reset();
+
+      int V = static_cast<int>(F);
+      if (dense)
+        convolve_ir_ch01_with_noise_to_ch23(set.channels(), buffer_frames, V, noise_seconds, rate, 0, noise_level);
+      if (noise_on)
+        add_shaped_noise(set.channels(), V, 4, 2.0f * noise_amount, noise_dry, (V % 1000) + seed_offset, noise_decay,
+                         rate);
+      if (rate != target_rate) {
+        // A set left at the file's rate would play at the wrong speed: a failed conversion is a failed load.
+        bool converted = true;
+        if (file_a.open()) {
+          int capacity_a = buffer_frames, length_a = V;
+          converted &=
+              resample_audio_file_into_preallocated_memory(set.channels(), rate, target_rate, capacity_a, length_a, 2);
+        }
+        if (converted && (file_b.open() || dense)) {
+          int capacity_b = buffer_frames, length_b = V;
+          converted &= resample_audio_file_into_preallocated_memory(set.channels() + 2, rate, target_rate, capacity_b,
+                                                                    length_b, 2);
+        }
+        if (!converted)
+          throw std::runtime_error(
+              "File loading error, the impulse response could not be converted to the processing rate. Setting "
+              "default IR.");
+      }
+      // Finite samples near the float limit can still overflow in the treatments and the conversion, and an
+      // infinity or NaN in the IR would silence or poison the convolver.
+      for (int c = 0; c < IrBufferSet::channel_count; ++c)
+        if (!std::all_of(set[c], set[c] + set.buffer_frames(), [](float v) { return std::isfinite(v); }))
+          throw std::runtime_error(
+              "File loading error, the file's sample values are too large to process. Setting default IR.");
+    }
+    frames = static_cast<int>(ratio * static_cast<float>(F));
+  } catch (std::exception const& e) {
+    MessageBoxA(nullptr, e.what(), halvane_message_title, MB_OK);
+    install_default_ir(set, target_rate, buffer_frames, frames);
+  }
+}

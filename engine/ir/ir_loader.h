@@ -1,0 +1,58 @@
+// Reads one IR slot's files (pair A, pair B, or both for true stereo) into an IrBufferSet at the engine's rate,
+// with libsndfile for every format it opens and an in-memory header rewrite for ".wir" files.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/ir/ir_buffer_set.h"
+
+// True when the name ends in the lower-case extension (".wav", ".flac"), compared case-insensitively on the
+// name's side; a name that is nothing but the extension does not match.
+bool check_filename_extension(char const* name, char const* extension);
+
+// The in-memory file behind libsndfile's virtual I/O. `length` is what libsndfile is told the file holds;
+// reads are served from the bytes actually held, which may be fewer (the statistics keep only the header).
+struct virtual_file {
+  unsigned char* data = nullptr;     // the image: points into `image`
+  int64_t length = 0;                // reported file length, bytes
+  int64_t position = 0;              // read position, 0..length
+  int64_t held = 0;                  // bytes of `data` that exist
+  std::vector<unsigned char> image;  // owns the bytes
+};
+
+sf_count_t virtual_file_get_length(void* user_data);
+sf_count_t virtual_file_seek(sf_count_t offset, int whence, void* user_data);
+sf_count_t virtual_file_read(void* destination, sf_count_t count, void* user_data);
+sf_count_t virtual_file_write(void const* source, sf_count_t count, void* user_data);
+sf_count_t virtual_file_tell(void* user_data);
+
+// Result codes of the ".wir" functions.
+enum : int {
+  wir_ok = 0,
+  wir_unrecognised = -1,  // not a ".wir" name, or an empty file
+  wir_not_parsed = -2,    // libsndfile refused the rewritten image; sf_error(nullptr) tells why
+  wir_cannot_open = -3,
+  wir_short_read = -4,
+};
+
+// Reads a ".wir" file into `file`, rewrites its header as RIFF/WAVE with 32-bit samples and opens it through
+// virtual I/O. `file` must outlive `handle`. On any failure nothing stays open and `handle` is null.
+int allocate_memory_load_wir_sndfile(char const* path, void* unused, SF_INFO* info, SNDFILE*& handle,
+                                     virtual_file* file);
+
+// As above, from the first 44 bytes only, so that the caller can read rate, frames and channels from `info`
+// cheaply. The caller closes `handle` before `file` goes.
+int populate_wir_sndfile_stats(char const* path, SF_INFO* info, SNDFILE*& handle, virtual_file* file);
+
+// Loads path_a into channels 0-1 and path_b into channels 2-3 of a new set at target_rate. Every failure is
+// shown in a message box and replaced by one second of silence (buffer_frames = 2 * target_rate,
+// frames = target_rate); only a failure to allocate that silence is thrown. With a set that is not empty on
+// entry only the lengths are worked out. `owner` is ignored.
+void load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
+                                             int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
+                                             void* owner, bool dense, float noise_seconds, float noise_level,
+                                             bool noise_on, float noise_amount, float noise_dry, int seed_offset,
+                                             float noise_decay);

@@ -1,0 +1,120 @@
+#include "engine/program/plugin_programs.h"
+
+#include <cstring>
+
+VST_Plugin_Program::VST_Plugin_Program() {
+  // Bytes reset does not write start as zeros, so a new record's file form is fully defined.
+  std::memset(static_cast<void*>(this), 0, sizeof(*this));
+  reset();
+  program_build = program_build_number;
+  program_index = 0;
+}
+
+void VST_Plugin_Program::reset() {
+#define HALVANE_T(w, n, b) n[0] = '\0';
+#define HALVANE_F(w, n, i, d) n = d;
+#define HALVANE_I(w, n, d) n = d;
+#define HALVANE_N(w, n)
+#define HALVANE_R(w, n, c)
+  HALVANE_PROGRAM_WORDS(HALVANE_T, HALVANE_F, HALVANE_I, HALVANE_N, HALVANE_R)
+#undef HALVANE_T
+#undef HALVANE_F
+#undef HALVANE_I
+#undef HALVANE_N
+#undef HALVANE_R
+  std::memcpy(program_name, "Default", 8);
+}
+
+void copy_program(VST_Plugin_Program& to, VST_Plugin_Program const& from) {
+  std::memmove(static_cast<void*>(&to), &from, sizeof(VST_Plugin_Program));
+}
+
+void copy_bank(program_bank& to, program_bank const& from) {
+  std::memmove(static_cast<void*>(to.data()), from.data(), sizeof(program_bank));
+}
+
+std::string program_name_text(VST_Plugin_Program const& program) {
+  return std::string(program.program_name, strnlen(program.program_name, program_name_bytes));
+}
+
+void set_program_name(VST_Plugin_Program& program, std::string_view name) {
+  std::size_t const n = name.size() < program_name_bytes ? name.size() : program_name_bytes;
+  std::memcpy(program.program_name, name.data(), n);
+  if (n < program_name_bytes) program.program_name[n] = '\0';
+}
+
+std::string program_path_text(char const (&field)[program_path_bytes]) {
+  return std::string(field, strnlen(field, program_path_bytes));
+}
+
+bool set_program_path(char (&field)[program_path_bytes], std::string_view path) {
+  if (path.size() >= program_path_bytes) return false;
+  std::memcpy(field, path.data(), path.size());
+  field[path.size()] = '\0';
+  return true;
+}
+
+namespace {
+
+using float_member = float VST_Plugin_Program::*;
+
+struct parameter_table {
+  std::array<int, parameter_count> word{};
+  std::array<float_member, parameter_count> member{};
+};
+
+constexpr void put(parameter_table& t, int index, int word, float_member member) {
+  if (index < 0) return;
+  t.word[index] = word;
+  t.member[index] = member;
+}
+
+constexpr parameter_table make_parameter_table() {
+  parameter_table t;
+  t.word.fill(-1);
+#define HALVANE_SKIP(...)
+#define HALVANE_F(w, n, i, d) put(t, i, w, &VST_Plugin_Program::n);
+  HALVANE_PROGRAM_WORDS(HALVANE_SKIP, HALVANE_F, HALVANE_SKIP, HALVANE_SKIP, HALVANE_SKIP)
+#undef HALVANE_F
+#undef HALVANE_SKIP
+  return t;
+}
+
+constexpr parameter_table parameters = make_parameter_table();
+
+}  // namespace
+
+int parameter_word(int index) {
+  return index >= 0 && index < parameter_count ? parameters.word[index] : -1;
+}
+
+float* parameter_value(VST_Plugin_Program& program, int index) {
+  if (index < 0 || index >= parameter_count || !parameters.member[index]) return nullptr;
+  return &(program.*parameters.member[index]);
+}
+
+float const* parameter_value(VST_Plugin_Program const& program, int index) {
+  return parameter_value(const_cast<VST_Plugin_Program&>(program), index);
+}
+
+float effective_master_gain(VST_Plugin_Program const& program0, VST_Plugin_Program const& current) {
+  float const lock = program0.master_gain_lock_status;
+  return lock * program0.master_gain_locked_value + (1.0f - lock) * current.master_gain;
+}
+
+float effective_master_mix(VST_Plugin_Program const& program0, VST_Plugin_Program const& current) {
+  float const lock = program0.master_mix_lock_status;
+  return lock * program0.master_mix_locked_value + (1.0f - lock) * current.master_mix;
+}
+
+std::array<program_word_info, program_named_word_count> const program_words = {{
+#define HALVANE_SKIP(...)
+#define HALVANE_F(w, n, i, d) {w, i, false, #n},
+#define HALVANE_I(w, n, d) {w, -1, true, #n},
+#define HALVANE_N(w, n) {w, -1, true, #n},
+    HALVANE_PROGRAM_WORDS(HALVANE_SKIP, HALVANE_F, HALVANE_I, HALVANE_N, HALVANE_SKIP)
+#undef HALVANE_F
+#undef HALVANE_I
+#undef HALVANE_N
+#undef HALVANE_SKIP
+}};

@@ -1,0 +1,423 @@
+#include "engine/ir/ir_loader.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::scripted_message_boxes;
+using testing_support::temp_folder;
+
+// Sample v of channel c at frame i in every fixture: distinct per channel, inside +-1.
+float fixture_sample(int c, int64_t i) { return 0.1f * static_cast<float>(c + 1) * std::sin(0.01f * (i + 1)); }
+
+// Writes an audio file through libsndfile; frames of fixture_sample unless `value` says otherwise.
+void write_audio(std::string const& path, int format, int channels, int rate, int64_t frames,
+                 std::function<float(int, int64_t)> value = fixture_sample) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << path << ": " << sf_strerror(nullptr);
+  std::vector<float> block(static_cast<std::size_t>(4096) * channels);
+  for (int64_t done = 0; done < frames;) {
+    int64_t const n = std::min<int64_t>(4096, frames - done);
+    for (int64_t i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c) block[i * channels + c] = value(c, done + i);
+    sf_writef_float(f, block.data(), n);
+    done += n;
+  }
+  sf_close(f);
+}
+
+void write_bytes(std::string const& path, std::vector<unsigned char> const& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+void put32(std::vector<unsigned char>& b, int at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
+void put16(std::vector<unsigned char>& b, int at, uint16_t v) { std::memcpy(&b[at], &v, 2); }
+
+// A ".wir" image: a canonical 44-byte float WAVE header whose magic and bits field are not WAVE's, then floats.
+std::vector<unsigned char> wir_image(int channels, int rate, std::vector<float> const& samples) {
+  std::vector<unsigned char> b(44 + samples.size() * 4);
+  std::memcpy(&b[0], "wvIR", 4);
+  put32(b, 4, static_cast<uint32_t>(b.size() - 8));
+  std::memcpy(&b[8], "imp ", 4);
+  std::memcpy(&b[12], "fmt ", 4);
+  put32(b, 16, 16);
+  put16(b, 20, 3);  // IEEE float
+  put16(b, 22, static_cast<uint16_t>(channels));
+  put32(b, 24, static_cast<uint32_t>(rate));
+  put32(b, 28, static_cast<uint32_t>(rate * channels * 4));
+  put16(b, 32, static_cast<uint16_t>(channels * 4));
+  put16(b, 34, 0);  // not 32: the loader puts that right
+  std::memcpy(&b[36], "data", 4);
+  put32(b, 40, static_cast<uint32_t>(samples.size() * 4));
+  std::memcpy(&b[44], samples.data(), samples.size() * 4);
+  return b;
+}
+
+struct load_result {
+  IrBufferSet set;
+  int buffer_frames = -1, frames = -1, bits = -1, file_rate = -1;
+  std::vector<std::string> messages;
+};
+
+load_result load(std::string const& a, std::string const& b, int target_rate = 48000, bool dense = false,
+                 bool noise = false) {
+  scripted_message_boxes boxes;
+  load_result r;
+  load_libsndfile_into_unallocated_memory(a.c_str(), b.c_str(), r.set, target_rate, r.buffer_frames, r.frames, r.bits,
+                                          r.file_rate, nullptr, dense, 0.01f, 1.0f, noise, 0.5f, 1.0f, 0, 0.5f);
+  for (auto const& box : boxes.boxes()) {
+    EXPECT_EQ(box.caption, "Quellwave: Halvane");
+    EXPECT_EQ(box.type, 0);
+    r.messages.push_back(box.text);
+  }
+  return r;
+}
+
+bool is_silent(IrBufferSet const& set, int c, int from, int to) {
+  for (int i = from; i < to; ++i)
+    if (set[c][i] != 0.0f) return false;
+  return true;
+}
+
+void expect_default_ir(load_result const& r, int target_rate = 48000) {
+  ASSERT_FALSE(r.set.empty());
+  EXPECT_EQ(r.buffer_frames, 2 * target_rate);
+  EXPECT_EQ(r.frames, target_rate);
+  EXPECT_GE(r.set.buffer_frames(), 2 * target_rate);
+  for (int c = 0; c < 4; ++c) EXPECT_TRUE(is_silent(r.set, c, 0, 2 * target_rate)) << c;
+}
+
+constexpr int wav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int wav_float = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+
+TEST(IrLoader, RejectedFilesGiveTheirMessageAndOneSecondOfSilence) {
+  temp_folder dir;
+  auto p = [&](char const* name) { return dir.path() + "/" + name; };
+  write_audio(p("mono48.wav"), wav16, 1, 48000, 1000);
+  write_audio(p("mono44.wav"), wav16, 1, 44100, 1000);
+  write_audio(p("three.wav"), wav16, 3, 48000, 1000);
+  write_audio(p("six.wav"), wav16, 6, 48000, 1000);
+  write_audio(p("r7999.wav"), wav16, 1, 7999, 100);
+  write_audio(p("r200001.wav"), wav16, 1, 200001, 100);
+  write_audio(p("empty.wav"), wav16, 1, 48000, 0);
+  write_audio(p("nan.wav"), wav_float, 2, 48000, 100,
+              [](int c, int64_t i) { return i == 50 && c == 1 ? std::nanf("") : 0.1f; });
+  write_audio(p("inf.wav"), wav_float, 1, 48000, 100, [](int, int64_t i) { return i == 3 ? INFINITY : 0.1f; });
+  std::vector<unsigned char> junk(1000);
+  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<unsigned char>(i * 37);
+  write_bytes(p("junk.wav"), junk);
+  write_bytes(p("junk.wir"), junk);
+  auto canonical = wir_image(1, 48000, std::vector<float>(100, 0.5f));
+  write_bytes(p("truncated.wir"), std::vector<unsigned char>(canonical.begin(), canonical.begin() + 30));
+  write_bytes(p("empty.wir"), {});
+  auto rate0 = wir_image(1, 0, std::vector<float>(4, 0.5f));
+  std::memcpy(&rate0[0], "RIFF", 4);
+  std::memcpy(&rate0[8], "WAVE", 4);
+  put16(rate0, 34, 32);
+  write_bytes(p("rate0.wav"), rate0);
+  mkdir(p("folder.wav").c_str(), 0700);
+
+  struct row {
+    std::string a, b, message;
+  };
+  std::string const unsupported_rate =
+      "File loading error, unsupported or invalid sample rate reported. Setting default IR.";
+  std::vector<row> const rows = {
+      {"", "", "File loading error, no files selected. Setting default IR."},
+      {p("folder.wav"), "", "File " + p("folder.wav") + " could not be loaded."},
+      {"", p("missing.wav"), "File " + p("missing.wav") + " could not be loaded."},
+      {p("mono48.wav"), p("mono44.wav"),
+       "File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting default "
+       "IR."},
+      {p("three.wav"), "", "File loading error (file a). Only mono, stereo and quad files are supported."},
+      {p("mono48.wav"), p("six.wav"), "File loading error (file b). Only mono, stereo and quad files are supported."},
+      {p("r7999.wav"), "", unsupported_rate},
+      {"", p("r200001.wav"), unsupported_rate},
+      {p("empty.wav"), "", "File load error: invalid length reported. Setting default IR."},
+      {p("junk.wav"), "", "File loading error (IRx-A), unrecognised format. Setting default IR."},
+      {"", p("junk.wav"), "File loading error (IRx-B), unrecognised format. Setting default IR."},
+      {p("rate0.wav"), "",
+       "File loading error (IRx-A), Internal error : SF_INFO struct incomplete. Setting default IR."},
+      {p("junk.wir"), "", "File loading error (IRx-A), Error in WAV file. No 'data' chunk marker. Setting default IR."},
+      {p("truncated.wir"), "", "File loading error (IRx-A), unrecognised format. Setting default IR."},
+      {p("empty.wir"), "", "File loading error (IRx-A), WIR import found an unrecognised file. Setting default IR."},
+      {p("nan.wav"), "",
+       "File loading error (IRx-A), the file holds samples that are not finite numbers. Setting default IR."},
+      {"", p("inf.wav"),
+       "File loading error (IRx-B), the file holds samples that are not finite numbers. Setting default IR."},
+  };
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.a + " | " + r.b);
+    load_result const got = load(r.a, r.b);
+    ASSERT_EQ(got.messages.size(), 1u);
+    EXPECT_EQ(got.messages[0], r.message);
+    expect_default_ir(got);
+  }
+}
+
+TEST(IrLoader, LimitsOfRateAndLengthAreInclusive) {
+  temp_folder dir;
+  auto p = [&](char const* name) { return dir.path() + "/" + name; };
+  write_audio(p("r8000.wav"), wav16, 1, 8000, 100);
+  write_audio(p("r200000.wav"), wav16, 1, 200000, 100);
+  constexpr int u8 = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+  write_audio(p("longest.wav"), u8, 1, 192000, 10583999, [](int, int64_t) { return 0.0f; });
+  write_audio(p("too_long.wav"), u8, 1, 192000, 10584000, [](int, int64_t) { return 0.0f; });
+  for (char const* name : {"r8000.wav", "r200000.wav"}) {
+    load_result const r = load(p(name), "", 8000);
+    EXPECT_TRUE(r.messages.empty()) << name;
+    EXPECT_EQ(r.frames, 100 * 8000 / (std::strcmp(name, "r8000.wav") == 0 ? 8000 : 200000)) << name;
+  }
+  // Lengths only: a set that is not empty on entry is not read into.
+  auto lengths_only = [&](std::string const& path) {
+    scripted_message_boxes boxes;
+    load_result r;
+    r.set.allocate(16);
+    r.set[0][3] = 5.0f;
+    load_libsndfile_into_unallocated_memory(path.c_str(), "", r.set, 192000, r.buffer_frames, r.frames, r.bits,
+                                            r.file_rate, nullptr, false, 0, 0, false, 0, 0, 0, 0);
+    for (auto const& box : boxes.boxes()) r.messages.push_back(box.text);
+    return r;
+  };
+  load_result const ok = lengths_only(p("longest.wav"));
+  EXPECT_TRUE(ok.messages.empty());
+  EXPECT_EQ(ok.frames, 10583999);
+  EXPECT_EQ(ok.set.buffer_frames(), 16);
+  EXPECT_EQ(ok.set[0][3], 5.0f);
+  load_result const long_one = lengths_only(p("too_long.wav"));
+  ASSERT_EQ(long_one.messages.size(), 1u);
+  EXPECT_EQ(long_one.messages[0],
+            "File load error: impulse response too long. Processing will be disabled and plugin locked");
+  // The small set given was replaced by one big enough for the silence.
+  expect_default_ir(long_one, 192000);
+}
+
+TEST(IrLoader, ChannelLayoutsFillTheirPairs) {
+  temp_folder dir;
+  auto p = [&](char const* name) { return dir.path() + "/" + name; };
+  write_audio(p("mono.wav"), wav16, 1, 48000, 500);
+  write_audio(p("stereo.wav"), wav16, 2, 48000, 500);
+  write_audio(p("quad.wav"), wav16, 4, 48000, 800);
+  auto near = [](float got, float want) { return std::fabs(got - want) < 1.0f / 16384; };
+  auto check = [&](load_result const& r, int c, int file_channel, int frames) {
+    for (int i = 0; i < frames; ++i)
+      ASSERT_TRUE(near(r.set[c][i], fixture_sample(file_channel, i))) << "channel " << c << " frame " << i;
+    EXPECT_TRUE(is_silent(r.set, c, frames, r.set.buffer_frames())) << c;
+  };
+  {
+    load_result const r = load(p("mono.wav"), "");
+    EXPECT_TRUE(r.messages.empty());
+    check(r, 0, 0, 500), check(r, 1, 0, 500);
+    EXPECT_TRUE(is_silent(r.set, 2, 0, r.buffer_frames) && is_silent(r.set, 3, 0, r.buffer_frames));
+  }
+  {
+    load_result const r = load("", p("mono.wav"));
+    check(r, 2, 0, 500), check(r, 3, 0, 500);
+    EXPECT_TRUE(is_silent(r.set, 0, 0, r.buffer_frames) && is_silent(r.set, 1, 0, r.buffer_frames));
+  }
+  {
+    // Quad as A gives its first two channels, as B its last two; the shorter stereo B is not polluted by
+    // what A left in the shared read buffer.
+    load_result const r = load(p("quad.wav"), p("stereo.wav"));
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.frames, 800);
+    check(r, 0, 0, 800), check(r, 1, 1, 800), check(r, 2, 0, 500), check(r, 3, 1, 500);
+    load_result const q = load(p("stereo.wav"), p("quad.wav"));
+    check(q, 0, 0, 500), check(q, 1, 1, 500), check(q, 2, 2, 800), check(q, 3, 3, 800);
+  }
+}
+
+TEST(IrLoader, EveryEncodingLoadsWithItsBitDepth) {
+  temp_folder dir;
+  struct row {
+    char const* name;
+    int format;
+    int bits;
+  };
+  std::vector<row> const rows = {
+      {"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16},   {"pcm24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 24},
+      {"pcm32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 32},   {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 32},
+      {"double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 24},  {"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 24},
+      {"pcm16.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16}, {"pcm24.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 24},
+      {"float.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 32},  {"pcm16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16},
+      {"pcm24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24}, {"pcm16.sd2", SF_FORMAT_SD2 | SF_FORMAT_PCM_16, 16},
+      {"pcm24.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 24},   {"float.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 32},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string const path = dir.path() + "/" + r.name;
+    write_audio(path, r.format, 2, 48000, 300);
+    load_result const got = load(path, "");
+    EXPECT_TRUE(got.messages.empty()) << (got.messages.empty() ? "" : got.messages[0]);
+    EXPECT_EQ(got.bits, r.bits);
+    EXPECT_EQ(got.file_rate, 48000);
+    EXPECT_EQ(got.frames, 300);
+    float const tolerance = (r.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_U8 ? 1.0f / 64 : 1.0f / 16384;
+    for (int i : {0, 150, 299}) {
+      EXPECT_NEAR(got.set[0][i], fixture_sample(0, i), tolerance);
+      EXPECT_NEAR(got.set[1][i], fixture_sample(1, i), tolerance);
+    }
+  }
+  // The pair's bit depth: B's 16-bit PCM wins outright, its float only raises.
+  std::string const a16 = dir.path() + "/pcm16.wav", b_float = dir.path() + "/float.wav";
+  EXPECT_EQ(load(a16, b_float).bits, 32);
+  EXPECT_EQ(load(b_float, a16).bits, 16);
+  EXPECT_EQ(load("", a16).bits, 16);
+}
+
+TEST(IrLoader, ResamplesA441FileIntoA48kEngine) {
+  temp_folder dir;
+  std::string const path = dir.path() + "/stereo441.wav";
+  double const pi = std::numbers::pi;
+  write_audio(path, wav_float, 2, 44100, 44100, [&](int c, int64_t i) {
+    return static_cast<float>((c == 0 ? 0.5 : 0.25) * std::sin(2 * pi * 1000.0 * i / 44100));
+  });
+  load_result const r = load(path, "");
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(r.buffer_frames, 179296);
+  EXPECT_EQ(r.set.buffer_frames(), 179296);
+  EXPECT_EQ(r.frames, 48000);
+  EXPECT_EQ(r.file_rate, 44100);
+  EXPECT_EQ(r.bits, 32);
+  for (int i : {500, 24000, 47000}) {
+    double const want = 0.98 * std::sin(2 * pi * 1000.0 * i / 48000);
+    EXPECT_NEAR(r.set[0][i], 0.5 * want, 2e-4) << i;
+    EXPECT_NEAR(r.set[1][i], 0.25 * want, 2e-4) << i;
+  }
+  EXPECT_TRUE(is_silent(r.set, 2, 0, r.buffer_frames) && is_silent(r.set, 3, 0, r.buffer_frames));
+}
+
+TEST(IrLoader, WirFilesLoadThroughTheHeaderRewrite) {
+  temp_folder dir;
+  std::vector<float> samples(2 * 200);
+  for (int i = 0; i < 200; ++i) samples[2 * i] = 0.5f * (i % 7), samples[2 * i + 1] = -0.25f * (i % 5);
+  std::string const path = dir.path() + "/room.WIR";
+  write_bytes(path, wir_image(2, 48000, samples));
+  load_result const r = load(path, path);
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  EXPECT_EQ(r.frames, 200);
+  EXPECT_EQ(r.bits, 32);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_FLOAT_EQ(r.set[0][i], samples[2 * i] * 0.01f);
+    ASSERT_FLOAT_EQ(r.set[1][i], samples[2 * i + 1] * 0.01f);
+    // Pair B of the same file comes in 320 times quieter.
+    ASSERT_FLOAT_EQ(r.set[2][i], samples[2 * i] * 3.125e-05f);
+  }
+  // The file on disk is not changed by the rewrite.
+  FILE* f = std::fopen(path.c_str(), "rb");
+  char magic[4];
+  ASSERT_EQ(std::fread(magic, 1, 4, f), 4u);
+  std::fclose(f);
+  EXPECT_EQ(std::string(magic, 4), "wvIR");
+
+  // The statistics read only the header yet report the whole length.
+  SF_INFO info{};
+  SNDFILE* handle = nullptr;
+  virtual_file image;
+  ASSERT_EQ(populate_wir_sndfile_stats(path.c_str(), &info, handle, &image), wir_ok);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(info.samplerate, 48000);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.frames, 200);
+  EXPECT_EQ(image.held, 44);
+  std::vector<float> past_header(16, 1.0f);
+  EXPECT_EQ(sf_readf_float(handle, past_header.data(), 8), 0);  // nothing is held beyond the header
+  sf_close(handle);
+
+  EXPECT_EQ(populate_wir_sndfile_stats((dir.path() + "/missing.wir").c_str(), &info, handle, &image), wir_unrecognised);
+  std::string const stub = dir.path() + "/stub.wir";  // shorter than a header
+  write_bytes(stub, std::vector<unsigned char>(40, 0));
+  EXPECT_EQ(populate_wir_sndfile_stats(stub.c_str(), &info, handle, &image), wir_short_read);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(handle, nullptr);
+}
+
+TEST(IrLoader, TreatmentsAtTheFileRate) {
+  temp_folder dir;
+  std::string const path = dir.path() + "/stereo.wav";
+  write_audio(path, wav_float, 2, 48000, 2000);
+  load_result const plain = load(path, "");
+  load_result const dense = load(path, "", 48000, true);
+  ASSERT_TRUE(dense.messages.empty());
+  EXPECT_FALSE(is_silent(dense.set, 2, 0, 2000));
+  EXPECT_FALSE(is_silent(dense.set, 3, 0, 2000));
+  EXPECT_EQ(dense.frames, 2000);
+  load_result const noisy = load(path, "", 48000, false, true);
+  load_result const again = load(path, "", 48000, false, true);
+  ASSERT_TRUE(noisy.messages.empty());
+  EXPECT_NE(std::vector<float>(noisy.set[0], noisy.set[0] + 2000),
+            std::vector<float>(plain.set[0], plain.set[0] + 2000));
+  EXPECT_EQ(std::vector<float>(noisy.set[0], noisy.set[0] + 2000),
+            std::vector<float>(again.set[0], again.set[0] + 2000));
+  // Finite samples at the float limit overflow in the treatments and the rate conversion: refused, not
+  // handed on as infinities and NaN.
+  std::string const huge = dir.path() + "/huge.wav";
+  write_audio(huge, wav_float, 2, 44100, 2000, [](int, int64_t i) { return i % 3 ? 3e38f : -3e38f; });
+  std::string const too_large =
+      "File loading error, the file's sample values are too large to process. Setting default IR.";
+  for (bool treat : {false, true}) {
+    load_result const r = load(huge, "", 48000, treat, treat);
+    ASSERT_EQ(r.messages.size(), 1u) << treat;
+    EXPECT_EQ(r.messages[0], too_large);
+    expect_default_ir(r);
+  }
+}
+
+TEST(CheckFilenameExtension, CaseOfTheNameOnly) {
+  EXPECT_TRUE(check_filename_extension("IR.WAV", ".wav"));
+  EXPECT_TRUE(check_filename_extension("x.flac", ".flac"));
+  EXPECT_TRUE(check_filename_extension("/a/b/Hall.Wir", ".wir"));
+  EXPECT_FALSE(check_filename_extension(".wav", ".wav"));
+  EXPECT_FALSE(check_filename_extension("x.wav", ".WAV"));
+  EXPECT_FALSE(check_filename_extension("x.wav", ".flac"));
+  EXPECT_FALSE(check_filename_extension("", ".wav"));
+}
+
+TEST(VirtualFile, SeeksClampAndReadsStopAtTheBytesHeld) {
+  virtual_file f;
+  f.image = {1, 2, 3, 4, 5, 6, 7, 8};
+  f.data = f.image.data();
+  f.held = 4;  // as the statistics reader: fewer bytes held than reported
+  f.length = 8;
+  unsigned char out[8] = {};
+  EXPECT_EQ(virtual_file_seek(0, SEEK_END, &f), 8);
+  EXPECT_EQ(virtual_file_read(out, 4, &f), 0);
+  EXPECT_EQ(virtual_file_seek(-100, SEEK_CUR, &f), 0);
+  EXPECT_EQ(virtual_file_seek(100, SEEK_SET, &f), 8);
+  EXPECT_EQ(virtual_file_seek(2, SEEK_SET, &f), 2);
+  EXPECT_EQ(virtual_file_read(out, 100, &f), 2);
+  EXPECT_EQ(out[0], 3);
+  EXPECT_EQ(out[1], 4);
+  EXPECT_EQ(virtual_file_tell(&f), 4);
+  EXPECT_EQ(virtual_file_seek(2, SEEK_CUR, &f), 6);
+  EXPECT_EQ(virtual_file_read(out, 2, &f), 0);  // past the held bytes: nothing, not a negative count
+  EXPECT_EQ(virtual_file_write(out, 2, &f), 0);
+  EXPECT_EQ(virtual_file_get_length(&f), 8);
+  // Offsets as large as a header can make them saturate at the ends, never wrap round to the other one.
+  EXPECT_EQ(virtual_file_seek(INT64_MAX, SEEK_CUR, &f), 8);
+  EXPECT_EQ(virtual_file_seek(INT64_MAX, SEEK_END, &f), 8);
+  EXPECT_EQ(virtual_file_seek(INT64_MIN, SEEK_CUR, &f), 0);
+  EXPECT_EQ(virtual_file_seek(4, SEEK_SET, &f), 4);
+  EXPECT_EQ(virtual_file_seek(INT64_MIN, SEEK_END, &f), 0);
+}
+
+}  // namespace
