@@ -24,7 +24,7 @@ double CKnob::angleOf(CPoint where) const {
 }
 
 float CKnob::valueForAngle(CPoint where) const {
-  double t = start_angle - angleOf(where);
+  double t = std::fmod(start_angle - angleOf(where), 360.0);
   if (t < 0) t += 360.0;
   if (t > sweep) t = t > (360.0 + sweep) / 2 ? 0.0 : sweep;  // below the knob: the nearer end
   return min_ + float(t / sweep) * (max_ - min_);

@@ -32,9 +32,12 @@ CSplashScreen::CSplashScreen(CRect const& size, CControlListener* listener, long
   modalView = new CDefaultSplashScreenView(toDisplay, this, background, offset);
 }
 
-CSplashScreen::~CSplashScreen() {
-  if (CFrame* frame = getFrame(); frame != nullptr && frame->getModalView() == modalView) frame->setModalView(nullptr);
-  setModalView(nullptr);
+CSplashScreen::~CSplashScreen() { setModalView(nullptr); }
+
+void CSplashScreen::removed(CViewContainer* parent) {
+  if (CFrame* frame = getFrame(); frame != nullptr && modalView != nullptr && frame->getModalView() == modalView)
+    frame->setModalView(nullptr);
+  CControl::removed(parent);
 }
 
 void CSplashScreen::setModalView(CView* view) {

@@ -31,6 +31,8 @@ class CSplashScreen : public CControl, public CControlListener {
   // From the modal view: closes the splash.
   void valueChanged(CControl* control) override;
   bool isTypeOf(char const* name) const override;
+  // Leaving the frame takes the picture off it: it reports to this control.
+  void removed(CViewContainer* parent) override;
 
  protected:
   // Replaces the picture view (a subclass's own); the splash owns the one reference given.
