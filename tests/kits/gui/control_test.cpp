@@ -174,9 +174,9 @@ TEST(Controls, WheelStepsAreTheWheelIncrementOfTheRangeAndStayInside) {
 }
 
 TEST(Controls, SliderDragFineDragAndJumpToThePointer) {
+  CBitmap handle(9, 10);  // outlives the frame, whose slider holds it
   test_frame frame;
   recording_listener listener;
-  CBitmap handle(9, 10);
   auto* slider = new CHorizontalSlider(CRect(0, 0, 109, 10), &listener, 2, 0, 100, &handle, nullptr);
   frame.addView(slider);
   slider->setValue(0.f);

@@ -36,8 +36,8 @@ struct tab_fixture : ::testing::Test {
       tabs->addTab(pages.back(), title);
     }
   }
+  CBitmap tab_bitmap{40, 40};  // buttons of 40 x 20; outlives the frame, whose buttons hold it
   test_frame frame{300, 200};
-  CBitmap tab_bitmap{40, 40};  // buttons of 40 x 20
   recording_tabs* tabs;
   CRect page_rect;
   std::vector<CView*> pages;
