@@ -61,6 +61,22 @@ void CControl::setValueFromUser(float value) {
   }
 }
 
+bool CControl::wheelStep(float distance) {
+  if (!mouse_enabled_) return false;
+  float const before = value_;
+  setValue(value_ + distance * wheel_inc_ * (max_ - min_));
+  bounceValue();
+  if (value_ != before) {
+    invalid();
+    if (listener_ != nullptr) {
+      beginEdit();
+      listener_->valueChanged(this);
+      endEdit();
+    }
+  }
+  return true;
+}
+
 bool CControl::isTypeOf(char const* name) const {
   return (name != nullptr && std::strcmp(name, "CControl") == 0) || CView::isTypeOf(name);
 }

@@ -56,6 +56,9 @@ class CControl : public CView {
  protected:
   // Sets the value from a gesture and reports it when it changed.
   void setValueFromUser(float value);
+  // The kit's wheel step for knobs and sliders: distance x wheel increment of the range, kept in range and
+  // reported inside an edit bracket. False while the mouse is disabled.
+  bool wheelStep(float distance);
 
   CControlListener* listener_;   // not owned, may be null
   long tag_;

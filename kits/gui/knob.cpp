@@ -81,21 +81,7 @@ CMouseEventResult CKnob::onMouseMoved(CPoint& where, long const& buttons) {
   return kMouseEventHandled;
 }
 
-bool CKnob::onWheel(CPoint const&, float const& distance, long const&) {
-  if (!mouse_enabled_) return false;
-  float const before = value_;
-  setValue(value_ + distance * wheel_inc_ * (max_ - min_));
-  bounceValue();
-  if (value_ != before) {
-    invalid();
-    if (listener_ != nullptr) {
-      beginEdit();
-      listener_->valueChanged(this);
-      endEdit();
-    }
-  }
-  return true;
-}
+bool CKnob::onWheel(CPoint const&, float const& distance, long const&) { return wheelStep(distance); }
 
 bool CKnob::isTypeOf(char const* name) const {
   return (name != nullptr && std::strcmp(name, "CKnob") == 0) || CControl::isTypeOf(name);

@@ -81,9 +81,9 @@ void CParamDisplay::drawText(CDrawContext* context, char const* text) {
   if (background_ != nullptr) {
     background_->draw(context, size_);
   } else if (style_ & kBoxFrame) {
-    // A value box: rounded back box with a soft frame.
+    // A value box: a rounded box, filled unless transparent, with a soft frame.
     CRect const box = CRect(size_).inset(0, 1);
-    if (back_color_.alpha != 0) {
+    if (!transparent_ && back_color_.alpha != 0) {
       context->setFillColor(back_color_);
       context->drawRoundRect(box, 3.0, kDrawFilled);
     }
