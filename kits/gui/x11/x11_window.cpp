@@ -223,6 +223,8 @@ void X11Window::handleEvent(void* raw) {
       last_click_button_ = b.button;
       last_click_ = where;
       frame_->onMouseDown(where, state);
+      // Inside a host's window the keyboard goes to the host until a text field here asks for it.
+      if (frame_->getFocusView() != nullptr) XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
       break;
     }
     case ButtonRelease: {

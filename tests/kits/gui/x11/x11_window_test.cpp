@@ -165,4 +165,96 @@ TEST(X11Window, SyntheticClickChangesAControlAndTheWindowShowsTheFrame) {
   XCloseDisplay(user);
 }
 
+// A view that takes file drops and keeps the first path.
+struct drop_target : CView {
+  drop_target() : CView(CRect(0, 0, 200, 100)) {}
+  bool onDrop(CDragContainer* drag, CPoint const& where) override {
+    long type = 0;
+    char const* item = drag->getItem(0, type);
+    if (item == nullptr || type != CDragContainer::kFile) return false;
+    path = item;
+    at = where;
+    return true;
+  }
+  std::string path;
+  CPoint at;
+};
+
+TEST(X11Window, FileDroppedThroughXdndReachesTheViewUnderThePointer) {
+  virtual_display server;
+  if (!server.running()) GTEST_SKIP() << "Xvfb is not available";
+  CFrame frame(CRect(0, 0, 200, 100), nullptr);
+  auto* target = new drop_target;
+  frame.addView(target);
+  X11Window window(&frame, 0, "Halvane drop test", server.name());
+  ASSERT_TRUE(window.isOpen());
+  Window const dest = Window(window.getWindow());
+
+  // The dragging application: its own connection and window, owning the XDND selection.
+  Display* source = XOpenDisplay(server.name());
+  ASSERT_NE(source, nullptr);
+  Window const src = XCreateSimpleWindow(source, DefaultRootWindow(source), 0, 0, 10, 10, 0, 0, 0);
+  auto atom = [&](char const* name) { return XInternAtom(source, name, False); };
+  Atom const selection = atom("XdndSelection"), uri_list = atom("text/uri-list");
+  XSetSelectionOwner(source, selection, src, CurrentTime);
+  auto send = [&](char const* type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = source;
+    e.xclient.window = dest;
+    e.xclient.message_type = atom(type);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(src);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(source, dest, False, NoEventMask, &e);
+    XFlush(source);
+  };
+  // Runs both sides until the source has seen a message of the given type; serves the data request.
+  auto run_until = [&](char const* reply_type, long* l1) {
+    for (int i = 0; i < 300; ++i) {
+      window.idle();
+      while (XPending(source) > 0) {
+        XEvent e;
+        XNextEvent(source, &e);
+        if (e.type == SelectionRequest) {
+          XSelectionRequestEvent const& r = e.xselectionrequest;
+          std::string const list = "file:///tmp/IR%20Hall%20L.wav\r\n";
+          XChangeProperty(source, r.requestor, r.property, uri_list, 8, PropModeReplace,
+                          reinterpret_cast<unsigned char const*>(list.data()), int(list.size()));
+          XEvent n{};
+          n.xselection.type = SelectionNotify;
+          n.xselection.requestor = r.requestor;
+          n.xselection.selection = r.selection;
+          n.xselection.target = r.target;
+          n.xselection.property = r.property;
+          n.xselection.time = r.time;
+          XSendEvent(source, r.requestor, False, NoEventMask, &n);
+          XFlush(source);
+        } else if (e.type == ClientMessage && e.xclient.message_type == atom(reply_type)) {
+          *l1 = e.xclient.data.l[1];
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+
+  long accepted = 0;
+  send("XdndEnter", 5L << 24, long(uri_list), 0, 0);
+  send("XdndPosition", 0, (60L << 16) | 30L, CurrentTime, long(atom("XdndActionCopy")));
+  ASSERT_TRUE(run_until("XdndStatus", &accepted));
+  EXPECT_EQ(accepted & 1, 1);
+  send("XdndDrop", 0, CurrentTime, 0, 0);
+  ASSERT_TRUE(run_until("XdndFinished", &accepted));
+  EXPECT_EQ(accepted & 1, 1);
+  EXPECT_EQ(target->path, "/tmp/IR Hall L.wav");
+  EXPECT_EQ(target->at, CPoint(60, 30));
+  XDestroyWindow(source, src);
+  XCloseDisplay(source);
+}
+
 }  // namespace
