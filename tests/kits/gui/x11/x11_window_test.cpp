@@ -1,6 +1,8 @@
 // The X11 window under a virtual X server: a synthetic click and a wheel turn reach the controls, and the
 // window shows the frame's picture. Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -43,31 +45,29 @@ bool file_exists(std::string const& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// Xvfb on the first free display number from 90 upwards, stopped at the end.
+// Xvfb on a display number it picks itself (so parallel tests never share one), stopped at the end.
 class virtual_display {
  public:
   virtual_display() {
     if (!file_exists("/usr/bin/Xvfb")) return;
-    for (int n = 90 + int(getpid() % 50); n < 200 && pid_ <= 0; ++n) {
-      std::string const number = std::to_string(n);
-      if (file_exists(std::string("/tmp/.X").append(number).append("-lock")) ||
-          file_exists(std::string("/tmp/.X11-unix/X").append(number)))
-        continue;
-      name_ = std::string(":").append(number);
-      char const* argv[] = {"/usr/bin/Xvfb", name_.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
-      if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-      // Wait for the server to answer (it fails at once when another one took the number meanwhile).
-      for (int i = 0; i < 100 && pid_ > 0; ++i) {
-        if (Display* d = XOpenDisplay(name_.c_str())) {
-          XCloseDisplay(d);
-          return;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) pid_ = 0;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    fcntl(fds[1], F_SETFD, 0);  // the server writes its display number here
+    std::string const fd = std::to_string(fds[1]);
+    char const* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+                          "-nolisten", "tcp", nullptr};
+    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    char c = 0;
+    while (pid_ > 0 && poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
       stop();
+      return;
     }
+    name_ = std::string(":").append(number);
   }
   ~virtual_display() { stop(); }
   bool running() const { return pid_ > 0; }
