@@ -223,7 +223,7 @@ void button_face(cairo_t* cr, palette const& p, double y, double w, double h, bo
   cairo_stroke(cr);
 }
 
-void draw(cairo_t* cr, palette const& p, bitmap_spec const& b) {
+void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
   double const w = b.width, ph = double(b.height) / b.pictures;
   for (int k = 0; k < b.pictures; ++k) {
     double const y = k * ph;
@@ -572,7 +572,7 @@ int main(int argc, char** argv) {
   int written = 0;
   for (int scheme = 0; scheme < scheme_count; ++scheme) {
     palette const p = scheme_palette(scheme);
-    for (bitmap_spec const& b : bitmaps) {
+    for (bitmap_entry const& b : bitmaps) {
       cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.width, b.height);
       cairo_t* cr = cairo_create(image);
       draw(cr, p, b);
