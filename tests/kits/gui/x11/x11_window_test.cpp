@@ -19,6 +19,7 @@
 // Xlib's macros clash with GoogleTest's names, so it comes last.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -162,6 +163,45 @@ TEST(X11Window, SyntheticClickChangesAControlAndTheWindowShowsTheFrame) {
   EXPECT_EQ((lit >> 16) & 0xFF, 255ul);            // the button's "on" picture
   EXPECT_EQ((lit >> 8) & 0xFF, 140ul);
   XDestroyImage(image);
+  XCloseDisplay(user);
+}
+
+void send_key(Display* d, Window w, KeySym sym) {
+  XEvent e{};
+  e.xkey.type = KeyPress;
+  e.xkey.display = d;
+  e.xkey.window = w;
+  e.xkey.keycode = XKeysymToKeycode(d, sym);
+  e.xkey.same_screen = True;
+  XSendEvent(d, w, False, KeyPressMask, &e);
+  XFlush(d);
+}
+
+TEST(X11Window, TypedKeysReachTheTextFieldThatWasClicked) {
+  virtual_display server;
+  if (!server.running()) GTEST_SKIP() << "Xvfb is not available";
+  counting_listener listener;
+  CFrame frame(CRect(0, 0, 200, 100), nullptr);
+  auto* edit = new CTextEdit(CRect(10, 10, 90, 26), &listener, 572, "7");
+  frame.addView(edit);
+  X11Window window(&frame, 0, "Halvane key test", server.name());
+  ASSERT_TRUE(window.isOpen());
+  Display* user = XOpenDisplay(server.name());
+  ASSERT_NE(user, nullptr);
+  Window const w = Window(window.getWindow());
+  auto pump_until = [&](auto done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+      window.idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  send_click(user, w, 20, 15, 1);
+  ASSERT_TRUE(pump_until([&] { return edit->isEditing(); }));
+  for (KeySym sym : {KeySym(XK_BackSpace), KeySym(XK_4), KeySym(XK_2), KeySym(XK_Return)}) send_key(user, w, sym);
+  ASSERT_TRUE(pump_until([&] { return listener.changes == 1; }));
+  EXPECT_STREQ(edit->getText(), "42");
+  EXPECT_FALSE(edit->isEditing());
   XCloseDisplay(user);
 }
 
