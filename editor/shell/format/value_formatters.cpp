@@ -215,8 +215,11 @@ void write_mix_line(mix_line const& line, float v, char* text) {
     bool const silent = (line.slot == 1) == at_ir2_end;
     return write_text(text, "%s%s%s", line.prefix, silent ? "-oo" : "0", line.suffix);
   }
-  mixer_pair const gains = mixer_mix_gains(v, line.squared_law);
-  double const g = line.slot == 1 ? gains.first : gains.second;
+  // The mixer's law, in double precision with this truncated pi: the texts are fixed to this computation, which
+  // the engine's single-precision gains would change at some hundreds of rounding boundaries.
+  double const angle = 3.14159265 * static_cast<double>(v) / 2.0;
+  double g = line.slot == 1 ? std::cos(angle) : std::sin(angle);
+  if (line.squared_law) g *= g;
   float const d = static_cast<float>(20.0 * std::log10(std::max(g, 0.00001)));
   write_text(text, d <= -10.0f ? "%s%.0f%s" : "%s%.1f%s", line.prefix, static_cast<double>(d), line.suffix);
 }

@@ -250,6 +250,7 @@ TEST(ValueFormatters, MixerReadOuts) {
       ROW(percentStringConvert_ir1_ir2_line2, 0.005f, "2:-oodB"),
       ROW(percentStringConvert_ir1_ir2_line2, 0.5f, "2:-3.0dB"),
       ROW(percentStringConvert_ir1_ir2_line2, 0.9f, "2:-0.1dB"),
+      ROW(percentStringConvert_ir1_ir2_line2, 0.0190083589f, "2:-30dB"),  // single-precision gains give -31
       ROW(percentStringConvert_ir1_ir2_line2, 0.995f, "2:0dB"),
       ROW(percentStringConvert_ir1_ir2_line1_alt, 0.5f, "1:-6.0dB"),
       ROW(percentStringConvert_ir1_ir2_line1_alt, 0.9f, "1:-32dB"),
