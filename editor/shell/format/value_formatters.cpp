@@ -165,7 +165,7 @@ void string_convert_digit(float v, char* text) {
 
 void string_convert_db(float v, char* text) {
   if (std::isnan(v)) return clear_text(text);
-  if (std::fabs(v) <= 0.001f) return write_text(text, "-oo dB");
+  if (std::fabs(static_cast<double>(v)) <= 0.001) return write_text(text, "-oo dB");
   write_text(text, "%.1f dB", static_cast<double>(amplitude_db(v)));
 }
 

@@ -201,7 +201,8 @@ TEST(ValueFormatters, AmplitudesInDecibels) {
   check({
       ROW(string_convert_db, 0.0009f, "-oo dB"),
       ROW(string_convert_db, -0.0005f, "-oo dB"),
-      ROW(string_convert_db, 0.001f, "-oo dB"),
+      ROW(string_convert_db, 0.00099999f, "-oo dB"),
+      ROW(string_convert_db, 0.001f, "-60.0 dB"),  // the float nearest 0.001 lies just above it
       ROW(string_convert_db, 0.0011f, "-59.2 dB"),
       ROW(string_convert_db, 0.002f, "-54.0 dB"),
       ROW(string_convert_db, 0.5f, "-6.0 dB"),
