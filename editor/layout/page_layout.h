@@ -1,0 +1,32 @@
+// The editor's controls, page by page: the rows a page builder walks, and their rectangles for the bitmap
+// sizes of one colour scheme.
+#pragma once
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "editor/layout/control_row.h"
+#include "editor/layout/pages/page_ids.h"
+#include "editor/layout/pages/tab_tree.h"
+
+namespace halvane_layout {
+
+// The rows of a page in building order; empty for a page whose table is not written here.
+std::span<control_row const> page_controls(page p);
+
+// Rectangles of a page's rows, in row order, for these bitmap sizes and the width of the page's container.
+// Throws std::out_of_range when a rule refers to a row not placed before it.
+std::vector<rect> place_controls(std::span<control_row const> rows, bitmap_sizes const& sizes, int page_width);
+
+// How many rows of each kit class a page holds.
+using class_counts = std::array<int, control_class_count>;
+class_counts count_by_class(std::span<control_row const> rows);
+
+// The page row (title, background, builder) of a page; null for the frame.
+page_row const* find_page(page p);
+
+// The tab view row of a tab view; null for none.
+tab_view_row const* find_tab_view(tab_view v);
+
+}  // namespace halvane_layout
