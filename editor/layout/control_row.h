@@ -159,7 +159,7 @@ struct control_row {
   rect_rule rect{};
   int16_t bitmap = 0;                      // scheme bitmap offset: strip, button, menu or slider background
   int16_t bitmap2 = 0;                     // slider handle; unlit meter LEDs
-  uint8_t frames = 0;                      // film-strip frames; a switch's positions
+  uint16_t frames = 0;                     // film-strip frames; a switch's positions; a meter's LEDs
   uint8_t frame_height = 0;                // knobs: 38 large, 32 small
   uint16_t style = style::plain;
   float default_value = no_default;        // what an Option-click restores
@@ -265,7 +265,7 @@ constexpr control_row vertical_switch(int row, char const* role, int tag, int st
   c.tag = tag;
   c.rect = r;
   c.bitmap = static_cast<int16_t>(strip);
-  c.frames = static_cast<uint8_t>(positions);
+  c.frames = static_cast<uint16_t>(positions);
   c.default_value = default_value;
   c.source = value_source::parameter;
   c.shows = tag;
@@ -282,7 +282,7 @@ constexpr control_row picture(int row, char const* role, int tag, int bitmap, in
   c.tag = tag;
   c.rect = r;
   c.bitmap = static_cast<int16_t>(bitmap);
-  c.frames = static_cast<uint8_t>(frames);
+  c.frames = static_cast<uint16_t>(frames);
   c.source = source;
   c.shows = source == value_source::parameter ? tag : tag::none;
   return c;

@@ -6,7 +6,10 @@
 
 #include "editor/layout/pages/eq_band_pages.h"
 #include "editor/layout/pages/ir_edit_page.h"
+#include "editor/layout/pages/generator_pages.h"
 #include "editor/layout/pages/ir_file_page.h"
+#include "editor/layout/pages/mixer_page.h"
+#include "editor/layout/pages/modulation_pages.h"
 
 namespace halvane_layout {
 namespace {
@@ -52,6 +55,11 @@ constexpr auto delay_frame = checked(delay_frame_rows);
 constexpr auto post_eq_frame = checked(post_eq_frame_rows);
 constexpr auto ir_edit_pages = band_pages<2>([](int slot) { return ir_edit_rows(slot); });
 constexpr auto ir_file_pages = band_pages<2>([](int slot) { return ir_file_rows(slot); });
+constexpr auto er_pages = band_pages<2>([](int slot) { return er_rows(slot); });
+constexpr auto tail_pages = band_pages<2>([](int slot) { return tail_rows(slot); });
+constexpr auto mixer = checked(mixer_rows());
+constexpr auto chorus_pages = band_pages<3>([](int section) { return chorus_rows(section); });
+constexpr auto splitmod_pages = band_pages<2>([](int slot) { return splitmod_rows(slot); });
 constexpr auto ir1_eq_bands = band_pages<eq_bands>([](int band) { return ir_eq_band_rows(0, band); });
 constexpr auto ir2_eq_bands = band_pages<eq_bands>([](int band) { return ir_eq_band_rows(1, band); });
 constexpr auto post_eq_bands = band_pages<eq_bands>([](int band) { return post_eq_band_rows(band); });
@@ -69,6 +77,16 @@ std::span<control_row const> page_controls(page p) {
     case page::ir2_edit: return ir_edit_pages[1];
     case page::ir1_file: return ir_file_pages[0];
     case page::ir2_file: return ir_file_pages[1];
+    case page::ir1_er: return er_pages[0];
+    case page::ir2_er: return er_pages[1];
+    case page::ir1_tail: return tail_pages[0];
+    case page::ir2_tail: return tail_pages[1];
+    case page::mixer: return mixer;
+    case page::chorus_post: return chorus_pages[0];
+    case page::chorus_ir1: return chorus_pages[1];
+    case page::chorus_ir2: return chorus_pages[2];
+    case page::splitmod_ir1: return splitmod_pages[0];
+    case page::splitmod_ir2: return splitmod_pages[1];
     case page::ir1_eq: return ir_eq_frames[0];
     case page::ir2_eq: return ir_eq_frames[1];
     case page::splitmod: return splitmod_frame;

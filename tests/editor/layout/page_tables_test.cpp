@@ -38,6 +38,13 @@ TEST(PageTables, CountOfControlsByClass) {
        {{cc::CAnimKnob, 9}, {cc::CVerticalSwitch, 1}, {cc::COnOffButton, 3}, {cc::CTextEdit, 9}, {cc::CTextLabel, 1}}},
       {page::post_eq_band5,
        {{cc::CAnimKnob, 7}, {cc::CVerticalSwitch, 1}, {cc::COnOffButton, 1}, {cc::CTextEdit, 7}, {cc::CTextLabel, 1}}},
+      {page::ir1_er, {{cc::CHorizontalSlider, 6}, {cc::CTextEdit, 6}, {cc::COptionMenu, 1}}},
+      {page::ir2_tail, {{cc::CHorizontalSlider, 4}, {cc::CTextEdit, 4}, {cc::COptionMenu, 2}}},
+      {page::mixer,
+       {{cc::CAnimKnob, 13}, {cc::COnOffButton, 4}, {cc::CTextLabel, 2}, {cc::CTextEdit, 10}, {cc::CParamDisplay, 7},
+        {cc::CVuMeter, 6}, {cc::COptionMenu, 2}, {cc::CMovieBitmap, 1}}},
+      {page::chorus_ir2, {{cc::CAnimKnob, 7}, {cc::COnOffButton, 1}, {cc::CTextEdit, 7}}},
+      {page::splitmod_ir1, {{cc::CAnimKnob, 5}, {cc::COnOffButton, 2}, {cc::CTextEdit, 5}}},
   };
   for (class_count_case const& c : cases) {
     class_counts expected{};
@@ -63,6 +70,16 @@ TEST(PageTables, PagesCarryTheParametersOfTheirRange) {
       {page::ir1_eq, {79}},
       {page::ir2_eq, {105}},
       {page::post_eq, {211, 212, 214}},
+      {page::ir1_er, range(32, 37)},
+      {page::ir1_tail, range(38, 41)},
+      {page::ir2_er, range(68, 73)},
+      {page::ir2_tail, range(74, 77)},
+      {page::mixer, joined({{0, 1, 3, 4, 6}, range(11, 14), range(47, 50), {213, 284, 330, 331, 345}})},
+      {page::chorus_post, range(260, 267)},
+      {page::chorus_ir1, range(268, 275)},
+      {page::chorus_ir2, range(276, 283)},
+      {page::splitmod_ir1, range(346, 352)},
+      {page::splitmod_ir2, range(353, 359)},
   };
   for (parameters_case const& c : cases)
     EXPECT_EQ(parameter_tags(page_controls(c.p)), c.expected) << "page " << static_cast<int>(c.p);
@@ -84,7 +101,9 @@ TEST(PageTables, ValueBoxTagsRunInBuildingOrder) {
   };
   box_run const runs[] = {{page::ir1_edit, 572, 582}, {page::ir2_edit, 583, 593}, {page::ir1_eq_band1, 653, 661},
                           {page::ir2_eq_band5, 734, 742}, {page::post_eq_band1, 743, 749},
-                          {page::post_eq_band5, 771, 777}};
+                          {page::post_eq_band5, 771, 777}, {page::chorus_post, 825, 831},
+                          {page::chorus_ir1, 811, 817}, {page::chorus_ir2, 818, 824},
+                          {page::splitmod_ir1, 832, 836}, {page::splitmod_ir2, 837, 841}};
   for (box_run const& r : runs) {
     std::vector<int> tags;
     for (control_row const& c : page_controls(r.p))
@@ -93,6 +112,29 @@ TEST(PageTables, ValueBoxTagsRunInBuildingOrder) {
     for (int t = r.first; t <= r.last; ++t) expected.push_back(t);
     EXPECT_EQ(tags, expected) << "page " << static_cast<int>(r.p);
   }
+}
+
+TEST(PageTables, EveryParameterHasAControlOnSomePage) {
+  std::set<int> carried;
+  for (int p = 0; p < page_count; ++p) {
+    std::set<int> const tags = parameter_tags(page_controls(static_cast<page>(p)));
+    carried.insert(tags.begin(), tags.end());
+  }
+  // Not on the pages: 2 and 342 have no control, 5, 15, 42, 51 and 78 sit in the display area.
+  std::set<int> expected = range(0, 365);
+  for (int none : {2, 342, 5, 15, 42, 51, 78}) expected.erase(none);
+  // Pages whose tables are still to be written: the delay sub-pages and the EQ overviews.
+  for (int t = 285; t <= 329; ++t) expected.erase(t);
+  expected.erase(343);
+  expected.erase(344);
+  EXPECT_EQ(carried, expected);
+}
+
+TEST(PageTables, MixerTypedEntryTags) {
+  std::vector<int> tags;
+  for (control_row const& c : page_controls(page::mixer))
+    if (c.kind == control_class::CTextEdit) tags.push_back(c.tag);
+  EXPECT_EQ(tags, (std::vector<int>{601, 594, 602, 603, 597, 595, 604, 605, 598, 596}));
 }
 
 // ---- Worked rectangles for K = 38, small knobs 32 ----
@@ -189,6 +231,45 @@ TEST(PageRectangles, TabViews) {
   EXPECT_EQ(at(tab_view::post_eq, 616), (rect{118, 24, 638, 189}));
   EXPECT_EQ(at(tab_view::ir1_eq, 616), (rect{50, 24, 590, 189}));
   EXPECT_EQ(at(tab_view::lower, 0), (rect{12, 407, 628, 677}));
+}
+
+TEST(PageRectangles, GeneratorSubPages) {
+  placed_page er(page::ir2_er, 600);
+  EXPECT_EQ(er["er_size"].where, (rect{95, 1, 175, 11}));
+  EXPECT_EQ(er["er_depth"].where, (rect{511, 1, 571, 11}));  // its own background, 195
+  EXPECT_EQ(er["er_separation_box"].where, (rect{427, 1, 459, 13}));
+  EXPECT_EQ(er["room_design_menu"].where, (rect{463, 16, 553, 34}));  // H147 + 2 high
+  placed_page tail(page::ir1_tail, 600);
+  EXPECT_EQ(tail["tail_character_menu"].where, (rect{94, 16, 184, 34}));
+  EXPECT_EQ(tail["tail_variant"].where, (rect{371, 17, 451, 27}));
+}
+
+TEST(PageRectangles, MixerPage) {
+  placed_page pg(page::mixer, 616);
+  EXPECT_EQ(lefts_of(pg, control_class::CAnimKnob),
+            (std::vector<int>{5, 51, 97, 144, 190, 237, 283, 328, 374, 421, 468, 511, 557}));
+  EXPECT_EQ(lefts_of(pg, control_class::CVuMeter), (std::vector<int>{88, 96, 277, 285, 554, 562}));
+  EXPECT_EQ(pg["meter_ir1_left"].where, (rect{88, 68, 96, 98}));  // standing on the knob row's bottom line
+  EXPECT_EQ(pg["chain_label"].where, (rect{248, 111, 348, 125}));
+  EXPECT_EQ(pg["modulation_order_label"].where, (rect{43, 116, 143, 128}));
+  EXPECT_EQ(pg["ir1_balance_mod_box"].where, (rect{138, 98, 183, 114}));
+  EXPECT_EQ(pg["ir1_balance_live"].where, (rect{138, 110, 183, 126}));  // second line, 12 lower
+  EXPECT_EQ(pg["dry_wet_box"].where, (rect{552, 98, 597, 114}));
+  EXPECT_EQ(pg["mix_law_menu"].where, (rect{416, 124, 506, 140}));
+  EXPECT_EQ(pg["dry_wet_lock"].where, (rect{573, 110, 585, 122}));
+  EXPECT_TRUE(pg["dry_wet_lock"].row->hidden);
+}
+
+TEST(PageRectangles, ChorusAndSplitModSubPages) {
+  placed_page chorus(page::chorus_post, 430);
+  EXPECT_EQ(lefts_of(chorus, control_class::CTextEdit), (std::vector<int>{13, 59, 197, 242, 289, 335, 381}));
+  EXPECT_EQ(chorus["on"].where, (rect{119, 49, 136, 66}));
+  EXPECT_EQ(chorus["rate"].where, (rect{387, 43, 419, 75}));
+  placed_page split(page::splitmod_ir2, 450);
+  EXPECT_EQ(split["split_point_box"].where, (rect{0, 78, 71, 94}));
+  EXPECT_EQ(split["section2_on"].where, (rect{257, 49, 274, 66}));
+  EXPECT_FALSE(split["section2_on"].row->host_bound);
+  EXPECT_EQ(lefts_of(split, control_class::CTextEdit), (std::vector<int>{0, 151, 197, 289, 335}));
 }
 
 // ---- Second row of the IR file sub-page ----
