@@ -122,6 +122,8 @@ enum class value_source : uint8_t {
   high_pass_text,              // "HPF: ..." from the published Sim-TS high-pass frequency
   file_name_text,              // IR-A / IR-B file-name label, filled by the file-name redraw
   text_by_parameter,           // texts[0] when the parameter is 0 or less, texts[1] above
+  delay_note_index,            // note menu entry from the channel's stored note length
+  delay_tempo_text,            // "%.2f" of the channel's stored tempo
 };
 
 enum class align : uint8_t { left = 0, centre = 1, right = 2 };

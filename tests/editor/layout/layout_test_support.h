@@ -54,6 +54,7 @@ inline bitmap_sizes standard_sizes() {
   s.set(195, 60, 10);
   s.set(197, 30, 26);
   s.set(198, 600, 40);
+  s.set(201, 20, 20);
   s.set(202, 30, 26);
   s.set(205, 16, 32);
   s.set(207, 40, 20);

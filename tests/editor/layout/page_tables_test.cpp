@@ -45,6 +45,7 @@ TEST(PageTables, CountOfControlsByClass) {
         {cc::CVuMeter, 6}, {cc::COptionMenu, 2}, {cc::CMovieBitmap, 1}}},
       {page::chorus_ir2, {{cc::CAnimKnob, 7}, {cc::COnOffButton, 1}, {cc::CTextEdit, 7}}},
       {page::splitmod_ir1, {{cc::CAnimKnob, 5}, {cc::COnOffButton, 2}, {cc::CTextEdit, 5}}},
+      {page::delay_ir1, {{cc::COptionMenu, 2}, {cc::COnOffButton, 4}, {cc::CTextEdit, 13}, {cc::CAnimKnob, 11}}},
   };
   for (class_count_case const& c : cases) {
     class_counts expected{};
@@ -80,6 +81,9 @@ TEST(PageTables, PagesCarryTheParametersOfTheirRange) {
       {page::chorus_ir2, range(276, 283)},
       {page::splitmod_ir1, range(346, 352)},
       {page::splitmod_ir2, range(353, 359)},
+      {page::delay_post, range(285, 299)},
+      {page::delay_ir1, range(300, 314)},
+      {page::delay_ir2, range(315, 329)},
   };
   for (parameters_case const& c : cases)
     EXPECT_EQ(parameter_tags(page_controls(c.p)), c.expected) << "page " << static_cast<int>(c.p);
@@ -103,11 +107,13 @@ TEST(PageTables, ValueBoxTagsRunInBuildingOrder) {
                           {page::ir2_eq_band5, 734, 742}, {page::post_eq_band1, 743, 749},
                           {page::post_eq_band5, 771, 777}, {page::chorus_post, 825, 831},
                           {page::chorus_ir1, 811, 817}, {page::chorus_ir2, 818, 824},
-                          {page::splitmod_ir1, 832, 836}, {page::splitmod_ir2, 837, 841}};
+                          {page::splitmod_ir1, 832, 836}, {page::splitmod_ir2, 837, 841},
+                          {page::delay_post, 800, 810}, {page::delay_ir1, 778, 788},
+                          {page::delay_ir2, 789, 799}};
   for (box_run const& r : runs) {
     std::vector<int> tags;
     for (control_row const& c : page_controls(r.p))
-      if (c.kind == control_class::CTextEdit) tags.push_back(c.tag);
+      if (c.kind == control_class::CTextEdit && find_tag(c.tag)->first >= tag::ir1_edit_box) tags.push_back(c.tag);
     std::vector<int> expected;
     for (int t = r.first; t <= r.last; ++t) expected.push_back(t);
     EXPECT_EQ(tags, expected) << "page " << static_cast<int>(r.p);
@@ -123,8 +129,7 @@ TEST(PageTables, EveryParameterHasAControlOnSomePage) {
   // Not on the pages: 2 and 342 have no control, 5, 15, 42, 51 and 78 sit in the display area.
   std::set<int> expected = range(0, 365);
   for (int none : {2, 342, 5, 15, 42, 51, 78}) expected.erase(none);
-  // Pages whose tables are still to be written: the delay sub-pages and the EQ overviews.
-  for (int t = 285; t <= 329; ++t) expected.erase(t);
+  // Pages whose tables are still to be written: the EQ overviews.
   expected.erase(343);
   expected.erase(344);
   EXPECT_EQ(carried, expected);
@@ -270,6 +275,21 @@ TEST(PageRectangles, ChorusAndSplitModSubPages) {
   EXPECT_EQ(split["section2_on"].where, (rect{257, 49, 274, 66}));
   EXPECT_FALSE(split["section2_on"].row->host_bound);
   EXPECT_EQ(lefts_of(split, control_class::CTextEdit), (std::vector<int>{0, 151, 197, 289, 335}));
+}
+
+TEST(PageRectangles, DelaySubPages) {
+  placed_page pg(page::delay_ir2, 616);
+  EXPECT_EQ(lefts_of(pg, control_class::CAnimKnob),
+            (std::vector<int>{280, 142, 188, 464, 510, 234, 556, 50, 99, 372, 421}));
+  EXPECT_EQ(pg["right_note"].where, (rect{324, 40, 384, 57}));
+  EXPECT_EQ(pg["right_tempo_lock"].where, (rect{355, 61, 367, 73}));
+  EXPECT_EQ(pg["right_tempo"].where, (rect{327, 76, 367, 94}));
+  EXPECT_EQ(pg["right_tempo"].row->tag, 571);
+  EXPECT_EQ(pg["left_rate"].where, (rect{99, 43, 131, 75}));
+  EXPECT_EQ(pg["right_on"].where, (rect{366, 8, 386, 18}));
+  EXPECT_EQ(pg["dry_box"].where, (rect{277, 78, 321, 94}));  // K + 6 wide, as the left wet box
+  EXPECT_EQ(pg["left_wet_box"].where, (rect{231, 78, 275, 94}));
+  EXPECT_EQ(pg["right_wet_box"].where, (rect{553, 78, 598, 94}));
 }
 
 // ---- Second row of the IR file sub-page ----
