@@ -6,6 +6,7 @@
 
 #include "editor/layout/pages/delay_pages.h"
 #include "editor/layout/pages/eq_band_pages.h"
+#include "editor/layout/pages/eq_overview_pages.h"
 #include "editor/layout/pages/ir_edit_page.h"
 #include "editor/layout/pages/generator_pages.h"
 #include "editor/layout/pages/ir_file_page.h"
@@ -62,6 +63,8 @@ constexpr auto mixer = checked(mixer_rows());
 constexpr auto chorus_pages = band_pages<3>([](int section) { return chorus_rows(section); });
 constexpr auto splitmod_pages = band_pages<2>([](int slot) { return splitmod_rows(slot); });
 constexpr auto delay_pages = band_pages<3>([](int section) { return delay_rows(section); });
+constexpr auto post_eq_overview = checked(post_eq_overview_rows());
+constexpr auto ir_eq_overviews = band_pages<2>([](int slot) { return ir_eq_overview_rows(slot); });
 constexpr auto ir1_eq_bands = band_pages<eq_bands>([](int band) { return ir_eq_band_rows(0, band); });
 constexpr auto ir2_eq_bands = band_pages<eq_bands>([](int band) { return ir_eq_band_rows(1, band); });
 constexpr auto post_eq_bands = band_pages<eq_bands>([](int band) { return post_eq_band_rows(band); });
@@ -92,6 +95,9 @@ std::span<control_row const> page_controls(page p) {
     case page::delay_post: return delay_pages[0];
     case page::delay_ir1: return delay_pages[1];
     case page::delay_ir2: return delay_pages[2];
+    case page::post_eq_overview: return post_eq_overview;
+    case page::ir1_eq_overview: return ir_eq_overviews[0];
+    case page::ir2_eq_overview: return ir_eq_overviews[1];
     case page::ir1_eq: return ir_eq_frames[0];
     case page::ir2_eq: return ir_eq_frames[1];
     case page::splitmod: return splitmod_frame;

@@ -52,10 +52,12 @@ inline bitmap_sizes standard_sizes() {
   s.set(193, 9, 10);
   s.set(194, 80, 10);
   s.set(195, 60, 10);
+  s.set(196, 70, 14);
   s.set(197, 30, 26);
   s.set(198, 600, 40);
   s.set(201, 20, 20);
   s.set(202, 30, 26);
+  s.set(203, 12, 12);
   s.set(205, 16, 32);
   s.set(207, 40, 20);
   s.set(209, 46, 14);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "editor/layout/pages/eq_band_pages.h"
+#include "editor/layout/pages/eq_overview_pages.h"
 #include "editor/layout/pages/ir_file_page.h"
 #include "layout_test_support.h"
 
@@ -46,6 +47,11 @@ TEST(PageTables, CountOfControlsByClass) {
       {page::chorus_ir2, {{cc::CAnimKnob, 7}, {cc::COnOffButton, 1}, {cc::CTextEdit, 7}}},
       {page::splitmod_ir1, {{cc::CAnimKnob, 5}, {cc::COnOffButton, 2}, {cc::CTextEdit, 5}}},
       {page::delay_ir1, {{cc::COptionMenu, 2}, {cc::COnOffButton, 4}, {cc::CTextEdit, 13}, {cc::CAnimKnob, 11}}},
+      {page::post_eq_overview,
+       {{cc::COnOffButton, 5}, {cc::CHorizontalSlider, 15}, {cc::CTextEdit, 15}, {cc::COptionMenu, 10}}},
+      {page::ir2_eq_overview,
+       {{cc::COnOffButton, 5}, {cc::CHorizontalSlider, 15}, {cc::CTextEdit, 16}, {cc::COptionMenu, 10},
+        {cc::CAnimKnob, 1}}},
   };
   for (class_count_case const& c : cases) {
     class_counts expected{};
@@ -84,6 +90,9 @@ TEST(PageTables, PagesCarryTheParametersOfTheirRange) {
       {page::delay_post, range(285, 299)},
       {page::delay_ir1, range(300, 314)},
       {page::delay_ir2, range(315, 329)},
+      {page::post_eq_overview, {}},
+      {page::ir1_eq_overview, {343}},
+      {page::ir2_eq_overview, {344}},
   };
   for (parameters_case const& c : cases)
     EXPECT_EQ(parameter_tags(page_controls(c.p)), c.expected) << "page " << static_cast<int>(c.p);
@@ -109,7 +118,8 @@ TEST(PageTables, ValueBoxTagsRunInBuildingOrder) {
                           {page::chorus_ir1, 811, 817}, {page::chorus_ir2, 818, 824},
                           {page::splitmod_ir1, 832, 836}, {page::splitmod_ir2, 837, 841},
                           {page::delay_post, 800, 810}, {page::delay_ir1, 778, 788},
-                          {page::delay_ir2, 789, 799}};
+                          {page::delay_ir2, 789, 799}, {page::post_eq_overview, 606, 620},
+                          {page::ir1_eq_overview, 621, 636}, {page::ir2_eq_overview, 637, 652}};
   for (box_run const& r : runs) {
     std::vector<int> tags;
     for (control_row const& c : page_controls(r.p))
@@ -129,9 +139,6 @@ TEST(PageTables, EveryParameterHasAControlOnSomePage) {
   // Not on the pages: 2 and 342 have no control, 5, 15, 42, 51 and 78 sit in the display area.
   std::set<int> expected = range(0, 365);
   for (int none : {2, 342, 5, 15, 42, 51, 78}) expected.erase(none);
-  // Pages whose tables are still to be written: the EQ overviews.
-  expected.erase(343);
-  expected.erase(344);
   EXPECT_EQ(carried, expected);
 }
 
@@ -290,6 +297,68 @@ TEST(PageRectangles, DelaySubPages) {
   EXPECT_EQ(pg["dry_box"].where, (rect{277, 78, 321, 94}));  // K + 6 wide, as the left wet box
   EXPECT_EQ(pg["left_wet_box"].where, (rect{231, 78, 275, 94}));
   EXPECT_EQ(pg["right_wet_box"].where, (rect{553, 78, 598, 94}));
+}
+
+TEST(PageRectangles, EqOverviewRowsStep16PerBand) {
+  placed_page pg(page::ir1_eq_overview, 540);
+  std::vector<rect> gain_sliders, type_menus;
+  for (size_t i = 0; i < pg.rows().size(); ++i) {
+    if (std::string_view(pg.rows()[i].role) == "gain") gain_sliders.push_back(pg.rects()[i]);
+    if (std::string_view(pg.rows()[i].role) == "type") type_menus.push_back(pg.rects()[i]);
+  }
+  ASSERT_EQ(gain_sliders.size(), 5u);
+  for (int b = 0; b < 5; ++b) {
+    EXPECT_EQ(gain_sliders[static_cast<size_t>(b)], (rect{65, 28 + 16 * b, 145, 38 + 16 * b}));
+    EXPECT_EQ(type_menus[static_cast<size_t>(b)], (rect{436, 26 + 16 * b, 506, 40 + 16 * b}));
+  }
+  EXPECT_EQ(pg["band_on"].where, (rect{45, 24, 59, 38}));
+  EXPECT_EQ(pg["gain_box"].where, (rect{153, 24, 195, 40}));
+  EXPECT_EQ(pg["frequency_box"].where, (rect{289, 24, 334, 40}));
+  EXPECT_EQ(pg["q_box"].where, (rect{390, 24, 434, 40}));
+  EXPECT_EQ(pg["note_menu"].where, (rect{336, 26, 348, 38}));
+  EXPECT_EQ(pg["additive_noise"].where, (rect{505, 42, 543, 80}));
+  EXPECT_EQ(pg["additive_noise_box"].where, (rect{501, 88, 545, 106}));
+}
+
+TEST(EqOverview, CopiesMirrorTheirBandParameters) {
+  struct mirror_case {
+    page p;
+    int band;
+    std::string_view role;
+    int tag, shows;
+    float default_value;
+  };
+  mirror_case const cases[] = {
+      {page::post_eq_overview, 0, "band_on", 432, 215, 0.0f}, {page::post_eq_overview, 4, "q", 451, 259, 0.5f},
+      {page::post_eq_overview, 2, "type", 454, 234, no_default}, {page::ir1_eq_overview, 1, "gain", 463, 88, 0.5f},
+      {page::ir1_eq_overview, 4, "frequency", 471, 102, 0.95f}, {page::ir2_eq_overview, 3, "band_on", 485, 121, 0.0f},
+      {page::ir2_eq_overview, 3, "type", 505, 122, no_default},
+  };
+  for (mirror_case const& c : cases) {
+    int seen = 0;
+    for (control_row const& r : page_controls(c.p)) {
+      if (c.role != r.role || seen++ != c.band) continue;
+      EXPECT_EQ(r.tag, c.tag) << c.role;
+      EXPECT_EQ(r.shows, c.shows) << c.role;
+      if (c.default_value == c.default_value) {
+        EXPECT_EQ(r.default_value, c.default_value) << c.role;
+      }
+    }
+    EXPECT_GT(seen, c.band) << c.role;
+  }
+  // Band 3's type menu offers Peak alone; the value is still twice the type parameter.
+  EXPECT_EQ(band_type_entries(2).size(), 1u);
+  EXPECT_STREQ(band_type_entries(4)[1], "H. Cut     ");
+  EXPECT_EQ(octave_menu_tag(1, 1, 4), 1115);
+}
+
+TEST(EqOverview, NoteMenuTexts) {
+  EXPECT_EQ(octave_menu_title(0), "A0 (27.5Hz) to G#0 (51.9Hz)");
+  EXPECT_EQ(octave_menu_title(8), "A8 (7040.0Hz) to G#8 (13289.8Hz)");
+  EXPECT_EQ(note_item_text(3, 4), "C4 (523.3Hz)");
+  EXPECT_EQ(note_item_text(0, 4), "A4 (440.0Hz)");
+  EXPECT_THROW(note_item_text(12, 4), std::out_of_range);
+  EXPECT_THROW(octave_menu_title(9), std::out_of_range);
 }
 
 // ---- Second row of the IR file sub-page ----
