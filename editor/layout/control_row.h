@@ -3,6 +3,7 @@
 // way the layout states them, so that a page table reads like the page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -12,75 +13,98 @@
 
 namespace halvane_layout {
 
-// The kit class a row is built as.
-enum class control_class : uint8_t {
-  CAnimKnob,              // film-strip knob
-  CHorizontalSlider,
-  COnOffButton,
-  CVerticalSwitch,        // multi-position switch, value position / (positions - 1)
-  CMovieBitmap,           // film-strip picture or lamp
-  CMovieBitmapClickable,  // picture that reports a click
-  CParamDisplay,          // value display that cannot be typed into
-  CTextLabel,
-  CTextEdit,              // value box that accepts a typed value
-  COptionMenu,
-  CVuMeter,
-};
-inline constexpr int control_class_count = 11;
+// The kit class a row is built as. CVerticalSwitch's value is position / (positions - 1); CParamDisplay
+// is a value box that cannot be typed into; CTextEdit a value box that accepts a typed value.
+// clang-format off
+#define HALVANE_CONTROL_CLASSES(X) \
+  X(CAnimKnob) \
+  X(CHorizontalSlider) \
+  X(COnOffButton) \
+  X(CVerticalSwitch) \
+  X(CMovieBitmap) \
+  X(CMovieBitmapClickable) \
+  X(CParamDisplay) \
+  X(CTextLabel) \
+  X(CTextEdit) \
+  X(COptionMenu) \
+  X(CVuMeter)
+// clang-format on
+
+#define HALVANE_CONTROL_CLASS_ENUM(name) name,
+enum class control_class : uint8_t { HALVANE_CONTROL_CLASSES(HALVANE_CONTROL_CLASS_ENUM) };
+#undef HALVANE_CONTROL_CLASS_ENUM
+
+#define HALVANE_CONTROL_CLASS_NAME(name) #name,
+inline constexpr std::array control_class_names = {HALVANE_CONTROL_CLASSES(HALVANE_CONTROL_CLASS_NAME)};
+#undef HALVANE_CONTROL_CLASS_NAME
+inline constexpr int control_class_count = static_cast<int>(control_class_names.size());
+
+constexpr char const* name_of(control_class c) { return control_class_names[static_cast<size_t>(c)]; }
 
 // The value-to-text converters the value boxes and displays name. The converters themselves belong to
 // the editor shell.
-enum class converter : uint8_t {
-  none,
-  percentStringConvert,
-  percentStringConvertWidth,
-  percentStringConvert_dry_wet_db,
-  percentStringConvert_ir1_ir2_line1,
-  percentStringConvert_ir1_ir2_line2,
-  percentStringConvert_ir1_ir2_line1_alt,
-  percentStringConvert_ir1_ir2_line2_alt,
-  percentStringConvert_ir1_ir2_mod_line1,
-  percentStringConvert_ir1_ir2_mod_line2,
-  percentStringConvert_ir1_ir2_mod_line1_alt,
-  percentStringConvert_ir1_ir2_mod_line2_alt,
-  string_convert_balance,
-  string_convert_balance_mod_line1,
-  string_convert_balance_mod_line2,
-  string_convert_db,
-  string_convert_db_zero_is_off,
-  string_convert_db_zero_is_off_norm,
-  string_convert_diffuse,
-  string_convert_digit,
-  string_convert_freq,
-  string_convert_freq_mod,
-  string_convert_freq_to_mod,
-  string_convert_gain,
-  string_show_db_gain,
-  string_convert_gain_mod,
-  string_convert_gain_mod_to,
-  string_convert_length_ms,
-  string_convert_length_ms_2dp,
-  string_convert_length_ms_integer,
-  string_convert_length_ms_inc_air_inactive,
-  string_convert_lfo_rate,
-  string_convert_lfo_rate_1_to_10_hz,
-  string_convert_q,
-  string_convert_unity_degrees,
-  chorus_width_str,
-  chorus_delay_ms_str,
-  chorus_delay_mod_ms_str,
-  chorus_delay_mod_rate_hz_str,
-  pitch_mod_delay_mod_ms_str,
-  reflection_square_dimensions,
-  reflection_diffusion,
-  reflection_depth,
-  reflection_distance,
-  reflection_position,
-  reflection_separation,
-  get_head_tail_mix_char,
-  get_rate_hz_char,
-  get_head_permit_char,
-};
+// clang-format off
+#define HALVANE_CONVERTERS(X) \
+  X(none) \
+  X(percentStringConvert) \
+  X(percentStringConvertWidth) \
+  X(percentStringConvert_dry_wet_db) \
+  X(percentStringConvert_ir1_ir2_line1) \
+  X(percentStringConvert_ir1_ir2_line2) \
+  X(percentStringConvert_ir1_ir2_line1_alt) \
+  X(percentStringConvert_ir1_ir2_line2_alt) \
+  X(percentStringConvert_ir1_ir2_mod_line1) \
+  X(percentStringConvert_ir1_ir2_mod_line2) \
+  X(percentStringConvert_ir1_ir2_mod_line1_alt) \
+  X(percentStringConvert_ir1_ir2_mod_line2_alt) \
+  X(string_convert_balance) \
+  X(string_convert_balance_mod_line1) \
+  X(string_convert_balance_mod_line2) \
+  X(string_convert_db) \
+  X(string_convert_db_zero_is_off) \
+  X(string_convert_db_zero_is_off_norm) \
+  X(string_convert_diffuse) \
+  X(string_convert_digit) \
+  X(string_convert_freq) \
+  X(string_convert_freq_mod) \
+  X(string_convert_freq_to_mod) \
+  X(string_convert_gain) \
+  X(string_show_db_gain) \
+  X(string_convert_gain_mod) \
+  X(string_convert_gain_mod_to) \
+  X(string_convert_length_ms) \
+  X(string_convert_length_ms_2dp) \
+  X(string_convert_length_ms_integer) \
+  X(string_convert_length_ms_inc_air_inactive) \
+  X(string_convert_lfo_rate) \
+  X(string_convert_lfo_rate_1_to_10_hz) \
+  X(string_convert_q) \
+  X(string_convert_unity_degrees) \
+  X(chorus_width_str) \
+  X(chorus_delay_ms_str) \
+  X(chorus_delay_mod_ms_str) \
+  X(chorus_delay_mod_rate_hz_str) \
+  X(pitch_mod_delay_mod_ms_str) \
+  X(reflection_square_dimensions) \
+  X(reflection_diffusion) \
+  X(reflection_depth) \
+  X(reflection_distance) \
+  X(reflection_position) \
+  X(reflection_separation) \
+  X(get_head_tail_mix_char) \
+  X(get_rate_hz_char) \
+  X(get_head_permit_char)
+// clang-format on
+
+#define HALVANE_CONVERTER_ENUM(name) name,
+enum class converter : uint8_t { HALVANE_CONVERTERS(HALVANE_CONVERTER_ENUM) };
+#undef HALVANE_CONVERTER_ENUM
+
+#define HALVANE_CONVERTER_NAME(name) #name,
+inline constexpr std::array converter_names = {HALVANE_CONVERTERS(HALVANE_CONVERTER_NAME)};
+#undef HALVANE_CONVERTER_NAME
+
+constexpr char const* name_of(converter c) { return converter_names[static_cast<size_t>(c)]; }
 
 // Where a control's starting value comes from; `shows` names the parameter, `scale` and `offset` the
 // affine forms.

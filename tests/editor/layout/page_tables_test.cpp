@@ -142,6 +142,33 @@ TEST(PageTables, EveryParameterHasAControlOnSomePage) {
   EXPECT_EQ(carried, expected);
 }
 
+// An element tag on a control of the wrong kind (a value box with a menu's tag, say) is a slip of
+// transcription: each class may only carry tags of the dispatchers that act on it.
+TEST(PageTables, ElementTagsSuitTheirControls) {
+  using th = tag_handler;
+  std::map<cc, std::set<th>> const allowed = {
+      {cc::CTextEdit, {th::typed_entry, th::delay_note}},
+      {cc::COptionMenu, {th::page_menu, th::element, th::delay_note, th::copies, th::none}},
+      {cc::CMovieBitmap, {th::none}},
+      {cc::CMovieBitmapClickable, {th::browser_menu}},
+      {cc::COnOffButton, {th::element, th::copies}},
+      {cc::CHorizontalSlider, {th::copies}},
+      {cc::CAnimKnob, {th::copies, th::browser}},
+  };
+  int element_rows = 0;
+  for (int p = 0; p < page_count; ++p)
+    for (control_row const& c : page_controls(static_cast<page>(p))) {
+      if (c.tag == tag::none || is_parameter_tag(c.tag)) continue;
+      ++element_rows;
+      tag_entry const* e = find_tag(c.tag);
+      ASSERT_NE(e, nullptr) << c.role;
+      auto it = allowed.find(c.kind);
+      ASSERT_NE(it, allowed.end()) << c.role << " " << name_of(c.kind);
+      EXPECT_TRUE(it->second.contains(e->handler)) << c.role << " " << c.tag << " " << e->name;
+    }
+  EXPECT_GT(element_rows, 0);
+}
+
 TEST(PageTables, MixerTypedEntryTags) {
   std::vector<int> tags;
   for (control_row const& c : page_controls(page::mixer))
