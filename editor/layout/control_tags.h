@@ -173,6 +173,14 @@ constexpr tag_entry const* find_tag(int t) {
   return nullptr;
 }
 
+// Whether any control may carry the number (kept free of pointers so that checks at compile time also
+// hold in sanitizer builds).
+constexpr bool is_known_tag(int t) {
+  for (tag_entry const& e : tag_table)
+    if (e.holds(t)) return true;
+  return false;
+}
+
 constexpr bool is_parameter_tag(int t) { return t >= 0 && t <= tag::last_parameter; }
 
 namespace tag_checks {

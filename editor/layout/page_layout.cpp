@@ -25,7 +25,7 @@ constexpr bool rows_consistent(std::array<control_row, N> const& rows) {
     control_row const& c = rows[i];
     if (c.row <= previous_row) return false;  // numbered in building order
     previous_row = c.row;
-    if (c.tag != tag::none && find_tag(c.tag) == nullptr) return false;
+    if (c.tag != tag::none && !is_known_tag(c.tag)) return false;
     if (c.shows != tag::none && !is_parameter_tag(c.shows)) return false;
     if (c.default_value == c.default_value && (c.default_value < 0.0f || c.default_value > 1.0f)) return false;
     for (extent const* e : {&c.rect.left, &c.rect.top, &c.rect.right, &c.rect.bottom})
