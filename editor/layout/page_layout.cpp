@@ -130,6 +130,31 @@ class_counts count_by_class(std::span<control_row const> rows) {
   return n;
 }
 
+namespace {
+
+template <typename Match>
+std::vector<row_ref> rows_where(Match match) {
+  std::vector<row_ref> found;
+  for (int p = 0; p < page_count; ++p) {
+    std::span<control_row const> rows = page_controls(static_cast<page>(p));
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (match(rows[i])) found.push_back({static_cast<page>(p), static_cast<int>(i)});
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<row_ref> rows_with_tag(int tag) {
+  if (tag == tag::none || !is_known_tag(tag)) return {};
+  return rows_where([tag](control_row const& c) { return c.tag == tag; });
+}
+
+std::vector<row_ref> rows_showing(int parameter) {
+  if (!is_parameter_tag(parameter)) return {};
+  return rows_where([parameter](control_row const& c) { return c.tag == parameter || c.shows == parameter; });
+}
+
 page_row const* find_page(page p) {
   for (page_row const& r : pages)
     if (r.id == p) return &r;

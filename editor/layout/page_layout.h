@@ -23,6 +23,21 @@ std::vector<rect> place_controls(std::span<control_row const> rows, bitmap_sizes
 using class_counts = std::array<int, control_class_count>;
 class_counts count_by_class(std::span<control_row const> rows);
 
+// Where a row stands: its page and its place in that page's table.
+struct row_ref {
+  page on;
+  int index;
+  constexpr bool operator==(row_ref const&) const = default;
+};
+
+// Every row that carries this tag, in page order; empty for a tag no control carries (negative, above
+// 1200, or a number the tag table leaves out).
+std::vector<row_ref> rows_with_tag(int tag);
+
+// Every row whose value follows this parameter (its own tag or the parameter it shows or mirrors);
+// empty for an index outside 0 to 365.
+std::vector<row_ref> rows_showing(int parameter);
+
 // The page row (title, background, builder) of a page; null for the frame.
 page_row const* find_page(page p);
 

@@ -126,6 +126,28 @@ TEST(PageValues, MenuTexts) {
   EXPECT_STREQ(file_texts[1].a_empty, "IR2-A: Click eject to load impulse response audio file");
 }
 
+TEST(PageValues, RowsFoundByTagAndByParameter) {
+  auto roles = [](std::vector<row_ref> const& refs) {
+    std::vector<std::pair<page, std::string_view>> out;
+    for (row_ref const& r : refs) out.emplace_back(r.on, page_controls(r.on)[static_cast<size_t>(r.index)].role);
+    return out;
+  };
+  using found = std::vector<std::pair<page, std::string_view>>;
+  // Parameter 8: the topology picture and menu of the IR1 Edit page.
+  EXPECT_EQ(roles(rows_showing(8)), (found{{page::ir1_edit, "topology_picture"}, {page::ir1_edit, "topology_menu"}}));
+  // Parameter 47: the IR2 gain copy and box on its Edit page, the Mixer's knob and box.
+  EXPECT_EQ(roles(rows_showing(47)), (found{{page::ir2_edit, "gain_copy"}, {page::ir2_edit, "gain_box"},
+                                            {page::mixer, "ir2_gain"}, {page::mixer, "ir2_gain_box"}}));
+  // A post-EQ band gain: its knob and box on the band page, its copy and box on the overview.
+  EXPECT_EQ(rows_showing(220).size(), 4u);
+  EXPECT_EQ(rows_with_tag(tag::busy_lamp).size(), 9u);  // the tenth stands on the Settings page
+  EXPECT_EQ(rows_with_tag(tag::mixer_page_menu).size(), 1u);
+  for (int bad : {-1, -365, 366, 407, 599, 1201, 5000}) {
+    EXPECT_TRUE(rows_with_tag(bad).empty()) << bad;
+    EXPECT_TRUE(rows_showing(bad).empty()) << bad;
+  }
+}
+
 TEST(PageValues, TabTreePagesInBuildingOrder) {
   std::vector<std::string_view> top;
   for (page_row const& r : pages)
