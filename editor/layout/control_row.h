@@ -121,10 +121,9 @@ enum class value_source : uint8_t {
   topology_entry,              // get_topology_from_unity(parameter, false, true)
   ir_type,                     // the slot's IR type word of the program record
   program_word,                // a 32-bit integer word of the program record (menus of the generators)
-  menu_from_parameter,         // entry = parameter * (entries - 1), separators not counted
   eq_preview,                  // the view's EQ preview position of the slot
   lfo_rate_hz,                 // 100^parameter / 10
-  er_size,                     // a + 10000·b of the published room scales
+  er_size,                     // a + 10000·b, a = trunc(p·x scale), b = trunc(p·y scale) of the published scales
   er_depth,                    // published recursion depth
   er_distance,
   er_position,
@@ -177,8 +176,9 @@ inline constexpr int large_knob_frame = 38;
 inline constexpr int small_knob_frame = 32;
 
 struct control_row {
-  uint8_t row = 0;                         // number in the page's table; rules refer to rows by it
-  char const* role = "";                   // what the control is for, unique on its page
+  uint8_t row = 0;                         // number in the page's table (10·group + band on the EQ overviews);
+                                           // rules refer to rows by it
+  char const* role = "";                   // what the control is for; repeated only per band or lamp
   control_class kind = control_class::CTextLabel;
   bool host_bound = false;                 // the host sees its mouse events first (the _aax_ext forms)
   int tag = tag::none;

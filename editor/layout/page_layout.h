@@ -1,5 +1,10 @@
 // The editor's controls, page by page: the rows a page builder walks, and their rectangles for the bitmap
 // sizes of one colour scheme.
+//
+// A builder takes page_controls(p), places them with place_controls(rows, sizes, container width) and
+// makes each row in order by the recipe of its class: the row's tag, bitmaps, frames, style, default,
+// starting value (source, shows, scale, offset), converter, alignment, colours and texts say the rest.
+// Rows of a visibility group on the IR file sub-pages start as visible_after_building() says.
 #pragma once
 
 #include <array>

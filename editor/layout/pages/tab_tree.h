@@ -62,8 +62,9 @@ struct page_row {
   char const* builder;  // the view's member that fills the page
 };
 
-// Pages in the order they are made and added to their tab view.
-inline constexpr std::array<page_row, 43> pages = {{
+// Pages in the order they are made and added to their tab view; "Presets" is added to the lower tab view
+// only while presets are not hidden.
+inline constexpr std::array<page_row, 44> pages = {{
     {page::ir1_edit, tab_view::top, "IR1 Edit", 152, "set_up_tab_ir_1"},
     {page::ir1_eq, tab_view::top, "IR1 EQ", 154, "set_up_tab_ir1_eq"},
     {page::ir2_edit, tab_view::top, "IR2 Edit", 152, "set_up_tab_ir_2"},
@@ -107,12 +108,8 @@ inline constexpr std::array<page_row, 43> pages = {{
     {page::ir2_eq_band5, tab_view::ir2_eq, "5", 159, "set_up_tab_ir2_eq_tab_5"},
     {page::ir2_eq_overview, tab_view::ir2_eq, "1-5", 192, "set_up_tab_ir2_eq_tab_star"},
     {page::browser, tab_view::lower, "Browser", 179, "set_up_file_browser"},
-    // "Presets" (180, set_up_presets_browser) follows the browser only while presets are not hidden.
+    {page::presets, tab_view::lower, "Presets", 180, "set_up_presets_browser"},
 }};
-
-inline constexpr page presets_page = page::presets;
-inline constexpr char const* presets_title = "Presets";
-inline constexpr int presets_background = 180;
 
 // ---- Page menu entries ("-" is a separator and counts as an entry) ----
 

@@ -157,6 +157,8 @@ TEST(PageValues, TabTreePagesInBuildingOrder) {
   EXPECT_EQ(find_page(page::ir2_eq_overview)->background, 192);
   EXPECT_STREQ(find_page(page::chorus_post)->builder, "set_up_tab_chorus_subtab_master");
   EXPECT_EQ(find_page(page::frame), nullptr);
+  EXPECT_STREQ(find_page(page::presets)->title, "Presets");
+  for (int p = 1; p < page_count; ++p) EXPECT_NE(find_page(static_cast<page>(p)), nullptr) << p;
   EXPECT_STREQ(find_tab_view(tab_view::splitmod)->kit_class, "CTabView_ext2");
   // Glow lamps: the Chorus and Delay lamps carry each other's place in the tag order.
   EXPECT_EQ(page_controls(page::frame)[5].tag, 1198);
