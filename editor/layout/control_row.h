@@ -1,6 +1,6 @@
 // One row of a page table: everything a page builder needs to make one control by the recipe of its kind.
-// Rows are listed in building order, which is also the drawing order. The recipes below make rows the
-// way the layout states them, so that a page table reads like the page.
+// Rows are listed in building order, which is also the drawing order. The recipes below fill what each
+// kind always has, so that a page table reads like the page.
 #pragma once
 
 #include <array>

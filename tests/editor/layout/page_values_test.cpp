@@ -1,5 +1,5 @@
 // What the rows ask the builders to show: starting values, defaults, converters and texts, a few rows of
-// every page as the layout states them.
+// every page.
 #include <gtest/gtest.h>
 
 #include <cmath>
