@@ -1,8 +1,8 @@
 // Rectangles of the editor's controls as rules: sums of constants and of the sizes
 // of scheme bitmaps (w(n), h(n)), the page's width and the right edge of a control placed earlier on the
-// page. Halves and other divisions drop the remainder of the one size they divide, so w(157)/2 is not
-// the same as w(157) * 1/2 after the sum. A rule is data; evaluate() turns it into pixels for the bitmap
-// sizes of one colour scheme.
+// page. Halves and other divisions drop the remainder of the one size they divide, so W/2 - w(157)/2 may
+// be one more than (W - w(157))/2. A rule is data; evaluate() turns it into pixels for the bitmap sizes of
+// one colour scheme.
 #pragma once
 
 #include <array>
