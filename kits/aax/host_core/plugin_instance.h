@@ -106,6 +106,13 @@ class plugin_instance {
   // One round of both timers on the caller's thread; with start_timer off this is the only timer.
   void tick();
 
+  // Runs timer rounds until `settled(*this)` holds or `timeout_ms` has passed; the predicate runs between
+  // rounds, never beside one. For hosts that must not start before the plug-in took its settings in.
+  bool wait_until(std::function<bool(plugin_instance&)> const& settled, int timeout_ms);
+
+  // The host's own view of the algorithm's private data (as the direct-data object gets it).
+  AAX_Result read_private_data(AAX_CFieldIndex field, uint32_t offset, uint32_t size, void* out);
+
   // Host tempo as the transport reports it; any thread.
   void set_tempo(double beats_per_minute) { tempo_.store(beats_per_minute, std::memory_order_relaxed); }
 
