@@ -2,8 +2,10 @@
 // Usage: halvane_lv2_ttl <bundle folder> <shared object path inside the bundle>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <string>
 
+#include "host/lv2/file_properties.h"
 #include "kits/aax/host_core/parameter_list.h"
 #include "kits/aax/host_core/recorded_description.h"
 #include "kits/aax/lv2/lv2_ttl.h"
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
     source.has_bypass = list.has_bypass();
     source.bypass_id = list.bypass_id();
     source.value_text = [&list](int p, double v) { return list.value_text(p, v); };
+    source.files.assign(std::begin(halvane_file_properties), std::end(halvane_file_properties));
     source.binary = argv[2];
     source.file_stem = "halvane";
     aax_lv2::write_bundle_ttl(argv[1], source);

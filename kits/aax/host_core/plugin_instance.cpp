@@ -326,7 +326,32 @@ bool plugin_instance::post_from_audio(int parameter, float normalized) {
   return true;
 }
 
+int plugin_instance::add_mailbox(AAX_CTypeID block, uint32_t size) {
+  std::lock_guard<std::mutex> round(tick_mutex_);  // the timer thread walks the mailboxes
+  auto m = std::make_unique<mailbox>();
+  m->block = block;
+  m->size = size;
+  m->data = std::make_unique<unsigned char[]>(size > 0 ? size : 1);
+  mailboxes_.push_back(std::move(m));
+  return int(mailboxes_.size()) - 1;
+}
+
+bool plugin_instance::post_to_mailbox(int index, void const* data, uint32_t size) {
+  if (index < 0 || std::size_t(index) >= mailboxes_.size()) return false;
+  mailbox& m = *mailboxes_[std::size_t(index)];
+  if (m.full.load(std::memory_order_acquire) || size > m.size) return false;
+  std::memset(m.data.get(), 0, m.size);
+  std::memcpy(m.data.get(), data, size);
+  m.full.store(true, std::memory_order_release);
+  return true;
+}
+
 void plugin_instance::apply_audio_changes() {
+  for (auto& m : mailboxes_) {
+    if (!m->full.load(std::memory_order_acquire)) continue;
+    parameters_object_->SetCustomData(m->block, m->size, m->data.get());
+    m->full.store(false, std::memory_order_release);
+  }
   uint32_t tail = audio_tail_.load(std::memory_order_relaxed);
   uint32_t const head = audio_head_.load(std::memory_order_acquire);
   while (tail != head) {

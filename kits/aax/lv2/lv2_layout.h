@@ -3,7 +3,9 @@
 //
 // Ports, in order: audio inputs, audio outputs, one control input per host parameter (registration order,
 // the master bypass left out), "enabled" (lv2:enabled, the inverse of the master bypass), one control output
-// per meter, "latency" (lv2:latency), and "time", an optional atom input for the host transport.
+// per meter, "latency" (lv2:latency), and "control", an optional atom input for the host transport
+// (time:Position) and for file choices (patch:Set of a file property, handed to the plug-in as a custom-data
+// block).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,15 @@ inline constexpr configuration configurations[3] = {
 // The plug-in URI of a configuration: "urn:" + effect identifier + ":" + suffix.
 std::string plugin_uri(std::string const& effect_id, configuration const& c);
 
+// A file the plug-in takes as a custom-data block holding its path (NUL-padded to the block's size).
+struct file_property {
+  char const* key;    // property URI: "urn:" + effect identifier + ":" + key
+  char const* label;
+  AAX_CTypeID block;  // custom-data block that takes the path
+  uint32_t size;      // bytes of that block; paths are at most size - 1 bytes
+};
+std::string property_uri(std::string const& effect_id, file_property const& f);
+
 struct port_layout {
   uint32_t audio_in = 0, audio_out = 0, controls = 0, meters = 0;
 
@@ -38,8 +49,8 @@ struct port_layout {
   uint32_t enabled() const { return first_control() + controls; }
   uint32_t first_meter() const { return enabled() + 1; }
   uint32_t latency() const { return first_meter() + meters; }
-  uint32_t time() const { return latency() + 1; }
-  uint32_t count() const { return time() + 1; }
+  uint32_t control() const { return latency() + 1; }
+  uint32_t count() const { return control() + 1; }
 };
 
 // The host parameters that get control ports: every registered one but the master bypass.

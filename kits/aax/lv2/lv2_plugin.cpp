@@ -2,6 +2,7 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
@@ -34,6 +35,16 @@ std::unique_ptr<front_state> state;
 struct urids {
   LV2_URID atom_object = 0, atom_blank = 0, atom_float = 0, atom_double = 0, atom_int = 0, atom_long = 0;
   LV2_URID time_position = 0, time_bpm = 0;
+  LV2_URID atom_path = 0, atom_string = 0, atom_urid = 0, patch_set = 0, patch_property = 0, patch_value = 0;
+};
+
+// A file choice that came in on the audio thread and waits for its mailbox.
+struct file_slot {
+  LV2_URID property = 0;
+  int mailbox = -1;
+  std::vector<char> path;  // preallocated to the block's size
+  uint32_t length = 0;
+  bool pending = false;
 };
 
 class front_instance {
@@ -66,6 +77,21 @@ class front_instance {
       ids_.atom_long = map->map(map->handle, LV2_ATOM__Long);
       ids_.time_position = map->map(map->handle, LV2_TIME__Position);
       ids_.time_bpm = map->map(map->handle, LV2_TIME__beatsPerMinute);
+      ids_.atom_path = map->map(map->handle, LV2_ATOM__Path);
+      ids_.atom_string = map->map(map->handle, LV2_ATOM__String);
+      ids_.atom_urid = map->map(map->handle, LV2_ATOM__URID);
+      ids_.patch_set = map->map(map->handle, LV2_PATCH__Set);
+      ids_.patch_property = map->map(map->handle, LV2_PATCH__property);
+      ids_.patch_value = map->map(map->handle, LV2_PATCH__value);
+      for (int f = 0; f < state->config.file_count; ++f) {
+        file_property const& fp = state->config.files[f];
+        if (fp.size < 2) continue;
+        file_slot slot;
+        slot.property = map->map(map->handle, property_uri(state->effect->effect_id, fp).c_str());
+        slot.mailbox = instance_->add_mailbox(fp.block, fp.size);
+        slot.path.assign(fp.size, '\0');
+        files_.push_back(std::move(slot));
+      }
       have_urids_ = true;
     }
   }
@@ -93,7 +119,9 @@ class front_instance {
 
   // Audio thread.
   void run(uint32_t frames) {
-    read_time();
+    read_control();
+    for (file_slot& f : files_)
+      if (f.pending && instance_->post_to_mailbox(f.mailbox, f.path.data(), f.length)) f.pending = false;
     for (std::size_t k = 0; k < controls_.size(); ++k) {
       float const v = control(layout_.first_control() + uint32_t(k), sent_[k]);
       if (v != sent_[k] && instance_->post_from_audio(controls_[k], v)) sent_[k] = v;
@@ -125,12 +153,35 @@ class front_instance {
     return *p < 0.0f ? 0.0f : *p > 1.0f ? 1.0f : *p;
   }
 
-  void read_time() {
-    auto const* seq = static_cast<LV2_Atom_Sequence const*>(ports_[layout_.time()]);
+  // A patch:Set of a file property: the path, cut to what the block holds, waits for the next run's post.
+  void take_file(LV2_Atom_Object const* obj) {
+    LV2_Atom const* property = nullptr;
+    LV2_Atom const* value = nullptr;
+    lv2_atom_object_get(obj, ids_.patch_property, &property, ids_.patch_value, &value, 0);
+    if (!property || property->type != ids_.atom_urid || !value) return;
+    if (value->type != ids_.atom_path && value->type != ids_.atom_string) return;
+    LV2_URID const key = reinterpret_cast<LV2_Atom_URID const*>(property)->body;
+    for (file_slot& f : files_) {
+      if (f.property != key) continue;
+      char const* text = static_cast<char const*>(LV2_ATOM_BODY_CONST(value));
+      uint32_t n = 0;
+      while (n < value->size && n + 1 < f.path.size() && text[n] != '\0') ++n;
+      std::memcpy(f.path.data(), text, n);
+      f.length = n;
+      f.pending = true;
+    }
+  }
+
+  void read_control() {
+    auto const* seq = static_cast<LV2_Atom_Sequence const*>(ports_[layout_.control()]);
     if (!seq || !have_urids_) return;
     LV2_ATOM_SEQUENCE_FOREACH(seq, ev) {
       if (ev->body.type != ids_.atom_object && ev->body.type != ids_.atom_blank) continue;
       auto const* obj = reinterpret_cast<LV2_Atom_Object const*>(&ev->body);
+      if (obj->body.otype == ids_.patch_set) {
+        take_file(obj);
+        continue;
+      }
       if (obj->body.otype != ids_.time_position) continue;
       LV2_Atom const* bpm = nullptr;
       lv2_atom_object_get(obj, ids_.time_bpm, &bpm, 0);
@@ -154,6 +205,7 @@ class front_instance {
   int bypass_index_ = -1;       // host parameter of the master bypass
   urids ids_;
   bool have_urids_ = false;
+  std::vector<file_slot> files_;  // one per file property
 };
 
 LV2_Handle instantiate(LV2_Descriptor const* d, double rate, char const*, LV2_Feature const* const* features) {

@@ -12,6 +12,7 @@
 
 #include "kits/aax/aax_description.h"
 #include "kits/aax/host_core/plugin_instance.h"
+#include "kits/aax/lv2/lv2_layout.h"
 
 namespace aax_lv2 {
 
@@ -20,6 +21,8 @@ struct front_config {
   // True once the plug-in has taken in every change made so far; null: activate() does not wait.
   bool (*settled)(aax_host::plugin_instance&) = nullptr;
   int settle_timeout_ms = 30000;                       // activate() gives up waiting after this
+  file_property const* files = nullptr;                // files the plug-in takes by path
+  int file_count = 0;
 };
 
 // The descriptor of plug-in `index` (the configurations the effect offers, in order), or null.

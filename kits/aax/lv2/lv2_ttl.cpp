@@ -77,16 +77,23 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
        "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
        "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+       "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
        "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
        "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
        "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
        "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
        "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+  for (file_property const& f : s.files)
+    o << "<" << property_uri(e.effect_id, f) << ">\n  a lv2:Parameter ;\n  rdfs:label " << quoted(f.label)
+      << " ;\n  rdfs:range atom:Path .\n\n";
   o << "<" << plugin_uri(e.effect_id, c) << ">\n  a lv2:Plugin , lv2:ReverbPlugin ;\n";
   o << "  doap:name " << quoted(e.names.front() + " (" + c.label + ")") << " ;\n";
   if (!s.collection->manufacturer().empty())
     o << "  doap:maintainer [ foaf:name " << quoted(s.collection->manufacturer()) << " ] ;\n";
   o << "  lv2:optionalFeature urid:map ;\n";
+  for (std::size_t i = 0; i < s.files.size(); ++i)
+    o << (i ? " , " : "  patch:writable ") << "<" << property_uri(e.effect_id, s.files[i]) << ">"
+      << (i + 1 == s.files.size() ? " ;\n" : "");
 
   static char const* const channel_names[2][2] = {{"", ""}, {"_l", "_r"}};
   static char const* const channel_labels[2][2] = {{"", ""}, {" L", " R"}};
@@ -131,9 +138,9 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
     << " ;\n    lv2:symbol \"latency\" ;\n    lv2:name \"Latency\" ;\n    lv2:designation lv2:latency ;\n"
        "    lv2:minimum 0 ;\n    lv2:maximum 262144 ;\n    lv2:portProperty lv2:reportsLatency , lv2:integer\n"
        "  ] ;\n";
-  o << "  lv2:port [\n    a lv2:InputPort , atom:AtomPort ;\n    lv2:index " << layout.time()
-    << " ;\n    lv2:symbol \"time\" ;\n    lv2:name \"Time\" ;\n    atom:bufferType atom:Sequence ;\n"
-       "    atom:supports time:Position ;\n    lv2:designation lv2:control ;\n"
+  o << "  lv2:port [\n    a lv2:InputPort , atom:AtomPort ;\n    lv2:index " << layout.control()
+    << " ;\n    lv2:symbol \"control\" ;\n    lv2:name \"Control\" ;\n    atom:bufferType atom:Sequence ;\n"
+       "    atom:supports time:Position , patch:Message ;\n    lv2:designation lv2:control ;\n"
        "    lv2:portProperty lv2:connectionOptional\n  ] .\n";
 }
 

@@ -7,6 +7,7 @@
 
 #include "kits/aax/host_core/plugin_instance.h"
 #include "kits/aax/host_core/recorded_description.h"
+#include "kits/aax/lv2/lv2_layout.h"
 
 namespace aax_lv2 {
 
@@ -18,6 +19,7 @@ struct bundle_source {
   std::string bypass_id;
   // Display text of a parameter (by position) at a normalised value, for the labels of stepped parameters.
   std::function<std::string(int, double)> value_text;
+  std::vector<file_property> files;  // offered as patch:writable file parameters
   std::string binary;      // path of the shared object inside the bundle
   std::string file_stem;   // the .ttl files are <stem>-<suffix>.ttl
 };
