@@ -154,6 +154,7 @@ TEST(DataBlocks, WordBlocksStoreAndAnnounceWhateverTheSize) {
   EXPECT_EQ(bank_of(*p)->at(0).ir2_delay_l_note_den, before);
   set(*p, 35, int32_t{7});
   EXPECT_EQ(bank_of(*p)->at(0).ir2_delay_l_note_den, 7);
+  p.clear();
   set(*p, 10, int32_t{64});  // controller number: stored, nothing announced, bank not republished
   EXPECT_TRUE(raised_flags(take_flags(*p)).empty());
   int32_t cc;
