@@ -187,9 +187,9 @@ void plugin_instance::create_objects(effect_description const& effect) {
     direct_data_->Initialize(services_.get(), parameters_object_.get());
   }
   if (AAX_CProcPtr const* g = effect.factory(AAX_eProcPtrID_Create_EffectGUI); g && g->make_gui) {
+    // A plug-in built without its editor offers no GUI object; the instance then runs without one.
     gui_.reset(g->make_gui(g->raw));
-    if (!gui_) throw std::runtime_error("the GUI factory made no object");
-    gui_->Initialize(services_.get(), parameters_object_.get());
+    if (gui_) gui_->Initialize(services_.get(), parameters_object_.get());
   }
 }
 
