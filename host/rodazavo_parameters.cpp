@@ -68,8 +68,14 @@ AAX_Result RodaZavo_Parameters::EffectInit() {
   return AAX_SUCCESS;
 }
 
+// Programs start at their factory defaults with the names they had (the record's reset also writes a name).
 void RodaZavo_Parameters::initialise_presets() {
-  for (VST_Plugin_Program& p : *bank_) p.reset();
+  for (VST_Plugin_Program& p : *bank_) {
+    char name[program_name_bytes];
+    std::memcpy(name, p.program_name, sizeof name);
+    p.reset();
+    std::memcpy(p.program_name, name, sizeof name);
+  }
 }
 
 // ---- Current program ----

@@ -1,16 +1,12 @@
-// The audio road never allocates: with every allocation function replaced (tests/support/allocation_counter),
-// the calls made on a thread while it is inside processReplacing are counted.
+// The audio road never allocates: the counting allocator counts the calls made on a thread while it is inside
+// processReplacing.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "tests/engine/engine_test_support.h"
-#include "tests/support/allocation_counter.h"
-
+#include "tests/support/counting_allocator.h"
 
 namespace {
 
@@ -21,16 +17,14 @@ long count_audio_allocations(VST_Plugin& engine, int layout, int block, std::siz
   engine.channel_layout.store(layout);
   float* in[2] = {buffer.data(), buffer.data() + buffer_frames};
   float* out[2] = {buffer.data() + 2 * buffer_frames, buffer.data() + 3 * buffer_frames};
-  testing_support::reset_counted_allocations();
-  testing_support::count_allocations_on_this_thread(true);
+  allocation_counting::begin();
   for (std::size_t pos = 0; pos < frames; pos += static_cast<std::size_t>(block)) {
     int const n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), frames - pos));
     float* i[2] = {in[0] + pos, in[1] + pos};
     float* o[2] = {out[0] + pos, out[1] + pos};
     engine.processReplacing(i, o, n);
   }
-  testing_support::count_allocations_on_this_thread(false);
-  return testing_support::counted_allocations();
+  return allocation_counting::end();
 }
 
 struct engine_case {

@@ -1,6 +1,5 @@
-// Every allocation function replaced by one that counts the calls made on threads that asked for counting;
-// malloc and free underneath. Linked only into the binaries that check their audio threads.
-#include "tests/support/allocation_counter.h"
+// The replaced allocation functions; see counting_allocator.h.
+#include "tests/support/counting_allocator.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,17 +9,11 @@
 
 namespace {
 thread_local bool counting = false;
-std::atomic<long> counted{0};
+std::atomic<long> audio_allocations{0};
 inline void note() {
-  if (counting) counted.fetch_add(1, std::memory_order_relaxed);
+  if (counting) audio_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace
-
-namespace testing_support {
-void count_allocations_on_this_thread(bool on) { counting = on; }
-long counted_allocations() { return counted.load(); }
-void reset_counted_allocations() { counted.store(0); }
-}  // namespace testing_support
 
 // The sanitizers bring their own malloc; there only the C++ allocation functions are counted.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -99,3 +92,17 @@ void operator delete(void* p, std::align_val_t) noexcept { release(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+
+namespace allocation_counting {
+
+void begin() {
+  audio_allocations.store(0);
+  counting = true;
+}
+
+long end() {
+  counting = false;
+  return audio_allocations.load();
+}
+
+}  // namespace allocation_counting
