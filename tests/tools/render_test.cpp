@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/resource.h>
@@ -253,6 +254,8 @@ TEST(RenderProgram, OutputFilesOfEveryKind) {
          return fifo;
        },
        0, "output:", [&](std::string const& fifo) {
+         // Releases the reader should the render never have opened the FIFO.
+         if (int const fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) close(fd);
          fifo_reader.join();
          EXPECT_TRUE(std::filesystem::is_fifo(fifo));
          std::ofstream(out, std::ios::binary) << fifo_bytes;
