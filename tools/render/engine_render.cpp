@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,20 +18,26 @@
 
 #include "engine/ir/ir_loader.h"
 #include "engine/ir/tir_file.h"
-#include "engine/core/effect_updates.h"
 #include "engine/core/vst_plugin.h"
+#include "host/engine_state_block.h"
+#include "host/lv2/plugin_settled.h"
+#include "host/parameter_table.h"
+#include "host/rodazavo_algorithm.h"
+#include "kits/aax/host_core/parameter_list.h"
+#include "kits/aax/host_core/plugin_instance.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
+#include "tools/render/interrupts.h"
+#include "tools/render/program_setup.h"
 
 namespace render {
 
 namespace {
 
-constexpr char const* topology_names[4] = {"Parallel Stereo", "True Stereo", "Mono - Stereo", "Tressel IR"};
 constexpr int ir_wait_seconds = 600;
-
-bool is_stacked(std::string const& path) { return check_filename_extension(path.c_str(), ".tir"); }
+// Host rates the engine runs at: its choruses take 10 kHz to 192 kHz.
+constexpr int lowest_rate = 10000, highest_rate = 192000;
 
 void check_audio_file(std::string const& path) {
   if (access(path.c_str(), F_OK) != 0) throw std::runtime_error("File not found: " + path);
@@ -69,8 +76,9 @@ void check_audio_file(std::string const& path) {
 class private_preferences {
  public:
   private_preferences() {
-    char pattern[] = "/tmp/halvane-render-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("Cannot make a temporary settings folder");
+    char const* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/halvane-render-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("Cannot make a temporary settings folder in " + pattern);
     folder_ = pattern;
     if (char const* old = std::getenv("HALVANE_PREFERENCES_DIR")) saved_ = old, had_ = true;
     setenv("HALVANE_PREFERENCES_DIR", folder_.c_str(), 1);
@@ -114,86 +122,68 @@ class box_collector {
   std::vector<std::string> texts_;
 };
 
-bool latency_supported(int latency) {
-  if (latency == 0) return true;
-  for (int v = 128; v <= 8192; v *= 2)
-    if (v == latency) return true;
-  return false;
+constexpr int stagger_seed = 1234;  // offline renders fix the convolvers' stagger draw
+
+// Data blocks of the plug-in that the render uses as the editor does.
+constexpr AAX_CTypeID block_state = 0, block_bank = 3;
+constexpr AAX_CFieldIndex private_field = 11;
+
+// The plug-in's description: GetEffectDescriptions run once against the host core's collection.
+aax_host::effect_description const& described_effect() {
+  static auto const described = aax_host::describe(&GetEffectDescriptions);
+  auto const problems = described.collection->check();
+  if (described.result != AAX_SUCCESS || !problems.empty())
+    throw std::runtime_error("The plug-in's description cannot be used" +
+                             (problems.empty() ? std::string() : ": " + problems.front()));
+  return described.collection->effects().front();
 }
 
-// Writes one record field by its name; integer fields take whole numbers.
-void set_field(VST_Plugin_Program& p, std::string const& name, std::string const& text) {
-  for (program_word_info const& w : program_words) {
-    if (name != w.name) continue;
-    char* end = nullptr;
-    unsigned char* at = reinterpret_cast<unsigned char*>(&p) + 4 * w.word;
-    if (w.is_int) {
-      long const v = std::strtol(text.c_str(), &end, 10);
-      if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
-        throw usage_error("not a whole number for " + name + ": " + text);
-      int32_t const value = static_cast<int32_t>(v);
-      std::memcpy(at, &value, 4);
-    } else {
-      float const value = std::strtof(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !std::isfinite(value)) throw usage_error("not a number for " + name + ": " + text);
-      std::memcpy(at, &value, 4);
-    }
-    return;
-  }
-  throw usage_error("unknown record field: " + name);
+bool is_host_parameter(std::string const& id) {
+  parameter_row const* row = find_parameter(id);
+  return row && row->position >= 0;
 }
 
-// The program a user would set up for this render: IR1 playing the chosen IR, IR2 off, every other field at its
-// default unless the command line sets it.
-VST_Plugin_Program make_program(options const& o, render_report& report) {
-  VST_Plugin_Program p;
-  set_program_name(p, "Render");
-  p.ir2_toggle = 0.0f;
-  p.ir1_toggle = 1.0f;
-  int topology = o.topology;
-  if (o.generate == generator::none && !o.impulse.empty()) {
-    p.ir1_type = 0;
-    if (!set_program_path(p.ir1a_path, o.impulse) || !set_program_path(p.ir1b_path, o.impulse_b))
-      throw std::runtime_error("Impulse response path too long (at most 299 bytes)");
-    bool const stacked = is_stacked(o.impulse);
-    if (topology < 0) topology = stacked ? 3 : o.impulse_b.empty() ? 0 : 1;
-    if (stacked && topology != 3) throw usage_error("a stacked \".tir\" file plays only in the tressel topology");
-    report.impulse = o.impulse_b.empty() ? o.impulse : o.impulse + " + " + o.impulse_b;
-  } else {
-    p.ir1_type = o.generate == generator::reflections ? 1 : 2;
-    if (topology < 0) topology = 0;
-    if (topology == 3) throw usage_error("the tressel topology needs a stacked \".tir\" file");
-    report.impulse = o.generate == generator::reflections ? "(generated early reflections)" : "(generated tail)";
-  }
-  p.ir1_topology = VST_Plugin_Program::get_topology_as_unity(topology, false);
-  for (auto const& [name, value] : o.fields) set_field(p, name, value);
-  report.topology = topology_names[VST_Plugin_Program::get_topology_from_unity(p.ir1_topology, false, false)];
-  return p;
-}
-
-// The bridge's hand-over of a loaded program: bank, effect settings, program load and full recomputes.
-void hand_over(VST_Plugin& engine, VST_Plugin_Program const& program) {
+// The chosen program in every record of a bank, handed over as a whole bank (the road of a bank from the
+// editor). IR2 is off but is rebuilt with every full recompute: it gets IR1's source, so that it has something
+// to load and reports no missing file.
+void hand_over(aax_host::plugin_instance& plugin, VST_Plugin_Program program) {
+  program.ir2_type = program.ir1_type;
+  std::memcpy(program.ir2a_path, program.ir1a_path, sizeof program.ir2a_path);
+  std::memcpy(program.ir2b_path, program.ir1b_path, sizeof program.ir2b_path);
   auto bank = std::make_unique<program_bank>();
   for (auto& p : *bank) copy_program(p, program);
-  engine.replace_bank(*bank, 0);
-  push_effect_settings(engine);
-  engine.engine_updated.store(0);
-  engine.signal_set_program_disable_audio();
-  // A slot that is off and names no file would only report the missing file.
-  if (program.ir2_toggle > 0.0f)
-    engine.signal_recompute_both_full();
-  else
-    engine.signal_recompute_ir1_full();
+  (*bank)[0].program_index = 0;
+  plugin.with_parameters([&](AAX_IEffectParameters& p) { return p.SetCustomData(block_bank, sizeof *bank, bank->data()); });
 }
 
-void wait_for_ir_thread(VST_Plugin& engine) {
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ir_wait_seconds);
-  while (engine.recompute_ir1.load() || engine.recompute_ir2.load() || engine.ir_busy.load() ||
-         !engine.engine_updated.load() || engine.program_change_pending.load()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      throw std::runtime_error("The impulse response was not ready after " + std::to_string(ir_wait_seconds) + " s");
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+// The command line's settings that are host parameters, as host parameter changes (after the bank).
+void automate(aax_host::plugin_instance& plugin, options const& o) {
+  for (auto const& [id, text] : o.fields)
+    if (is_host_parameter(id) && plugin.set_parameter(id, std::strtod(text.c_str(), nullptr)) != AAX_SUCCESS)
+      throw usage_error("the plug-in refused " + id + "=" + text);
+}
+
+EngineStateBlock engine_state(aax_host::plugin_instance& plugin) {
+  auto state = std::make_unique<EngineStateBlock>();
+  uint32_t written = 0;
+  plugin.with_parameters([&](AAX_IEffectParameters& p) {
+    return p.GetCustomData(block_state, sizeof(EngineStateBlock), state.get(), &written);
+  });
+  if (written != sizeof(EngineStateBlock)) throw std::runtime_error("The reverb engine published no state");
+  return *state;
+}
+
+// What a parameter's value means, where the parameter table says more than its range.
+std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
+  std::string text;
+  if (p.steps == 2) text = "0 = Off, 1 = On";
+  else if (row && row->word < 0) text = "selects program trunc(48 x value) + 1 when above 0.001";
+  else text = "0 .. 1";
+  if (p.id == "master_mix") text += "; 1 = 100 % wet";
+  if (p.id == "ir1_topology" || p.id == "ir2_topology")
+    text += "; 0 Parallel Stereo, 0.3 .. 0.6 True Stereo, 0.6 .. 1 Mono - Stereo, 1 Tressel IR";
+  if (row && row->program0) text += "; kept in program 0 for the whole bank";
+  return text;
 }
 
 }  // namespace
@@ -205,73 +195,129 @@ void check_impulse_files(options const& o) {
     if (is_stacked(o.impulse_b) || is_stacked(o.impulse))
       throw usage_error("a stacked \".tir\" file is one IR set, not half of a pair");
   }
-  if (o.latency >= 0 && !latency_supported(o.latency))
-    throw usage_error("--latency must be 0 or a power of two from 128 to 8192");
 }
 
-audio render_with_engine(options const& o, audio const& in, render_report& report) {
-  int const channels = static_cast<int>(in.channels.size());
+void check_input(audio_source const& in) {
+  int const channels = in.channels();
   if (channels < 1 || channels > 2)
-    throw std::runtime_error("Unsupported input: " + std::to_string(channels) + " channels (mono or stereo only)");
-  VST_Plugin_Program const program = make_program(o, report);
+    throw std::runtime_error("Unsupported input " + in.name() + ": " + std::to_string(channels) +
+                             " channels (mono or stereo only)");
+  int const rate = in.sample_rate();
+  if (rate < lowest_rate || rate > highest_rate)
+    throw std::runtime_error("Unsupported sample rate of " + in.name() + ": " + std::to_string(rate) +
+                             " Hz; the engine runs at " + std::to_string(lowest_rate) + " Hz to " +
+                             std::to_string(highest_rate) + " Hz");
+}
+
+void render_with_engine(options const& o, audio_source& in, audio_sink& out, render_report& report) {
+  check_input(in);
+  int const channels = in.channels();
+  render_program const chosen = make_program(o);
+  VST_Plugin_Program const& program = chosen.record;
+  report.impulse = chosen.impulse;
+  report.topology = chosen.topology;
 
   private_preferences preferences;
   box_collector boxes;
+  std::string const defaults = shipped_settings_file_path();
+  if (access(defaults.c_str(), R_OK) != 0)
+    throw std::runtime_error("Cannot read the shipped settings defaults " + defaults + ": " + std::strerror(errno));
   CheckPrefs();
   if (o.latency >= 0 && !set_latency_in_registry(o.latency)) throw std::runtime_error("Cannot store the latency setting");
-  auto engine = std::make_unique<VST_Plugin>(in.sample_rate);
-  if (!engine->enabled.load()) {
-    std::string const why = boxes.first();
-    throw std::runtime_error("The reverb engine could not start" + (why.empty() ? std::string() : ": " + why));
+  VST_Plugin::fixed_stagger_draw.store(stagger_seed);
+  aax_host::instance_options io;
+  io.input_stem = io.output_stem = channels == 1 ? AAX_eStemFormat_Mono : AAX_eStemFormat_Stereo;
+  io.sample_rate = static_cast<float>(in.sample_rate());
+  io.start_timer = false;  // the render runs the host timers itself, before its first block
+  std::unique_ptr<aax_host::plugin_instance> plugin;
+  {
+    signals_blocked on_this_thread_only;  // the engine's threads inherit the mask
+    plugin = std::make_unique<aax_host::plugin_instance>(described_effect(), io);
   }
-  hand_over(*engine, program);
-  wait_for_ir_thread(*engine);
+  SRodaZavo_Private engine{};
+  plugin->read_private_data(private_field, 0, sizeof engine, &engine);
+  if (!engine.engine || !engine.engine->enabled.load()) {
+    std::string why = boxes.first();
+    // A settings failure here is a fault of the shipped defaults: name the file.
+    if (why.find("Preferences file error") != std::string::npos) why += "\n(settings from " + defaults + ")";
+    throw std::runtime_error("The reverb engine could not start at " + std::to_string(in.sample_rate()) + " Hz" +
+                             (why.empty() ? std::string() : ": " + why));
+  }
+  hand_over(*plugin, program);
+  automate(*plugin, o);
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ir_wait_seconds);
+  bool settled = false;
+  while (!settled) {
+    throw_if_interrupted();
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("The impulse response was not ready after " + std::to_string(ir_wait_seconds) + " s");
+    settled = plugin->wait_until(&halvane_plugin_settled, 200);
+  }
+  plugin->tick();  // publishes the settled engine's state
   if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(why);
+  EngineStateBlock const state = engine_state(*plugin);
   // The engine turns a stacked file down silently (its header was checked above, its blocks were not): a render
   // of nothing must not pass for a success.
-  if (program.ir1_type == 0 && is_stacked(o.impulse) && !(engine->ir1_blended && engine->ir1_blended->ir_loaded.load())) {
+  if (program.ir1_type == 0 && is_stacked(o.impulse) && state.ir_length_frames[0] <= 0) {
     stacked_ir_request request;
-    request.channels = engine->ir1_blended ? engine->ir1_blended->num_channels : 0;
-    request.sample_rate = engine->sample_rate;
-    request.user_resample_factor = program.ir1_user_resample_factor;
+    request.channels = 36;
+    request.sample_rate = state.internal_rate;
+    request.user_resample_factor = static_cast<float>(plugin->parameter_value("ir1_user_resample_factor"));
     stacked_ir_set unused;
     tir_result const r = read_stacked_ir_file(o.impulse.c_str(), request, unused);
     throw std::runtime_error("Cannot read " + o.impulse + ": " +
                              (r == tir_result::ok ? "the stacked IR could not be prepared" : tir_result_text(r)));
   }
 
-  report.processing_rate = engine->sample_rate;
-  report.ir_frames = engine->ir1_frames;
-  report.latency = engine->zero_latency ? 0 : 2 * engine->partition_size * engine->rate_divider;
-  int64_t tail = engine->ir1_frames;
-  if (program.ir2_toggle > 0.0f)
-    tail = program.ir1_ir2_chain != 0.0f ? tail + engine->ir2_frames : std::max<int64_t>(tail, engine->ir2_frames);
-  tail *= engine->rate_divider;
+  int const rate_divider = state.internal_rate > 0 ? std::max(1, in.sample_rate() / state.internal_rate) : 1;
+  report.processing_rate = state.internal_rate;
+  report.ir_frames = state.ir_length_frames[0];
+  report.latency = state.zero_latency ? 0 : 2 * state.partition_size * rate_divider;
+  std::uint64_t tail = static_cast<std::uint64_t>(std::max(state.ir_length_frames[0], 0));
+  if (plugin->parameter_value("ir2_toggle") > 0.0) {
+    auto const tail2 = static_cast<std::uint64_t>(std::max(state.ir_length_frames[1], 0));
+    tail = plugin->parameter_value("ir1_ir2_chain") != 0.0 ? tail + tail2 : std::max(tail, tail2);
+  }
+  tail *= static_cast<std::uint64_t>(rate_divider);
 
-  std::size_t const frames = in.frames();
-  std::size_t const out_frames = frames + static_cast<std::size_t>(tail);
-  std::size_t const total = out_frames + static_cast<std::size_t>(report.latency);
-  engine->channel_layout.store(channels == 1 ? 0 : 2);
+  // After the input: zeros for the tail and for the latency that the output leaves out at its start.
+  std::uint64_t flush = tail + static_cast<std::uint64_t>(report.latency);
+  std::uint64_t skip = static_cast<std::uint64_t>(report.latency);
+  std::uint64_t const expected = in.expected_frames();
+  std::uint64_t const total = expected + flush;
+  bool const show_progress = expected > 0 && total > static_cast<std::uint64_t>(in.sample_rate()) * 20;
+  int last_shown = -1;
 
-  audio out;
-  out.sample_rate = in.sample_rate;
-  out.channels.assign(static_cast<std::size_t>(channels), std::vector<float>(out_frames, 0.0f));
   std::size_t const block = static_cast<std::size_t>(o.block);
   std::vector<float> ib[2] = {std::vector<float>(block), std::vector<float>(block)};
   std::vector<float> ob[2] = {std::vector<float>(block), std::vector<float>(block)};
-  bool const show_progress = total > static_cast<std::size_t>(in.sample_rate) * 20;
-  int last_shown = -1;
-  for (std::size_t pos = 0; pos < total; pos += block) {
-    std::size_t const n = std::min(block, total - pos);
-    for (int c = 0; c < channels; ++c)
-      for (std::size_t i = 0; i < n; ++i) ib[c][i] = pos + i < frames ? in.channels[c][pos + i] : 0.0f;
-    float* ip[2] = {ib[0].data(), ib[channels - 1].data()};
-    float* op[2] = {ob[0].data(), ob[1].data()};
-    engine->processReplacing(ip, op, static_cast<int>(n));
-    for (int c = 0; c < channels; ++c)
-      for (std::size_t i = 0; i < n; ++i)
-        if (pos + i >= static_cast<std::size_t>(report.latency)) out.channels[c][pos + i - report.latency] = ob[c][i];
-    int const percent = static_cast<int>(100.0 * static_cast<double>(pos + n) / static_cast<double>(total));
+  float* ip[2] = {ib[0].data(), ib[channels - 1].data()};
+  float* op[2] = {ob[0].data(), ob[1].data()};
+  float const* const* input = ip;
+  bool input_done = false;
+  for (std::uint64_t done = 0;; ) {
+    throw_if_interrupted();
+    std::size_t n = 0;
+    if (!input_done) {
+      n = in.read(ip, block);
+      input_done = n == 0;
+      report.input.add(ip, channels, n);
+    }
+    if (input_done) {
+      if (flush == 0) break;
+      n = static_cast<std::size_t>(std::min<std::uint64_t>(block, flush));
+      flush -= n;
+      for (int c = 0; c < channels; ++c) std::fill_n(ib[c].begin(), n, 0.0f);
+    }
+    plugin->process(input, op, static_cast<int32_t>(n));
+    std::size_t const from = static_cast<std::size_t>(std::min<std::uint64_t>(skip, n));
+    skip -= from;
+    if (from < n) {
+      float const* written[2] = {op[0] + from, op[1] + from};
+      out.write(written, n - from);
+    }
+    done += n;
+    int const percent = static_cast<int>(100.0 * static_cast<double>(std::min(done, total)) / static_cast<double>(total));
     if (show_progress && percent / 5 != last_shown / 5) {
       std::fprintf(stderr, "\rrendering: %3d%%", percent);
       last_shown = percent;
@@ -279,10 +325,27 @@ audio render_with_engine(options const& o, audio const& in, render_report& repor
   }
   if (show_progress) std::fprintf(stderr, "\n");
   // An error the audio road met waits for the IR thread's next poll to be shown.
-  if (engine->audio_error_pending.load()) throw std::runtime_error(engine->audio_error_text);
-  engine.reset();
+  if (engine.engine->audio_error_pending.load()) throw std::runtime_error(engine.engine->audio_error_text);
+  plugin.reset();
   if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(why);
-  return out;
+}
+
+}  // namespace render
+
+namespace render {
+
+void list_parameters(std::FILE* out) {
+  private_preferences preferences;
+  box_collector boxes;
+  CheckPrefs();
+  aax_host::parameter_list list(described_effect());
+  std::fprintf(out, "%-40s %-14s %-8s %s\n", "identifier", "name", "default", "value");
+  for (std::size_t i = 0; i < list.parameters().size(); ++i) {
+    aax_host::parameter_info const& p = list.parameters()[i];
+    if (list.has_bypass() && p.id == list.bypass_id()) continue;
+    std::fprintf(out, "%-40s %-14s %-8s %s\n", p.id.c_str(), p.name.c_str(),
+                 list.value_text(int(i), p.default_value).c_str(), meaning(p, find_parameter(p.id)).c_str());
+  }
 }
 
 }  // namespace render
