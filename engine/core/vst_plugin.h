@@ -47,8 +47,8 @@ static_assert(sizeof(supporting_obj_struct) == 24 * 4);
 constexpr int ir_picture_columns = 556;
 using ir_picture = float[4][ir_picture_columns];
 
-// The engine's published state as the bridge copies it (data block 0); the editor only reads its copy.
-struct EngineStateBlock {
+// The engine's published state in one copy, from which the host binding builds what the editor sees.
+struct engine_published_state {
   uint8_t enabled;
   uint8_t engine_updated;
   uint8_t ir_busy;
@@ -58,7 +58,10 @@ struct EngineStateBlock {
   int32_t partition_size;
   int32_t wet_lock_setting;
   float ir_gain_min_db, ir_gain_max_db, master_gain_min_db, master_gain_max_db;
+  float tempo_bpm;  // as last received from the host
   VST_Plugin_Program current_program;
+  int32_t current_program_index;
+  char program_names[programs_per_bank][program_name_bytes];  // not terminated when full
   float master_mix_lock_status, master_mix_locked_value, master_gain_lock_status, master_gain_locked_value;
   ir_picture ir1_picture, ir2_picture;
   int32_t ir1_draw_level_db, ir2_draw_level_db;
@@ -131,7 +134,7 @@ class VST_Plugin {
   void populate_supporting_obj_struct();
   // A copy of the published state. The pictures, the IR sizes and normalisation gains and the display values are
   // read under ir_display_lock, so their writer (the IR thread) changes them under it too.
-  void copy_engine_state(EngineStateBlock& block);
+  void copy_engine_state(engine_published_state& block);
 
   // ---- IR change (IR computation thread only) ----
   // Rebuilds a slot from its files (or generator, or the cached audio on a partial recompute) through every edit
@@ -274,6 +277,9 @@ class VST_Plugin {
   std::unique_ptr<direct_fir> head[convolver_positions];
   std::unique_ptr<direct_fir> aa_filter_down, aa_filter_up;
   int stagger_draw = 0;  // q of the last stagger draw
+  // Stagger draw for engines made from now on; -1 (the default) draws one at random per engine. An offline
+  // render fixes it so that the same input renders to the same samples.
+  static std::atomic<int> fixed_stagger_draw;
 
   // Convolver position of a slot (1, 2), pair (0 = A, 1 = B) and section (1, 2).
   static constexpr int position_of(int slot, int pair, int section) {

@@ -154,6 +154,8 @@ output_file::output_file(std::string path, int sample_rate, int channels, std::u
     discard();
     throw std::runtime_error("Cannot write " + path_ + ": " + why);
   }
+  // The peak chunk carries a time stamp: without it the same render writes the same bytes.
+  sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 output_file::~output_file() { discard(); }

@@ -18,8 +18,13 @@
 
 #include "engine/ir/ir_loader.h"
 #include "engine/ir/tir_file.h"
-#include "engine/core/effect_updates.h"
 #include "engine/core/vst_plugin.h"
+#include "host/engine_state_block.h"
+#include "host/lv2/plugin_settled.h"
+#include "host/parameter_table.h"
+#include "host/rodazavo_algorithm.h"
+#include "kits/aax/host_core/parameter_list.h"
+#include "kits/aax/host_core/plugin_instance.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
@@ -117,30 +122,68 @@ class box_collector {
   std::vector<std::string> texts_;
 };
 
-// The bridge's hand-over of a loaded program: bank, effect settings, program load and full recomputes.
-void hand_over(VST_Plugin& engine, VST_Plugin_Program const& program) {
-  auto bank = std::make_unique<program_bank>();
-  for (auto& p : *bank) copy_program(p, program);
-  engine.replace_bank(*bank, 0);
-  push_effect_settings(engine);
-  engine.engine_updated.store(0);
-  engine.signal_set_program_disable_audio();
-  // A slot that is off and names no file would only report the missing file.
-  if (program.ir2_toggle > 0.0f)
-    engine.signal_recompute_both_full();
-  else
-    engine.signal_recompute_ir1_full();
+constexpr int stagger_seed = 1234;  // offline renders fix the convolvers' stagger draw
+
+// Data blocks of the plug-in that the render uses as the editor does.
+constexpr AAX_CTypeID block_state = 0, block_bank = 3;
+constexpr AAX_CFieldIndex private_field = 11;
+
+// The plug-in's description: GetEffectDescriptions run once against the host core's collection.
+aax_host::effect_description const& described_effect() {
+  static auto const described = aax_host::describe(&GetEffectDescriptions);
+  auto const problems = described.collection->check();
+  if (described.result != AAX_SUCCESS || !problems.empty())
+    throw std::runtime_error("The plug-in's description cannot be used" +
+                             (problems.empty() ? std::string() : ": " + problems.front()));
+  return described.collection->effects().front();
 }
 
-void wait_for_ir_thread(VST_Plugin& engine) {
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ir_wait_seconds);
-  while (engine.recompute_ir1.load() || engine.recompute_ir2.load() || engine.ir_busy.load() ||
-         !engine.engine_updated.load() || engine.program_change_pending.load()) {
-    throw_if_interrupted();
-    if (std::chrono::steady_clock::now() > deadline)
-      throw std::runtime_error("The impulse response was not ready after " + std::to_string(ir_wait_seconds) + " s");
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+bool is_host_parameter(std::string const& id) {
+  parameter_row const* row = find_parameter(id);
+  return row && row->position >= 0;
+}
+
+// The chosen program in every record of a bank, handed over as a whole bank (the road of a bank from the
+// editor). IR2 is off but is rebuilt with every full recompute: it gets IR1's source, so that it has something
+// to load and reports no missing file.
+void hand_over(aax_host::plugin_instance& plugin, VST_Plugin_Program program) {
+  program.ir2_type = program.ir1_type;
+  std::memcpy(program.ir2a_path, program.ir1a_path, sizeof program.ir2a_path);
+  std::memcpy(program.ir2b_path, program.ir1b_path, sizeof program.ir2b_path);
+  auto bank = std::make_unique<program_bank>();
+  for (auto& p : *bank) copy_program(p, program);
+  (*bank)[0].program_index = 0;
+  plugin.with_parameters([&](AAX_IEffectParameters& p) { return p.SetCustomData(block_bank, sizeof *bank, bank->data()); });
+}
+
+// The command line's settings that are host parameters, as host parameter changes (after the bank).
+void automate(aax_host::plugin_instance& plugin, options const& o) {
+  for (auto const& [id, text] : o.fields)
+    if (is_host_parameter(id) && plugin.set_parameter(id, std::strtod(text.c_str(), nullptr)) != AAX_SUCCESS)
+      throw usage_error("the plug-in refused " + id + "=" + text);
+}
+
+EngineStateBlock engine_state(aax_host::plugin_instance& plugin) {
+  auto state = std::make_unique<EngineStateBlock>();
+  uint32_t written = 0;
+  plugin.with_parameters([&](AAX_IEffectParameters& p) {
+    return p.GetCustomData(block_state, sizeof(EngineStateBlock), state.get(), &written);
+  });
+  if (written != sizeof(EngineStateBlock)) throw std::runtime_error("The reverb engine published no state");
+  return *state;
+}
+
+// What a parameter's value means, where the parameter table says more than its range.
+std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
+  std::string text;
+  if (p.steps == 2) text = "0 = Off, 1 = On";
+  else if (row && row->word < 0) text = "selects program trunc(48 x value) + 1 when above 0.001";
+  else text = "0 .. 1";
+  if (p.id == "master_mix") text += "; 1 = 100 % wet";
+  if (p.id == "ir1_topology" || p.id == "ir2_topology")
+    text += "; 0 Parallel Stereo, 0.3 .. 0.6 True Stereo, 0.6 .. 1 Mono - Stereo, 1 Tressel IR";
+  if (row && row->program0) text += "; kept in program 0 for the whole bank";
+  return text;
 }
 
 }  // namespace
@@ -181,44 +224,61 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
     throw std::runtime_error("Cannot read the shipped settings defaults " + defaults + ": " + std::strerror(errno));
   CheckPrefs();
   if (o.latency >= 0 && !set_latency_in_registry(o.latency)) throw std::runtime_error("Cannot store the latency setting");
-  std::unique_ptr<VST_Plugin> engine;
+  VST_Plugin::fixed_stagger_draw.store(stagger_seed);
+  aax_host::instance_options io;
+  io.input_stem = io.output_stem = channels == 1 ? AAX_eStemFormat_Mono : AAX_eStemFormat_Stereo;
+  io.sample_rate = static_cast<float>(in.sample_rate());
+  io.start_timer = false;  // the render runs the host timers itself, before its first block
+  std::unique_ptr<aax_host::plugin_instance> plugin;
   {
     signals_blocked on_this_thread_only;  // the engine's threads inherit the mask
-    engine = std::make_unique<VST_Plugin>(in.sample_rate());
+    plugin = std::make_unique<aax_host::plugin_instance>(described_effect(), io);
   }
-  if (!engine->enabled.load()) {
+  SRodaZavo_Private engine{};
+  plugin->read_private_data(private_field, 0, sizeof engine, &engine);
+  if (!engine.engine || !engine.engine->enabled.load()) {
     std::string why = boxes.first();
     // A settings failure here is a fault of the shipped defaults: name the file.
     if (why.find("Preferences file error") != std::string::npos) why += "\n(settings from " + defaults + ")";
     throw std::runtime_error("The reverb engine could not start at " + std::to_string(in.sample_rate()) + " Hz" +
                              (why.empty() ? std::string() : ": " + why));
   }
-  hand_over(*engine, program);
-  wait_for_ir_thread(*engine);
+  hand_over(*plugin, program);
+  automate(*plugin, o);
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ir_wait_seconds);
+  bool settled = false;
+  while (!settled) {
+    throw_if_interrupted();
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("The impulse response was not ready after " + std::to_string(ir_wait_seconds) + " s");
+    settled = plugin->wait_until(&halvane_plugin_settled, 200);
+  }
+  plugin->tick();  // publishes the settled engine's state
   if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(why);
+  EngineStateBlock const state = engine_state(*plugin);
   // The engine turns a stacked file down silently (its header was checked above, its blocks were not): a render
   // of nothing must not pass for a success.
-  if (program.ir1_type == 0 && is_stacked(o.impulse) && !(engine->ir1_blended && engine->ir1_blended->ir_loaded.load())) {
+  if (program.ir1_type == 0 && is_stacked(o.impulse) && state.ir_length_frames[0] <= 0) {
     stacked_ir_request request;
-    request.channels = engine->ir1_blended ? engine->ir1_blended->num_channels : 0;
-    request.sample_rate = engine->sample_rate;
-    request.user_resample_factor = program.ir1_user_resample_factor;
+    request.channels = 36;
+    request.sample_rate = state.internal_rate;
+    request.user_resample_factor = static_cast<float>(plugin->parameter_value("ir1_user_resample_factor"));
     stacked_ir_set unused;
     tir_result const r = read_stacked_ir_file(o.impulse.c_str(), request, unused);
     throw std::runtime_error("Cannot read " + o.impulse + ": " +
                              (r == tir_result::ok ? "the stacked IR could not be prepared" : tir_result_text(r)));
   }
 
-  report.processing_rate = engine->sample_rate;
-  report.ir_frames = engine->ir1_frames;
-  report.latency = engine->zero_latency ? 0 : 2 * engine->partition_size * engine->rate_divider;
-  std::uint64_t tail = static_cast<std::uint64_t>(std::max(engine->ir1_frames, 0));
-  if (program.ir2_toggle > 0.0f) {
-    auto const tail2 = static_cast<std::uint64_t>(std::max(engine->ir2_frames, 0));
-    tail = program.ir1_ir2_chain != 0.0f ? tail + tail2 : std::max(tail, tail2);
+  int const rate_divider = state.internal_rate > 0 ? std::max(1, in.sample_rate() / state.internal_rate) : 1;
+  report.processing_rate = state.internal_rate;
+  report.ir_frames = state.ir_length_frames[0];
+  report.latency = state.zero_latency ? 0 : 2 * state.partition_size * rate_divider;
+  std::uint64_t tail = static_cast<std::uint64_t>(std::max(state.ir_length_frames[0], 0));
+  if (plugin->parameter_value("ir2_toggle") > 0.0) {
+    auto const tail2 = static_cast<std::uint64_t>(std::max(state.ir_length_frames[1], 0));
+    tail = plugin->parameter_value("ir1_ir2_chain") != 0.0 ? tail + tail2 : std::max(tail, tail2);
   }
-  tail *= static_cast<std::uint64_t>(engine->rate_divider);
-  engine->channel_layout.store(channels == 1 ? 0 : 2);
+  tail *= static_cast<std::uint64_t>(rate_divider);
 
   // After the input: zeros for the tail and for the latency that the output leaves out at its start.
   std::uint64_t flush = tail + static_cast<std::uint64_t>(report.latency);
@@ -233,6 +293,7 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   std::vector<float> ob[2] = {std::vector<float>(block), std::vector<float>(block)};
   float* ip[2] = {ib[0].data(), ib[channels - 1].data()};
   float* op[2] = {ob[0].data(), ob[1].data()};
+  float const* const* input = ip;
   bool input_done = false;
   for (std::uint64_t done = 0;; ) {
     throw_if_interrupted();
@@ -248,7 +309,7 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
       flush -= n;
       for (int c = 0; c < channels; ++c) std::fill_n(ib[c].begin(), n, 0.0f);
     }
-    engine->processReplacing(ip, op, static_cast<int>(n));
+    plugin->process(input, op, static_cast<int32_t>(n));
     std::size_t const from = static_cast<std::size_t>(std::min<std::uint64_t>(skip, n));
     skip -= from;
     if (from < n) {
@@ -264,9 +325,27 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   }
   if (show_progress) std::fprintf(stderr, "\n");
   // An error the audio road met waits for the IR thread's next poll to be shown.
-  if (engine->audio_error_pending.load()) throw std::runtime_error(engine->audio_error_text);
-  engine.reset();
+  if (engine.engine->audio_error_pending.load()) throw std::runtime_error(engine.engine->audio_error_text);
+  plugin.reset();
   if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(why);
+}
+
+}  // namespace render
+
+namespace render {
+
+void list_parameters(std::FILE* out) {
+  private_preferences preferences;
+  box_collector boxes;
+  CheckPrefs();
+  aax_host::parameter_list list(described_effect());
+  std::fprintf(out, "%-40s %-14s %-8s %s\n", "identifier", "name", "default", "value");
+  for (std::size_t i = 0; i < list.parameters().size(); ++i) {
+    aax_host::parameter_info const& p = list.parameters()[i];
+    if (list.has_bypass() && p.id == list.bypass_id()) continue;
+    std::fprintf(out, "%-40s %-14s %-8s %s\n", p.id.c_str(), p.name.c_str(),
+                 list.value_text(int(i), p.default_value).c_str(), meaning(p, find_parameter(p.id)).c_str());
+  }
 }
 
 }  // namespace render

@@ -1,7 +1,10 @@
-// Drives the reverb engine the way the host bridge does: a program record in the bank, the signal functions,
-// a wait for the IR thread, then host-sized blocks through processReplacing.
+// Renders through the plug-in as a host runs it: the plug-in's description and an instance of the host core;
+// the program the command line makes enters as a bank (the editor's road), the settings that are host
+// parameters as host parameter changes; the host timers run until the plug-in has taken everything in, then
+// host-sized blocks go through the algorithm.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "tools/render/audio_stream.h"
@@ -28,5 +31,8 @@ void check_input(audio_source const& in);
 // input's channels, the latency removed and the IR's tail appended. Throws std::runtime_error with the engine's
 // own message when it reports one, and `interrupted` when SIGINT or SIGTERM comes.
 void render_with_engine(options const& o, audio_source& in, audio_sink& out, render_report& report);
+
+// Prints every host parameter: identifier, name, default and what its value means.
+void list_parameters(std::FILE* out);
 
 }  // namespace render

@@ -58,6 +58,10 @@ int run(int argc, char** argv) {
     std::fputs(render::usage_text, stdout);
     return 0;
   }
+  if (o.list) {
+    render::list_parameters(stdout);
+    return 0;
+  }
   render::check_impulse_files(o);
   set_denormals_flush(true);
   std::unique_ptr<render::audio_source> in;

@@ -26,6 +26,7 @@ struct options {
   int block = 512;         // host block, frames
   std::vector<std::pair<std::string, std::string>> fields;  // record fields by host identifier, in order
   bool help = false;
+  bool list = false;       // print the host parameters and stop
 };
 
 options parse_options(int argc, char** argv);
