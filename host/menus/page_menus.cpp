@@ -109,9 +109,10 @@ page_menu_result apply_ir_menu(int slot, int item, VST_Plugin_Program& p) {
   if (entry.slots == target::program) return reset_program(p);
   if (entry.op[slot - 1]) (p.*entry.op[slot - 1])();
   page_menu_result result;
-  int const other = 3 - slot;
-  if (entry.slots == target::own || entry.slots == target::both) add_slot_changes(result.changes, slot, entry.redo);
-  if (entry.slots == target::other || entry.slots == target::both) add_slot_changes(result.changes, other, entry.redo);
+  if (entry.slots == target::own) add_slot_changes(result.changes, slot, entry.redo);
+  if (entry.slots == target::other) add_slot_changes(result.changes, 3 - slot, entry.redo);
+  if (entry.slots == target::both)
+    for (int s : {1, 2}) add_slot_changes(result.changes, s, entry.redo);
   return result;
 }
 
