@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
+#include <fstream>
 #include <optional>
 
+#include "platform/file_paths.h"
 #include "platform/lost_files.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
@@ -127,3 +130,20 @@ TEST(FactoryFolders, UnknownOrTooLongLibraryGivesNoDefaultFile) {
 }
 
 }  // namespace
+
+#ifdef HALVANE_TEST_FACTORY_LIBRARY_DIR
+TEST(FactoryFolders, BuildTreeHoldsTheDefaultImpulseResponse) {
+  testing_support::scoped_environment environment;
+  environment.set("HALVANE_LIBRARY_DIR", HALVANE_TEST_FACTORY_LIBRARY_DIR);
+  std::string const path = default_impulse_response_path();
+  ASSERT_TRUE(check_file_path(path.c_str())) << path;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> head(44);
+  in.read(reinterpret_cast<char*>(head.data()), 44);
+  EXPECT_EQ(std::string(head.begin(), head.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(head.begin() + 8, head.begin() + 12), "WAVE");
+  uint32_t rate = 0;
+  std::memcpy(&rate, &head[24], 4);
+  EXPECT_EQ(rate, 44100u);
+}
+#endif
