@@ -4,7 +4,13 @@
 
 namespace {
 
-using program_op = void (VST_Plugin_Program::*)();
+using program_op = void (*)(VST_Plugin_Program&);
+
+// A program operation as a plain function, so the tables below hold functions rather than member pointers.
+template <void (VST_Plugin_Program::*operation)()>
+void op(VST_Plugin_Program& p) {
+  (p.*operation)();
+}
 
 // What a slot command makes the engine redo in a slot.
 enum redo : unsigned {
@@ -20,7 +26,7 @@ enum class target { none, own, other, both, program };
 
 struct ir_menu_item {
   char const* text[2];  // in the IR1 menu, in the IR2 menu
-  program_op op[2];
+  program_op run[2];
   target slots;
   unsigned redo;
 };
@@ -31,49 +37,49 @@ constexpr char reset_program_text[] = "Reset Program: IR1, IR2, Choruses, Post E
 // The IR1 and IR2 menus, items 0 to 12.
 constexpr ir_menu_item ir_menu[] = {
     {{"Copy IR1 settings to IR2: everything", "Copy IR2 settings to IR1: everything"},
-     {&VST_Plugin_Program::push_ir1_to_ir2, &VST_Plugin_Program::push_ir2_to_ir1},
+     {&op<&VST_Plugin_Program::push_ir1_to_ir2>, &op<&VST_Plugin_Program::push_ir2_to_ir1>},
      target::other,
      redo_everything},
     {{"Copy IR1 settings to IR2: everything except EQ, delay and chorus",
       "Copy IR2 settings to IR1: everything except EQ, delay and chorus"},
-     {&VST_Plugin_Program::push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod,
-      &VST_Plugin_Program::push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod},
+     {&op<&VST_Plugin_Program::push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod>,
+      &op<&VST_Plugin_Program::push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod>},
      target::other,
      redo_full | redo_silence},
     {{"Copy IR1 settings to IR2: everything except mixer", "Copy IR2 settings to IR1: everything except mixer"},
-     {&VST_Plugin_Program::push_ir1_to_ir2_except_mixer, &VST_Plugin_Program::push_ir2_to_ir1_except_mixer},
+     {&op<&VST_Plugin_Program::push_ir1_to_ir2_except_mixer>, &op<&VST_Plugin_Program::push_ir2_to_ir1_except_mixer>},
      target::other,
      redo_everything},
     {{"Copy IR1 settings to IR2: everything except EQ, delay, chorus and mixer",
       "Copy IR2 settings to IR1: everything except EQ, delay, chorus and mixer"},
-     {&VST_Plugin_Program::push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer,
-      &VST_Plugin_Program::push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer},
+     {&op<&VST_Plugin_Program::push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer>,
+      &op<&VST_Plugin_Program::push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer>},
      target::other,
      redo_full | redo_silence},
     {{separator, separator}, {nullptr, nullptr}, target::none, 0},
     {{"Reset IR1 settings: everything", "Reset IR2 settings: everything"},
-     {&VST_Plugin_Program::reset_ir1, &VST_Plugin_Program::reset_ir2},
+     {&op<&VST_Plugin_Program::reset_ir1>, &op<&VST_Plugin_Program::reset_ir2>},
      target::own,
      redo_everything},
     {{"Reset IR1 settings: everything except EQ, delay and chorus",
       "Reset IR2 settings: everything except EQ, delay and chorus"},
-     {&VST_Plugin_Program::reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod,
-      &VST_Plugin_Program::reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod},
+     {&op<&VST_Plugin_Program::reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod>,
+      &op<&VST_Plugin_Program::reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod>},
      target::own,
      redo_full | redo_silence},
     {{"Reset IR1 settings: everything except EQ, delay chorus and mixer",
       "Reset IR2 settings: everything except EQ, delay chorus and mixer"},
-     {&VST_Plugin_Program::reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer,
-      &VST_Plugin_Program::reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer},
+     {&op<&VST_Plugin_Program::reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer>,
+      &op<&VST_Plugin_Program::reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer>},
      target::own,
      redo_full | redo_silence},
     {{"Reset IR1 settings: EQ only", "Reset IR2 settings: EQ only"},
-     {&VST_Plugin_Program::reset_ir1_eq, &VST_Plugin_Program::reset_ir2_eq},
+     {&op<&VST_Plugin_Program::reset_ir1_eq>, &op<&VST_Plugin_Program::reset_ir2_eq>},
      target::own,
      redo_full},
     {{separator, separator}, {nullptr, nullptr}, target::none, 0},
     {{"Swap IR1/IR2 settings", "Swap IR1/IR2 settings"},
-     {&VST_Plugin_Program::swap_ir1_ir2_everything, &VST_Plugin_Program::swap_ir1_ir2_everything},
+     {&op<&VST_Plugin_Program::swap_ir1_ir2_everything>, &op<&VST_Plugin_Program::swap_ir1_ir2_everything>},
      target::both,
      redo_everything},
     {{separator, separator}, {nullptr, nullptr}, target::none, 0},
@@ -107,7 +113,7 @@ page_menu_result apply_ir_menu(int slot, int item, VST_Plugin_Program& p) {
   if (item < 0 || item >= static_cast<int>(std::size(ir_menu))) return {};
   ir_menu_item const& entry = ir_menu[item];
   if (entry.slots == target::program) return reset_program(p);
-  if (entry.op[slot - 1]) (p.*entry.op[slot - 1])();
+  if (entry.run[slot - 1]) entry.run[slot - 1](p);
   page_menu_result result;
   if (entry.slots == target::own) add_slot_changes(result.changes, slot, entry.redo);
   if (entry.slots == target::other) add_slot_changes(result.changes, 3 - slot, entry.redo);
@@ -136,11 +142,11 @@ page_menu_result apply_section_menu(section_menu const& menu, int item, VST_Plug
     case 4: clipboard.paste_to_ir1(&p); break;
     case 5: clipboard.paste_to_ir2(&p); break;
     case 7:
-      for (program_op op : menu.reset) (p.*op)();
+      for (program_op reset : menu.reset) reset(p);
       break;
     case 8:
     case 9:
-    case 10: (p.*menu.reset[item - 8])(); break;
+    case 10: menu.reset[item - 8](p); break;
     case 12: return reset_program(p);
     default: break;
   }
@@ -168,16 +174,16 @@ constexpr section_menu chorus_menu = {
     "Chorus",
     "Choruses",
     "Reset IR2 Chorus",
-    {&VST_Plugin_Program::reset_chorus_post, &VST_Plugin_Program::reset_chorus_ir1,
-     &VST_Plugin_Program::reset_chorus_ir2},
+    {&op<&VST_Plugin_Program::reset_chorus_post>, &op<&VST_Plugin_Program::reset_chorus_ir1>,
+     &op<&VST_Plugin_Program::reset_chorus_ir2>},
     {"force_recompute_chorus_master", "force_recompute_chorus_ir1", "force_recompute_chorus_ir2"}};
 
 constexpr section_menu delay_menu = {
     "Delay",
     "Delays",
     "Reset IR2 delay",
-    {&VST_Plugin_Program::reset_delay_master, &VST_Plugin_Program::reset_delay_ir1,
-     &VST_Plugin_Program::reset_delay_ir2},
+    {&op<&VST_Plugin_Program::reset_delay_master>, &op<&VST_Plugin_Program::reset_delay_ir1>,
+     &op<&VST_Plugin_Program::reset_delay_ir2>},
     {"force_recompute_master_delay", "force_recompute_ir1_delay", "force_recompute_ir2_delay"}};
 
 page_menu_result apply_post_eq_menu(int item, VST_Plugin_Program& p) {

@@ -118,7 +118,9 @@ TEST_F(InitialPresets, RecentFoldersSeededInOrder) {
 
 TEST(FactoryFolders, UnknownOrTooLongLibraryGivesNoDefaultFile) {
   testing_support::scoped_environment environment;
-  environment.set("HALVANE_LIBRARY_DIR", "/" + std::string(250, 'L'));
+  std::string long_library(251, 'L');
+  long_library[0] = '/';
+  environment.set("HALVANE_LIBRARY_DIR", long_library);
   EXPECT_EQ(default_impulse_response_path(), "") << "a cut path would name another file";
   environment.set("HALVANE_LIBRARY_DIR", "");
   environment.unset("XDG_DATA_HOME");
