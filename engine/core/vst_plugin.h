@@ -47,8 +47,8 @@ static_assert(sizeof(supporting_obj_struct) == 24 * 4);
 constexpr int ir_picture_columns = 556;
 using ir_picture = float[4][ir_picture_columns];
 
-// The engine's published state as the bridge copies it (data block 0); the editor only reads its copy.
-struct EngineStateBlock {
+// The engine's published state in one copy, from which the host binding builds what the editor sees.
+struct engine_published_state {
   uint8_t enabled;
   uint8_t engine_updated;
   uint8_t ir_busy;
@@ -58,7 +58,10 @@ struct EngineStateBlock {
   int32_t partition_size;
   int32_t wet_lock_setting;
   float ir_gain_min_db, ir_gain_max_db, master_gain_min_db, master_gain_max_db;
+  float tempo_bpm;  // as last received from the host
   VST_Plugin_Program current_program;
+  int32_t current_program_index;
+  char program_names[programs_per_bank][program_name_bytes];  // not terminated when full
   float master_mix_lock_status, master_mix_locked_value, master_gain_lock_status, master_gain_locked_value;
   ir_picture ir1_picture, ir2_picture;
   int32_t ir1_draw_level_db, ir2_draw_level_db;
@@ -131,7 +134,7 @@ class VST_Plugin {
   void populate_supporting_obj_struct();
   // A copy of the published state. The pictures, the IR sizes and normalisation gains and the display values are
   // read under ir_display_lock, so their writer (the IR thread) changes them under it too.
-  void copy_engine_state(EngineStateBlock& block);
+  void copy_engine_state(engine_published_state& block);
 
   // ---- IR change (IR computation thread only) ----
   // Rebuilds a slot from its files (or generator, or the cached audio on a partial recompute) through every edit

@@ -358,7 +358,7 @@ void VST_Plugin::populate_supporting_obj_struct() {
   supporting = s;
 }
 
-void VST_Plugin::copy_engine_state(EngineStateBlock& b) {
+void VST_Plugin::copy_engine_state(engine_published_state& b) {
   b.enabled = enabled.load();
   b.engine_updated = engine_updated.load();
   b.ir_busy = ir_busy.load();
@@ -371,9 +371,12 @@ void VST_Plugin::copy_engine_state(EngineStateBlock& b) {
   b.ir_gain_max_db = ir_gain_max_db;
   b.master_gain_min_db = master_gain_min_db;
   b.master_gain_max_db = master_gain_max_db;
+  b.tempo_bpm = tempo_bpm;
   {
     std::lock_guard<std::mutex> lock(bank_mutex);
     copy_program(b.current_program, *current_program);
+    b.current_program_index = static_cast<int32_t>(current_program - bank.data());
+    for (int k = 0; k < bank_size; ++k) std::memcpy(b.program_names[k], bank[k].program_name, program_name_bytes);
     b.master_mix_lock_status = bank[0].master_mix_lock_status;
     b.master_mix_locked_value = bank[0].master_mix_locked_value;
     b.master_gain_lock_status = bank[0].master_gain_lock_status;

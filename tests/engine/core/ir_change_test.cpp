@@ -327,13 +327,13 @@ TEST_F(IrHandOver, PublishedStateCanBeCopiedDuringRebuilds) {
   });
   std::atomic<bool> stop{false};
   std::thread bridge([&] {
-    auto state = std::make_unique<EngineStateBlock>();
+    auto state = std::make_unique<engine_published_state>();
     while (!stop.load()) engine.copy_engine_state(*state);
   });
   for (bool full : {true, false, true}) recompute(engine, full);
   stop.store(true);
   bridge.join();
-  auto state = std::make_unique<EngineStateBlock>();
+  auto state = std::make_unique<engine_published_state>();
   engine.copy_engine_state(*state);
   EXPECT_EQ(state->ir1_frames, rate / 2);  // the 2000-frame file, reported half a second long after the crop
   EXPECT_GT(state->ir1_picture[0][0], 0.0f);

@@ -343,7 +343,7 @@ TEST_F(EngineAudio, BankReplacementWhilePlaying) {
   repeating_thread bridge([&] {
     engine.replace_bank(i % 2 ? loud : quiet, i % programs_per_bank);
     ++i;
-    EngineStateBlock state;
+    engine_published_state state;
     engine.copy_engine_state(state);
   });
   std::vector<float> x(4096, 0.001f);

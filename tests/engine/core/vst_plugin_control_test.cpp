@@ -148,7 +148,7 @@ TEST_F(EngineControl, PublishedStateCarriesTheProgramAndTheConfiguration) {
   engine_test::edit_program(engine, [](VST_Plugin_Program& p) { set_program_name(p, "Hall"); });
   engine.ir1_picture[2][5] = 0.25f;
   engine.populate_supporting_obj_struct();
-  auto state = std::make_unique<EngineStateBlock>();
+  auto state = std::make_unique<engine_published_state>();
   engine.copy_engine_state(*state);
   EXPECT_EQ(state->enabled, 1);
   EXPECT_EQ(state->sample_rate, 48000);

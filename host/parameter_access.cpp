@@ -1,0 +1,109 @@
+// Parameter values: reading and writing by identifier in the current program of the master bank, program
+// selection, registration of the host parameters, and the host's three value calls.
+#include <cstring>
+#include <string_view>
+
+#include "host/parameter_table.h"
+#include "host/rodazavo_parameters.h"
+
+namespace {
+
+constexpr int gain_word = 6, mix_word = 7;
+constexpr int mix_lock_word = 438, locked_mix_word = 439, gain_lock_word = 440, locked_gain_word = 441;
+
+float word_of(VST_Plugin_Program const& p, int word) {
+  float v;
+  std::memcpy(&v, reinterpret_cast<unsigned char const*>(&p) + 4 * word, 4);
+  return v;
+}
+
+void store_word(VST_Plugin_Program& p, int word, float v) {
+  std::memcpy(reinterpret_cast<unsigned char*>(&p) + 4 * word, &v, 4);
+}
+
+// L x V in single precision, the rest in double, as the lock blend has always been computed.
+float lock_blend(float lock, float locked, float own) {
+  float const lv = lock * locked;
+  return static_cast<float>(static_cast<double>(lv) + (1.0 - static_cast<double>(lock)) * static_cast<double>(own));
+}
+
+}  // namespace
+
+float RodaZavo_Parameters::return_parameter_float_value(char const* id) {
+  VST_Plugin_Program* current = current_program();
+  parameter_row const* row = id ? find_parameter(id) : nullptr;
+  if (!current || !row || row->word < 0) return 0.0f;
+  VST_Plugin_Program const& first = (*bank_)[0];
+  std::string_view const name(row->id);
+  if (name == "master_gain")
+    return lock_blend(word_of(first, gain_lock_word), word_of(first, locked_gain_word), word_of(*current, gain_word));
+  if (name == "master_mix")
+    return lock_blend(word_of(first, mix_lock_word), word_of(first, locked_mix_word), word_of(*current, mix_word));
+  return word_of(row->program0 ? first : *current, row->word);
+}
+
+void RodaZavo_Parameters::assign_parameter_float_value(char const* id, float value, bool notify) {
+  parameter_row const* row = id ? find_parameter(id) : nullptr;
+  if (row && row->word < 0 && static_cast<double>(value) > 0.001) {
+    // Compared before converting: a value of 48 programs or more (infinity included) selects nothing.
+    double const scaled = static_cast<double>(value) * 48.0;
+    int const k = scaled < 48.0 ? static_cast<int>(scaled) : programs_per_bank;
+    if (k >= 0 && k < programs_per_bank && k != current_program_index()) {
+      (*bank_)[0].program_index = k;
+      post_to_plugin_snapshot();
+      post_full_recompute();
+      gui_refresh_request_ = 1;
+    }
+  }
+  VST_Plugin_Program* current = current_program();
+  if (current && row && row->word >= 0) {
+    VST_Plugin_Program& first = (*bank_)[0];
+    std::string_view const name(row->id);
+    store_word(row->program0 ? first : *current, row->word, value);
+    if (name == "master_gain") store_word(first, locked_gain_word, value);
+    if (name == "master_mix") store_word(first, locked_mix_word, value);
+  }
+  if (notify) notify_plugin_of_changes(id ? id : "");
+}
+
+AAX_Result RodaZavo_Parameters::GetParameterNormalizedValue(AAX_CParamID id, double* value) const {
+  AAX_CEffectParameters::GetParameterNormalizedValue(id, value);
+  return AAX_SUCCESS;
+}
+
+AAX_Result RodaZavo_Parameters::SetParameterNormalizedValue(AAX_CParamID id, double value) {
+  assign_parameter_float_value(id, static_cast<float>(value), true);
+  AAX_CEffectParameters::SetParameterNormalizedValue(id, value);
+  return AAX_SUCCESS;
+}
+
+AAX_Result RodaZavo_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
+                                                               AAX_EUpdateSource source) {
+  AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+  assign_parameter_float_value(id, static_cast<float>(value), true);
+  return AAX_SUCCESS;
+}
+
+void RodaZavo_Parameters::add_parameter_item(char const* id, AAX_CString const& name, int field,
+                                             float default_value, int steps) {
+  AAX_IParameter* parameter = nullptr;
+  if (steps == 2) {
+    parameter = new AAX_CParameter<bool>(id, name, default_value != 0.0f, AAX_CBinaryTaperDelegate<bool>(),
+                                         AAX_CBinaryDisplayDelegate<bool>("Off", "On"), true);
+  } else {
+    parameter = new AAX_CParameter<float>(id, name, default_value, AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f),
+                                          AAX_CNumberDisplayDelegate<float, 2u, 0u>(), true);
+  }
+  parameter->SetNumberOfSteps(static_cast<uint32_t>(steps));
+  mParameterManager.AddParameter(parameter);
+  AAX_CPacketHandler<RodaZavo_Parameters> const handler(this, &RodaZavo_Parameters::UpdatePacket_Gain);
+  mPacketDispatcher.RegisterPacket(id, field, &handler);
+}
+
+void RodaZavo_Parameters::add_parameter_items() {
+  for (int position = 0; position < host_parameter_count; ++position) {
+    parameter_row const* row = parameter_at_position(position);
+    add_parameter_item(row->id, AAX_CString(row->display_name), parameter_packet_field_base + position,
+                       return_parameter_float_value(row->id), row->steps);
+  }
+}

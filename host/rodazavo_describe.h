@@ -1,0 +1,17 @@
+// The plug-in's description: one effect, "Halvane", in three stem configurations, with its meters, transport
+// node, type codes, latency and the three object factories. GetEffectDescriptions (declared by the SDK) is the
+// entry point; the GUI factory is supplied by the editor when it is linked in.
+#pragma once
+
+#include "kits/aax/aax.h"
+
+constexpr char const* kEffectID_RodaZavo = "com.quellwave.halvane";
+constexpr AAX_CTypeID cRodaZavo_MeterID[2] = {AAX_FourCC("mtrI"), AAX_FourCC("mtrO")};
+
+// Declares the context fields and registers the procedures of one stem configuration.
+void DescribeAlgorithmComponent(AAX_IComponentDescriptor* component, AAX_EStemFormat input, AAX_EStemFormat output,
+                                bool unused = false);
+
+// The editor's factory; without one the host gets no GUI object.
+using effect_gui_factory = AAX_IEffectGUI* (*)();
+void set_effect_gui_factory(effect_gui_factory factory);

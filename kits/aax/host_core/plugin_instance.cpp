@@ -1,0 +1,428 @@
+#include "kits/aax/host_core/plugin_instance.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace aax_host {
+
+// The host's side of the plug-in's interfaces, one set per instance.
+class plugin_instance::host_services : public AAX_IController,
+                                       public AAX_ITransport,
+                                       public AAX_IAutomationDelegate,
+                                       public AAX_IPrivateDataAccess,
+                                       public AAX_IViewContainer {
+ public:
+  explicit host_services(plugin_instance& owner) : owner_(owner) {}
+
+  AAX_Result PostPacket(AAX_CFieldIndex field, void const* payload, uint32_t size) override {
+    if (!payload) return AAX_ERROR_NULL_OBJECT;
+    for (auto& [index, port] : owner_.ports_) {
+      if (index != field) continue;
+      if (size != port->size()) return AAX_ERROR_INVALID_ARGUMENT;
+      std::lock_guard<std::mutex> lock(owner_.post_mutex_);
+      port->write(payload);
+      return AAX_SUCCESS;
+    }
+    return AAX_ERROR_INVALID_FIELD_INDEX;
+  }
+  AAX_Result GetSampleRate(AAX_CSampleRate* rate) const override {
+    if (!rate) return AAX_ERROR_NULL_OBJECT;
+    *rate = owner_.options_.sample_rate;
+    return AAX_SUCCESS;
+  }
+
+  AAX_Result GetCurrentTempo(double* bpm) const override {
+    if (!bpm) return AAX_ERROR_NULL_OBJECT;
+    *bpm = owner_.tempo_.load(std::memory_order_relaxed);
+    return AAX_SUCCESS;
+  }
+
+  AAX_Result PostSetValueRequest(AAX_CParamID id, double normalized) override {
+    std::lock_guard<std::mutex> lock(owner_.request_mutex_);
+    owner_.set_requests_.emplace_back(id ? id : "", normalized);
+    return AAX_SUCCESS;
+  }
+  AAX_Result PostCurrentValue(AAX_CParamID id, double) override {
+    std::lock_guard<std::mutex> lock(owner_.request_mutex_);
+    owner_.changed_ids_.emplace_back(id ? id : "");
+    return AAX_SUCCESS;
+  }
+  AAX_Result PostTouchRequest(AAX_CParamID) override { return AAX_SUCCESS; }
+  AAX_Result PostReleaseRequest(AAX_CParamID) override { return AAX_SUCCESS; }
+
+  AAX_Result ReadPortDirect(AAX_CFieldIndex field, uint32_t offset, uint32_t size, void* out) override {
+    unsigned char* block = private_block(field, offset, size);
+    if (!block || !out) return block ? AAX_ERROR_NULL_OBJECT : AAX_ERROR_INVALID_FIELD_INDEX;
+    std::memcpy(out, block + offset, size);
+    return AAX_SUCCESS;
+  }
+  AAX_Result WritePortDirect(AAX_CFieldIndex field, uint32_t offset, uint32_t size, void const* in) override {
+    unsigned char* block = private_block(field, offset, size);
+    if (!block || !in) return block ? AAX_ERROR_NULL_OBJECT : AAX_ERROR_INVALID_FIELD_INDEX;
+    std::memcpy(block + offset, in, size);
+    return AAX_SUCCESS;
+  }
+
+  // This host takes no mouse gestures: the controls handle them themselves.
+  AAX_Result HandleParameterMouseDown(AAX_CParamID, uint32_t) override { return AAX_ERROR_UNIMPLEMENTED; }
+  AAX_Result HandleParameterMouseDrag(AAX_CParamID, uint32_t) override { return AAX_ERROR_UNIMPLEMENTED; }
+  AAX_Result HandleParameterMouseUp(AAX_CParamID, uint32_t) override { return AAX_ERROR_UNIMPLEMENTED; }
+
+ private:
+  // The private block of the field when [offset, offset + size) lies inside it.
+  unsigned char* private_block(AAX_CFieldIndex field, uint32_t offset, uint32_t size) {
+    for (std::size_t i = 0; i < owner_.private_blocks_.size(); ++i) {
+      if (owner_.private_blocks_[i].first != field) continue;
+      uint64_t const end = uint64_t(offset) + size;
+      return end <= owner_.private_sizes_[i] ? owner_.private_blocks_[i].second.get() : nullptr;
+    }
+    return nullptr;
+  }
+
+  plugin_instance& owner_;
+};
+
+plugin_instance::plugin_instance(effect_description const& effect, instance_options const& options)
+    : options_(options), meter_peaks_(nullptr) {
+  component_description const* component = nullptr;
+  for (component_description const& c : effect.components) {
+    for (process_procedure const& p : c.procedures) {
+      if (p.property(AAX_eProperty_InputStemFormat) == options.input_stem &&
+          p.property(AAX_eProperty_OutputStemFormat) == options.output_stem) {
+        component = &c;
+        procedure_ = &p;
+        break;
+      }
+    }
+    if (procedure_) break;
+  }
+  if (!procedure_) throw std::runtime_error("the effect has no processing procedure for these stem formats");
+  in_count_ = AAX_StemChannelCount(options.input_stem);
+  out_count_ = AAX_StemChannelCount(options.output_stem);
+  if (in_count_ < 1 || in_count_ > 2 || out_count_ < 1 || out_count_ > 2)
+    throw std::runtime_error("only mono and stereo stems are served");
+  AAX_CPropertyValue const latency = procedure_->property(AAX_eProperty_LatencyContribution, 0);
+  latency_ = latency > 0 ? latency : 0;
+  rate_ = options.sample_rate;
+
+  services_ = std::make_unique<host_services>(*this);
+  try {
+    lay_out_context(*component);
+    create_objects(effect);
+    read_parameters();
+    int32_t const r = procedure_->procs.Init(context_.data(), AAX_eComponentInstanceInitAction_AddingNewInstance);
+    instance_added_ = true;
+    if (r != 0) throw std::runtime_error("the algorithm's init procedure failed (" + std::to_string(r) + ")");
+    {
+      std::lock_guard<std::mutex> lock(main_mutex_);
+      answer_requests();
+    }
+    if (options.start_timer) timer_ = std::thread([this] { timer_loop(); });
+  } catch (...) {
+    teardown();
+    throw;
+  }
+}
+
+plugin_instance::~plugin_instance() { teardown(); }
+
+void plugin_instance::lay_out_context(component_description const& component) {
+  std::size_t const slots = procedure_->procs.context_size / sizeof(void*);
+  if (slots < component.context_slots()) throw std::runtime_error("the context record is smaller than its fields");
+  context_.assign(slots, nullptr);
+  for (field_declaration const& f : component.fields) {
+    void*& slot = context_[std::size_t(f.index)];
+    switch (f.kind) {
+      case field_kind::audio_in: slot = in_channels_; break;
+      case field_kind::audio_out: slot = out_channels_; break;
+      case field_kind::buffer_length: slot = &frames_; break;
+      case field_kind::sample_rate: slot = &rate_; break;
+      case field_kind::meters:
+        meter_taps_.assign(f.meter_ids.size(), 0.0f);
+        meter_peaks_ = std::make_unique<std::atomic<float>[]>(f.meter_ids.size());
+        slot = meter_taps_.data();
+        break;
+      case field_kind::data_in_port: {
+        auto port = std::make_unique<port_buffer>(f.size);
+        slot = port->front();
+        ports_.emplace_back(f.index, std::move(port));
+        break;
+      }
+      case field_kind::private_data: {
+        // Zeroed and 16-byte aligned by new[] of the padded size.
+        auto block = std::make_unique<unsigned char[]>((f.size + 15) & ~uint32_t(15));
+        slot = block.get();
+        private_blocks_.emplace_back(f.index, std::move(block));
+        private_sizes_.push_back(f.size);
+        break;
+      }
+      case field_kind::midi_node: slot = midi_node_; break;
+    }
+  }
+}
+
+void plugin_instance::create_objects(effect_description const& effect) {
+  AAX_CProcPtr const* make = effect.factory(AAX_eProcPtrID_Create_EffectParameters);
+  if (!make || !make->make_parameters) throw std::runtime_error("the effect registered no effect-parameters factory");
+  parameters_object_.reset(make->make_parameters(make->raw));
+  if (!parameters_object_) throw std::runtime_error("the effect-parameters factory made no object");
+
+  // Fields start from what the plug-in resets them to.
+  for (auto& [index, port] : ports_)
+    for (uint32_t b = 0; b < 3; ++b) parameters_object_->ResetFieldData(index, port->buffer(b), port->size());
+  for (std::size_t i = 0; i < private_blocks_.size(); ++i)
+    parameters_object_->ResetFieldData(private_blocks_[i].first, private_blocks_[i].second.get(), private_sizes_[i]);
+
+  {
+    std::lock_guard<std::mutex> lock(main_mutex_);
+    AAX_Result const r = parameters_object_->Initialize(services_.get(), options_.with_transport ? services_.get() : nullptr,
+                                                        services_.get());
+    if (r != AAX_SUCCESS) throw std::runtime_error("the effect parameters failed to initialise (" + std::to_string(r) + ")");
+  }
+  if (AAX_CProcPtr const* d = effect.factory(AAX_eProcPtrID_Create_EffectDirectData); d && d->make_direct_data) {
+    direct_data_.reset(d->make_direct_data(d->raw));
+    if (!direct_data_) throw std::runtime_error("the direct-data factory made no object");
+    direct_data_->Initialize(services_.get(), parameters_object_.get());
+  }
+  if (AAX_CProcPtr const* g = effect.factory(AAX_eProcPtrID_Create_EffectGUI); g && g->make_gui) {
+    gui_.reset(g->make_gui(g->raw));
+    if (!gui_) throw std::runtime_error("the GUI factory made no object");
+    gui_->Initialize(services_.get(), parameters_object_.get());
+  }
+}
+
+void plugin_instance::read_parameters() {
+  AAX_IEffectParameters const& p = *parameters_object_;
+  int32_t count = 0;
+  p.GetNumberOfParameters(&count);
+  parameters_.reserve(std::size_t(std::max(count, 0)));
+  for (int32_t i = 0; i < count; ++i) {
+    AAX_CString id, name;
+    if (p.GetParameterIDFromIndex(i, &id) != AAX_SUCCESS) continue;
+    parameter_info info;
+    info.id = id.StdString();
+    p.GetParameterName(id.Get(), &name);
+    info.name = name.StdString();
+    p.GetParameterNumberOfSteps(id.Get(), &info.steps);
+    p.GetParameterDefaultNormalizedValue(id.Get(), &info.default_value);
+    p.GetParameterType(id.Get(), &info.type);
+    AAX_CBoolean automatable = 0;
+    p.GetParameterIsAutomatable(id.Get(), &automatable);
+    info.automatable = automatable != 0;
+    parameters_.push_back(std::move(info));
+  }
+  AAX_CString bypass;
+  if (p.GetMasterBypassParameter(&bypass) == AAX_SUCCESS) {
+    bypass_id_ = bypass.StdString();
+    has_bypass_ = parameter_index(bypass_id_) >= 0;
+  }
+}
+
+int plugin_instance::parameter_index(std::string_view id) const {
+  for (std::size_t i = 0; i < parameters_.size(); ++i)
+    if (parameters_[i].id == id) return int(i);
+  return -1;
+}
+
+void plugin_instance::answer_requests() {
+  // Echoes may raise further requests; a plug-in that keeps asking is cut off after a few rounds.
+  for (int round = 0; round < 8; ++round) {
+    std::vector<std::pair<std::string, double>> requests;
+    std::vector<std::string> changed;
+    {
+      std::lock_guard<std::mutex> lock(request_mutex_);
+      requests.swap(set_requests_);
+    }
+    for (auto const& [id, value] : requests)
+      parameters_object_->UpdateParameterNormalizedValue(id.c_str(), value, AAX_eUpdateSource_Unspecified);
+    {
+      std::lock_guard<std::mutex> lock(request_mutex_);
+      changed.swap(changed_ids_);
+    }
+    if (gui_)
+      for (std::string const& id : changed) gui_->ParameterUpdated(id.c_str());
+    if (requests.empty() && changed.empty()) break;
+  }
+  parameters_object_->GenerateCoefficients();
+}
+
+AAX_Result plugin_instance::set_parameter(std::string_view id, double normalized) {
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  std::string const key(id);
+  AAX_Result const r = parameters_object_->UpdateParameterNormalizedValue(key.c_str(), normalized, AAX_eUpdateSource_Parameter);
+  answer_requests();
+  return r;
+}
+
+AAX_Result plugin_instance::set_bypass(bool bypassed) {
+  if (!has_bypass_) return AAX_ERROR_INVALID_PARAMETER_ID;
+  return set_parameter(bypass_id_, bypassed ? 1.0 : 0.0);
+}
+
+double plugin_instance::parameter_value(std::string_view id) const {
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  std::string const key(id);
+  double v = 0.0;
+  parameters_object_->GetParameterNormalizedValue(key.c_str(), &v);
+  return v;
+}
+
+std::string plugin_instance::parameter_text(std::string_view id, double normalized) const {
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  std::string const key(id);
+  AAX_CString text;
+  if (parameters_object_->GetParameterStringFromValue(key.c_str(), normalized, &text, 64) != AAX_SUCCESS) return {};
+  return text.StdString();
+}
+
+std::vector<unsigned char> plugin_instance::save_chunk() {
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  AAX_CTypeID id = 0;
+  uint32_t size = 0;
+  if (parameters_object_->GetChunkIDFromIndex(0, &id) != AAX_SUCCESS ||
+      parameters_object_->GetChunkSize(id, &size) != AAX_SUCCESS || size > uint32_t(INT32_MAX))
+    return {};
+  std::vector<unsigned char> bytes(AAX_ChunkBytes(size), 0);
+  auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(bytes.data());
+  chunk->fChunkID = id;
+  chunk->fSize = int32_t(size);
+  if (parameters_object_->GetChunk(id, chunk) != AAX_SUCCESS) return {};
+  // The plug-in writes the size it filled; the host keeps no more than it gave.
+  if (chunk->fSize < 0 || uint32_t(chunk->fSize) > size) chunk->fSize = int32_t(size);
+  bytes.resize(AAX_ChunkHeaderBytes + uint32_t(chunk->fSize));
+  return bytes;
+}
+
+AAX_Result plugin_instance::restore_chunk(std::vector<unsigned char> const& bytes) {
+  if (bytes.size() < AAX_ChunkHeaderBytes) return AAX_ERROR_INVALID_ARGUMENT;
+  // A chunk whose size field claims more than the bytes at hand is cut to what is there.
+  std::vector<unsigned char> copy(bytes);
+  copy.resize(std::max(copy.size(), AAX_ChunkBytes(0)));
+  auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(copy.data());
+  uint64_t const available = bytes.size() - AAX_ChunkHeaderBytes;
+  if (chunk->fSize < 0 || uint64_t(chunk->fSize) > available) chunk->fSize = int32_t(std::min<uint64_t>(available, INT32_MAX));
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  AAX_Result const r = parameters_object_->SetChunk(chunk->fChunkID, chunk);
+  answer_requests();
+  return r;
+}
+
+bool plugin_instance::chunk_matches(std::vector<unsigned char> const& bytes) {
+  if (bytes.size() < AAX_ChunkHeaderBytes) return false;
+  std::vector<unsigned char> copy(bytes);
+  copy.resize(std::max(copy.size(), AAX_ChunkBytes(0)));
+  auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(copy.data());
+  uint64_t const available = bytes.size() - AAX_ChunkHeaderBytes;
+  if (chunk->fSize < 0 || uint64_t(chunk->fSize) > available) chunk->fSize = int32_t(std::min<uint64_t>(available, INT32_MAX));
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  AAX_CBoolean equal = 0;
+  parameters_object_->CompareActiveChunk(chunk, &equal);
+  return equal != 0;
+}
+
+AAX_Result plugin_instance::notify(AAX_CTypeID type, void const* data, uint32_t size) {
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  AAX_Result const r = parameters_object_->NotificationReceived(type, data, size);
+  answer_requests();
+  return r;
+}
+
+bool plugin_instance::set_editor_window(void* window) {
+  if (!gui_) return false;
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  gui_->SetViewContainer(window ? services_.get() : nullptr);
+  gui_->SetWindow(window);
+  answer_requests();
+  return true;
+}
+
+bool plugin_instance::post_from_audio(int parameter, float normalized) {
+  uint32_t const head = audio_head_.load(std::memory_order_relaxed);
+  uint32_t const next = (head + 1) % audio_queue_size;
+  if (next == audio_tail_.load(std::memory_order_acquire)) return false;
+  audio_queue_[head] = {parameter, normalized};
+  audio_head_.store(next, std::memory_order_release);
+  return true;
+}
+
+void plugin_instance::apply_audio_changes() {
+  uint32_t tail = audio_tail_.load(std::memory_order_relaxed);
+  uint32_t const head = audio_head_.load(std::memory_order_acquire);
+  while (tail != head) {
+    pending_change const c = audio_queue_[tail];
+    tail = (tail + 1) % audio_queue_size;
+    if (c.parameter >= 0 && std::size_t(c.parameter) < parameters_.size())
+      parameters_object_->UpdateParameterNormalizedValue(parameters_[std::size_t(c.parameter)].id.c_str(), c.value,
+                                                         AAX_eUpdateSource_Parameter);
+  }
+  audio_tail_.store(tail, std::memory_order_release);
+}
+
+void plugin_instance::tick() {
+  std::lock_guard<std::mutex> round(tick_mutex_);
+  {
+    std::lock_guard<std::mutex> lock(main_mutex_);
+    apply_audio_changes();
+    parameters_object_->TimerWakeup();
+    if (gui_) gui_->TimerWakeup();
+    answer_requests();
+  }
+  if (direct_data_) direct_data_->TimerWakeup(services_.get());
+}
+
+void plugin_instance::timer_loop() {
+  std::unique_lock<std::mutex> lock(timer_mutex_);
+  while (!timer_stop_) {
+    lock.unlock();
+    tick();
+    lock.lock();
+    timer_wake_.wait_for(lock, std::chrono::milliseconds(options_.timer_period_ms), [this] { return timer_stop_; });
+  }
+}
+
+void plugin_instance::process(float const* const* in, float* const* out, int32_t frames) {
+  for (int c = 0; c < in_count_; ++c) in_channels_[c] = const_cast<float*>(in[c]);
+  for (int c = 0; c < out_count_; ++c) out_channels_[c] = out[c];
+  frames_ = frames;
+  for (auto& [index, port] : ports_) context_[std::size_t(index)] = port->front();
+  std::fill(meter_taps_.begin(), meter_taps_.end(), 0.0f);
+  void* run[1] = {context_.data()};
+  procedure_->procs.Process(run, run + 1);
+  for (std::size_t m = 0; m < meter_taps_.size(); ++m) {
+    float peak = meter_peaks_[m].load(std::memory_order_relaxed);
+    while (meter_taps_[m] > peak && !meter_peaks_[m].compare_exchange_weak(peak, meter_taps_[m], std::memory_order_relaxed)) {
+    }
+  }
+}
+
+void plugin_instance::teardown() {
+  {
+    std::lock_guard<std::mutex> lock(timer_mutex_);
+    timer_stop_ = true;
+  }
+  timer_wake_.notify_all();
+  if (timer_.joinable()) timer_.join();
+  if (gui_) {
+    std::lock_guard<std::mutex> lock(main_mutex_);
+    gui_->SetWindow(nullptr);
+    gui_->Uninitialize();
+    gui_.reset();
+  }
+  if (instance_added_) {
+    procedure_->procs.Init(context_.data(), AAX_eComponentInstanceInitAction_RemovingInstance);
+    instance_added_ = false;
+  }
+  if (direct_data_) {
+    direct_data_->Uninitialize();
+    direct_data_.reset();
+  }
+  if (parameters_object_) {
+    std::lock_guard<std::mutex> lock(main_mutex_);
+    parameters_object_->Uninitialize();
+    parameters_object_.reset();
+  }
+}
+
+}  // namespace aax_host

@@ -1,0 +1,187 @@
+// One instance of a described effect, driven the way a host drives it.
+//
+// Construction picks the component and procedure for the requested stem formats, creates the effect
+// parameters through their factory and lays out the algorithm context: one pointer per field, audio and
+// buffer length filled per call, data-in ports as lock-free port buffers, private data as a zeroed block.
+// The fields are reset through ResetFieldData, the parameters initialised (EffectInit), the direct-data and
+// GUI objects created and initialised, and the init procedure called with "adding". Destruction runs the
+// same road backwards: timer stopped, GUI closed and released, init procedure "removing", direct data and
+// parameters released.
+//
+// Threads. The main side (parameter changes, chunks, custom data, the parameters' and the GUI's timer) is
+// serialised by one lock, as a host's main thread is; after every main-side call the host answers the
+// plug-in's own requests (a Set from the editor is echoed as an Update, then the GUI is told), and the
+// packets of changed parameters are generated and posted. The direct-data timer runs on the timer thread
+// outside that lock. `process` is the audio thread's: it takes the newest posts into the ports, calls the
+// procedure and keeps the meters; it never allocates or locks. Changes that arrive on the audio thread
+// (a plug-in front's control ports) go through `post_from_audio` and are applied by the next timer round.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "kits/aax/aax_chunk.h"
+#include "kits/aax/aax_interfaces.h"
+#include "kits/aax/host_core/port_buffer.h"
+#include "kits/aax/host_core/recorded_description.h"
+
+namespace aax_host {
+
+struct instance_options {
+  AAX_CPropertyValue input_stem = AAX_eStemFormat_Stereo;
+  AAX_CPropertyValue output_stem = AAX_eStemFormat_Stereo;
+  float sample_rate = 48000.0f;
+  bool with_transport = true;   // false: the plug-in sees no transport
+  int timer_period_ms = 20;     // period of the timer thread
+  bool start_timer = true;      // false: the owner drives the timers with tick()
+};
+
+// A parameter as the instance registered it.
+struct parameter_info {
+  std::string id;
+  std::string name;
+  int32_t steps = 0;
+  double default_value = 0.0;  // normalised
+  AAX_EParameterType type = AAX_eParameterType_Continuous;
+  bool automatable = false;
+};
+
+class plugin_instance {
+ public:
+  // Throws std::runtime_error naming what is missing or what failed.
+  plugin_instance(effect_description const& effect, instance_options const& options);
+  ~plugin_instance();
+  plugin_instance(plugin_instance const&) = delete;
+  plugin_instance& operator=(plugin_instance const&) = delete;
+
+  int input_channels() const { return in_count_; }
+  int output_channels() const { return out_count_; }
+  float sample_rate() const { return options_.sample_rate; }
+  // The procedure's declared latency contribution, 0 when it declares none.
+  int latency() const { return latency_; }
+  process_procedure const& procedure() const { return *procedure_; }
+
+  // ---- main side (any thread; serialised) ----
+  std::vector<parameter_info> const& parameters() const { return parameters_; }
+  int parameter_index(std::string_view id) const;  // -1 when unknown
+  std::string const& bypass_id() const { return bypass_id_; }
+  bool has_bypass() const { return has_bypass_; }
+
+  // A change from the host (automation): UpdateParameterNormalizedValue, then the GUI is told.
+  AAX_Result set_parameter(std::string_view id, double normalized);
+  AAX_Result set_bypass(bool bypassed);
+  double parameter_value(std::string_view id) const;
+  std::string parameter_text(std::string_view id, double normalized) const;
+
+  // The plug-in's state as the host saves it: a whole chunk record (header and data) of the first chunk id.
+  std::vector<unsigned char> save_chunk();
+  AAX_Result restore_chunk(std::vector<unsigned char> const& chunk);
+  // Whether a saved chunk equals the active state.
+  bool chunk_matches(std::vector<unsigned char> const& chunk);
+
+  AAX_Result notify(AAX_CTypeID type, void const* data = nullptr, uint32_t size = 0);
+
+  // Runs f(AAX_IEffectParameters&) as a main-side call (as the editor does), then answers requests.
+  template <class F>
+  auto with_parameters(F&& f) {
+    std::lock_guard<std::mutex> lock(main_mutex_);
+    struct after {
+      plugin_instance* self;
+      ~after() { self->answer_requests(); }
+    } answer{this};
+    return f(*parameters_object_);
+  }
+
+  // Opens the GUI in a host window (native handle) or closes it (null). False without a GUI object.
+  bool set_editor_window(void* window);
+
+  // One round of both timers on the caller's thread; with start_timer off this is the only timer.
+  void tick();
+
+  // Host tempo as the transport reports it; any thread.
+  void set_tempo(double beats_per_minute) { tempo_.store(beats_per_minute, std::memory_order_relaxed); }
+
+  // ---- audio thread ----
+  // Processes one block; `in` and `out` may be the same buffers.
+  void process(float const* const* in, float* const* out, int32_t frames);
+  // A parameter change seen on the audio thread, applied by the next timer round. False when the queue is full.
+  bool post_from_audio(int parameter, float normalized);
+  // Taps of the last call, in the order of the declared meters.
+  int meter_count() const { return int(meter_taps_.size()); }
+  float last_meter(int meter) const { return meter_taps_[meter]; }
+  // Highest tap since the last take; any thread.
+  float take_meter_peak(int meter) { return meter_peaks_[meter].exchange(0.0f, std::memory_order_relaxed); }
+
+ private:
+  class host_services;
+  struct pending_change {
+    int32_t parameter;
+    float value;
+  };
+  static constexpr uint32_t audio_queue_size = 4096;
+
+  void lay_out_context(component_description const& component);
+  void create_objects(effect_description const& effect);
+  void read_parameters();
+  void answer_requests();  // main lock held
+  void apply_audio_changes();  // main lock held
+  void timer_loop();
+  void teardown();
+
+  instance_options options_;
+  process_procedure const* procedure_ = nullptr;   // the one this instance runs (owned by the description)
+  int in_count_ = 0;                               // input channels
+  int out_count_ = 0;                              // output channels
+  int latency_ = 0;                                // samples
+
+  // Algorithm context: one pointer per field.
+  std::vector<void*> context_;
+  float* in_channels_[2] = {nullptr, nullptr};     // pointed to by the audio-in field
+  float* out_channels_[2] = {nullptr, nullptr};    // pointed to by the audio-out field
+  int32_t frames_ = 0;                             // buffer-length field
+  float rate_ = 0.0f;                              // sample-rate field
+  std::vector<float> meter_taps_;                  // meter field
+  std::unique_ptr<std::atomic<float>[]> meter_peaks_;
+  std::vector<std::pair<AAX_CFieldIndex, std::unique_ptr<port_buffer>>> ports_;  // data-in ports
+  std::vector<std::pair<AAX_CFieldIndex, std::unique_ptr<unsigned char[]>>> private_blocks_;
+  std::vector<uint32_t> private_sizes_;            // bytes of each private block
+  unsigned char midi_node_[64] = {};               // stands for the MIDI node the plug-in never reads
+  bool instance_added_ = false;                    // the init procedure ran with "adding"
+
+  std::unique_ptr<host_services> services_;
+  std::unique_ptr<AAX_IEffectParameters> parameters_object_;
+  std::unique_ptr<AAX_IEffectDirectData> direct_data_;
+  std::unique_ptr<AAX_IEffectGUI> gui_;
+  std::vector<parameter_info> parameters_;
+  std::string bypass_id_;
+  bool has_bypass_ = false;
+
+  mutable std::mutex main_mutex_;                  // the host's main thread
+  std::mutex post_mutex_;                          // one writer at a time into the ports
+  std::mutex request_mutex_;                       // requests from the plug-in
+  std::vector<std::pair<std::string, double>> set_requests_;  // editor changes to echo
+  std::vector<std::string> changed_ids_;           // values the GUI is to hear about
+  std::atomic<double> tempo_{120.0};
+
+  pending_change audio_queue_[audio_queue_size];   // single producer (audio), single consumer (timer)
+  std::atomic<uint32_t> audio_head_{0};            // next slot the audio thread writes
+  std::atomic<uint32_t> audio_tail_{0};            // next slot the timer reads
+
+  std::mutex tick_mutex_;                          // one timer round at a time
+  std::mutex timer_mutex_;                         // guards timer_stop_ for the wait
+  std::condition_variable timer_wake_;
+  bool timer_stop_ = false;
+  std::thread timer_;
+
+  friend class host_services;
+};
+
+}  // namespace aax_host

@@ -1,0 +1,260 @@
+// The host core driving a tiny plug-in: description, instance life cycle, packets, echoes, timers, chunks.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "kits/aax/host_core/plugin_instance.h"
+#include "kits/aax/host_core/recorded_description.h"
+#include "tests/kits/aax/fake_plugin.h"
+
+namespace {
+
+using aax_host::describe;
+using aax_host::instance_options;
+using aax_host::plugin_instance;
+
+TEST(HostCoreDescription, RecordsWhatThePlugInDeclares) {
+  auto d = describe(&fake_plugin::describe);
+  ASSERT_EQ(d.result, AAX_SUCCESS);
+  EXPECT_TRUE(d.collection->check().empty());
+  ASSERT_EQ(d.collection->effects().size(), 1u);
+  auto const& e = d.collection->effects()[0];
+  EXPECT_EQ(e.effect_id, "com.example.fake");
+  EXPECT_EQ(e.category, AAX_ePlugInCategory_Reverb);
+  EXPECT_EQ(e.meters.size(), 2u);
+  EXPECT_NE(e.factory(AAX_eProcPtrID_Create_EffectDirectData), nullptr);
+  // The reused descriptor: the third component lists all three procedures, fields once each.
+  ASSERT_EQ(e.components.size(), 3u);
+  EXPECT_EQ(e.components[2].procedures.size(), 3u);
+  EXPECT_EQ(e.components[2].fields.size(), 9u);
+  // A property added after registration belongs to the procedure.
+  EXPECT_EQ(e.components[0].procedures[0].property(AAX_eProperty_Option301), 1);
+  EXPECT_EQ(d.collection->manufacturer(), "Example");
+}
+
+AAX_Result no_effect(AAX_ICollection* c) {
+  c->SetManufacturerName("x");
+  return AAX_SUCCESS;
+}
+AAX_Result no_parameters_factory(AAX_ICollection* c) {
+  AAX_IEffectDescriptor* e = c->NewDescriptor();
+  e->AddName("x");
+  AAX_IComponentDescriptor* d = e->NewComponentDescriptor();
+  d->AddAudioIn(1);
+  d->AddAudioOut(2);
+  d->AddAudioBufferLength(3);
+  d->AddDataInPort(0, 4, AAX_eDataInPortType_Buffered);
+  d->AddDataInPort(0, 8, AAX_eDataInPortType_Buffered);  // conflicting
+  e->AddComponent(d);
+  return c->AddEffect("x", e);
+}
+struct small_context {
+  void* f[2];
+};
+void small_process(small_context* const[], void const*) {}
+AAX_Result context_too_small(AAX_ICollection* c) {
+  fake_plugin::describe(c);
+  AAX_IEffectDescriptor* e = c->NewDescriptor();
+  e->AddName("y");
+  AAX_IComponentDescriptor* d = e->NewComponentDescriptor();
+  d->AddAudioIn(1);
+  d->AddAudioOut(2);
+  d->AddAudioBufferLength(5);
+  AAX_IPropertyMap* p = d->NewPropertyMap();
+  p->AddProperty(AAX_eProperty_InputStemFormat, AAX_eStemFormat_Mono);
+  p->AddProperty(AAX_eProperty_OutputStemFormat, 3);
+  d->AddProcessProc_Native<small_context>(&small_process, p, nullptr);
+  e->AddComponent(d);
+  return c->AddEffect("y", e);
+}
+
+TEST(HostCoreDescription, CheckNamesWhatAHostCannotUse) {
+  struct entry {
+    AAX_Result (*describe)(AAX_ICollection*);
+    std::vector<std::string> expected;  // substrings, one per problem
+  };
+  entry const cases[] = {
+      {&no_effect, {"no effect described"}},
+      {&no_parameters_factory, {"no effect-parameters factory", "field 0 declared twice", "no processing procedure"}},
+      {&context_too_small,
+       {"no effect-parameters factory", "known input and output stem", "one pointer per declared field"}},
+  };
+  for (entry const& c : cases) {
+    auto problems = describe(c.describe).collection->check();
+    ASSERT_EQ(problems.size(), c.expected.size()) << (problems.empty() ? "" : problems[0]);
+    for (std::size_t i = 0; i < problems.size(); ++i)
+      EXPECT_NE(problems[i].find(c.expected[i]), std::string::npos) << problems[i];
+  }
+}
+
+class HostCoreInstance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_plugin::log().clear();
+    fake_plugin::gui_heard().clear();
+    description = describe(&fake_plugin::describe);
+  }
+  std::unique_ptr<plugin_instance> make(AAX_EStemFormat in, AAX_EStemFormat out, bool timer = false) {
+    instance_options o;
+    o.input_stem = in;
+    o.output_stem = out;
+    o.sample_rate = 44100.0f;
+    o.start_timer = timer;
+    o.timer_period_ms = 1;
+    return std::make_unique<plugin_instance>(description.collection->effects()[0], o);
+  }
+  aax_host::description_result description;
+};
+
+TEST_F(HostCoreInstance, CreatesInOrderAndTearsDownBackwards) {
+  make(AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo).reset();
+  std::vector<std::string> const expected = {"params create", "EffectInit",   "direct init",   "gui init",
+                                             "init add",      "gui uninit",   "init remove",   "direct uninit",
+                                             "params uninit", "params delete"};
+  EXPECT_EQ(fake_plugin::log(), expected);
+}
+
+TEST_F(HostCoreInstance, RefusesStemsWithoutAProcedure) {
+  EXPECT_THROW(make(AAX_eStemFormat_Stereo, AAX_eStemFormat_Mono), std::runtime_error);
+}
+
+TEST_F(HostCoreInstance, ParametersPacketsAndMetersReachTheAlgorithm) {
+  auto inst = make(AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo);
+  ASSERT_EQ(inst->parameters().size(), 2u);
+  EXPECT_TRUE(inst->has_bypass());
+  EXPECT_EQ(inst->bypass_id(), "");
+  EXPECT_EQ(inst->parameters()[1].name, "1: Gain");
+  EXPECT_EQ(inst->parameters()[0].steps, 2);
+  EXPECT_EQ(inst->latency(), 64);
+  EXPECT_EQ(inst->parameter_text("gain", 0.5), "0.50");
+
+  std::vector<float> in = {0.5f, -1.0f, 0.25f}, l(3), r(3);
+  float const* ins[] = {in.data()};
+  float* outs[] = {l.data(), r.data()};
+  inst->process(ins, outs, 3);
+  EXPECT_EQ(l, in);
+  EXPECT_EQ(r, in);
+  EXPECT_FLOAT_EQ(inst->last_meter(0), 1.0f);
+
+  // The change is posted with the host call; the next block hears it without a timer round.
+  ASSERT_EQ(inst->set_parameter("gain", 0.5), AAX_SUCCESS);
+  inst->process(ins, outs, 3);
+  EXPECT_FLOAT_EQ(r[1], -0.5f);
+  EXPECT_FLOAT_EQ(inst->last_meter(1), 0.5f);
+  EXPECT_FLOAT_EQ(inst->take_meter_peak(0), 1.0f);
+  EXPECT_FLOAT_EQ(inst->take_meter_peak(0), 0.0f);
+
+  // The engine's scale comes only through the direct-data timer.
+  inst->tick();
+  inst->process(ins, outs, 3);
+  EXPECT_FLOAT_EQ(r[1], -0.25f);
+
+  // Bypassed: a plain copy, also in place; zero frames touch nothing.
+  inst->set_bypass(true);
+  std::vector<float> buffer = in;
+  float* io[] = {buffer.data(), r.data()};
+  inst->process(io, io, 3);
+  EXPECT_EQ(buffer, in);
+  inst->process(io, io, 0);
+  EXPECT_EQ(buffer, in);
+  EXPECT_EQ(inst->set_parameter("nothing", 1.0), AAX_ERROR_INVALID_PARAMETER_ID);
+}
+
+TEST_F(HostCoreInstance, EditorChangesAreEchoedAndTheGuiHearsTheNewValue) {
+  auto inst = make(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
+  fake_plugin::log().clear();
+  inst->with_parameters([](AAX_IEffectParameters& p) { return p.SetParameterNormalizedValue("gain", 0.75); });
+  EXPECT_EQ(fake_plugin::log(), std::vector<std::string>{"update gain"});
+  ASSERT_EQ(fake_plugin::gui_heard().size(), 1u);
+  EXPECT_EQ(fake_plugin::gui_heard()[0], std::make_pair(std::string("gain"), 0.75));
+  // A host change is heard by the GUI too.
+  inst->set_parameter("gain", 0.5);
+  ASSERT_EQ(fake_plugin::gui_heard().size(), 2u);
+  EXPECT_DOUBLE_EQ(fake_plugin::gui_heard()[1].second, 0.5);
+}
+
+TEST_F(HostCoreInstance, AudioThreadChangesWaitForTheTimer) {
+  auto inst = make(AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
+  int const gain = inst->parameter_index("gain");
+  ASSERT_TRUE(inst->post_from_audio(gain, 0.25f));
+  EXPECT_DOUBLE_EQ(inst->parameter_value("gain"), 1.0);
+  inst->tick();
+  EXPECT_DOUBLE_EQ(inst->parameter_value("gain"), 0.25);
+}
+
+TEST_F(HostCoreInstance, ChunksRoundTripAndShortChunksAreCut) {
+  auto inst = make(AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
+  inst->set_parameter("gain", 0.25);
+  std::vector<unsigned char> const saved = inst->save_chunk();
+  ASSERT_EQ(saved.size(), AAX_ChunkHeaderBytes + sizeof(float));
+  EXPECT_TRUE(inst->chunk_matches(saved));
+  inst->set_parameter("gain", 0.5);
+  EXPECT_FALSE(inst->chunk_matches(saved));
+  EXPECT_EQ(inst->restore_chunk(saved), AAX_SUCCESS);
+  EXPECT_DOUBLE_EQ(inst->parameter_value("gain"), 0.25);
+
+  // A header that claims more data than there is: the plug-in sees only what is there.
+  std::vector<unsigned char> lying = saved;
+  lying.resize(AAX_ChunkHeaderBytes + 2);
+  EXPECT_EQ(inst->restore_chunk(lying), AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(inst->restore_chunk({1, 2, 3}), AAX_ERROR_INVALID_ARGUMENT);
+}
+
+// Audio, host automation and both timers at once (run under ThreadSanitizer).
+TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
+  int const rounds_before = fake_plugin::timer_rounds().load();
+  auto inst = make(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, true);
+  std::atomic<bool> stop{false};
+  std::thread automation([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      inst->set_parameter("gain", (i % 100) / 100.0);
+      inst->with_parameters([&](AAX_IEffectParameters& p) { return p.SetParameterNormalizedValue("gain", 0.5); });
+      std::this_thread::yield();
+    }
+  });
+  std::vector<float> l(64, 0.5f), r(64, 0.5f);
+  float* io[] = {l.data(), r.data()};
+  int const gain = inst->parameter_index("gain");
+  for (int block = 0; block < 20000; ++block) {
+    inst->process(io, io, 64);
+    if (block % 7 == 0) inst->post_from_audio(gain, 0.5f);
+    std::fill(l.begin(), l.end(), 0.5f);
+    std::fill(r.begin(), r.end(), 0.5f);
+  }
+  // Wait (without a time limit on the result) until the timer thread has driven the engine.
+  while (fake_plugin::timer_rounds().load() < rounds_before + 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop = true;
+  automation.join();
+  inst.reset();
+  EXPECT_EQ(fake_plugin::log().back(), "params delete");
+}
+
+TEST(HostCorePortBuffer, PostsAreNeverTorn) {
+  aax_host::port_buffer port(4096);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    std::vector<unsigned char> data(4096);
+    for (int i = 1; i <= 20000; ++i) {
+      std::fill(data.begin(), data.end(), static_cast<unsigned char>(i));
+      port.write(data.data());
+    }
+    done = true;
+  });
+  int last = 0;
+  bool torn = false;
+  while (!done.load()) {
+    unsigned char const* f = port.front();
+    for (int k = 1; k < 4096; ++k) torn |= f[k] != f[0];
+    last = f[0];
+  }
+  writer.join();
+  EXPECT_FALSE(torn);
+  EXPECT_EQ(port.front()[0], static_cast<unsigned char>(20000));
+  (void)last;
+}
+
+}  // namespace
