@@ -1,5 +1,6 @@
 #include "host/presets/initial_presets.h"
 
+#include <cstring>
 #include <exception>
 
 #include "platform/file_paths.h"
@@ -46,7 +47,13 @@ void initialise_presets(program_bank& bank, recent_ir_paths& recent) {
     set_initial_presets_in_registry("1");
   }
 
-  for (VST_Plugin_Program& program : bank) program.reset();
+  // Factory defaults; the names stay as they were (the record's reset also writes one).
+  for (VST_Plugin_Program& program : bank) {
+    char name[program_name_bytes];
+    std::memcpy(name, program.program_name, sizeof name);
+    program.reset();
+    std::memcpy(program.program_name, name, sizeof name);
+  }
 
   std::string path = default_impulse_response_path();
   try {

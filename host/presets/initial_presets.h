@@ -27,5 +27,5 @@ std::string default_impulse_response_path();
 // then the user's lost-file locations.
 void seed_recent_ir_paths(recent_ir_paths& recent);
 
-// The whole start-up; raises no flags and publishes nothing.
+// The whole start-up; program names are kept. Raises no flags and publishes nothing.
 void initialise_presets(program_bank& bank, recent_ir_paths& recent);

@@ -60,6 +60,7 @@ TEST_F(InitialPresets, EmptyInitialPresetSetting) {
     }
     auto bank = std::make_unique<program_bank>();
     for (VST_Plugin_Program& p : *bank) {
+      set_program_name(p, "Kept");
       set_program_path(p.ir2b_path, "/old.wav");
       p.ir1_gain = 0.9f;
     }
@@ -70,6 +71,7 @@ TEST_F(InitialPresets, EmptyInitialPresetSetting) {
     for (VST_Plugin_Program const& p : *bank) {
       EXPECT_EQ(program_path_text(p.ir2b_path), "");
       EXPECT_EQ(p.ir1_gain, 0.3f) << "every program at its defaults";
+      EXPECT_EQ(program_name_text(p), "Kept");
       if (&p != &(*bank)[0]) {
         EXPECT_EQ(program_path_text(p.ir1a_path), "");
       }
