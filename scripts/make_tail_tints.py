@@ -2,9 +2,10 @@
 """Designs the tail generator's 48 tint filters and writes engine/ir/tail_tints.cpp.
 
 Each tint is a 64-tap colouring FIR: unity gain at 0 Hz, its largest tap at index 33 and a short echo after
-the peak so that no filter is symmetric. Sub-tint 0 of each tint meets the response figures below at 44.1 kHz
-(and the stated largest tap, through the free shape of the response between those points); sub-tints 1 to 3 lean a few
-decibels away from it, one leaning per output channel. Pure Python, so it runs anywhere: python3 make_tail_tints.py
+the peak so that no filter is symmetric. Sub-tint 0 of each tint is shaped towards the response figures below at
+44.1 kHz and its largest tap, then moved by the smallest change of its taps that meets all of them exactly;
+sub-tints 1 to 3 lean a few decibels away from it, one leaning per output channel. Pure Python, so it runs
+anywhere: python3 make_tail_tints.py
 """
 import math
 import os
@@ -107,11 +108,46 @@ def fit(target_db, power, echo_gain, echo_delay, target_peak=None):
     return design(control, power, echo_gain, echo_delay), power
 
 
+def solve(matrix, rhs):
+    """Gaussian elimination with partial pivoting on a small dense system."""
+    n = len(rhs)
+    a = [row[:] + [r] for row, r in zip(matrix, rhs)]
+    for col in range(n):
+        pivot = max(range(col, n), key=lambda r: abs(a[r][col]))
+        a[col], a[pivot] = a[pivot], a[col]
+        for r in range(n):
+            if r != col:
+                factor = a[r][col] / a[col][col]
+                a[r] = [x - factor * y for x, y in zip(a[r], a[col])]
+    return [a[r][n] / a[r][r] for r in range(n)]
+
+
+def meet_exactly(taps, target_db, target_peak):
+    """The smallest change of the taps (and so, by Parseval, of the whole response) that makes the sum 1, the
+    largest tap the stated value and the response at the four points the stated levels, each point keeping its
+    phase: every condition is linear in the taps."""
+    rows, values = [[1.0] * TAPS], [1.0]
+    rows.append([1.0 if n == CENTRE else 0.0 for n in range(TAPS)])
+    values.append(target_peak)
+    for f, db in zip(POINTS, target_db):
+        w = 2 * math.pi * f / FS
+        re = [math.cos(w * n) for n in range(TAPS)]
+        im = [-math.sin(w * n) for n in range(TAPS)]
+        phase = math.atan2(sum(h * c for h, c in zip(taps, im)), sum(h * c for h, c in zip(taps, re)))
+        level = 10 ** (db / 20)
+        rows += [re, im]
+        values += [level * math.cos(phase), level * math.sin(phase)]
+    misses = [v - sum(r * h for r, h in zip(row, taps)) for row, v in zip(rows, values)]
+    gram = [[sum(x * y for x, y in zip(a, b)) for b in rows] for a in rows]
+    weights = solve(gram, misses)
+    return [h + sum(wt * row[n] for wt, row in zip(weights, rows)) for n, h in enumerate(taps)]
+
+
 def main():
     tables = []
     for number, (peak, *point_db) in enumerate(TINTS, start=1):
         base, power = fit(point_db, 1.0, 0.08, 3, peak)
-        tables.append(base)
+        tables.append(meet_exactly(base, point_db, peak))
         for k in range(1, 4):
             leaned = [d + l for d, l in zip(point_db, LEANINGS[k])]
             taps, _ = fit(leaned, power, 0.08 + 0.02 * k, 3 + k)

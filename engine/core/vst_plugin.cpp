@@ -273,9 +273,9 @@ void VST_Plugin::init_delay() {
 
 void VST_Plugin::initial_plugin_startup() {
   int const latency = extract_data_from_registry_latency();
-  // A value the settings page never offers would give a block size the convolvers cannot run (0, odd, huge):
-  // refuse it as an unreadable setting.
-  if (!latency_supported(latency)) registry_throw_exception("Could not query key for size (Latency).\n", 0);
+  // A value the settings page never offers would give a block size the convolvers cannot run (0, odd, huge).
+  if (!latency_supported(latency))
+    registry_throw_exception("Latency is not one of the allowed latencies (0, 128, 256, 512, 1024, 2048, 4096, 8192).\n", 0);
   partition_size = latency / 2;
   zero_latency = 0;
   if (latency == 0) {

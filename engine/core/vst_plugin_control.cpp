@@ -4,6 +4,7 @@
 
 #include "platform/message_title.h"
 #include "engine/program/program_words.h"
+#include "engine/program/word_ranges.h"
 #include "platform/message_box.h"
 #include "engine/core/vst_plugin.h"
 
@@ -11,21 +12,14 @@ namespace {
 
 constexpr auto release = std::memory_order_release;
 
-// A NaN or infinite word (a damaged bank, a host sending garbage) would poison the mixer's smoothing and the
-// effects for good; the engine plays such a word at its default instead.
-void replace_non_finite_words(VST_Plugin_Program& p) {
-  for (program_word_info const& w : program_words) {
-    if (w.is_int) continue;
-    uint32_t const bits = word_bits(p, w.word);
-    if ((bits & 0x7f800000u) == 0x7f800000u) reset_word(p, w.word);
-  }
-}
-
 }  // namespace
 
 void VST_Plugin::replace_bank(program_bank const& source, int program_index) {
   std::lock_guard<std::mutex> lock(bank_mutex);
   copy_bank(bank, source);
+  // A damaged bank or a host sending garbage must not reach the audio: a NaN word would poison the mixer's
+  // smoothing and the effects for good, a finite word far outside 0..1 makes gains of +inf.
+  for (VST_Plugin_Program& p : bank) clamp_program_words(p);
   if (program_index >= 0 && program_index < bank_size) current_program = &bank[program_index];
   publish_audio_view();
 }
@@ -43,7 +37,7 @@ VST_Plugin_Program VST_Plugin::current_program_copy() const {
     std::lock_guard<std::mutex> lock(bank_mutex);
     copy_program(copy, *current_program);
   }
-  replace_non_finite_words(copy);
+  clamp_program_words(copy);
   return copy;
 }
 
@@ -53,7 +47,7 @@ VST_Plugin_Program VST_Plugin::program_zero_copy() const {
     std::lock_guard<std::mutex> lock(bank_mutex);
     copy_program(copy, bank[0]);
   }
-  replace_non_finite_words(copy);
+  clamp_program_words(copy);
   return copy;
 }
 
@@ -61,8 +55,8 @@ void VST_Plugin::publish_audio_view() {
   audio_view& slot = views_[view_back_];
   copy_program(slot.current, *current_program);
   copy_program(slot.first, bank[0]);
-  replace_non_finite_words(slot.current);
-  replace_non_finite_words(slot.first);
+  clamp_program_words(slot.current);
+  clamp_program_words(slot.first);
   view_back_ = view_middle_.exchange(view_back_ | view_fresh, std::memory_order_acq_rel) & 3;
 }
 

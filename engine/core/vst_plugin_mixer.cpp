@@ -100,8 +100,10 @@ void VST_Plugin::mixer_output_pass(int frames) {
   bool const pending = program_change_pending.load(std::memory_order_acquire) != 0;
   bool const mix_here = p.master_mixer_modulation_order == 0.0f;
   int const smoothing_limit = smoothing_active_ ? 2 : frames;
+  int last = 0;  // length of the last sub-block: it sets how many frames the meters read
   for (int pos = 0; pos < frames;) {
     int const L = std::min({64, frames - pos, smoothing_limit});
+    last = L;
     if (mix_here) mixer_modulation_step(L);
     mixer_pair const dw = mixer_dry_wet(effective_master_mix(first, p));
     float const G = static_cast<float>(
@@ -144,7 +146,8 @@ void VST_Plugin::mixer_output_pass(int frames) {
     }
     pos += L;
   }
-  int const k = std::min(frames, 32);
+  // Over the first frames of the step's buffers, as many as the last sub-block had (at most 32).
+  int const k = std::min(last, 32);
   meter_ir1_l.store(0.9f * calculate_signal_level_db_unity(ir1_wet_buffer[0], k, 0, -96.0f), std::memory_order_relaxed);
   meter_ir2_l.store(0.9f * calculate_signal_level_db_unity(ir2_wet_buffer[0], k, 0, -96.0f), std::memory_order_relaxed);
   meter_ir1_r.store(0.9f * calculate_signal_level_db_unity(ir1_wet_buffer[1], k, 0, -96.0f), std::memory_order_relaxed);

@@ -97,14 +97,22 @@ float const* parameter_value(VST_Plugin_Program const& program, int index) {
   return parameter_value(const_cast<VST_Plugin_Program&>(program), index);
 }
 
+namespace {
+
+// lock x locked + (1 - lock) x own: the first product in single precision, the rest summed in double.
+float lock_blend(float lock, float locked, float own) {
+  float const held = lock * locked;
+  return static_cast<float>(static_cast<double>(held) + (1.0 - static_cast<double>(lock)) * static_cast<double>(own));
+}
+
+}  // namespace
+
 float effective_master_gain(VST_Plugin_Program const& program0, VST_Plugin_Program const& current) {
-  float const lock = program0.master_gain_lock_status;
-  return lock * program0.master_gain_locked_value + (1.0f - lock) * current.master_gain;
+  return lock_blend(program0.master_gain_lock_status, program0.master_gain_locked_value, current.master_gain);
 }
 
 float effective_master_mix(VST_Plugin_Program const& program0, VST_Plugin_Program const& current) {
-  float const lock = program0.master_mix_lock_status;
-  return lock * program0.master_mix_locked_value + (1.0f - lock) * current.master_mix;
+  return lock_blend(program0.master_mix_lock_status, program0.master_mix_locked_value, current.master_mix);
 }
 
 std::array<program_word_info, program_named_word_count> const program_words = {{

@@ -1,5 +1,7 @@
 #include "kits/aax/host_core/plugin_instance.h"
 
+#include "kits/aax/host_core/parameter_list.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -187,37 +189,14 @@ void plugin_instance::create_objects(effect_description const& effect) {
     direct_data_->Initialize(services_.get(), parameters_object_.get());
   }
   if (AAX_CProcPtr const* g = effect.factory(AAX_eProcPtrID_Create_EffectGUI); g && g->make_gui) {
+    // A GUI factory that makes nothing leaves the instance without an editor, as in a host without displays.
     gui_.reset(g->make_gui(g->raw));
-    if (!gui_) throw std::runtime_error("the GUI factory made no object");
-    gui_->Initialize(services_.get(), parameters_object_.get());
+    if (gui_) gui_->Initialize(services_.get(), parameters_object_.get());
   }
 }
 
 void plugin_instance::read_parameters() {
-  AAX_IEffectParameters const& p = *parameters_object_;
-  int32_t count = 0;
-  p.GetNumberOfParameters(&count);
-  parameters_.reserve(std::size_t(std::max(count, 0)));
-  for (int32_t i = 0; i < count; ++i) {
-    AAX_CString id, name;
-    if (p.GetParameterIDFromIndex(i, &id) != AAX_SUCCESS) continue;
-    parameter_info info;
-    info.id = id.StdString();
-    p.GetParameterName(id.Get(), &name);
-    info.name = name.StdString();
-    p.GetParameterNumberOfSteps(id.Get(), &info.steps);
-    p.GetParameterDefaultNormalizedValue(id.Get(), &info.default_value);
-    p.GetParameterType(id.Get(), &info.type);
-    AAX_CBoolean automatable = 0;
-    p.GetParameterIsAutomatable(id.Get(), &automatable);
-    info.automatable = automatable != 0;
-    parameters_.push_back(std::move(info));
-  }
-  AAX_CString bypass;
-  if (p.GetMasterBypassParameter(&bypass) == AAX_SUCCESS) {
-    bypass_id_ = bypass.StdString();
-    has_bypass_ = parameter_index(bypass_id_) >= 0;
-  }
+  read_registered_parameters(*parameters_object_, parameters_, bypass_id_, has_bypass_);
 }
 
 int plugin_instance::parameter_index(std::string_view id) const {
@@ -347,7 +326,32 @@ bool plugin_instance::post_from_audio(int parameter, float normalized) {
   return true;
 }
 
+int plugin_instance::add_mailbox(AAX_CTypeID block, uint32_t size) {
+  std::lock_guard<std::mutex> round(tick_mutex_);  // the timer thread walks the mailboxes
+  auto m = std::make_unique<mailbox>();
+  m->block = block;
+  m->size = size;
+  m->data = std::make_unique<unsigned char[]>(size > 0 ? size : 1);
+  mailboxes_.push_back(std::move(m));
+  return int(mailboxes_.size()) - 1;
+}
+
+bool plugin_instance::post_to_mailbox(int index, void const* data, uint32_t size) {
+  if (index < 0 || std::size_t(index) >= mailboxes_.size()) return false;
+  mailbox& m = *mailboxes_[std::size_t(index)];
+  if (m.full.load(std::memory_order_acquire) || size > m.size) return false;
+  std::memset(m.data.get(), 0, m.size);
+  std::memcpy(m.data.get(), data, size);
+  m.full.store(true, std::memory_order_release);
+  return true;
+}
+
 void plugin_instance::apply_audio_changes() {
+  for (auto& m : mailboxes_) {
+    if (!m->full.load(std::memory_order_acquire)) continue;
+    parameters_object_->SetCustomData(m->block, m->size, m->data.get());
+    m->full.store(false, std::memory_order_release);
+  }
   uint32_t tail = audio_tail_.load(std::memory_order_relaxed);
   uint32_t const head = audio_head_.load(std::memory_order_acquire);
   while (tail != head) {
@@ -370,6 +374,23 @@ void plugin_instance::tick() {
     answer_requests();
   }
   if (direct_data_) direct_data_->TimerWakeup(services_.get());
+}
+
+bool plugin_instance::wait_until(std::function<bool(plugin_instance&)> const& settled, int timeout_ms) {
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    tick();
+    {
+      std::lock_guard<std::mutex> round(tick_mutex_);
+      if (settled(*this)) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+AAX_Result plugin_instance::read_private_data(AAX_CFieldIndex field, uint32_t offset, uint32_t size, void* out) {
+  return services_->ReadPortDirect(field, offset, size, out);
 }
 
 void plugin_instance::timer_loop() {

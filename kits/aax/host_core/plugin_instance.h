@@ -106,6 +106,13 @@ class plugin_instance {
   // One round of both timers on the caller's thread; with start_timer off this is the only timer.
   void tick();
 
+  // Runs timer rounds until `settled(*this)` holds or `timeout_ms` has passed; the predicate runs between
+  // rounds, never beside one. For hosts that must not start before the plug-in took its settings in.
+  bool wait_until(std::function<bool(plugin_instance&)> const& settled, int timeout_ms);
+
+  // The host's own view of the algorithm's private data (as the direct-data object gets it).
+  AAX_Result read_private_data(AAX_CFieldIndex field, uint32_t offset, uint32_t size, void* out);
+
   // Host tempo as the transport reports it; any thread.
   void set_tempo(double beats_per_minute) { tempo_.store(beats_per_minute, std::memory_order_relaxed); }
 
@@ -114,6 +121,12 @@ class plugin_instance {
   void process(float const* const* in, float* const* out, int32_t frames);
   // A parameter change seen on the audio thread, applied by the next timer round. False when the queue is full.
   bool post_from_audio(int parameter, float normalized);
+  // A custom-data block handed over from the audio thread (a front's file choice): `add_mailbox` sets one up
+  // before audio runs (main side); `post_to_mailbox` fills it without blocking (false while the previous post
+  // waits) and the next timer round hands it to SetCustomData.
+  int add_mailbox(AAX_CTypeID block, uint32_t size);
+  bool post_to_mailbox(int mailbox, void const* data, uint32_t size);
+
   // Taps of the last call, in the order of the declared meters.
   int meter_count() const { return int(meter_taps_.size()); }
   float last_meter(int meter) const { return meter_taps_[meter]; }
@@ -127,6 +140,12 @@ class plugin_instance {
     float value;
   };
   static constexpr uint32_t audio_queue_size = 4096;
+  struct mailbox {
+    AAX_CTypeID block;
+    uint32_t size;                           // bytes handed to SetCustomData
+    std::unique_ptr<unsigned char[]> data;   // zero-padded post
+    std::atomic<bool> full{false};           // a post waits for the timer
+  };
 
   void lay_out_context(component_description const& component);
   void create_objects(effect_description const& effect);
@@ -174,6 +193,7 @@ class plugin_instance {
   pending_change audio_queue_[audio_queue_size];   // single producer (audio), single consumer (timer)
   std::atomic<uint32_t> audio_head_{0};            // next slot the audio thread writes
   std::atomic<uint32_t> audio_tail_{0};            // next slot the timer reads
+  std::vector<std::unique_ptr<mailbox>> mailboxes_;  // set up before audio runs
 
   std::mutex tick_mutex_;                          // one timer round at a time
   std::mutex timer_mutex_;                         // guards timer_stop_ for the wait

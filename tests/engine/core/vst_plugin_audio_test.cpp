@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/program/display_levels.h"
 #include "engine/program/program_words.h"
 #include "tests/engine/engine_test_support.h"
 
@@ -290,7 +291,9 @@ TEST_F(EngineAudio, HalfRateStepsKeepEveryFrameDefined) {
   EXPECT_NEAR(out_l[512], 0.5f, 0.05f);  // the held DC level, not the scratch
 }
 
-// Random words (NaN among them) at every host rate and block sizes up to 16384: finite, normal output.
+// Random words at every host rate and block sizes up to 16384: finite, normal output. A third of the words are
+// random bits over the whole float range (huge, tiny, negative, NaN and infinity among them), as a damaged bank
+// or a careless host may hold them.
 TEST_F(EngineAudio, ArbitraryParameterWordsGiveCleanOutput) {
   std::mt19937 random(20261214);
   int const rates[4] = {44100, 48000, 96000, 192000};
@@ -303,9 +306,9 @@ TEST_F(EngineAudio, ArbitraryParameterWordsGiveCleanOutput) {
     engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
       std::uniform_real_distribution<float> unit(0.0f, 1.0f);
       for (program_word_info const& w : program_words) {
-        if (w.is_int || w.parameter < 0) continue;
-        float const v = random() % 23 == 0 ? std::nanf("") : unit(random);
-        set_word_bits(p, w.word, std::bit_cast<uint32_t>(v));
+        if (w.is_int) continue;
+        uint32_t const bits = random() % 3 == 0 ? static_cast<uint32_t>(random()) : std::bit_cast<uint32_t>(unit(random));
+        set_word_bits(p, w.word, bits);
       }
       p.ir1_toggle = 1.0f;
     });
@@ -470,6 +473,43 @@ TEST_F(EngineAudio, MixerGainsThroughTheRoad) {
     if (r.delay != 1) {
       EXPECT_NEAR(out.first[256], dry, 1e-4);  // IR1's own wet signal left the sum
     }
+  }
+}
+
+// The wet meters read the start of the step's wet buffers over min(L, 32) frames, L the last sub-block's length:
+// a step of 70 frames (sub-blocks of 64 and 6) is read over its first 6 frames, a step of 100 over 32.
+TEST_F(EngineAudio, WetMetersReadAsManyFramesAsTheLastSubBlock) {
+  for (int step : {70, 100}) {
+    SCOPED_TRACE(step);
+    engine_test::write_settings(settings{256});
+    VST_Plugin engine(44100);
+    engine_test::edit_program(engine, [](VST_Plugin_Program& p) {
+      engine_test::plain_program(p);
+      p.master_ir1_ir2_mix_mod = p.ir1_balance_mod = p.ir2_balance_mod = 0.0f;
+    });
+    engine.smoothed_ir1_ir2_mix = 0.5f;
+    auto const unit = impulse(16);
+    engine_test::install_ir1(engine, unit, unit);
+    engine.ir1_length_ms.store(100);
+    // Quiet noise, loud over the 6 input frames that reach the start of the last step (one latency later).
+    std::size_t const start = 2048;
+    std::vector<float> x = testing_support::noise(start + static_cast<std::size_t>(step), 3);
+    for (float& v : x) v *= 0.001f;
+    for (std::size_t i = start - 256; i < start - 250; ++i) x[i] = 0.5f;
+    std::vector<float> in_l = x, in_r = x, out_l(x.size()), out_r(x.size());
+    for (std::size_t pos = 0; pos < x.size();) {
+      int const n = pos < start ? 512 : step;
+      float* in[2] = {in_l.data() + pos, in_r.data() + pos};
+      float* out[2] = {out_l.data() + pos, out_r.data() + pos};
+      engine.processReplacing(in, out, n);
+      pos += static_cast<std::size_t>(n);
+    }
+    // Full wet, no dry: the output is IR1's wet signal.
+    int const k = std::min(step - 64, 32);
+    float const want = 0.9f * calculate_signal_level_db_unity(out_l.data() + start, k, 0, -96.0f);
+    EXPECT_FLOAT_EQ(engine.meter_ir1_l.load(), want);
+    EXPECT_FLOAT_EQ(engine.meter_ir1_r.load(), want);
+    EXPECT_GT(out_l[start], 0.3f);
   }
 }
 

@@ -19,9 +19,11 @@ using engine_test::settings;
 using testing_support::scripted_message_boxes;
 using testing_support::temp_preferences;
 
+// Values beyond what the settings reader takes (16384) read as -1, so the text names the allowed values only.
 std::string const disabled_latency_text =
-    "Preferences file error: Could not query key for size (Latency).\nProcessing will be disabled and plugin "
-    "locked.\nPlease contact technical support: Seen during constructor";
+    "Preferences file error: Latency is not one of the allowed latencies (0, 128, 256, 512, 1024, 2048, 4096, "
+    "8192).\nProcessing will be disabled and plugin locked.\nPlease contact technical support: Seen during "
+    "constructor";
 
 class EngineConstruction : public ::testing::Test {
  protected:

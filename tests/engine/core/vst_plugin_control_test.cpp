@@ -159,16 +159,25 @@ TEST_F(EngineControl, PublishedStateCarriesTheProgramAndTheConfiguration) {
   EXPECT_EQ(state->supporting.ir2_tail_length_ms, engine.ir2_tail->get_length_ms());
 }
 
-TEST_F(EngineControl, NonFiniteWordsPlayAsTheirDefaults) {
+// What enters the engine's bank copy is playable: non-finite words at their defaults, finite words outside 0..1 at
+// the nearer end, tempos as stored (a delay ignores a tempo outside its range).
+TEST_F(EngineControl, BankWordsAreMadePlayableAsTheyEnterTheEngine) {
   VST_Plugin engine(44100);
   engine_test::edit_program(engine, [](VST_Plugin_Program& p) {
     p.master_ir1_ir2_mix = std::nanf("");
     p.chorus_master_feedback = INFINITY;
+    p.ir1_gain = 1000.0f;
+    p.chorus_ir1_feedback = -5.0f;
+    p.master_delay_l_tempo = 500.0f;
   });
-  VST_Plugin_Program const played = engine.current_program_copy();
-  EXPECT_EQ(played.master_ir1_ir2_mix, VST_Plugin_Program().master_ir1_ir2_mix);
-  EXPECT_EQ(played.chorus_master_feedback, VST_Plugin_Program().chorus_master_feedback);
-  EXPECT_TRUE(std::isnan(engine.bank[0].master_ir1_ir2_mix));  // the bank itself keeps what it was given
+  VST_Plugin_Program const defaults;
+  for (VST_Plugin_Program const& p : {engine.current_program_copy(), engine.bank[0]}) {
+    EXPECT_EQ(p.master_ir1_ir2_mix, defaults.master_ir1_ir2_mix);
+    EXPECT_EQ(p.chorus_master_feedback, defaults.chorus_master_feedback);
+    EXPECT_EQ(p.ir1_gain, 1.0f);
+    EXPECT_EQ(p.chorus_ir1_feedback, 0.0f);
+    EXPECT_EQ(p.master_delay_l_tempo, 500.0f);
+  }
 }
 
 }  // namespace

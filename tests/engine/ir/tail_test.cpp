@@ -58,10 +58,10 @@ TEST(TailTints, TablesHaveTheStatedProperties) {
         double const got = response_db(h, freqs[p]);
         // Sub-tint 0 has the stated character; the other channels lean a few decibels away from it.
         double const want = k == 0 ? tints[t].db[p] : response_db(tail_tint_tables[4 * t], freqs[p]);
-        EXPECT_NEAR(got, want, k == 0 ? 1.5 : 3.0) << freqs[p];
+        EXPECT_NEAR(got, want, k == 0 ? 0.2 : 3.0) << freqs[p];
       }
       if (k == 0) {
-        EXPECT_NEAR(h[largest], tints[t].largest, 0.15 * tints[t].largest);
+        EXPECT_NEAR(h[largest], tints[t].largest, 0.01 * tints[t].largest);
       }
     }
   }

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "engine/program/word_ranges.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -245,6 +246,15 @@ TEST(ProgramRecord, LocksOfProgramZeroDecideWhatEveryProgramPlays) {
     EXPECT_EQ(effective_master_gain(bank[0], bank[p]), 0.7f);
     EXPECT_EQ(effective_master_mix(bank[0], bank[p]), 0.9f);
   }
+  // A lock between off and on: lock x locked in single precision, the sum in double. Summed in single
+  // precision these values come out one step higher (0.690000057).
+  bank[0].master_gain_lock_status = bank[0].master_mix_lock_status = 0.3f;
+  bank[0].master_gain_locked_value = bank[0].master_mix_locked_value = 0.9f;
+  bank[5].master_gain = bank[5].master_mix = 0.6f;
+  float const want = static_cast<float>(static_cast<double>(0.3f * 0.9f) + (1.0 - 0.3f) * static_cast<double>(0.6f));
+  EXPECT_EQ(want, 0.69f);
+  EXPECT_EQ(effective_master_gain(bank[0], bank[5]), want);
+  EXPECT_EQ(effective_master_mix(bank[0], bank[5]), want);
 }
 
 TEST(ProgramRecord, BankRoundTripsThroughAFileBitForBit) {
@@ -275,6 +285,62 @@ TEST(ProgramRecord, BankRoundTripsThroughAFileBitForBit) {
   copy_program((*copy)[0], (*back)[3]);
   EXPECT_EQ(std::memcmp(&(*copy)[0], &(*bank)[3], sizeof(VST_Plugin_Program)), 0);
   EXPECT_EQ(std::memcmp(&(*copy)[1], &(*bank)[1], sizeof(program_bank) - 2972), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every named word's default lies in its range; the ranges that limit something are the ones the engine's
+// objects accept.
+TEST(ProgramWordRanges, DefaultsLieInTheirRanges) {
+  VST_Plugin_Program p;
+  for (program_word_info const& w : program_words) {
+    word_range const r = program_word_range(w);
+    double const v = w.is_int ? double(static_cast<int32_t>(word_at(p, w.word))) : double(float_at(p, w.word));
+    EXPECT_LE(r.low, v) << w.name;
+    EXPECT_GE(r.high, v) << w.name;
+  }
+  struct {
+    char const* name;
+    double low, high;
+  } const rows[] = {{"ir1_gain", 0, 1},       {"master_delay_l_tempo", 30, 200}, {"ir2_tail_tint", 0, 12},
+                    {"ir1_tail_density", 0, 6}, {"ir1_delay_l_note_den", 1, 64},  {"ir2_er_room_number", 0, 9},
+                    {"ir1_type", 0, 2},       {"cc2_parameter", -1, 365}};
+  for (auto const& row : rows)
+    for (program_word_info const& w : program_words)
+      if (std::string(w.name) == row.name) {
+        EXPECT_EQ(program_word_range(w).low, row.low) << row.name;
+        EXPECT_EQ(program_word_range(w).high, row.high) << row.name;
+      }
+}
+
+// Random words over the whole float range: what the engine keeps is finite and within 0..1 for every normalised
+// word, in-range words pass unchanged, non-finite ones become their defaults, and the tempos stay as stored.
+TEST(ProgramWordRanges, ClampKeepsNormalisedWordsWithinZeroToOne) {
+  std::mt19937 random(12);
+  VST_Plugin_Program const defaults;
+  for (int run = 0; run < 50; ++run) {
+    VST_Plugin_Program p;
+    for (program_word_info const& w : program_words)
+      if (!w.is_int) {
+        uint32_t const bits = static_cast<uint32_t>(random());
+        std::memcpy(reinterpret_cast<unsigned char*>(&p) + 4 * w.word, &bits, 4);
+      }
+    VST_Plugin_Program const stored = p;
+    clamp_program_words(p);
+    for (program_word_info const& w : program_words) {
+      if (w.is_int) continue;
+      float const before = float_at(stored, w.word), after = float_at(p, w.word);
+      SCOPED_TRACE(testing::Message() << w.name << " " << before);
+      if (!std::isfinite(before))
+        EXPECT_EQ(word_at(p, w.word), word_at(defaults, w.word));
+      else if (!program_word_range(w).normalised || (before >= 0.0f && before <= 1.0f))
+        EXPECT_EQ(word_at(p, w.word), word_at(stored, w.word));
+      else
+        EXPECT_EQ(after, before < 0.0f ? 0.0f : 1.0f);
+    }
+  }
 }
 
 }  // namespace

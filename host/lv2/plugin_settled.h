@@ -1,0 +1,8 @@
+// Whether the plug-in has taken in every change made so far: nothing pending in the parameters object and an
+// engine that is neither rebuilding nor asked to. Offline hosts (the LV2 front's activate, the render program)
+// wait for this before the first block, so that a render hears its settings from the first sample.
+#pragma once
+
+#include "kits/aax/host_core/plugin_instance.h"
+
+bool halvane_plugin_settled(aax_host::plugin_instance& instance);

@@ -1,0 +1,31 @@
+// The LV2 front: an effect described through the plug-in SDK stand-in, run as LV2 plug-ins over the host
+// core. It only translates: ports into host parameter changes, tempo and audio calls of one
+// `aax_host::plugin_instance`, whose own thread runs the plug-in's timers.
+//
+// In run() (audio thread) a changed control port is queued for the host core's next timer round; the audio
+// block goes to the instance; the meters and the latency are written back. activate() applies the control
+// values at hand at once and, when the plug-in glue can tell, waits until the plug-in has taken them in, so
+// that an offline host renders the settings it asked for from the first sample.
+#pragma once
+
+#include <lv2/core/lv2.h>
+
+#include "kits/aax/aax_description.h"
+#include "kits/aax/host_core/plugin_instance.h"
+#include "kits/aax/lv2/lv2_layout.h"
+
+namespace aax_lv2 {
+
+struct front_config {
+  AAX_Result (*describe)(AAX_ICollection*) = nullptr;  // the plug-in's entry
+  // True once the plug-in has taken in every change made so far; null: activate() does not wait.
+  bool (*settled)(aax_host::plugin_instance&) = nullptr;
+  int settle_timeout_ms = 30000;                       // activate() gives up waiting after this
+  file_property const* files = nullptr;                // files the plug-in takes by path
+  int file_count = 0;
+};
+
+// The descriptor of plug-in `index` (the configurations the effect offers, in order), or null.
+LV2_Descriptor const* descriptor(front_config const& config, uint32_t index);
+
+}  // namespace aax_lv2

@@ -1,0 +1,31 @@
+// Writes the .ttl files of an LV2 bundle from an effect's description and its registered parameters.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kits/aax/host_core/plugin_instance.h"
+#include "kits/aax/host_core/recorded_description.h"
+#include "kits/aax/lv2/lv2_layout.h"
+
+namespace aax_lv2 {
+
+struct bundle_source {
+  aax_host::recorded_collection const* collection = nullptr;
+  aax_host::effect_description const* effect = nullptr;
+  std::vector<aax_host::parameter_info> parameters;  // registration order
+  bool has_bypass = false;
+  std::string bypass_id;
+  // Display text of a parameter (by position) at a normalised value, for the labels of stepped parameters.
+  std::function<std::string(int, double)> value_text;
+  std::vector<file_property> files;  // offered as patch:writable file parameters
+  std::string binary;      // path of the shared object inside the bundle
+  std::string file_stem;   // the .ttl files are <stem>-<suffix>.ttl
+};
+
+// Writes manifest.ttl and one .ttl per configuration the effect offers into `folder` (which must exist).
+// Throws std::runtime_error when a file cannot be written.
+void write_bundle_ttl(std::string const& folder, bundle_source const& source);
+
+}  // namespace aax_lv2
