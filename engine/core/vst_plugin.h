@@ -277,6 +277,9 @@ class VST_Plugin {
   std::unique_ptr<direct_fir> head[convolver_positions];
   std::unique_ptr<direct_fir> aa_filter_down, aa_filter_up;
   int stagger_draw = 0;  // q of the last stagger draw
+  // Stagger draw for engines made from now on; -1 (the default) draws one at random per engine. An offline
+  // render fixes it so that the same input renders to the same samples.
+  static std::atomic<int> fixed_stagger_draw;
 
   // Convolver position of a slot (1, 2), pair (0 = A, 1 = B) and section (1, 2).
   static constexpr int position_of(int slot, int pair, int section) {

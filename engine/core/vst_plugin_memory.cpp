@@ -103,6 +103,8 @@ void VST_Plugin::release_working_memory() noexcept {
   release(dry_delay_line);
 }
 
+std::atomic<int> VST_Plugin::fixed_stagger_draw{-1};
+
 void VST_Plugin::initialise_fft(int base_block_size) {
   for (int p = 0; p < convolver_positions; ++p) {
     if (!fft_convolver::fft_conv_worker_thread_initialise(fft[p], fft_thread[p], fft_thread_id[p], channel_count,
@@ -111,7 +113,8 @@ void VST_Plugin::initialise_fft(int base_block_size) {
   }
   std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
   int const r = std::rand();
-  stagger_draw = (r % 32768) / 4;
+  int const fixed = fixed_stagger_draw.load();
+  stagger_draw = fixed >= 0 ? fixed % 8192 : (r % 32768) / 4;
   for (int p = 0; p < convolver_positions; ++p) fft[p]->stagger_samples = stagger_draw + stagger_base[p % 4];
 }
 

@@ -94,12 +94,13 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {"'' " + q(bad_tir) + " " + q(out), 1, "Cannot read"},
       {"'' " + q(nan_tir) + " " + q(out), 1, "not finite"},
       {"'' " + q(quad) + " " + q(out), 1, "only mono, stereo and quad"},
-      {"'' " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown record field"},
+      {"'' " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown host parameter"},
+      {"'' " + q(ir) + " " + q(out) + " ir1_pre_delay=1.5", 2, "normalised 0 .. 1"},
       {"'' " + q(ir) + " " + q(out) + " ir1_pre_delay=loud", 2, "not a number"},
       {"--latency 300 '' " + q(ir) + " " + q(out), 2, "--latency"},
       {"--topology sideways", 2, "unknown topology"},
       {"--generate tail '' " + q(ir), 2, "not both"},
-      {"--help", 0, "field=value"},
+      {"--help", 0, "parameter=value"},
   };
   for (auto const& r : rows) {
     outcome o = render(r.args);
@@ -171,6 +172,50 @@ TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
       worst = std::max(worst, std::fabs(y[0][i] - (i < want.size() ? want[i] : 0.0)));
     EXPECT_LT(worst / peak, 2e-5);
   }
+}
+
+// The README's example: 100 % wet at unity gain. At 44.1 kHz (no rate level factor), normalisation off, the
+// squared mix law's 0.5 share made up by +6.02 dB of slot gain: the output is the direct convolution itself.
+// Rendering twice gives the same file, byte for byte.
+TEST(RenderProgram, PlainWetConvolutionAtUnityGainIsReproducible) {
+  temp_folder dir;
+  auto x = testing_support::noise(3000, 11);
+  auto h = testing_support::noise(1500, 12);
+  write_wav(dir.path() + "/in.wav", {x}, 44100);
+  write_wav(dir.path() + "/ir.wav", {h}, 44100);
+  auto const want = testing_support::direct_convolution(x, h);
+  double peak = 0;
+  for (double v : want) peak = std::max(peak, std::fabs(v));
+  std::string bytes[2];
+  for (int run = 0; run < 2; ++run) {
+    std::string const out = dir.path() + "/out" + std::to_string(run) + ".wav";
+    outcome o = render("'" + dir.path() + "/in.wav' '" + dir.path() + "/ir.wav' '" + out +
+                       "' master_mix=1 ir1_normalise=0 ir1_gain=0.560206");
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    auto y = read_wav(out);
+    ASSERT_EQ(y.size(), 1u);
+    ASSERT_GE(y[0].size(), want.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < y[0].size(); ++i)
+      worst = std::max(worst, std::fabs(y[0][i] - (i < want.size() ? want[i] : 0.0)));
+    EXPECT_LT(worst / peak, 2e-5);
+    std::ifstream f(out, std::ios::binary);
+    bytes[run].assign((std::istreambuf_iterator<char>(f)), {});
+  }
+  EXPECT_EQ(bytes[0], bytes[1]);
+}
+
+// --list names every host parameter once, with its default and meaning; the bypass is not a setting.
+TEST(RenderProgram, ListsEveryHostParameter) {
+  outcome o = render("--list");
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  int lines = 0;
+  for (char c : o.output) lines += c == '\n';
+  EXPECT_EQ(lines, 1 + 366);
+  EXPECT_NE(o.output.find("master_mix"), std::string::npos);
+  EXPECT_NE(o.output.find("1 = 100 % wet"), std::string::npos);
+  EXPECT_NE(o.output.find("0 = Off, 1 = On"), std::string::npos);
+  EXPECT_EQ(o.output.find("Master Bypass"), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// halvane_render: renders an input file through the reverb engine, driven as the host bridge drives it.
+// halvane_render: renders an input file through the plug-in, driven through the host core as a host drives it.
 // See render::usage_text (or --help) for the command line.
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/win_threads.h"
-#include "tools/render/engine_render.h"
+#include "tools/render/plugin_render.h"
 #include "tools/render/options.h"
 #include "tools/render/wav_io.h"
 
@@ -65,12 +65,16 @@ int main(int argc, char** argv) {
       std::fputs(render::usage_text, stdout);
       return 0;
     }
+    if (o.list) {
+      render::list_parameters(stdout);
+      return 0;
+    }
     render::check_impulse_files(o);
     set_denormals_flush(true);
     render::audio const in = o.input.empty() ? builtin_input() : render::read_audio(o.input);
     if (in.frames() == 0) throw std::runtime_error("The input is empty: " + o.input);
     render::render_report report;
-    render::audio const out = render::render_with_engine(o, in, report);
+    render::audio const out = render::render_through_plugin(o, in, report);
     render::write_audio(o.output, out);
     std::printf("input:    %s, %zu frames, %d channels, %d Hz, peak %s\n", o.input.empty() ? "(built-in)" : o.input.c_str(),
                 in.frames(), static_cast<int>(in.channels.size()), in.sample_rate, decibels(peak(in)).c_str());

@@ -7,9 +7,9 @@
 namespace render {
 
 char const* const usage_text =
-    "usage: halvane_render [options] [input.wav [impulse [output.wav]]] [field=value ...]\n"
+    "usage: halvane_render [options] [input.wav [impulse [output.wav]]] [parameter=value ...]\n"
     "\n"
-    "Renders the input through the reverb engine into the output (default halvane-render.wav), with the\n"
+    "Renders the input through the plug-in into the output (default halvane-render.wav), with the\n"
     "latency compensated and the whole reverb tail. Without an input a built-in signal is used; without an\n"
     "impulse response a generated synthetic tail.\n"
     "\n"
@@ -20,7 +20,8 @@ char const* const usage_text =
     "  --latency N           0 (zero latency) or 128 .. 8192 in powers of two\n"
     "  --block N             host block size in frames, 1 .. 16384 (default 512)\n"
     "  -o, --output FILE     output file (also the third positional argument)\n"
-    "  field=value           any field of the program record by its host identifier, e.g. ir1_pre_delay=0.3\n"
+    "  parameter=value       a host parameter by its identifier, normalised 0 .. 1, e.g. ir1_pre_delay=0.3\n"
+    "  --list                every host parameter: identifier, name, default and what its value means\n"
     "  -h, --help            this text\n";
 
 namespace {
@@ -55,6 +56,8 @@ options parse_options(int argc, char** argv) {
     };
     if (arg == "-h" || arg == "--help") {
       o.help = true;
+    } else if (arg == "--list") {
+      o.list = true;
     } else if (arg == "--ir-b") {
       o.impulse_b = value();
     } else if (arg == "--generate") {

@@ -46,6 +46,8 @@ void write_audio(std::string const& path, audio const& a) {
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
   SNDFILE* f = sf_open(temp.c_str(), SFM_WRITE, &info);
   if (!f) throw std::runtime_error("Cannot write " + path + ": " + sf_strerror(nullptr));
+  // The peak chunk carries a time stamp: without it the same render writes the same bytes.
+  sf_command(f, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   std::size_t const frames = a.frames(), channels = a.channels.size();
   std::vector<float> interleaved(frames * channels);
   for (std::size_t i = 0; i < frames; ++i)
