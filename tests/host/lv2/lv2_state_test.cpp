@@ -7,6 +7,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -67,9 +68,9 @@ struct running_plugin {
   std::vector<float> audio = std::vector<float>(4 * 64, 0.0f);
   std::vector<uint64_t> atoms = std::vector<uint64_t>(16, 0);
 
-  running_plugin(LilvWorld* world, LilvPlugin const* p, urid_map& m) {
+  running_plugin(LilvWorld* world, LilvPlugin const* p, urid_map& m, double rate = 48000.0) {
     LV2_Feature const* features[] = {&m.feature, nullptr};
-    instance = lilv_plugin_instantiate(p, 48000.0, features);
+    instance = lilv_plugin_instantiate(p, rate, features);
     if (!instance) return;
     uint32_t const ports = lilv_plugin_get_num_ports(p);
     values.assign(ports, 0.0f);
@@ -101,7 +102,7 @@ struct running_plugin {
     lilv_instance_deactivate(instance);
     lilv_instance_free(instance);
   }
-  void run() { lilv_instance_run(instance, 64); }
+  void run(uint32_t frames = 64) { lilv_instance_run(instance, frames); }
   stored_value save() {
     stored_value v;
     EXPECT_EQ(state->save(lilv_instance_get_handle(instance), &stored_value::store, &v, LV2_STATE_IS_POD, nullptr),
@@ -190,6 +191,30 @@ TEST_F(Lv2State, JunkIsRefusedOrRestoredNeverFatal) {
   cut.bytes.resize(chunk_bytes / 2);
   p.restore(cut);
   EXPECT_EQ(p.save().bytes, before.bytes);
+}
+
+// Through the bundle as a host loads it: instances made and freed at rates from 22.05 to 384 kHz, blocks of
+// 0 to 64 frames changing from call to call, a state restored in between; the output stays finite and normal.
+TEST_F(Lv2State, InstancesAtEveryRateRunCleanly) {
+  ASSERT_NE(plugin, nullptr);
+  stored_value saved;
+  for (double rate : {22050.0, 44100.0, 96000.0, 192000.0, 384000.0}) {
+    SCOPED_TRACE(rate);
+    running_plugin p(world, plugin, map, rate);
+    ASSERT_NE(p.instance, nullptr);
+    if (saved.present) {
+      EXPECT_EQ(p.restore(saved), LV2_STATE_SUCCESS);
+    }
+    for (uint32_t k = 0; k < 200; ++k) {
+      uint32_t const frames = k * 29 % 65;
+      for (uint32_t i = 0; i < 64; ++i) p.audio[i] = p.audio[64 + i] = (k * 64 + i) % 97 / 97.0f - 0.5f;
+      p.run(frames);
+      for (uint32_t i = 0; i < frames; ++i)
+        for (float x : {p.audio[128 + i], p.audio[192 + i]})
+          ASSERT_TRUE(std::isfinite(x) && (x == 0.0f || std::fabs(x) >= 1.17549435e-38f)) << x;
+    }
+    saved = p.save();
+  }
 }
 
 }  // namespace
