@@ -2,6 +2,7 @@
 // record, restored into another instance byte for byte, and junk refused or restored without harm.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/state/state.h>
@@ -17,6 +18,14 @@
 #include "tests/support/test_support.h"
 
 namespace {
+
+// Hosts unload the plug-in's module when its last instance goes. Kept loaded here, what its libraries hold for
+// the process (FFT plans) stays reachable, so the leak checker reports only real leaks, with readable stacks.
+void keep_module_loaded() {
+  static void* const module =
+      dlopen(HALVANE_BUILD_DIR "/halvane.lv2/Contents/Linux-x86_64/halvane.so", RTLD_NOW | RTLD_NODELETE);
+  (void)module;
+}
 
 constexpr char const* plugin_uri = "urn:com.quellwave.halvane:stereo";
 constexpr char const* state_key = "urn:com.quellwave.halvane:state";
@@ -117,6 +126,7 @@ struct running_plugin {
 class Lv2State : public ::testing::Test {
  protected:
   Lv2State() {
+    keep_module_loaded();
     env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
     env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
     env.set("LV2_PATH", HALVANE_BUILD_DIR);
