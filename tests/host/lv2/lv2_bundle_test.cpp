@@ -48,6 +48,12 @@ struct lilv_world_holder {
     lilv_world_load_all(world);
   }
   ~lilv_world_holder() { lilv_world_free(world); }
+  LilvPort const* port(LilvPlugin const* p, char const* symbol) const {
+    LilvNode* s = lilv_new_string(world, symbol);
+    LilvPort const* found = lilv_plugin_get_port_by_symbol(p, s);
+    lilv_node_free(s);
+    return found;
+  }
   LilvPlugin const* plugin(std::string const& suffix) const {
     LilvNode* uri = lilv_new_uri(world, (std::string(base_uri) + suffix).c_str());
     LilvPlugin const* p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
@@ -79,11 +85,11 @@ TEST(Lv2Bundle, OffersThreePlugInsWithTheirPorts) {
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, audio, input, nullptr), r.audio_in);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, control, input, nullptr), 367u);
     EXPECT_TRUE(lilv_plugin_has_latency(p));
-    LilvPort const* toggle = lilv_plugin_get_port_by_symbol(p, lilv_new_string(w.world, "ir1_toggle"));
+    LilvPort const* toggle = w.port(p, "ir1_toggle");
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(lilv_port_has_property(p, toggle, toggled));
     EXPECT_NE(lilv_plugin_get_port_by_designation(p, input, enabled), nullptr);
-    LilvPort const* atom = lilv_plugin_get_port_by_symbol(p, lilv_new_string(w.world, "control"));
+    LilvPort const* atom = w.port(p, "control");
     ASSERT_NE(atom, nullptr);
     EXPECT_TRUE(lilv_port_has_property(p, atom, optional));
   }
@@ -169,9 +175,7 @@ TEST(Lv2Bundle, RendersWhatTheRenderProgramRenders) {
   for (uint32_t i = 0; i < ports; ++i)
     if (!std::isnan(defaults[i])) values[i] = defaults[i];
   auto index = [&](char const* symbol) {
-    LilvNode* s = lilv_new_string(w.world, symbol);
-    LilvPort const* port = lilv_plugin_get_port_by_symbol(p, s);
-    lilv_node_free(s);
+    LilvPort const* port = w.port(p, symbol);
     return port ? lilv_port_get_index(p, port) : UINT32_MAX;
   };
   for (auto const& [id, v] : settings) values[index(id.c_str())] = v;
