@@ -40,7 +40,7 @@ struct file_property {
 };
 std::string property_uri(std::string const& effect_id, file_property const& f);
 
-// The key under which the plug-in's saved state (its chunk) is kept in a host's LV2 state.
+// The key under which the plug-in's state (its chunk record) is saved: "urn:" + effect identifier + ":state".
 std::string state_key_uri(std::string const& effect_id);
 
 struct port_layout {

@@ -91,7 +91,8 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
   o << "  doap:name " << quoted(e.names.front() + " (" + c.label + ")") << " ;\n";
   if (!s.collection->manufacturer().empty())
     o << "  doap:maintainer [ foaf:name " << quoted(s.collection->manufacturer()) << " ] ;\n";
-  o << "  lv2:optionalFeature urid:map ;\n  lv2:extensionData state:interface ;\n";
+  o << "  lv2:optionalFeature urid:map ;\n";
+  o << "  lv2:extensionData state:interface ;\n";
   for (std::size_t i = 0; i < s.files.size(); ++i)
     o << (i ? " , " : "  patch:writable ") << "<" << property_uri(e.effect_id, s.files[i]) << ">"
       << (i + 1 == s.files.size() ? " ;\n" : "");
