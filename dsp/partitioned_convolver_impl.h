@@ -2,6 +2,7 @@
 // which instantiate it for their own class.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -444,14 +445,42 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
         for (int c = 0; c < num_channels; ++c) stages[c][s].triggered = 1;
         handed_over = true;
       } else {
+        run_deferred_steps(s, -1);  // the previous hand-over's result is heard from now on
         self().rotate_stage(s);
-        self().process_convolution_block(s);
+        self().hold_bits(s);
+        b0.deferred = 1;
+        b0.next_step = 0;
       }
+    }
+    // Each inline stage's steps are spread evenly over its period: step i runs once (i + 1/2) / steps of the
+    // period has passed.
+    for (int s = 0; s < num_stages; ++s) {
+      IR_PARTITION_BLOCK const& b0 = stages[0][s];
+      if (!b0.deferred) continue;
+      long long const steps = self().convolution_steps(s);
+      run_deferred_steps(s, static_cast<int>((2 * b0.position * steps + b0.block_size) / (2LL * b0.block_size)));
     }
     off += chunk;
     remaining -= chunk;
     if (handed_over) trigger_event();
   }
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::run_deferred_steps(int s, int target) {
+  IR_PARTITION_BLOCK& b0 = stages[0][s];
+  if (!b0.deferred) return;
+  int const steps = self().convolution_steps(s);
+  int const end = target < 0 ? steps : std::min(target, steps);
+  while (b0.next_step < end) self().convolution_step(s, b0.next_step++);
+  if (b0.next_step >= steps) b0.deferred = 0;
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::convolve_all_steps(int s) {
+  self().hold_bits(s);
+  int const steps = self().convolution_steps(s);
+  for (int i = 0; i < steps; ++i) self().convolution_step(s, i);
 }
 
 template <class Derived>
