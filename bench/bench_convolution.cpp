@@ -267,14 +267,16 @@ struct row_stats {
 };
 
 void print_header() {
-  std::printf("%-40s %7s %9s %9s %9s %8s %8s %6s %7s\n", "engine", "latency", "CPU med", "CPU min", "audio th",
-              "worst/T", "p99.9/T", "overr", "ours/z");
+  std::printf("%-40s %7s %9s %9s %9s %8s %8s %6s %7s %7s\n", "engine", "latency", "CPU med", "CPU min", "audio th",
+              "worst/T", "p99.9/T", "overr", "ours/z", "min/min");
 }
 
-void print_row(std::string const& name, int latency, row_stats const& s, double ratio) {
+// With a reference row, the ratios of the median and of the minimum CPU to the reference's.
+void print_row(std::string const& name, int latency, row_stats const& s, row_stats const* reference) {
   std::printf("%-40s %7d %9.4f %9.4f %9.4f %8.3f %8.3f %6ld", name.c_str(), latency, median(s.cpu), minimum(s.cpu),
               median(s.audio_cpu), median(s.worst), median(s.p999), s.overruns);
-  if (ratio > 0) std::printf(" %7.2f", ratio);
+  if (reference)
+    std::printf(" %7.2f %7.2f", median(s.cpu) / median(reference->cpu), minimum(s.cpu) / minimum(reference->cpu));
   std::printf("\n");
 }
 
@@ -299,7 +301,8 @@ zita_choice best_zita(std::vector<std::vector<float>>& ir, int block, int latenc
       int const l = measure_latency(z, block);
       if (l < 0 || l > latency) continue;
       engine* e = &z;
-      double const cpu = run({e}, block, 1.0).cpu;
+      double cpu = 1e300;
+      for (int r = 0; r < 3; ++r) cpu = std::min(cpu, run({e}, block, 0.5).cpu);
       if (cpu < best_cpu) best_cpu = cpu, best = {q, p, l};
     }
   }
@@ -331,10 +334,10 @@ double compare(std::string const& name, engine& mine, std::vector<std::vector<fl
     b.add(run({&z}, block, run_seconds));
   }
   double const ratio = median(a.cpu) / median(b.cpu);
-  print_row(name, latency, a, ratio);
+  print_row(name, latency, a, &b);
   print_row("  zita-convolver q=" + std::to_string(c.quantum) + " p=" + std::to_string(c.min_part) +
                 (z.late ? " (late " + std::to_string(z.late) + ")" : ""),
-            c.latency, b, 0.0);
+            c.latency, b, nullptr);
   return ratio;
 }
 
@@ -385,8 +388,11 @@ void small_block_rows(std::vector<std::vector<float>>& ir) {
     b.push_back(theirs.back().get());
   }
   for (int r = 0; r < repeats; ++r) sb.add(run(b, block, run_seconds));
-  print_row("8 x convolver_ts_stack zero latency", 0, sa, median(sa.cpu) / median(sb.cpu));
-  print_row("8 x zita-convolver q=64 p=64", 0, sb, 0.0);
+  print_row("8 x convolver_ts_stack zero latency", 0, sa, &sb);
+  long late = 0;
+  for (auto const& z : theirs) late += z->late;
+  print_row("8 x zita-convolver q=64 p=64" + (late ? " (late " + std::to_string(late) + ")" : std::string()), 0, sb,
+            nullptr);
   targets.push_back({"99.9th-percentile call, 8 instances, 64-frame blocks (fraction of period)", median(sa.p999), 0.10});
 }
 
@@ -404,7 +410,8 @@ int main(int argc, char** argv) {
               "per row\n", ir_seconds, rate, paced ? "paced at real time" : "free-running", repeats, run_seconds);
   std::printf("CPU = CPU seconds of all threads per second of audio (median, minimum); audio th = the calling\n"
               "thread's share; worst/T and p99.9/T = call time over the period (medians over runs); overr = periods\n"
-              "that ended after their deadline; ours/z = our median CPU over zita-convolver's (below 1: we use less)\n");
+              "that ended after their deadline; ours/z = our median CPU over zita-convolver's (below 1: we use less),\n"
+              "min/min the same for the minimum CPU\n");
   worker_rows(ir);
   small_block_rows(ir);
   std::printf("\ntargets (%s)\n", paced ? "paced" : "free-running: the targets are stated for paced runs");

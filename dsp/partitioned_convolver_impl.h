@@ -394,9 +394,19 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
     }
   }
 
-  detail::lock_scope locks(&process_lock, &worker_lock);
+  {
+    detail::lock_scope locks(&process_lock, &worker_lock);
+    for (int c = 0; c < num_channels; ++c)
+      for (int s = 0; s < num_stages; ++s) std::swap(stages[c][s].h_spectra, stages[c][s].h_spectra_staged);
+  }
+  // The spectra replaced are needed no more (the next load rewrites every staged buffer in full): their memory
+  // goes back to the system, which halves the layout's working set between loads.
   for (int c = 0; c < num_channels; ++c)
-    for (int s = 0; s < num_stages; ++s) std::swap(stages[c][s].h_spectra, stages[c][s].h_spectra_staged);
+    for (int s = 0; s < num_stages; ++s) {
+      IR_PARTITION_BLOCK const& b = stages[c][s];
+      for (int k = 0; k < b.num_blocks; ++k)
+        dspkit::release_pages(b.h_spectra_staged[k], static_cast<std::size_t>(b.buffer_size));
+    }
 }
 
 template <class Derived>
