@@ -6,9 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "dsp/partitioned_convolver.h"
 #include "kits/dsp/complex.h"
@@ -44,6 +49,34 @@ inline float* zeroed_buffer(std::size_t n, char const* error) {
   float* p = dspkit::aligned_zeroed_floats(n);
   if (!p) throw std::runtime_error(error);
   return p;
+}
+
+// Runs work(c) for every channel, spread over up to four threads (the caller's among them); the first failure
+// is thrown once all have finished.
+template <class Work>
+void for_each_channel(int channels, Work const& work) {
+  int const threads = std::max(1, std::min({channels, 4, static_cast<int>(std::thread::hardware_concurrency())}));
+  std::mutex error_lock;
+  std::string error;
+  auto run = [&](int first) {
+    try {
+      for (int c = first; c < channels; c += threads) work(c);
+    } catch (std::exception const& e) {
+      std::lock_guard<std::mutex> guard(error_lock);
+      if (error.empty()) error = e.what();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(run, t);
+    } catch (std::system_error const&) {
+      run(t);  // no thread to be had: this one does that share
+    }
+  }
+  run(0);
+  for (std::thread& h : helpers) h.join();
+  if (!error.empty()) throw std::runtime_error(error);
 }
 
 }  // namespace detail
@@ -211,17 +244,41 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
       layout[c] = new (std::nothrow) IR_PARTITION_BLOCK[stage_count]();
       if (!layout[c]) throw std::runtime_error("Block allocation error in allocate_convolution_memory #3");
     }
+    // Stage sizes and the plans first (one per stage, on this thread: the planner is serial anyway), then each
+    // channel's buffers, the channels spread over a few threads since zeroing them is most of the time taken.
     int n = base_block_size;
     for (int s = 0; s < stage_count; ++s) {
       int const blocks = (s == stage_count - 1) ? schedule.last_blocks : Derived::rules.blocks_per_stage;
-      std::size_t const size = static_cast<std::size_t>(2 * n + 4);
-      for (int c = 0; c < num_channels; ++c) {
+      IR_PARTITION_BLOCK& b = layout[0][s];
+      b.block_size = n;
+      b.num_blocks = blocks;
+      int const order = static_cast<int>(std::floor(std::log10(2.0 * n) / 0.3010299956639812 + 0.5));
+      b.fft_spec = new (std::nothrow) dspkit::real_fft;
+      if (!b.fft_spec || !b.fft_spec->create(order))
+        throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1a");
+      b.load_fft_spec = new (std::nothrow) dspkit::real_fft;
+      if (!b.load_fft_spec || !b.load_fft_spec->create(order))
+        throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1b");
+      if (b.fft_spec->work_buffer_size() < 0)
+        throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #2");
+      if (s + 1 < stage_count && n * Derived::rules.growth <= Derived::rules.size_limit) n *= Derived::rules.growth;
+    }
+    bool const stagger = stagger_samples > 0 && running.load(std::memory_order_acquire);
+    std::vector<IR_PARTITION_BLOCK> const shape(layout[0], layout[0] + stage_count);  // read by every thread
+    detail::for_each_channel(num_channels, [&](int c) {
+      for (int s = 0; s < stage_count; ++s) {
+        IR_PARTITION_BLOCK const& first = shape[s];
+        int const n = first.block_size;
+        int const blocks = first.num_blocks;
+        std::size_t const size = static_cast<std::size_t>(2 * n + 4);
         IR_PARTITION_BLOCK& b = layout[c][s];
         b.block_size = n;
         b.fft_size = 2 * n;
         b.buffer_size = 2 * n + 4;
         b.threaded = n > Derived::rules.thread_threshold;
         b.num_blocks = blocks;
+        b.fft_spec = first.fft_spec;
+        b.load_fft_spec = first.load_fft_spec;
         b.x_block = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #4");
         b.y_sum = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #5");
         b.y_latest = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #6");
@@ -241,25 +298,9 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
           b.h_spectra_staged[k] =
               detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #11");
         }
-        if (c == 0) {
-          int const order = static_cast<int>(std::floor(std::log10(2.0 * n) / 0.3010299956639812 + 0.5));
-          b.fft_spec = new (std::nothrow) dspkit::real_fft;
-          if (!b.fft_spec || !b.fft_spec->create(order))
-            throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1a");
-          b.load_fft_spec = new (std::nothrow) dspkit::real_fft;
-          if (!b.load_fft_spec || !b.load_fft_spec->create(order))
-            throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1b");
-          if (b.fft_spec->work_buffer_size() < 0)
-            throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #2");
-        } else {
-          b.fft_spec = layout[0][s].fft_spec;
-          b.load_fft_spec = layout[0][s].load_fft_spec;
-        }
-        if (stagger_samples > 0 && running.load(std::memory_order_acquire))
-          b.position = static_cast<int>((static_cast<long long>(b.position) + stagger_samples) % n);
+        if (stagger) b.position = static_cast<int>((static_cast<long long>(b.position) + stagger_samples) % n);
       }
-      if (s + 1 < stage_count && n * Derived::rules.growth <= Derived::rules.size_limit) n *= Derived::rules.growth;
-    }
+    });
   } catch (...) {
     release_layout(layout, stage_count, false);
     throw;
@@ -344,26 +385,6 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
   if (schedule.padded_length > 0x7fffffff) throw std::runtime_error("Malloc allocation error in load_ir_data #2");
   int const padded = static_cast<int>(schedule.padded_length);
 
-  // Padded per-channel copies; released on every way out.
-  struct copies_t {
-    float** p = nullptr;
-    int n = 0;
-    ~copies_t() {
-      if (!p) return;
-      for (int c = 0; c < n; ++c) dspkit::aligned_free(p[c]);
-      dspkit::aligned_free(p);
-    }
-  } copies;
-  copies.p = static_cast<float**>(dspkit::aligned_malloc(sizeof(float*) * num_channels));
-  if (!copies.p) throw std::runtime_error("Aligned malloc allocation error in load_ir_data #1");
-  std::memset(copies.p, 0, sizeof(float*) * num_channels);
-  copies.n = num_channels;
-  for (int c = 0; c < num_channels; ++c) {
-    copies.p[c] = dspkit::aligned_zeroed_floats(static_cast<std::size_t>(padded));
-    if (!copies.p[c]) throw std::runtime_error("Malloc allocation error in load_ir_data #2");
-    if (length > 0) dspkit::vec_copy(ir[c], copies.p[c], length);
-  }
-
   bool const same_layout =
       stages && schedule.num_stages == num_stages && stages[0][num_stages - 1].num_blocks == schedule.last_blocks;
   if (!same_layout) {
@@ -378,7 +399,10 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
     if (fresh) free_convolution_memory(fresh, fresh_count);
   }
 
-  for (int c = 0; c < num_channels; ++c) {
+  // Channel by channel the IR is cut into the stages' partitions (past its end: zeros, up to the padded length)
+  // and transformed. The channels are independent and the plans may run on several threads at once, so they
+  // are shared among a few threads of this (IR) thread's own.
+  auto transform_channel = [&](int c) {
     long long offset = 0;
     for (int s = 0; s < num_stages; ++s) {
       IR_PARTITION_BLOCK& b = stages[c][s];
@@ -386,27 +410,19 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
       for (int k = 0; k < b.num_blocks; ++k) {
         if (offset + n > padded) throw std::runtime_error("Tried to copy too many samples in load_ir_data #1");
         float* h = b.h_spectra_staged[k];
-        dspkit::vec_copy(copies.p[c] + offset, h, n);
-        dspkit::vec_zero(h + n, n + 4);
+        int const taken = static_cast<int>(std::clamp<long long>(length - offset, 0, n));
+        if (taken > 0) dspkit::vec_copy(ir[c] + offset, h, taken);
+        dspkit::vec_zero(h + taken, 2 * n + 4 - taken);
         if (!b.load_fft_spec->forward(h)) throw std::runtime_error("Execution of FFT error in load_ir_data #1");
         offset += n;
       }
     }
-  }
+  };
+  detail::for_each_channel(num_channels, transform_channel);
 
-  {
-    detail::lock_scope locks(&process_lock, &worker_lock);
-    for (int c = 0; c < num_channels; ++c)
-      for (int s = 0; s < num_stages; ++s) std::swap(stages[c][s].h_spectra, stages[c][s].h_spectra_staged);
-  }
-  // The spectra replaced are needed no more (the next load rewrites every staged buffer in full): their memory
-  // goes back to the system, which halves the layout's working set between loads.
+  detail::lock_scope locks(&process_lock, &worker_lock);
   for (int c = 0; c < num_channels; ++c)
-    for (int s = 0; s < num_stages; ++s) {
-      IR_PARTITION_BLOCK const& b = stages[c][s];
-      for (int k = 0; k < b.num_blocks; ++k)
-        dspkit::release_pages(b.h_spectra_staged[k], static_cast<std::size_t>(b.buffer_size));
-    }
+    for (int s = 0; s < num_stages; ++s) std::swap(stages[c][s].h_spectra, stages[c][s].h_spectra_staged);
 }
 
 template <class Derived>

@@ -1,8 +1,5 @@
 #include "kits/dsp/memory.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,14 +25,5 @@ float* aligned_zeroed_floats(std::size_t count) {
 }
 
 void aligned_free(void* p) { std::free(p); }
-
-void release_pages(float* p, std::size_t count) {
-  if (!p) return;
-  static std::uintptr_t const page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  std::uintptr_t const begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
-  std::uintptr_t const end = (reinterpret_cast<std::uintptr_t>(p + count)) / page * page;
-  // Only pages wholly inside the buffer: the allocator's own data around it stays untouched.
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-}
 
 }  // namespace dspkit

@@ -12,9 +12,6 @@ void* aligned_malloc(std::size_t bytes);  // null on failure or for 0 bytes
 float* aligned_floats(std::size_t count);  // uninitialised; null on failure
 float* aligned_zeroed_floats(std::size_t count);
 void aligned_free(void* p);  // accepts null
-// Hands the whole pages inside count floats at p back to the system while keeping the buffer: its working set
-// shrinks, and those samples read as zero until written again. For buffers whose contents are no longer needed.
-void release_pages(float* p, std::size_t count);
 
 // Owning handle for a buffer from aligned_floats / aligned_zeroed_floats.
 struct aligned_deleter {
