@@ -59,6 +59,14 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+// The machine's load average over the last minute: runs on a busy machine read high and scatter.
+double load_average() {
+  std::ifstream f("/proc/loadavg");
+  double one = -1.0;
+  f >> one;
+  return one;
+}
+
 double minimum(std::vector<double> const& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 std::vector<float> noise(std::size_t n, uint32_t seed, float gain) {
@@ -412,9 +420,12 @@ int main(int argc, char** argv) {
               "thread's share; worst/T and p99.9/T = call time over the period (medians over runs); overr = periods\n"
               "that ended after their deadline; ours/z = our median CPU over zita-convolver's (below 1: we use less),\n"
               "min/min the same for the minimum CPU\n");
+  std::printf("load average at the start %.1f on %u hardware threads\n", load_average(),
+              std::thread::hardware_concurrency());
   worker_rows(ir);
   small_block_rows(ir);
-  std::printf("\ntargets (%s)\n", paced ? "paced" : "free-running: the targets are stated for paced runs");
+  std::printf("\nload average at the end %.1f; targets (%s)\n", load_average(),
+              paced ? "paced" : "free-running: the targets are stated for paced runs");
   for (target const& t : targets)
     std::printf("  %-78s %7.3f  limit %.2f  %s\n", t.text.c_str(), t.value, t.limit,
                 t.value > 0 && t.value <= t.limit ? "met" : "not met");
