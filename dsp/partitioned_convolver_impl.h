@@ -6,18 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <stdexcept>
-#include <string>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "dsp/partitioned_convolver.h"
 #include "kits/dsp/complex.h"
 #include "kits/dsp/memory.h"
+#include "kits/dsp/parallel.h"
 #include "kits/dsp/vector.h"
 #include "platform/message_box.h"
 
@@ -49,34 +46,6 @@ inline float* zeroed_buffer(std::size_t n, char const* error) {
   float* p = dspkit::aligned_zeroed_floats(n);
   if (!p) throw std::runtime_error(error);
   return p;
-}
-
-// Runs work(c) for every channel, spread over up to four threads (the caller's among them); the first failure
-// is thrown once all have finished.
-template <class Work>
-void for_each_channel(int channels, Work const& work) {
-  int const threads = std::max(1, std::min({channels, 4, static_cast<int>(std::thread::hardware_concurrency())}));
-  std::mutex error_lock;
-  std::string error;
-  auto run = [&](int first) {
-    try {
-      for (int c = first; c < channels; c += threads) work(c);
-    } catch (std::exception const& e) {
-      std::lock_guard<std::mutex> guard(error_lock);
-      if (error.empty()) error = e.what();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(run, t);
-    } catch (std::system_error const&) {
-      run(t);  // no thread to be had: this one does that share
-    }
-  }
-  run(0);
-  for (std::thread& h : helpers) h.join();
-  if (!error.empty()) throw std::runtime_error(error);
 }
 
 }  // namespace detail
@@ -265,7 +234,7 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
     }
     bool const stagger = stagger_samples > 0 && running.load(std::memory_order_acquire);
     std::vector<IR_PARTITION_BLOCK> const shape(layout[0], layout[0] + stage_count);  // read by every thread
-    detail::for_each_channel(num_channels, [&](int c) {
+    dspkit::for_each_index(num_channels, [&](int c) {
       for (int s = 0; s < stage_count; ++s) {
         IR_PARTITION_BLOCK const& first = shape[s];
         int const n = first.block_size;
@@ -418,7 +387,7 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
       }
     }
   };
-  detail::for_each_channel(num_channels, transform_channel);
+  dspkit::for_each_index(num_channels, transform_channel);
 
   detail::lock_scope locks(&process_lock, &worker_lock);
   for (int c = 0; c < num_channels; ++c)
