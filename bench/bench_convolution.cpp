@@ -166,7 +166,9 @@ struct zita final : engine {
   zita(int quantum_size, int min_part, std::vector<std::vector<float>>& ir)
       : quantum(quantum_size), sync(!paced) {
     unsigned const size = static_cast<unsigned>(ir[0].size());
-    proc.set_options(Convproc::OPT_FFTW_MEASURE);
+    // Without OPT_LATE_CONTIN it stops its background levels for good after a few late blocks and then costs
+    // (and plays) only its first partitions.
+    proc.set_options(Convproc::OPT_FFTW_MEASURE | Convproc::OPT_LATE_CONTIN);
     if (proc.configure(2, 2, size, quantum, min_part, Convproc::MAXPART, 0.5f)) return;
     int const paths[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     for (int p = 0; p < 4; ++p) proc.impdata_create(paths[p][0], paths[p][1], 1, ir[p].data(), 0, size);
@@ -263,6 +265,29 @@ run_stats run(std::vector<engine*> const& engines, int block, double seconds) {
   s.p999 = calls[static_cast<std::size_t>(0.999 * (calls.size() - 1))] / period_ns;
   s.overruns = overruns;
   return s;
+}
+
+// A call's own cost by its place in the schedule: free-running, each call's time at each position of a
+// 4096-sample cycle, the minimum over many cycles. Preemption and a busy machine only ever add time, so the
+// minimum is the work itself; the worst position is the call that carries the most.
+struct call_profile {
+  double worst;  // fraction of the period
+  double mean;   // fraction of the period
+};
+call_profile profile_calls(engine& e, int block, int cycles) {
+  int const cycle = 4096 / block;
+  std::vector<float> l = noise(block, 5, 0.5f), r = noise(block, 6, 0.5f), ol(block), orr(block);
+  std::vector<double> best(cycle, 1e300);
+  for (int k = 0; k < (cycles + 4) * cycle; ++k) {
+    auto const t0 = std::chrono::steady_clock::now();
+    e.process(l.data(), r.data(), ol.data(), orr.data(), block);
+    double const ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    if (k >= 4 * cycle) best[k % cycle] = std::min(best[k % cycle], ns);
+  }
+  double const period_ns = 1e9 * block / rate;
+  double sum = 0.0;
+  for (double b : best) sum += b;
+  return {*std::max_element(best.begin(), best.end()) / period_ns, sum / cycle / period_ns};
 }
 
 struct row_stats {
@@ -377,6 +402,15 @@ void small_block_rows(std::vector<std::vector<float>>& ir) {
     ours_stack zero(0, block, ir);
     double const r = compare("convolver_ts_stack zero latency", zero, ir, block);
     targets.push_back({"zero-latency stack / zita 64/64, 64-frame blocks", r, 0.8});
+    bool const was_paced = paced;
+    paced = false;
+    zita z(64, 64, ir);
+    call_profile const a = profile_calls(zero, block, 300), b = profile_calls(z, block, 300);
+    paced = was_paced;
+    std::printf("own cost of a call by its place in a 4096-sample cycle (minimum over 300 cycles, free-running):\n");
+    std::printf("  %-38s worst %.3f of the period, mean %.3f\n", "convolver_ts_stack zero latency", a.worst, a.mean);
+    std::printf("  %-38s worst %.3f of the period, mean %.3f\n", "zita-convolver q=64 p=64", b.worst, b.mean);
+    targets.push_back({"heaviest call's own cost, 64-frame blocks (fraction of period)", a.worst, 0.10});
   }
   // Eight instances on one audio thread, each called once per period; call times are per instance.
   int const instances = 8;

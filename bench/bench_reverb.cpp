@@ -138,16 +138,24 @@ void plain_ir1(VST_Plugin_Program& p, float topology, std::string const& a, std:
   set_program_path(p.ir1b_path, b);
 }
 
-result run_engine(int latency, std::string const& a, std::string const& b, double seconds) {
+// The engine's working set as it grows: the process before it, once constructed (no IR yet), with the IR in.
+struct working_set_steps {
+  double before, constructed, loaded;
+};
+
+result run_engine(int latency, std::string const& a, std::string const& b, double seconds, working_set_steps& steps) {
   set_latency_in_registry(latency);
+  steps.before = working_set_mib();
   VST_Plugin engine(rate);
   if (!engine.enabled.load()) std::abort();
+  steps.constructed = working_set_mib();
   auto bank = std::make_unique<program_bank>();
   for (auto& p : *bank) plain_ir1(p, 1.0f / 3.0f, a, b);
   engine.replace_bank(*bank, 0);
   engine.engine_updated.store(0);
   engine.signal_recompute_ir1_full();
   wait_for_ir(engine);
+  steps.loaded = working_set_mib();
   return measure(
       [&](float* l, float* r, float* ol, float* orr) {
         float* in[2] = {l, r};
@@ -173,6 +181,8 @@ result run_zita(int latency, std::vector<std::vector<float>>& ir, double seconds
   unsigned const size = static_cast<unsigned>(ir[0].size());
   zita_setting const z = zita_for(latency);
   int const quantum = z.quantum, min_part = z.min_part;
+  // Measured plans, as ours; and it goes on after a late block rather than stopping its background levels.
+  proc.set_options(Convproc::OPT_FFTW_MEASURE | Convproc::OPT_LATE_CONTIN);
   if (proc.configure(2, 2, size, quantum, min_part, Convproc::MAXPART, 0.5f)) std::abort();
   int const paths[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
   for (int p = 0; p < 4; ++p) proc.impdata_create(paths[p][0], paths[p][1], 1, ir[p].data(), 0, size);
@@ -322,7 +332,13 @@ int main(int argc, char** argv) {
               "peak MiB");
   for (int latency : {0, 512, 2048}) {
     if (recompute_only) break;
-    in_child([&] { print_row("VST_Plugin", latency, run_engine(latency, a, b, seconds)); });
+    in_child([&] {
+      working_set_steps w{};
+      result const r = run_engine(latency, a, b, seconds, w);
+      print_row("VST_Plugin", latency, r);
+      std::printf("  working set MiB: process %.1f, engine constructed +%.1f, IR in +%.1f, after the run +%.1f\n",
+                  w.before, w.constructed - w.before, w.loaded - w.constructed, r.working_set_mib - w.loaded);
+    });
     in_child([&] {
       int measured = 0;
       result const r = run_zita(latency, ir, seconds, measured);

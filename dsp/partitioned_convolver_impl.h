@@ -264,8 +264,10 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
           if (b.x_spectra)
             b.x_spectra[k] = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #10");
           b.h_spectra[k] = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #11");
-          b.h_spectra_staged[k] =
-              detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #11");
+          // Left unwritten: a load writes every staged buffer in full before it is used, and untouched pages
+          // stay out of the working set of a convolver that never gets an IR.
+          b.h_spectra_staged[k] = dspkit::aligned_floats(size);
+          if (!b.h_spectra_staged[k]) throw std::runtime_error("Block allocation error in allocate_convolution_memory #11");
         }
         if (stagger) b.position = static_cast<int>((static_cast<long long>(b.position) + stagger_samples) % n);
       }
