@@ -28,11 +28,14 @@ std::string wisdom_path() {
   return folder + wisdom_file_name;
 }
 
-// Merges the stored wisdom (unreadable or foreign content is ignored by FFTW) once per process.
+// Once per process: bounds the planner's time and merges the stored wisdom (unreadable or foreign content is
+// ignored by FFTW).
 void read_wisdom(std::string const& path) {
-  if (wisdom_read || path.empty()) return;
+  if (wisdom_read) return;
   wisdom_read = true;
-  fftwf_import_wisdom_from_filename(path.c_str());
+  // Measuring the largest sizes could otherwise take a good part of a second each, once per machine.
+  fftwf_set_timelimit(0.1);
+  if (!path.empty()) fftwf_import_wisdom_from_filename(path.c_str());
 }
 
 // Merges what another instance stored meanwhile, then replaces the file as a whole, so a reader never sees a
