@@ -1,0 +1,115 @@
+// Drawing contexts over cairo. CDrawContext draws into any cairo surface (the window's back buffer or an
+// image); COffscreenContext owns an image surface, which tests read pixel by pixel and tools save as PNG.
+// Coordinates given to a context are moved by its offset, the origin of the view container being drawn.
+// Texts are UTF-8; invalid bytes are replaced before they reach Pango.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kits/gui/base_object.h"
+#include "kits/gui/gui_types.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace VSTGUI {
+
+class CBitmap;
+
+enum CDrawMode { kCopyMode = 0, kAntiAliasing = 1 };
+enum CDrawStyle { kDrawStroked = 0, kDrawFilled = 1, kDrawFilledAndStroked = 2 };
+
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string sanitize_utf8(char const* text);
+
+class CDrawContext : public CBaseObject {
+ public:
+  explicit CDrawContext(cairo_surface_t* surface);  // draws into surface (not owned)
+  ~CDrawContext() override;
+
+  void setFrameColor(CColor color) { frame_color_ = color; }
+  CColor getFrameColor() const { return frame_color_; }
+  void setFillColor(CColor color) { fill_color_ = color; }
+  CColor getFillColor() const { return fill_color_; }
+  void setFontColor(CColor color) { font_color_ = color; }
+  CColor getFontColor() const { return font_color_; }
+  void setLineWidth(CCoord width) { line_width_ = width < 1 ? 1 : width; }
+  CCoord getLineWidth() const { return line_width_; }
+  void setDrawMode(CDrawMode mode) { draw_mode_ = mode; }
+  CDrawMode getDrawMode() const { return draw_mode_; }
+  // size 0 keeps the font's own size.
+  void setFont(CFontRef font, int size = 0, bool bold = false);
+  CFontRef getFont() const { return font_; }
+  int getFontSize() const { return font_size_; }
+
+  // Origin of subsequent coordinates, in surface pixels.
+  void setOffset(CPoint offset) { offset_ = offset; }
+  CPoint getOffset() const { return offset_; }
+  // Clip rectangle in surface pixels; drawing outside it is dropped.
+  void setClipRect(CRect const& clip);
+  CRect getClipRect() const { return clip_; }
+  void resetClipRect();
+
+  void moveTo(CPoint p);
+  void lineTo(CPoint p);
+  void drawLine(CPoint from, CPoint to);
+  void drawPoint(CPoint p, CColor color);
+  void drawRect(CRect const& rect, CDrawStyle style = kDrawStroked);
+  void fillRect(CRect const& rect) { drawRect(rect, kDrawFilled); }
+  void drawEllipse(CRect const& rect, CDrawStyle style = kDrawStroked);
+  void drawPolygon(CPoint const* points, int count, CDrawStyle style = kDrawStroked);
+  // A rectangle with rounded corners, drawn anti-aliased.
+  void drawRoundRect(CRect const& rect, double radius, CDrawStyle style = kDrawStroked);
+
+  // Draws the text in rect, vertically centred, with the font, font colour and alignment given.
+  void drawString(char const* utf8, CRect const& rect, CHoriTxtAlign align = kCenterText);
+  CCoord getStringWidth(char const* utf8);
+
+  cairo_t* getCairo() const { return cr_; }
+  cairo_surface_t* getSurface() const { return surface_; }
+  CCoord getSurfaceWidth() const;
+  CCoord getSurfaceHeight() const;
+
+ protected:
+  void applyClip();
+  void setSource(CColor color);
+  void setAntialias(bool forced_on);
+
+  cairo_surface_t* surface_;  // target, owned by the caller or by a subclass
+  cairo_t* cr_;               // drawing state on surface_
+  CColor frame_color_ = kBlackCColor;
+  CColor fill_color_ = kWhiteCColor;
+  CColor font_color_ = kBlackCColor;
+  CCoord line_width_ = 1;
+  CDrawMode draw_mode_ = kCopyMode;
+  CFontRef font_;
+  int font_size_;
+  bool font_bold_ = false;
+  CPoint offset_;
+  CPoint pen_;                // current point of moveTo/lineTo, surface pixels
+  CRect clip_;
+};
+
+class COffscreenContext : public CDrawContext {
+ public:
+  // An image of width x height filled with background (transparent by default).
+  COffscreenContext(CCoord width, CCoord height, CColor background = kTransparentCColor);
+  ~COffscreenContext() override;
+
+  CCoord getWidth() const { return width_; }
+  CCoord getHeight() const { return height_; }
+
+  // Copies this image's part that starts at source into dest of the other context.
+  void copyFrom(CDrawContext* dest, CRect const& destRect, CPoint source = CPoint());
+
+  // Colour of one pixel, un-premultiplied; transparent black outside the image.
+  CColor getPixel(CCoord x, CCoord y);
+  bool writePNG(std::string const& path);
+
+ private:
+  CCoord width_;
+  CCoord height_;
+};
+
+}  // namespace VSTGUI
