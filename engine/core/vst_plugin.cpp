@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/message_title.h"
+#include "engine/ir/ir_eq.h"
 #include "kits/dsp/memory.h"
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
@@ -208,11 +209,10 @@ void VST_Plugin::init_biquads() {
   }
   sts_filter = std::make_unique<halvane_dsp::biquad_filter_upsampling>();
   sts_filter->set_freq_fs(static_cast<float>(sample_rate));
-  static constexpr int restriction[5] = {1, 1, 2, 3, 3};
   for (int b = 0; b < 5; ++b) {
-    for (auto& f : master_eq[b]) f->set_mode_restrict(restriction[b]);
-    for (auto& f : ir1_eq[b]) f->set_mode_restrict(restriction[b]);
-    for (auto& f : ir2_eq[b]) f->set_mode_restrict(restriction[b]);
+    for (auto& f : master_eq[b]) f->set_mode_restrict(eq_band_mode_restriction[b]);
+    for (auto& f : ir1_eq[b]) f->set_mode_restrict(eq_band_mode_restriction[b]);
+    for (auto& f : ir2_eq[b]) f->set_mode_restrict(eq_band_mode_restriction[b]);
   }
 }
 

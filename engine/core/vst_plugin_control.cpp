@@ -6,6 +6,7 @@
 #include "engine/program/program_words.h"
 #include "engine/program/word_ranges.h"
 #include "platform/message_box.h"
+#include "engine/core/post_eq_band.h"
 #include "engine/core/vst_plugin.h"
 
 namespace {
@@ -262,32 +263,8 @@ void VST_Plugin::update_master_filter_coeffs_all() {
 void VST_Plugin::update_master_filter_coeffs(int band) {
   if (band < 0 || band > 4 || !master_eq[band][0]) return;
   critical_section_lock lock(audio_lock);
-  VST_Plugin_Program const p = current_program_copy();
-  struct band_words {
-    float toggle, freq, freq_mod, freq_mod_phase, gain, gain_mod, gain_mod_phase, q, mode;
-  };
-#define HALVANE_BAND(n)                                                                                             \
-  band_words {                                                                                                      \
-    p.flt##n##_toggle, p.flt##n##_freq, p.flt##n##_freq_mod, p.flt##n##_freq_mod_phase, p.flt##n##_gain,            \
-        p.flt##n##_gain_mod, p.flt##n##_gain_mod_phase, p.flt##n##_q, p.flt##n##_mode                               \
-  }
-  band_words const bands[5] = {HALVANE_BAND(1), HALVANE_BAND(2), HALVANE_BAND(3), HALVANE_BAND(4), HALVANE_BAND(5)};
-#undef HALVANE_BAND
-  band_words const& w = bands[band];
   halvane_dsp::biquad_filter_upsampling& f = *master_eq[band][0];
-  f.set_freq_fs(static_cast<float>(sample_rate));
-  f.set_freq_max_f0(amplitude_only_normalisation ? static_cast<float>(sample_rate / 2) : 22050.0f);
-  f.set_unity_range_toggle(w.toggle);
-  f.set_unity_range_freq_f0(w.freq);
-  f.set_unity_range_freq_mod(w.freq_mod);
-  f.set_unity_range_freq_mod_phase(w.freq_mod_phase);
-  f.set_unity_range_gain_db(w.gain);
-  f.set_unity_range_gain_db_mod(w.gain_mod);
-  f.set_unity_range_gain_db_mod_phase(w.gain_mod_phase);
-  f.set_unity_range_q(w.q);
-  f.set_unity_range_mode(w.mode);
-  f.set_lfo1_rate_hz(static_cast<float>(std::pow(100.0, static_cast<double>(p.lfo1_rate)) / 10.0));
-  f.set_lfo2_rate_hz(static_cast<float>(std::pow(100.0, static_cast<double>(p.lfo2_rate)) / 10.0));
+  load_post_eq_band(f, current_program_copy(), band, sample_rate, amplitude_only_normalisation != 0);
   f.compute_coeffs();
   if (master_eq[band][1]) master_eq[band][1]->copy_settings(&f);
 }

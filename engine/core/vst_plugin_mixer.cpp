@@ -53,7 +53,7 @@ void VST_Plugin::begin_mixer_step(int frames) {
 void VST_Plugin::mixer_modulation_step(int sub_block) {
   VST_Plugin_Program const& p = view_->current;
   smoothed_ir1_ir2_mix = mixer_smoothing_step(smoothed_ir1_ir2_mix, p.master_ir1_ir2_mix);
-  double const f = std::pow(100.0, static_cast<double>(p.lfo3_rate)) / 10.0;
+  double const f = lfo_rate_hz_from_unity(p.lfo3_rate);
   double const period_d = std::floor(static_cast<double>(sample_rate) / f);
   int const period = period_d >= 1.0 && period_d < INT_MAX / 2 ? static_cast<int>(period_d) : 1;
   mixer_lfo_phase = static_cast<int>((static_cast<long long>(mixer_lfo_phase) + sub_block) % period);

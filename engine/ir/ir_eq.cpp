@@ -28,22 +28,52 @@ ir_eq_words read_ir_eq_words(VST_Plugin_Program const& p, int slot) {
 
 namespace {
 
-float top_frequency(ir_filter_rates const& rates) {
-  return rates.amplitude_only_normalisation ? static_cast<float>(rates.sample_rate / 2) : 22050.0f;
-}
-
-// Current and end values of one band's sweeps.
-struct band_sweep {
-  int fs, fe, gs, ge;  // frame ranges of the frequency and gain sweeps
-  float f0, f1, g0, g1;
-  bool sweep_f, sweep_g;
-  float f, g;
-};
-
 int sweep_position(float control, float length) { return static_cast<int>(control * control * length); }
 
-band_sweep prepare_sweep(biquad_filter_upsampling const& f, ir_eq_band_words const& w, float length) {
-  band_sweep s;
+// (1 - 0.1^x) / 0.99: 0 at x = 0, 1 at x = 2.
+float curve_k(float x) {
+  float const shifted = static_cast<float>(static_cast<double>(powf(0.1f, x)) - 0.01);
+  float const scaled = static_cast<float>(static_cast<double>(shifted) * -1.0101010101010102);
+  return scaled + 1.0f;
+}
+
+void set_band_coefficients(ir_eq_filters& eq, int b, float gain_db, float f0) {
+  eq[b][0]->compute_coeffs_specific(gain_db, f0);
+  for (int c = 1; c < 4; ++c) eq[b][c]->copy_settings(eq[b][0].get());
+}
+
+bool complete(ir_eq_filters const& eq) {
+  for (auto const& band : eq)
+    for (auto const& f : band)
+      if (!f) return false;
+  return true;
+}
+
+}  // namespace
+
+float eq_top_frequency(int sample_rate, bool rate_dependent) {
+  return rate_dependent ? static_cast<float>(sample_rate / 2) : 22050.0f;
+}
+
+void load_ir_eq_band(biquad_filter_upsampling& f, ir_eq_band_words const& w, ir_filter_rates const& rates) {
+  f.set_freq_fs(static_cast<float>(rates.sample_rate));
+  f.set_freq_max_f0(eq_top_frequency(rates.sample_rate, rates.amplitude_only_normalisation));
+  f.set_unity_range_toggle(w.toggle);
+  f.set_unity_range_freq_f0(w.freq);
+  f.set_unity_range_gain_db(w.gain);
+  f.set_unity_range_q(w.q);
+  f.set_unity_range_mode(w.mode);
+  f.set_unity_range_freq_f0_end(w.freq_to);
+  f.set_unity_range_gain_db_end(w.gain_to);
+}
+
+void update_ir_filter_coeffs(ir_eq_filters& eq, int band, ir_eq_words const& words, ir_filter_rates const& rates) {
+  if (band < 0 || band > 4 || !eq[band][0]) return;
+  load_ir_eq_band(*eq[band][0], words.band[band], rates);
+}
+
+ir_eq_sweep start_ir_eq_sweep(biquad_filter_upsampling const& f, ir_eq_band_words const& w, float length) {
+  ir_eq_sweep s;
   s.fs = sweep_position(w.freq_to_start, length);
   s.fe = sweep_position(w.freq_to_end, length);
   s.gs = sweep_position(w.gain_to_start, length);
@@ -61,14 +91,7 @@ band_sweep prepare_sweep(biquad_filter_upsampling const& f, ir_eq_band_words con
   return s;
 }
 
-// (1 - 0.1^x) / 0.99: 0 at x = 0, 1 at x = 2.
-float curve_k(float x) {
-  float const shifted = static_cast<float>(static_cast<double>(powf(0.1f, x)) - 0.01);
-  float const scaled = static_cast<float>(static_cast<double>(shifted) * -1.0101010101010102);
-  return scaled + 1.0f;
-}
-
-void advance_sweep(band_sweep& s, ir_eq_band_words const& w, int p) {
+void advance_ir_eq_sweep(ir_eq_sweep& s, ir_eq_band_words const& w, int p) {
   if (s.sweep_f && s.fs <= p && p <= s.fe) {
     float const t = static_cast<float>(p - s.fs) / static_cast<float>(s.fe - s.fs);
     if (static_cast<double>(w.freq_mod_shape) > 0.1 && s.f0 <= s.f1)
@@ -90,34 +113,7 @@ void advance_sweep(band_sweep& s, ir_eq_band_words const& w, int p) {
   }
 }
 
-void set_band_coefficients(ir_eq_filters& eq, int b, float gain_db, float f0) {
-  eq[b][0]->compute_coeffs_specific(gain_db, f0);
-  for (int c = 1; c < 4; ++c) eq[b][c]->copy_settings(eq[b][0].get());
-}
-
-bool complete(ir_eq_filters const& eq) {
-  for (auto const& band : eq)
-    for (auto const& f : band)
-      if (!f) return false;
-  return true;
-}
-
-}  // namespace
-
-void update_ir_filter_coeffs(ir_eq_filters& eq, int band, ir_eq_words const& words, ir_filter_rates const& rates) {
-  if (band < 0 || band > 4 || !eq[band][0]) return;
-  biquad_filter_upsampling& f = *eq[band][0];
-  f.set_freq_fs(static_cast<float>(rates.sample_rate));
-  f.set_freq_max_f0(top_frequency(rates));
-  ir_eq_band_words const& w = words.band[band];
-  f.set_unity_range_toggle(w.toggle);
-  f.set_unity_range_freq_f0(w.freq);
-  f.set_unity_range_gain_db(w.gain);
-  f.set_unity_range_q(w.q);
-  f.set_unity_range_mode(w.mode);
-  f.set_unity_range_freq_f0_end(w.freq_to);
-  f.set_unity_range_gain_db_end(w.gain_to);
-}
+int ir_eq_step_frames(int frames) { return std::clamp(frames / 32, 1, 128); }
 
 void process_ir_biquad_filters_inplace(ir_eq_filters& eq, ir_eq_words const& words, float** ir, int frames,
                                        int channels, int ir_frames, ir_filter_rates const& rates) {
@@ -125,8 +121,8 @@ void process_ir_biquad_filters_inplace(ir_eq_filters& eq, ir_eq_words const& wor
   set_denormals_flush(true);
   channels = std::clamp(channels, 0, 4);
   float const length = static_cast<float>(ir_frames);
-  band_sweep sweeps[5];
-  for (int b = 0; b < 5; ++b) sweeps[b] = prepare_sweep(*eq[b][0], words.band[b], length);
+  ir_eq_sweep sweeps[5];
+  for (int b = 0; b < 5; ++b) sweeps[b] = start_ir_eq_sweep(*eq[b][0], words.band[b], length);
   for (int c = 0; c < channels; ++c) {
     for (int b = 0; b < 5; ++b) std::fill(std::begin(eq[b][c]->state), std::end(eq[b][c]->state), 0.0f);
     std::fill(std::begin(eq[0][c]->aa_x_history), std::end(eq[0][c]->aa_x_history), 0.0f);
@@ -134,7 +130,7 @@ void process_ir_biquad_filters_inplace(ir_eq_filters& eq, ir_eq_words const& wor
   }
   for (int b = 0; b < 5; ++b) set_band_coefficients(eq, b, sweeps[b].g0, sweeps[b].f0);
   if (frames <= 0) return;
-  int const block = std::clamp(frames / 32, 1, 128);
+  int const block = ir_eq_step_frames(frames);
   int const cascade_rate = static_cast<int>(rates.host_sample_rate);
   for (int p = 0; p < frames;) {
     int const n = std::min(block, frames - p);
@@ -144,8 +140,8 @@ void process_ir_biquad_filters_inplace(ir_eq_filters& eq, ir_eq_words const& wor
       continue;
     }
     for (int b = 0; b < 5; ++b) {
-      band_sweep& s = sweeps[b];
-      advance_sweep(s, words.band[b], p);
+      ir_eq_sweep& s = sweeps[b];
+      advance_ir_eq_sweep(s, words.band[b], p);
       if (s.sweep_f || s.sweep_g) set_band_coefficients(eq, b, s.g, s.f);
     }
     for (int c = 0; c < channels; ++c)
@@ -159,7 +155,7 @@ void process_sts_filters_inplace(biquad_filter_upsampling& filter, ir_eq_words c
                                  ir_filter_rates const& rates) {
   set_denormals_flush(true);
   filter.set_freq_fs(static_cast<float>(rates.sample_rate));
-  filter.set_freq_max_f0(top_frequency(rates));
+  filter.set_freq_max_f0(eq_top_frequency(rates.sample_rate, rates.amplitude_only_normalisation));
   if (2.0 * static_cast<double>(words.sts_toggle) >= 1.0) filter.set_unity_range_toggle(1.0f);
   filter.set_unity_range_freq_f0(words.sts_high_pass_freq);
   filter.set_unity_range_gain_db(0.0f);

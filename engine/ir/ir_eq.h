@@ -33,8 +33,35 @@ struct ir_filter_rates {
   bool amplitude_only_normalisation;  // top frequency Nyquist of sample_rate rather than 22050 Hz
 };
 
+// Mode restriction of bands 1 to 5 of every five-band equaliser: Peak, L. Cut or L. Shelf for the two lowest,
+// Peak only in the middle, Peak, H. Cut or H. Shelf for the two highest.
+inline constexpr int eq_band_mode_restriction[5] = {1, 1, 2, 3, 3};
+
+// Highest centre frequency of an equaliser band: the Nyquist frequency of sample_rate when the EQ follows the
+// rate, else 22050 Hz. Shared by every equaliser of the engine and the editor's curves.
+float eq_top_frequency(int sample_rate, bool rate_dependent);
+
+// Loads one band's words into a filter (rate, top frequency, then the words in record order); no coefficients.
+void load_ir_eq_band(halvane_dsp::biquad_filter_upsampling& f, ir_eq_band_words const& w, ir_filter_rates const& rates);
 // Loads band `band` (0..4) of the words into the band's channel-0 filter; no coefficients are computed.
 void update_ir_filter_coeffs(ir_eq_filters& eq, int band, ir_eq_words const& words, ir_filter_rates const& rates);
+
+// One band's sweep along an IR: windows in frames, start and end values as loaded into the band, and the values
+// reached so far. The engine and the editor's curve walk the same grid with it.
+struct ir_eq_sweep {
+  int fs, fe, gs, ge;    // frame windows of the frequency and gain sweeps
+  float f0, f1, g0, g1;  // start and end frequency (Hz) and gain (dB)
+  bool sweep_f, sweep_g; // whether each sweep runs at all
+  float f, g;            // current values
+};
+// Windows are the squared window words times ir_frames; a sweep runs only to an end above 20 Hz (-20 dB) over a
+// window of some length.
+ir_eq_sweep start_ir_eq_sweep(halvane_dsp::biquad_filter_upsampling const& f, ir_eq_band_words const& w,
+                              float ir_frames);
+// Moves the current values to frame `position` when it lies inside a window; outside they stay as they were.
+void advance_ir_eq_sweep(ir_eq_sweep& s, ir_eq_band_words const& w, int position);
+// Frames between coefficient renewals along `frames` frames: frames / 32, kept within 1..128.
+int ir_eq_step_frames(int frames);
 
 // Runs the equaliser, sweeps included, in place over channels 0..channels-1 of `frames` frames. Sweep positions
 // are fractions of ir_frames. Filter memories are cleared first, so the same IR always gives the same result.

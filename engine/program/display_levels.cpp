@@ -56,6 +56,8 @@ float get_db_gain_from_dual_scaling(float value, float range_below_db, float ran
   return 0.0f;
 }
 
+double lfo_rate_hz_from_unity(float value) { return std::pow(100.0, static_cast<double>(value)) / 10.0; }
+
 float convert_db_to_power(float db) { return powf(10.0f, db / 20.0f); }
 
 float convert_power_to_db(float factor) { return factor == 0.0f ? -99.0f : 20.0f * log10f(factor); }

@@ -15,6 +15,8 @@ int calc_db_draw_level(int bit_depth);
 float calculate_signal_level_db_unity(float const* samples, int count, int mode, float floor_db);
 // Decibels of a gain control whose centre 0.5 is 0 dB: range_below_db (negative) at 0, range_above_db at 1.
 float get_db_gain_from_dual_scaling(float value, float range_below_db, float range_above_db);
+// Rate in Hz of the 0.1 to 10 Hz LFO controls (post-EQ and mixer LFOs): 100^value / 10.
+double lfo_rate_hz_from_unity(float value);
 // Linear amplitude factor of a decibel value (10^(dB/20)).
 float convert_db_to_power(float db);
 // Decibels of a linear amplitude factor; -99 for 0.
