@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/rodazavo_parameters.h"
+#include "host/state/bank_sanitiser.h"
 #include "platform/file_paths.h"
 
 namespace {
@@ -129,7 +130,7 @@ AAX_Result RodaZavo_Parameters::GetCustomData(AAX_CTypeID block, uint32_t size, 
       return report(sizeof bpm), AAX_SUCCESS;
     }
     case block_locate_lost_files:
-      if (size == 1) std::memcpy(data, &locate_lost_files_request_, 1), report(1);
+      if (size == 1) std::memcpy(data, &lost_files_.locate_request, 1), report(1);
       return AAX_SUCCESS;
     case block_pending_flags: {
       if (size != sizeof flags_) return AAX_SUCCESS;
@@ -192,6 +193,7 @@ AAX_Result RodaZavo_Parameters::SetCustomData(AAX_CTypeID block, uint32_t size, 
       raise_flag(flag_program_load);
       std::memcpy(bank_->data(), data, bank_bytes);
       sanitise_entering_bank();
+      for (int program = 0; program < programs_per_bank; ++program) check_and_repair_lost_files_in_program(program);
       post_to_plugin_snapshot();
       post_full_recompute();
       return AAX_SUCCESS;
@@ -217,7 +219,7 @@ AAX_Result RodaZavo_Parameters::SetCustomData(AAX_CTypeID block, uint32_t size, 
       return AAX_SUCCESS;
     }
     case block_locate_lost_files:
-      if (size == 1) std::memcpy(&locate_lost_files_request_, data, 1);
+      if (size == 1) std::memcpy(&lost_files_.locate_request, data, 1);
       return AAX_SUCCESS;
     case block_pending_flags: {
       if (size != sizeof(pending_flag_block)) return AAX_SUCCESS;
@@ -283,7 +285,7 @@ void RodaZavo_Parameters::set_ir_path(int block, uint32_t size, void const* data
     stored.assign(field, n);
   }
   notify_plugin_of_changes(first_slot ? "force_full_recompute_IR1" : "force_full_recompute_IR2");
-  if (!stored.empty() && check_file_path(stored.c_str())) recent_ir_paths_.push_back(stored);
+  if (!stored.empty() && check_file_path(stored.c_str())) recent_ir_paths_.append(stored);
 }
 
 void RodaZavo_Parameters::set_tempo(double bpm) {
@@ -299,16 +301,5 @@ void RodaZavo_Parameters::set_tempo(double bpm) {
   flags_.flag[flag_programs_changed] = 1;
 }
 
-// Every path field terminated within its 300 bytes and the current-program index inside the bank, before
-// anything reads the bank. Names need nothing: a full 24-byte name is a valid name, and every reader stops at
-// the field's end.
-void RodaZavo_Parameters::sanitise_entering_bank() {
-  for (VST_Plugin_Program& p : *bank_)
-    for (int k = 0; k < 4; ++k) path_field(p, k)[path_bytes - 1] = '\0';
-  int32_t& index = (*bank_)[0].program_index;
-  if (index < 0 || index >= programs_per_bank) index = 0;
-}
+void RodaZavo_Parameters::sanitise_entering_bank() { sanitise_bank(*bank_); }
 
-// The page menus and FXB bank loading are not part of this object yet: the blocks are accepted and bounded.
-void RodaZavo_Parameters::run_menu_command(int, int) {}
-void RodaZavo_Parameters::load_fxb_bank(char const*) {}

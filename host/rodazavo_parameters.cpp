@@ -5,6 +5,7 @@
 
 #include "host/change_classes.h"
 #include "host/parameter_table.h"
+#include "host/presets/initial_presets.h"
 #include "platform/settings_store.h"
 #include "platform/tick_count.h"
 
@@ -29,8 +30,7 @@ RodaZavo_Parameters::RodaZavo_Parameters() {
   for (VST_Plugin_Program& p : *bank_) std::memset(p.program_name, 0, sizeof p.program_name);
   bank_snapshot_ = std::make_unique<program_bank>();
   copy_bank(*bank_snapshot_, *bank_);
-  chorus_clipboard_ = std::make_unique<VST_Plugin_Program_Chorus_Scratch>();
-  delay_clipboard_ = std::make_unique<VST_Plugin_Program_Delay_Scratch>();
+  clipboards_ = std::make_unique<program_clipboards>();
 }
 
 RodaZavo_Parameters::~RodaZavo_Parameters() = default;
@@ -68,9 +68,7 @@ AAX_Result RodaZavo_Parameters::EffectInit() {
   return AAX_SUCCESS;
 }
 
-void RodaZavo_Parameters::initialise_presets() {
-  for (VST_Plugin_Program& p : *bank_) p.reset();
-}
+void RodaZavo_Parameters::initialise_presets() { ::initialise_presets(*bank_, recent_ir_paths_); }
 
 // ---- Current program ----
 

@@ -18,6 +18,10 @@
 #include "engine/program/plugin_programs.h"
 #include "engine/program/program_clipboards.h"
 #include "host/engine_state_block.h"
+#include "host/menus/page_menus.h"
+#include "host/repair/lost_file_repair.h"
+#include "host/repair/recent_ir_paths.h"
+#include "host/state/bank_entry.h"
 #include "host/pending_flags.h"
 #include "kits/aax/aax.h"
 
@@ -85,6 +89,26 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   AAX_Result GetCustomData(AAX_CTypeID block, uint32_t size, void* data, uint32_t* reported) const override;
   AAX_Result SetCustomData(AAX_CTypeID block, uint32_t size, void const* data) override;
 
+  // ---- Host state chunk ("All " and "elck": the whole bank) ----
+  AAX_Result GetChunkSize(AAX_CTypeID id, uint32_t* size) const override;
+  // Stamps the build number into the bank itself, then copies it out.
+  AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) const override;
+  // A chunk that does not hold a whole bank changes nothing but the two toggles' echo.
+  AAX_Result SetChunk(AAX_CTypeID id, AAX_SPlugInChunk const* chunk) override;
+  AAX_Result CompareActiveChunk(AAX_SPlugInChunk const* chunk, AAX_CBoolean* is_equal) const override;
+
+  // ---- Banks, lost files, page menus (main thread) ----
+  // Loads an FXB bank file (data blocks 8 and 9); a file that cannot be read changes nothing. Always 0.
+  int set_chunk_from_file_in_aax(char const* path);
+  void check_and_repair_lost_files_in_program(int program);
+  void check_and_repair_lost_files_in_string(char (&path)[program_path_bytes]);
+  void do_gui_updated_menu_tag_ir1_copy_reset(int item);
+  void do_gui_updated_menu_tag_ir2_copy_reset(int item);
+  void do_gui_updated_menu_tag_chorus_reset(int item);
+  void do_gui_updated_menu_tag_delay_reset(int item);
+  void do_gui_updated_menu_tag_post_eq_reset(int item);
+  void do_gui_updated_menu_tag_mixer_reset(int item);
+
   // ---- Parameter values (main thread) ----
   // The id's value in the current program (lock blends for master gain and mix); 0.0 for an unknown id.
   float return_parameter_float_value(char const* id);
@@ -106,7 +130,10 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
 
   // The state a test or the editor may look at without a block round trip.
   EditorGuiState const& gui_state() const { return gui_state_; }
-  std::vector<std::string> const& recent_ir_paths() const { return recent_ir_paths_; }
+  std::vector<std::string> const& recent_ir_paths() const { return recent_ir_paths_.entries(); }
+  lost_file_state const& lost_files() const { return lost_files_; }
+  // Where lost files are looked for; a test points the volume roots at its own folders.
+  lost_file_places& lost_file_search_places() { return lost_file_places_; }
   double tempo() const { return tempo_; }
 
  protected:
@@ -124,23 +151,24 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   void set_ir_path(int block, uint32_t size, void const* data);
   void set_word(int word, uint32_t size, void const* data, bool truncate_to_integer);
   void run_menu_command(int block, int item);
+  void apply_menu(page_menu menu, int item);
   void load_fxb_bank(char const* path);
   void sanitise_entering_bank();
+  bank_entry_target bank_entry();
 
   mutable std::mutex snapshot_lock_;                  // guards bank_snapshot_ (written on main, read on timer)
   std::unique_ptr<program_bank> bank_snapshot_;        // the published copy: field 10 and data block 3
   std::unique_ptr<program_bank> bank_;                 // the master bank
   VST_Plugin_Program* current_program_ = nullptr;      // into bank_, re-derived before use
-  std::vector<std::string> recent_ir_paths_;           // IR paths assigned through blocks 14-17 that exist
-  uint8_t lost_files_warning_pending_ = 1;
+  ::recent_ir_paths recent_ir_paths_;                  // seeded folders, then IR paths assigned through blocks 14-17
+  lost_file_state lost_files_;                         // warning pending, locate request (block 51)
+  lost_file_places lost_file_places_{&recent_ir_paths_};
   double tempo_ = 0.0;                                 // last host tempo forwarded through block 50
   std::unique_ptr<EngineStateBlock> engine_state_;     // data block 0 as the bridge last published it
-  std::unique_ptr<VST_Plugin_Program_Delay_Scratch> delay_clipboard_;
-  std::unique_ptr<VST_Plugin_Program_Chorus_Scratch> chorus_clipboard_;
+  std::unique_ptr<program_clipboards> clipboards_;      // chorus and delay clipboards of the page menus
   EditorGuiState gui_state_{0.0f, 0.0f, 0, 1, 0, 0, {0, 0, 0}};
   uint8_t gui_refresh_request_ = 0;
   uint8_t ir_assigned_since_chunk_ = 0;
-  uint8_t locate_lost_files_request_ = 0;
   mutable std::mutex flag_lock_;                       // guards flags_ and engine_state_
   mutable pending_flag_block flags_{};                 // the hand-over clears them inside a const get
   int64_t last_tempo_poll_ms_ = 0;

@@ -104,10 +104,12 @@ TEST(DataBlocks, PathsStayInsideTheirFieldAndAnnounceAFullRecompute) {
   std::fclose(f);
   initialised_parameters p;
   p.clear();
+  std::size_t const seeded = p->recent_ir_paths().size();
   p->SetCustomData(16, static_cast<uint32_t>(real.size() + 1), real.c_str());
   EXPECT_EQ(raised_flags(take_flags(*p)), (std::vector<int>{flag_programs_changed, flag_ir2_full}));
   EXPECT_EQ(program_path_text(bank_of(*p)->at(0).ir2a_path), real);
-  EXPECT_EQ(p->recent_ir_paths(), std::vector<std::string>{real});
+  ASSERT_EQ(p->recent_ir_paths().size(), seeded + 1);
+  EXPECT_EQ(p->recent_ir_paths().back(), real);
 
   // 300 bytes with no terminator: 299 kept, the last byte of the field is the terminator.
   std::vector<char> full(300, 'p');
@@ -121,7 +123,7 @@ TEST(DataBlocks, PathsStayInsideTheirFieldAndAnnounceAFullRecompute) {
   EXPECT_EQ(program_path_text(bank_of(*p)->at(0).ir1a_path), std::string(299, 'p'));
   p->SetCustomData(14, 1, "");
   EXPECT_EQ(program_path_text(bank_of(*p)->at(0).ir1a_path), "");
-  EXPECT_EQ(p->recent_ir_paths().size(), 1u);
+  EXPECT_EQ(p->recent_ir_paths().size(), seeded + 1);
   get_result const r = get(*p, 16, 300);
   EXPECT_EQ(std::string(reinterpret_cast<char const*>(r.bytes.data())), real);
 }
@@ -154,6 +156,7 @@ TEST(DataBlocks, WordBlocksStoreAndAnnounceWhateverTheSize) {
   EXPECT_EQ(bank_of(*p)->at(0).ir2_delay_l_note_den, before);
   set(*p, 35, int32_t{7});
   EXPECT_EQ(bank_of(*p)->at(0).ir2_delay_l_note_den, 7);
+  p.clear();
   set(*p, 10, int32_t{64});  // controller number: stored, nothing announced, bank not republished
   EXPECT_TRUE(raised_flags(take_flags(*p)).empty());
   int32_t cc;

@@ -1,0 +1,126 @@
+#include "host/repair/lost_file_repair.h"
+
+#include <exception>
+
+#include "platform/file_paths.h"
+#include "platform/message_box.h"
+#include "platform/message_title.h"
+#include "platform/settings_store.h"
+#include "platform/typed_settings.h"
+
+namespace {
+
+constexpr int search_depth = 99;
+constexpr int search_slots = 10;
+
+bool is_lost(std::string const& path) { return !path.empty() && !check_file_path(path.c_str()); }
+
+// Relative candidates are refused: they would name files relative to whatever folder the host runs in.
+bool acceptable(std::string const& candidate) {
+  return !candidate.empty() && candidate[0] == '/' && candidate.size() < program_path_bytes &&
+         check_file_path(candidate.c_str());
+}
+
+// Last component of a folder path ending in "/", without the "/"; "" for folders under 3 characters.
+std::string own_folder_name(std::string const& dir) {
+  if (dir.size() < 3) return "";
+  return get_filename_from_path(dir.substr(0, dir.size() - 1));
+}
+
+std::string from_factory_presets(std::string const& name) {
+  return GetPreferencePathRaw() + "Quellwave/Halvane/" + "Presets/Factory/" + name;
+}
+
+std::string from_recent_folders(std::string const& name, std::string const& own, recent_ir_paths const* recent) {
+  if (!recent) return "";
+  for (std::string const& entry : recent->entries()) {
+    std::string const d = get_file_path(entry);
+    if (acceptable(d + name)) return d + name;
+    std::string const p = d.size() < 3 ? "" : get_file_path(d.substr(0, d.size() - 1));
+    std::string const sibling = p + own + "/" + name;
+    if (!p.empty() && acceptable(sibling)) return sibling;
+  }
+  return "";
+}
+
+std::string from_search_locations(std::string const& lost) {
+  for (int slot = 0; slot < search_slots; ++slot) {
+    try {
+      std::string const folder = extract_data_from_registry_search_dir(slot);
+      if (folder.empty() || !check_dir_path(folder.c_str())) continue;
+      std::string found = recursive_file_search(lost, folder, search_depth, true);
+      if (acceptable(found)) return found;
+    } catch (std::exception const&) {
+      // an unreadable slot or a failed search: the next slot
+    }
+  }
+  return "";
+}
+
+std::string from_makers_tree(std::string const& lost) {
+  try {
+    std::string const library = GetLibraryPathRaw();
+    if (library.empty()) return "";
+    std::string const tree = library + "Audio/Impulse Responses/Quellwave";
+    if (!check_dir_path(tree.c_str())) return "";
+    return recursive_file_search(lost, tree, search_depth, true);
+  } catch (std::exception const&) {
+    return "";
+  }
+}
+
+}  // namespace
+
+void check_and_repair_lost_files_in_string(char (&field)[program_path_bytes], lost_file_places const& places) {
+  std::string const lost = program_path_text(field);
+  if (!is_lost(lost)) return;
+  std::string const name = get_filename_from_path(lost);
+  std::string const own = own_folder_name(get_file_path(lost));
+
+  std::string candidate = from_factory_presets(name);
+  if (!acceptable(candidate)) candidate = from_recent_folders(name, own, places.recent);
+  if (!acceptable(candidate)) {
+    std::string const moved = check_other_volumes(lost, places.volume_roots);
+    candidate = moved != lost ? moved : "";
+  }
+  if (!acceptable(candidate)) candidate = from_search_locations(lost);
+  if (!acceptable(candidate)) candidate = from_makers_tree(lost);
+  if (acceptable(candidate)) set_program_path(field, candidate);
+}
+
+std::string lost_files_message(VST_Plugin_Program const& program, bool editor_open) {
+  struct labelled {
+    char const* label;
+    char const (&field)[program_path_bytes];
+  } const paths[] = {{"\n\nFile IR1a: ", program.ir1a_path},
+                     {"\n\nFile IR1b: ", program.ir1b_path},
+                     {"\n\nFile IR2a: ", program.ir2a_path},
+                     {"\n\nFile IR2b: ", program.ir2b_path}};
+  std::string text = "Lost files encountered in Halvane preset as follows.";
+  text += "\n\nPreset name: " + program_name_text(program);
+  for (auto const& p : paths) {
+    std::string const path = program_path_text(p.field);
+    if (is_lost(path)) text += p.label + path;
+  }
+  text += editor_open ? lost_files_question_editor_open : lost_files_question_editor_closed;
+  return text;
+}
+
+void check_and_repair_lost_files_in_program(VST_Plugin_Program& program, lost_file_places const& places,
+                                            lost_file_state& state, bool editor_open) {
+  char(*const fields[])[program_path_bytes] = {&program.ir1a_path, &program.ir1b_path, &program.ir2a_path,
+                                                &program.ir2b_path};
+  bool missing = false;
+  for (auto* field : fields) {
+    check_and_repair_lost_files_in_string(*field, places);
+    missing = missing || is_lost(program_path_text(*field));
+  }
+  if (state.warning_pending && missing) {
+    std::string const text = lost_files_message(program, editor_open);
+    if (MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_YESNO_QUESTION) == 1)
+      state.locate_request = 1;
+    else
+      state.warning_pending = 0;
+  }
+  if (static_cast<uint32_t>(program.program_index) > 47) program.program_index = 0;
+}

@@ -1,0 +1,105 @@
+#include "host/state/fxb_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/file_paths.h"
+
+namespace {
+
+void put_be32(unsigned char* at, uint32_t value) {
+  at[0] = static_cast<unsigned char>(value >> 24);
+  at[1] = static_cast<unsigned char>(value >> 16);
+  at[2] = static_cast<unsigned char>(value >> 8);
+  at[3] = static_cast<unsigned char>(value);
+}
+
+void put_code(unsigned char* at, char const (&code)[5]) { std::memcpy(at, code, 4); }
+
+bool acceptable_size(off_t size) {
+  return size == static_cast<off_t>(fxb_file_bytes) || size == static_cast<off_t>(fxb_padded_file_bytes);
+}
+
+// Closes the descriptor on every way out.
+struct file_descriptor {
+  int fd;
+  ~file_descriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+std::array<unsigned char, fxb_header_bytes> make_fxb_header(int32_t current_program) {
+  std::array<unsigned char, fxb_header_bytes> h{};
+  put_code(&h[0], "CcnK");
+  put_be32(&h[4], static_cast<uint32_t>(fxb_file_bytes - 8));
+  put_code(&h[8], "FBCh");
+  put_be32(&h[12], 1);
+  put_code(&h[16], "519q");
+  put_be32(&h[20], 0);
+  put_be32(&h[24], programs_per_bank);
+  put_be32(&h[28], static_cast<uint32_t>(current_program));
+  put_be32(&h[156], static_cast<uint32_t>(sizeof(program_bank)));
+  return h;
+}
+
+std::vector<unsigned char> make_fxb_file(program_bank const& bank) {
+  auto copy = std::make_unique<program_bank>();
+  copy_bank(*copy, bank);
+  for (VST_Plugin_Program& p : *copy) {
+    p.program_build = program_build_number;
+    p.program_index = 0;
+  }
+  auto const header = make_fxb_header((*copy)[0].program_index);
+  std::vector<unsigned char> file(fxb_file_bytes);
+  std::memcpy(file.data(), header.data(), fxb_header_bytes);
+  std::memcpy(file.data() + fxb_header_bytes, copy->data(), sizeof(program_bank));
+  return file;
+}
+
+bool write_fxb_file(std::string const& path, program_bank const& bank) {
+  std::vector<unsigned char> const file = make_fxb_file(bank);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool const written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  return std::fclose(f) == 0 && written;
+}
+
+fxb_read_status read_fxb_bank(char const* path, program_bank& bank) {
+  if (!path || !check_file_path(path)) return fxb_read_status::missing;
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return fxb_read_status::missing;  // no waiting on a pipe
+  if (!acceptable_size(st.st_size)) return fxb_read_status::wrong_size;
+
+  file_descriptor file{open(path, O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return fxb_read_status::unreadable;
+  // The size is taken again from the file as opened: it may have been replaced in between.
+  if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return fxb_read_status::unreadable;
+  if (!acceptable_size(st.st_size)) return fxb_read_status::wrong_size;
+
+  auto incoming = std::make_unique<program_bank>();
+  auto* to = reinterpret_cast<unsigned char*>(incoming->data());
+  std::size_t done = 0;
+  while (done < sizeof(program_bank)) {
+    ssize_t const n = pread(file.fd, to + done, sizeof(program_bank) - done, static_cast<off_t>(fxb_header_bytes + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fxb_read_status::unreadable;  // an error, or the file shrank
+    done += static_cast<std::size_t>(n);
+  }
+  copy_bank(bank, *incoming);
+  return fxb_read_status::ok;
+}
+
+std::string fxb_load_failure_text(std::string const& path) {
+  if (get_filename_from_path(path).find("x64") != std::string::npos)
+    return "Preset bank file could not be loaded. Note that 32-bit (x86) preset files can now be used with Halvane "
+           "64-bit (x64).";
+  return "Preset bank file could not be loaded.";
+}
