@@ -16,6 +16,8 @@ template <class Base>
 CMouseEventResult host_aware<Base>::onMouseDown(CPoint& where, long const& buttons) {
   if (bound() && mViewContainer->HandleParameterMouseDown(mParamID, host_modifiers(buttons)) == 0)
     return kMouseEventHandled;
+  // Asked here as well as by the kit, whose controls look at no click without the left button.
+  if (asks_default_click() && checkDefaultValue(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
   return Base::onMouseDown(where, buttons);
 }
 
