@@ -221,8 +221,10 @@ void plugin_instance::answer_requests() {
       std::lock_guard<std::mutex> lock(request_mutex_);
       requests.swap(set_requests_);
     }
-    for (auto const& [id, value] : requests)
+    for (auto const& [id, value] : requests) {
       parameters_object_->UpdateParameterNormalizedValue(id.c_str(), value, AAX_eUpdateSource_Unspecified);
+      if (edit_listener_) edit_listener_(id, value);
+    }
     {
       std::lock_guard<std::mutex> lock(request_mutex_);
       changed.swap(changed_ids_);
@@ -323,6 +325,11 @@ bool plugin_instance::set_editor_window(void* window) {
   if (!window) release_touches();  // a view closed mid-gesture never sends the release
   answer_requests();
   return true;
+}
+
+void plugin_instance::set_edit_listener(std::function<void(std::string const&, double)> listener) {
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  edit_listener_ = std::move(listener);
 }
 
 void plugin_instance::set_gesture_listener(std::function<void(std::string const&, bool)> listener) {

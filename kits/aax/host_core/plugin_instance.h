@@ -107,6 +107,8 @@ class plugin_instance {
   AAX_IEffectGUI* gui() const { return gui_.get(); }
   // Told (on the main side) when an editor gesture touches or releases a parameter.
   void set_gesture_listener(std::function<void(std::string const& id, bool touched)> listener);
+  // Told (on the main side) of every change the plug-in asked for (its editor's), once the host applied it.
+  void set_edit_listener(std::function<void(std::string const& id, double normalized)> listener);
   // Parameters an editor gesture holds touched now.
   std::vector<std::string> touched_parameters() const;
 
@@ -200,6 +202,7 @@ class plugin_instance {
   std::atomic<double> tempo_{120.0};
   std::vector<std::string> touched_;                // parameters an editor gesture holds
   std::function<void(std::string const&, bool)> gesture_listener_;
+  std::function<void(std::string const&, double)> edit_listener_;
 
   pending_change audio_queue_[audio_queue_size];   // single producer (audio), single consumer (timer)
   std::atomic<uint32_t> audio_head_{0};            // next slot the audio thread writes

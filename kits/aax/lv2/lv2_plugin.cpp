@@ -196,6 +196,19 @@ class front_instance {
     }
   }
 
+ public:
+  // The handle's instance for an editor of the same front.
+  bool describe(instance_view& out) const {
+    if (magic_ != instance_magic) return false;
+    out.instance = instance_.get();
+    out.layout = layout_;
+    out.controls = controls_;
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t instance_magic = 0x48414c56;  // tells a handle of this front from a stranger's
+  uint32_t magic_ = instance_magic;
   std::unique_ptr<aax_host::plugin_instance> instance_;
   port_layout layout_;
   std::vector<int> controls_;   // host parameter of each control port
@@ -228,6 +241,10 @@ void cleanup(LV2_Handle h) { delete static_cast<front_instance*>(h); }
 void const* extension_data(char const*) { return nullptr; }
 
 }  // namespace
+
+bool view_instance(LV2_Handle handle, instance_view& out) {
+  return handle && static_cast<front_instance const*>(handle)->describe(out);
+}
 
 LV2_Descriptor const* descriptor(front_config const& config, uint32_t index) {
   std::lock_guard<std::mutex> lock(state_mutex);

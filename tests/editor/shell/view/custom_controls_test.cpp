@@ -94,7 +94,13 @@ TEST_F(knob_fixture, default_click_resets_only_on_the_exact_states) {
     if (c.resets) {
       EXPECT_EQ(listener.events, "bve") << c.buttons;
     }
-    EXPECT_EQ(container.calls.empty(), !c.bound);
+    if (c.bound) {  // offered to the host, and closed at once since no release follows a reset
+      ASSERT_EQ(container.calls.size(), 2u);
+      EXPECT_EQ(container.calls[0].what, 'd');
+      EXPECT_EQ(container.calls[1].what, 'u');
+    } else {
+      EXPECT_TRUE(container.calls.empty());
+    }
     knob.SetViewContainer(nullptr);
   }
   // The switch resets with Option and the left button only.
