@@ -89,7 +89,6 @@ TEST_F(knob_fixture, default_click_resets_only_on_the_exact_states) {
     if (c.bound) bind();
     CPoint p(20, 20);
     knob.onMouseDown(p, c.buttons);
-    knob.onMouseUp(p, c.buttons);
     EXPECT_EQ(knob.getValue() == 0.2f, c.resets) << c.buttons;
     if (c.resets) {
       EXPECT_EQ(listener.events, "bve") << c.buttons;
