@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +56,15 @@ class front_instance {
     o.output_stem = c.output;
     o.sample_rate = static_cast<float>(rate);
     instance_ = std::make_unique<aax_host::plugin_instance>(*state->effect, o);
+    // The latency the description declares comes from the plug-in's settings, which the first instance may
+    // only just have set up: described again now, it is the latency this instance runs with.
+    latency_ = instance_->latency();
+    auto again = aax_host::describe(state->config.describe);
+    for (auto const& effect : again.collection->effects())
+      for (auto const& component : effect.components)
+        for (auto const& p : component.procedures)
+          if (p.property(AAX_eProperty_InputStemFormat) == c.input && p.property(AAX_eProperty_OutputStemFormat) == c.output)
+            latency_ = std::max(0, p.property(AAX_eProperty_LatencyContribution, 0));
     auto const& params = instance_->parameters();
     controls_ = control_parameters(params, instance_->has_bypass(), instance_->bypass_id());
     layout_.audio_in = uint32_t(instance_->input_channels());
@@ -142,7 +152,7 @@ class front_instance {
 
     for (uint32_t m = 0; m < layout_.meters; ++m)
       if (auto* p = static_cast<float*>(ports_[layout_.first_meter() + m])) *p = connected ? instance_->last_meter(int(m)) : 0.0f;
-    if (auto* p = static_cast<float*>(ports_[layout_.latency()])) *p = static_cast<float>(instance_->latency());
+    if (auto* p = static_cast<float*>(ports_[layout_.latency()])) *p = static_cast<float>(latency_);
   }
 
  private:
@@ -210,6 +220,7 @@ class front_instance {
   static constexpr uint32_t instance_magic = 0x48414c56;  // tells a handle of this front from a stranger's
   uint32_t magic_ = instance_magic;
   std::unique_ptr<aax_host::plugin_instance> instance_;
+  int latency_ = 0;             // samples, reported on the latency port
   port_layout layout_;
   std::vector<int> controls_;   // host parameter of each control port
   std::vector<void*> ports_;    // connected buffers, by port index
