@@ -42,6 +42,9 @@ struct file_property {
 std::string ui_uri(std::string const& effect_id);
 std::string property_uri(std::string const& effect_id, file_property const& f);
 
+// The key under which the plug-in's state (its chunk record) is saved: "urn:" + effect identifier + ":state".
+std::string state_key_uri(std::string const& effect_id);
+
 struct port_layout {
   uint32_t audio_in = 0, audio_out = 0, controls = 0, meters = 0;
 
