@@ -8,6 +8,8 @@ std::string plugin_uri(std::string const& effect_id, configuration const& c) {
   return "urn:" + effect_id + ":" + c.suffix;
 }
 
+std::string ui_uri(std::string const& effect_id) { return "urn:" + effect_id + ":ui"; }
+
 std::string property_uri(std::string const& effect_id, file_property const& f) {
   return "urn:" + effect_id + ":" + f.key;
 }

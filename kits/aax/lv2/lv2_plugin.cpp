@@ -232,6 +232,19 @@ class front_instance {
     }
   }
 
+ public:
+  // The handle's instance for an editor of the same front.
+  bool describe(instance_view& out) const {
+    if (magic_ != instance_magic) return false;
+    out.instance = instance_.get();
+    out.layout = layout_;
+    out.controls = controls_;
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t instance_magic = 0x48414c56;  // tells a handle of this front from a stranger's
+  uint32_t magic_ = instance_magic;
   std::unique_ptr<aax_host::plugin_instance> instance_;
   int latency_ = 0;             // samples, reported on the latency port
   port_layout layout_;
@@ -277,6 +290,10 @@ void const* extension_data(char const* uri) {
 }
 
 }  // namespace
+
+bool view_instance(LV2_Handle handle, instance_view& out) {
+  return handle && static_cast<front_instance const*>(handle)->describe(out);
+}
 
 LV2_Descriptor const* descriptor(front_config const& config, uint32_t index) {
   std::lock_guard<std::mutex> lock(state_mutex);
