@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,7 @@ namespace {
 std::mutex planner_mutex;    // FFTW's planner, wisdom and plan destruction are not thread-safe
 bool wisdom_read = false;    // the wisdom file has been merged into this process's wisdom
 char const wisdom_file_name[] = "Halvane FFT wisdom";
+std::atomic<bool> measured_plans{true};  // false: estimated plans, the same algorithm on every run
 
 // Beside the settings file; "" when there is no settings folder (a bare test or tool), then nothing is stored.
 std::string wisdom_path() {
@@ -52,6 +54,8 @@ void store_wisdom(std::string const& path) {
 
 }  // namespace
 
+void set_measured_fft_plans(bool measured) { measured_plans.store(measured); }
+
 real_fft::~real_fft() { destroy(); }
 
 bool real_fft::create(int order) {
@@ -63,7 +67,8 @@ bool real_fft::create(int order) {
   float* block = aligned_floats(static_cast<std::size_t>(n) + 4 + 16);
   if (!block) return false;
   float* scratch = block + ((reinterpret_cast<std::uintptr_t>(block) % 64 == 0) ? 8 : 0);
-  std::string const path = wisdom_path();
+  bool const measured = measured_plans.load();
+  std::string const path = measured ? wisdom_path() : std::string();
   {
     std::lock_guard<std::mutex> guard(planner_mutex);
     read_wisdom(path);
@@ -71,13 +76,15 @@ bool real_fft::create(int order) {
     // Buffered algorithms allocate a scratch array on every execution (the in-place inverse picks one); the
     // audio thread executes these plans, so they are ruled out. Measured plans are chosen once per size and
     // machine, then come from wisdom.
-    unsigned const flags = FFTW_MEASURE | FFTW_DESTROY_INPUT | FFTW_NO_BUFFERING;
-    forward_plan_ = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags | FFTW_WISDOM_ONLY);
-    inverse_plan_ = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags | FFTW_WISDOM_ONLY);
+    unsigned const flags = (measured ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_DESTROY_INPUT | FFTW_NO_BUFFERING;
+    if (measured) {
+      forward_plan_ = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags | FFTW_WISDOM_ONLY);
+      inverse_plan_ = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags | FFTW_WISDOM_ONLY);
+    }
     if (!forward_plan_ || !inverse_plan_) {
       if (!forward_plan_) forward_plan_ = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags);
       if (!inverse_plan_) inverse_plan_ = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags);
-      if (forward_plan_ && inverse_plan_) store_wisdom(path);
+      if (measured && forward_plan_ && inverse_plan_) store_wisdom(path);
     }
   }
   aligned_free(block);

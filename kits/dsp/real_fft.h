@@ -9,6 +9,10 @@
 
 namespace dspkit {
 
+// Measured plans pick the fastest algorithm by timing it, so two processes can round differently; an offline
+// render that must give the same samples every time turns them off before it plans anything.
+void set_measured_fft_plans(bool measured);
+
 class real_fft {
  public:
   real_fft() = default;
