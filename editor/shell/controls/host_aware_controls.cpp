@@ -16,7 +16,16 @@ template <class Base>
 CMouseEventResult host_aware<Base>::onMouseDown(CPoint& where, long const& buttons) {
   if (bound() && mViewContainer->HandleParameterMouseDown(mParamID, host_modifiers(buttons)) == 0)
     return kMouseEventHandled;
-  return Base::onMouseDown(where, buttons);
+  CMouseEventResult result;
+  // Asked here as well as by the kit, whose controls look at no click without the left button.
+  if (asks_default_click() && checkDefaultValue(buttons))
+    result = kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+  else
+    result = Base::onMouseDown(where, buttons);
+  // A press the host was offered but whose release will not come (a click, a reset, a declined button)
+  // is closed at once, so the host never keeps the parameter in a gesture.
+  if (bound() && result != kMouseEventHandled) mViewContainer->HandleParameterMouseUp(mParamID, host_modifiers(buttons));
+  return result;
 }
 
 template <class Base>

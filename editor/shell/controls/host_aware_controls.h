@@ -33,6 +33,8 @@ class host_aware : public Base {
 
  protected:
   bool bound() const { return mViewContainer && mParamID; }
+  // Whether a click asks for the default value before the kit's own handling (the on/off button does not).
+  virtual bool asks_default_click() const { return true; }
   // Exact button states that reset the control to its default.
   virtual bool resets(long buttons) const { return buttons == (VSTGUI::kAlt | VSTGUI::kLButton); }
 
@@ -66,6 +68,9 @@ class CHorizontalSlider_aax_ext : public host_aware_dial<VSTGUI::CHorizontalSlid
 class COnOffButton_aax_ext : public host_aware<VSTGUI::COnOffButton> {
  public:
   using host_aware::host_aware;
+
+ protected:
+  bool asks_default_click() const override { return false; }
 };
 
 class CVerticalSwitch_aax_ext : public host_aware<VSTGUI::CVerticalSwitch> {

@@ -13,6 +13,9 @@ using namespace VSTGUI;
 namespace {
 constexpr long ir1_eq_preview_tag = 851;
 constexpr long ir2_eq_preview_tag = 852;
+constexpr long browser_scroll_up_tag = 849;
+constexpr long browser_scroll_down_tag = 850;
+constexpr int browser_lines = 15;
 }  // namespace
 
 void RodaZavo_View::null_gui_objects() {
@@ -81,6 +84,11 @@ void RodaZavo_View::valueChanged_tag_element(CControl* control) {
   if (!control) return;
   if (control->getTag() == ir1_eq_preview_tag) ir1_eq_preview_position = control->getValue();
   if (control->getTag() == ir2_eq_preview_tag) ir2_eq_preview_position = control->getValue();
+  if (control->getTag() == browser_scroll_up_tag && browser_scroll_offset > 0) --browser_scroll_offset;
+  if (control->getTag() == browser_scroll_down_tag) {
+    int const entries = static_cast<int>(browser_columns[0].size());
+    if (entries >= browser_lines && browser_scroll_offset < entries - browser_lines) ++browser_scroll_offset;
+  }
 }
 
 void RodaZavo_View::redraw_parameter(int index) {
