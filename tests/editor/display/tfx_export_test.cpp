@@ -66,7 +66,9 @@ TEST(TfxExport, WholeBankKeepsRecordsAndOverridesTheMixWhenWet) {
     for (int k = 0; k < 48; ++k) {
       EXPECT_EQ(std::string(reinterpret_cast<char const*>(&f[record(k)])), "Prog " + std::to_string(k));
       EXPECT_EQ(le_float(f, record(k) + 28), wet ? 1.0f : 0.25f);
-      if (wet) EXPECT_EQ(le32(f, record(k) + 28), 0x3F800000u);  // 00 00 80 3F in the file
+      if (wet) {
+        EXPECT_EQ(le32(f, record(k) + 28), 0x3F800000u);  // 00 00 80 3F in the file
+      }
       EXPECT_EQ(le32(f, record(k) + 2964), 1999u);
       EXPECT_EQ(le32(f, record(k) + 2968), 7u);
     }
