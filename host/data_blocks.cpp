@@ -81,9 +81,6 @@ bool all_zero(void const* data, std::size_t size) {
 AAX_Result RodaZavo_Parameters::GetCustomData(AAX_CTypeID block, uint32_t size, void* data,
                                               uint32_t* reported) const {
   if (!data || !reported) return AAX_SUCCESS;
-  int const index = current_program_index();
-  bool const index_ok = index >= 0 && index < programs_per_bank;
-  VST_Plugin_Program const* current = index_ok ? &(*bank_)[index] : nullptr;
   auto report = [&](uint32_t n) { *reported = n; };
 
   switch (block) {
@@ -142,6 +139,9 @@ AAX_Result RodaZavo_Parameters::GetCustomData(AAX_CTypeID block, uint32_t size, 
     }
     default: break;
   }
+  // The live bank is the main thread's: only the blocks above are read from the timer thread.
+  int const index = current_program_index();
+  VST_Plugin_Program const* current = index >= 0 && index < programs_per_bank ? &(*bank_)[index] : nullptr;
   if (block >= block_ir1a_path && block <= block_ir2b_path) {
     if (!current) return report(0), AAX_SUCCESS;
     if (size != path_bytes) return AAX_SUCCESS;

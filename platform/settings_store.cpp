@@ -198,6 +198,8 @@ std::string settings_folder_path() { return GetPreferencePathRaw() + settings_su
 
 std::string settings_file_path() { return settings_folder_path() + settings_file_name; }
 
+std::string shipped_settings_file_path() { return GetCurrentBundlePathName() + "Resources/" + settings_file_name; }
+
 CXmlIO::CXmlIO() : document_(new TiXmlDocument(settings_file_path().c_str())) { load_settings(*document_); }
 
 CXmlIO::~CXmlIO() { delete document_; }
@@ -357,7 +359,7 @@ void CheckPrefs() {
   TiXmlDocument current(target.c_str());  // another instance may have installed it meanwhile
   if (load_settings(current) && current.FirstChildElement()) return;
 
-  std::string const defaults = GetCurrentBundlePathName() + "Resources/" + settings_file_name;
+  std::string const defaults = shipped_settings_file_path();
   FILE* source = std::fopen(defaults.c_str(), "rb");
   if (!source) return;
   // Data only: the shipped file's permissions (often read-only) must not carry over to the user's settings.

@@ -67,6 +67,8 @@ std::string GetLibraryPathRaw();
 // The settings folder and file.
 std::string settings_folder_path();
 std::string settings_file_path();
+// The shipped defaults that CheckPrefs installs: the bundle's Resources/Halvane.xml.
+std::string shipped_settings_file_path();
 
 // HFS-style paths ("Disk:Users:ann") to POSIX: prefix, every ":" as "/", and a final "/".
 std::string ToUnix_additional_slashes(std::string const& hfs_path);         // prefix "/Volumes/"

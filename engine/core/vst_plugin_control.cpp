@@ -149,6 +149,8 @@ void VST_Plugin::update_delay(int which) {
   halvane_dsp::stereo_delay* d = which == 1 ? master_delay.get() : which == 2 ? ir1_delay.get() : ir2_delay.get();
   if (d) {
     delay_words const w = read_delay_words(current_program_copy(), which);
+    // The audio thread runs the delay under this lock; settings change between its chunks, never inside one.
+    critical_section_lock lock(audio_lock);
     d->set_dry_unity(w.dry, 0);
     d->set_dry_unity(w.dry, 1);
     for (int c = 0; c < 2; ++c) {
@@ -170,6 +172,7 @@ void VST_Plugin::update_chorus(int which) {
   halvane_dsp::chorus* c = which == 1 ? master_chorus.get() : which == 2 ? ir1_chorus.get() : ir2_chorus.get();
   if (c) {
     chorus_words const w = read_chorus_words(current_program_copy(), which);
+    critical_section_lock lock(audio_lock);
     c->set_feedback_unity(w.feedback);
     c->set_width_unity(w.width);
     c->set_dry_unity(w.dry);
@@ -191,6 +194,7 @@ void VST_Plugin::update_tempo(float bpm) {
     int channel;
     float lock;
   };
+  critical_section_lock lock(audio_lock);
   channel_lock const order[6] = {
       {master_delay.get(), 0, p.master_delay_l_tempo_lock}, {master_delay.get(), 1, p.master_delay_r_tempo_lock},
       {ir1_delay.get(), 0, p.ir1_delay_l_tempo_lock},       {ir1_delay.get(), 1, p.ir1_delay_r_tempo_lock},
@@ -212,6 +216,7 @@ void VST_Plugin::assign_pitch_delay_mod(int slot) {
   float const t2 = first ? p.pitch_mod_ir1_section2_toggle : p.pitch_mod_ir2_section2_toggle;
   float const r2 = first ? p.pitch_mod_ir1_section2_mod_rate : p.pitch_mod_ir2_section2_mod_rate;
   float const d2 = first ? p.pitch_mod_ir1_section2_mod_depth : p.pitch_mod_ir2_section2_mod_depth;
+  critical_section_lock lock(audio_lock);
   if (s1 && s2) {
     s1->set_toggle_unity(t1, 0);
     s2->set_toggle_unity(t2, 0);

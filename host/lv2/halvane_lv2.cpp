@@ -1,12 +1,21 @@
-// The LV2 shared object: the plug-in's description run through the LV2 front.
+// The LV2 shared object: the plug-in's description run through the LV2 front, and the editor as its X11 UI.
 #include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
 
+#include "editor/shell/view/rodazavo_gui.h"
 #include "host/lv2/file_properties.h"
 #include "host/lv2/plugin_settled.h"
+#include "host/rodazavo_describe.h"
 #include "kits/aax/lv2/lv2_plugin.h"
+#include "kits/aax/lv2/ui/lv2_ui.h"
 
 extern "C" LV2_SYMBOL_EXPORT LV2_Descriptor const* lv2_descriptor(uint32_t index) {
+  register_rodazavo_gui();
   static aax_lv2::front_config const config{&GetEffectDescriptions, &halvane_plugin_settled, 30000,
                                             halvane_file_properties, 4};
   return aax_lv2::descriptor(config, index);
+}
+
+extern "C" LV2_SYMBOL_EXPORT LV2UI_Descriptor const* lv2ui_descriptor(uint32_t index) {
+  return aax_lv2::ui_descriptor(kEffectID_RodaZavo, index);
 }

@@ -65,7 +65,6 @@ void CFrame::setFocusView(CView* view) {
 
 void CFrame::idle() {
   doIdleStuff();
-  if (editor_ != nullptr) editor_->doIdleStuff();
   invalidateDirtyViews();
 }
 

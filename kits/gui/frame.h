@@ -25,7 +25,7 @@ class IPlatformFrame {
   virtual void setCursor(int) {}
 };
 
-// The editor object that owns a frame (the plug-in's GUI object).
+// The editor object that owns a frame (the plug-in's GUI object); its timer calls the frame's idle().
 class VSTGUIEditorInterface {
  public:
   virtual ~VSTGUIEditorInterface() = default;

@@ -74,6 +74,8 @@ struct CColor {
   constexpr bool operator==(CColor const&) const = default;
 };
 
+static_assert(sizeof(CColor) == 4, "a colour is one 32-bit word of a colour-scheme record");
+
 inline constexpr CColor kTransparentCColor{255, 255, 255, 0};
 inline constexpr CColor kBlackCColor{0, 0, 0, 255};
 inline constexpr CColor kWhiteCColor{255, 255, 255, 255};

@@ -284,4 +284,29 @@ TEST(DataBlocks, HandOverAndHandBackLoseNoFlagRaisedMeanwhile) {
   EXPECT_EQ(raised_flags(take_flags(*p)), std::vector<int>{flag_programs_changed});
 }
 
+// The bridge reads the published bank on its timer thread while the main thread publishes new ones: every bank
+// it gets is one whole bank, never parts of two.
+TEST(DataBlocks, PublishedBankIsNeverTorn) {
+  initialised_parameters p;
+  std::atomic<bool> stop{false};
+  std::thread main_side([&] {
+    auto bank = std::make_unique<program_bank>();
+    for (int k = 1; !stop.load(); ++k) {
+      for (VST_Plugin_Program& prog : *bank) prog.master_mix = static_cast<float>(k);
+      (*bank)[0].program_index = 0;
+      p->SetCustomData(block_bank, bank_bytes, bank->data());
+    }
+  });
+  auto got = std::make_unique<program_bank>();
+  long torn = 0;
+  for (int read = 0; read < 5000; ++read) {
+    uint32_t reported = 0;
+    p->GetCustomData(block_bank, bank_bytes, got->data(), &reported);
+    for (VST_Plugin_Program const& prog : *got) torn += prog.master_mix != (*got)[0].master_mix;
+  }
+  stop.store(true);
+  main_side.join();
+  EXPECT_EQ(torn, 0);
+}
+
 }  // namespace

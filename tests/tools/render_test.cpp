@@ -1,17 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/engine/tir_test_support.h"
 #include "tests/support/test_support.h"
+#include "tools/render/audio_stream.h"
 
 namespace {
 
@@ -22,9 +32,10 @@ struct outcome {
   std::string output;
 };
 
-// Runs the render program with the arguments (already quoted for the shell) and collects stdout and stderr.
-outcome render(std::string const& args) {
-  std::string command = std::string("'") + HALVANE_RENDER_PATH + "' " + args + " 2>&1";
+// Runs the render program with the arguments (already quoted for the shell) and collects stdout and stderr;
+// `environment` goes before the command ("NAME=value ...").
+outcome render(std::string const& args, std::string const& environment = "") {
+  std::string command = environment + " '" + HALVANE_RENDER_PATH + "' " + args + " 2>&1";
   outcome o{-1, ""};
   FILE* p = popen(command.c_str(), "r");
   if (!p) return o;
@@ -48,6 +59,64 @@ void write_wav(std::string const& path, std::vector<std::vector<float>> const& c
     sf_writef_float(f, frame.data(), 1);
   }
   sf_close(f);
+}
+
+// A long mono input (16-bit, to keep the file small) of quiet noise, written a second at a time.
+void write_long_input(std::string const& path, int seconds) {
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<float> second = testing_support::noise(48000, 9);
+  for (float& v : second) v *= 0.1f;
+  for (int s = 0; s < seconds; ++s) sf_writef_float(f, second.data(), 48000);
+  sf_close(f);
+}
+
+std::string file_text(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Names in the folder that a render may have left behind: temporary outputs and private settings folders.
+std::vector<std::string> leftovers(std::string const& folder) {
+  std::vector<std::string> found;
+  for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+    std::string const name = entry.path().filename().string();
+    if (name.find(".part") != std::string::npos || name.rfind("halvane-render-", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+// The render program as a child process of its own (output discarded), for signals and its resource use.
+pid_t start_render(std::vector<std::string> const& args, std::string const& tmpdir) {
+  pid_t const pid = fork();
+  if (pid == 0) {
+    setenv("TMPDIR", tmpdir.c_str(), 1);
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    std::vector<char*> argv{const_cast<char*>(HALVANE_RENDER_PATH)};
+    for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(HALVANE_RENDER_PATH, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+struct finished {
+  int status = 0;
+  long peak_rss_kb = 0;
+};
+
+finished wait_render(pid_t pid) {
+  finished f;
+  rusage usage{};
+  wait4(pid, &f.status, 0, &usage);
+  f.peak_rss_kb = usage.ru_maxrss;
+  return f;
 }
 
 std::vector<std::vector<float>> read_wav(std::string const& path) {
@@ -81,11 +150,20 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   write_wav(ir, {{0.5f, 0.25f}}, 48000);
   std::string const out = dir.path() + "/out.wav";
   std::ofstream(out) << "keep me";
+  std::string const slow = dir.path() + "/8k.wav", fast = dir.path() + "/768k.wav";
+  write_wav(slow, {{0.5f, 0.25f}}, 8000);
+  write_wav(fast, {{0.5f, 0.25f}}, 768000);
+  // Shipped defaults that are missing, or lack a setting the engine cannot start without.
+  std::string const no_defaults = dir.path() + "/no-defaults", bad_defaults = dir.path() + "/bad-defaults";
+  std::filesystem::create_directories(no_defaults + "/Contents/Resources");
+  std::filesystem::create_directories(bad_defaults + "/Contents/Resources");
+  std::ofstream(bad_defaults + "/Contents/Resources/Halvane.xml") << "<?xml version=\"1.0\" ?>\n<Registry>\n</Registry>\n";
   auto q = [](std::string const& s) { return "'" + s + "'"; };
   struct row {
     std::string args;
     int exit_code;
     std::string message;
+    std::string environment = "";
   } rows[] = {
       {q(dir.path() + "/missing.wav"), 1, "File not found"},
       {q(junk), 1, "Cannot read"},
@@ -94,22 +172,208 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {"'' " + q(bad_tir) + " " + q(out), 1, "Cannot read"},
       {"'' " + q(nan_tir) + " " + q(out), 1, "not finite"},
       {"'' " + q(quad) + " " + q(out), 1, "only mono, stereo and quad"},
-      {"'' " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown host parameter"},
-      {"'' " + q(ir) + " " + q(out) + " ir1_pre_delay=1.5", 2, "normalised 0 .. 1"},
+      {"'' " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown record field"},
       {"'' " + q(ir) + " " + q(out) + " ir1_pre_delay=loud", 2, "not a number"},
       {"--latency 300 '' " + q(ir) + " " + q(out), 2, "--latency"},
       {"--topology sideways", 2, "unknown topology"},
       {"--generate tail '' " + q(ir), 2, "not both"},
-      {"--help", 0, "parameter=value"},
+      {"--help", 0, "field=value"},
+      // Values outside a field's stored range are refused, with the range.
+      {"-o " + q(out) + " ir1_gain=1000", 2, "ir1_gain must be 0 .. 1: 1000"},
+      {"-o " + q(out) + " ir1_gain=2", 2, "ir1_gain must be 0 .. 1: 2"},
+      {"-o " + q(out) + " chorus_master_feedback=-5", 2, "chorus_master_feedback must be 0 .. 1: -5"},
+      {"-o " + q(out) + " ir1_pre_delay=1e39", 2, "ir1_pre_delay must be 0 .. 1"},
+      {"-o " + q(out) + " ir1_pre_delay=nan", 2, "not a number for ir1_pre_delay"},
+      {"-o " + q(out) + " master_delay_l_tempo=20", 2, "master_delay_l_tempo must be 30 .. 200: 20"},
+      {"-o " + q(out) + " ir1_tail_tint=13", 2, "ir1_tail_tint must be 0 .. 12: 13"},
+      {"-o " + q(out) + " ir1_tail_density=99999999999999999999", 2, "ir1_tail_density must be 0 .. 6"},
+      {"-o " + q(out) + " ir1_delay_l_note_den=0", 2, "ir1_delay_l_note_den must be 1 .. 64: 0"},
+      {"-o " + q(out) + " ir1_tail_tint=1.5", 2, "not a whole number for ir1_tail_tint"},
+      {"--block 99999999", 2, "--block must be 1 .. 16384: 99999999"},
+      {"--block 0", 2, "--block must be 1 .. 16384: 0"},
+      {"--latency 99999999999999999999", 2, "--latency must be 0 or a power of two from 128 to 8192"},
+      // Rates the engine cannot run name the file, its rate and the rates accepted.
+      {q(slow) + " '' " + q(out), 1, slow + ": 8000 Hz; the engine runs at 10000 Hz to 192000 Hz"},
+      {q(fast) + " '' " + q(out), 1, fast + ": 768000 Hz; the engine runs at 10000 Hz to 192000 Hz"},
+      {"-o " + q(out), 1, "Cannot read the shipped settings defaults " + no_defaults, "HALVANE_BUNDLE_DIR=" + q(no_defaults)},
+      {"-o " + q(out), 1, "(settings from " + bad_defaults + "/Contents/Resources/Halvane.xml)",
+       "HALVANE_BUNDLE_DIR=" + q(bad_defaults)},
   };
   for (auto const& r : rows) {
-    outcome o = render(r.args);
+    outcome o = render(r.args, r.environment);
     EXPECT_EQ(o.exit_code, r.exit_code) << r.args << "\n" << o.output;
     EXPECT_NE(o.output.find(r.message), std::string::npos) << r.args << "\n" << o.output;
   }
-  std::ifstream kept(out);
-  std::string content((std::istreambuf_iterator<char>(kept)), {});
-  EXPECT_EQ(content, "keep me");  // a failed render never touches an existing output
+  EXPECT_EQ(file_text(out), "keep me");  // a failed render never touches an existing output
+  EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+}
+
+// Whatever stands at the output's name, the render writes a whole file or says why not, and never writes through a
+// planted link or replaces a special file.
+TEST(RenderProgram, OutputFilesOfEveryKind) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", out = dir.path() + "/out.wav", victim = dir.path() + "/victim";
+  write_wav(in, {testing_support::noise(4800, 3)}, 48000);
+  std::string const locked = geteuid() == 0 ? "/sys" : dir.path() + "/locked";  // root writes anywhere else
+  std::string fifo_bytes;
+  std::thread fifo_reader;
+  struct row {
+    char const* name;
+    std::function<std::string()> prepare;  // makes the scene, gives the output name
+    int exit_code;
+    std::string message;
+    std::function<void(std::string const&)> check;
+  } const rows[] = {
+      {"a link planted at the old temporary name",
+       [&] {
+         std::ofstream(victim) << "precious";
+         std::filesystem::create_symlink(victim, out + ".part");
+         return out;
+       },
+       0, "output:", [&](std::string const&) {
+         EXPECT_EQ(file_text(victim), "precious");
+         EXPECT_TRUE(std::filesystem::is_symlink(out + ".part"));
+         EXPECT_EQ(read_wav(out).size(), 1u);
+       }},
+      {"a link as the output: the link is replaced, its target kept",
+       [&] {
+         std::ofstream(victim) << "precious";
+         std::filesystem::create_symlink(victim, out);
+         return out;
+       },
+       0, "output:", [&](std::string const&) {
+         EXPECT_EQ(file_text(victim), "precious");
+         EXPECT_FALSE(std::filesystem::is_symlink(out));
+         EXPECT_EQ(read_wav(out).size(), 1u);
+       }},
+      {"a FIFO is written, not replaced",
+       [&] {
+         std::string const fifo = dir.path() + "/fifo";
+         mkfifo(fifo.c_str(), 0600);
+         fifo_reader = std::thread([fifo, &fifo_bytes] { fifo_bytes = file_text(fifo); });
+         return fifo;
+       },
+       0, "output:", [&](std::string const& fifo) {
+         // Releases the reader should the render never have opened the FIFO.
+         if (int const fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) close(fd);
+         fifo_reader.join();
+         EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+         std::ofstream(out, std::ios::binary) << fifo_bytes;
+         auto const y = read_wav(out);
+         ASSERT_EQ(y.size(), 1u);
+         EXPECT_GT(y[0].size(), 4800u);
+       }},
+      {"a device is written, not replaced", [] { return std::string("/dev/null"); }, 0, "output:",
+       [](std::string const& device) { EXPECT_TRUE(std::filesystem::is_character_file(device)); }},
+      {"a folder", [&] { return dir.path(); }, 1, "The output is a folder", nullptr},
+      {"a folder where no file can be made",
+       [&] {
+         if (locked != "/sys") std::filesystem::create_directory(locked), chmod(locked.c_str(), 0555);
+         return locked + "/out.wav";
+       },
+       1, "no file can be made in the folder " + locked, nullptr},
+      {"the input itself", [&] { return in; }, 1, "The output is the input file",
+       [&](std::string const&) { EXPECT_EQ(read_wav(in)[0].size(), 4800u); }},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string const target = r.prepare();
+    outcome const o = render("'" + in + "' '' '" + target + "'");
+    EXPECT_EQ(o.exit_code, r.exit_code) << o.output;
+    EXPECT_NE(o.output.find(r.message), std::string::npos) << o.output;
+    if (r.check) r.check(target);
+    if (fifo_reader.joinable()) fifo_reader.join();
+    for (std::string const& name : {out, out + ".part", victim}) std::filesystem::remove(name);
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+  }
+}
+
+// Renders to one output at once: each lands whole, and nothing is left behind.
+TEST(RenderProgram, ConcurrentRendersToOneOutput) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
+  write_wav(in, {testing_support::noise(4800, 3)}, 48000);
+  constexpr int count = 4;
+  outcome results[count];
+  std::thread others[count];
+  for (int k = 0; k < count; ++k)
+    others[k] = std::thread([&, k] { results[k] = render("'" + in + "' '' '" + out + "' ir1_gain=0." + std::to_string(k + 2)); });
+  for (auto& t : others) t.join();
+  for (auto const& r : results) EXPECT_EQ(r.exit_code, 0) << r.output;
+  auto const y = read_wav(out);
+  ASSERT_EQ(y.size(), 1u);
+  EXPECT_GT(y[0].size(), 4800u);
+  EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+}
+
+// SIGINT and SIGTERM in the middle of a render: the program ends by the signal, removes its temporary output and
+// its private settings folder, and leaves the old output as it was.
+TEST(RenderProgram, InterruptedRendersCleanUp) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/long.wav", out = dir.path() + "/out.wav", tmp = dir.path() + "/tmp";
+  std::filesystem::create_directory(tmp);
+  write_long_input(in, 120);
+  std::ofstream(out) << "keep me";
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    pid_t const pid = start_render({in, "", out}, tmp);
+    // Signal once the render has made its temporary output and its settings folder.
+    while (leftovers(dir.path()).empty() || leftovers(tmp).empty()) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the render ended before it could be interrupted";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, signal_number);
+    finished const f = wait_render(pid);
+    ASSERT_TRUE(WIFSIGNALED(f.status)) << f.status;
+    EXPECT_EQ(WTERMSIG(f.status), signal_number);
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+    EXPECT_EQ(leftovers(tmp), std::vector<std::string>());
+    EXPECT_EQ(file_text(out), "keep me");
+  }
+}
+
+// Input and output stream in blocks: a render of three minutes needs no more memory than one of five seconds
+// (holding them whole took about 13 bytes per input sample, over 100 MB more here).
+TEST(RenderProgram, MemoryStaysBoundedWhateverTheLength) {
+  temp_folder dir;
+  long peak_kb[2] = {};
+  int const seconds[2] = {5, 180};
+  for (int k = 0; k < 2; ++k) {
+    std::string const in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
+    write_long_input(in, seconds[k]);
+    finished const f = wait_render(start_render({in, "", out}, dir.path()));
+    ASSERT_TRUE(WIFEXITED(f.status) && WEXITSTATUS(f.status) == 0) << f.status;
+    peak_kb[k] = f.peak_rss_kb;
+  }
+  EXPECT_LT(peak_kb[1] - peak_kb[0], 16 * 1024) << peak_kb[0] << " kB for 5 s, " << peak_kb[1] << " kB for 180 s";
+}
+
+// A render whose output holds a sample that is not a finite number fails, says so, and leaves the output alone.
+TEST(RenderOutput, NonFiniteSamplesAreCountedAndNeverCommitted) {
+  temp_folder dir;
+  std::string const out = dir.path() + "/out.wav";
+  std::ofstream(out) << "keep me";
+  {
+    render::output_file file(out, 48000, 2, 0, "");
+    std::vector<float> left = {0.5f, -0.25f, 0.0f}, right = {0.0f, std::nanf(""), INFINITY};
+    float const* channels[2] = {left.data(), right.data()};
+    file.write(channels, 3);
+    EXPECT_EQ(file.level().non_finite, 2u);
+    EXPECT_EQ(file.level().peak, 0.5f);
+    EXPECT_EQ(render::level_text(file.level()), "not finite (2 samples NaN or infinite)");
+    try {
+      file.commit();
+      ADD_FAILURE() << "committed";
+    } catch (std::runtime_error const& e) {
+      EXPECT_NE(std::string(e.what()).find("2 output samples are not finite numbers (NaN or infinity), the first at "
+                                           "frame 1"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_EQ(file_text(out), "keep me");
+  EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
 }
 
 // Every kind of impulse renders: the report names what played, and the reverb rings on after the input.

@@ -34,7 +34,7 @@ enum class look {
   pane_button,   // show-lower-pane button
 };
 
-struct bitmap_spec {
+struct bitmap_entry {
   int offset;         // scheme bitmap offset
   look kind;
   int width;
@@ -51,7 +51,7 @@ inline constexpr int window_height = 735;
 inline constexpr int page_width = 598;     // the main tab view's page area
 inline constexpr int page_height = 372;
 
-inline constexpr bitmap_spec bitmaps[] = {
+inline constexpr bitmap_entry bitmaps[] = {
     {130, look::window, window_width, window_height, 1, ""},
     {131, look::splash, 360, 210, 1, ""},
     {132, look::icon_button, 18, 32, 2, "eject"},

@@ -223,7 +223,7 @@ void button_face(cairo_t* cr, palette const& p, double y, double w, double h, bo
   cairo_stroke(cr);
 }
 
-void draw(cairo_t* cr, palette const& p, bitmap_spec const& b) {
+void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
   double const w = b.width, ph = double(b.height) / b.pictures;
   for (int k = 0; k < b.pictures; ++k) {
     double const y = k * ph;
@@ -253,14 +253,14 @@ void draw(cairo_t* cr, palette const& p, bitmap_spec const& b) {
         cairo_fill(cr);
         // Decaying reflections, the picture of a reverb.
         for (int i = 0; i < 28; ++i) {
-          double const x = 40 + i * 10.5, amp = 46 * std::exp(-i / 9.0) * (0.6 + 0.4 * std::cos(i * 2.1));
+          double const x = 40 + i * 10.5, amp = 26 * std::exp(-i / 9.0) * (0.6 + 0.4 * std::cos(i * 2.1));
           set(cr, hex(0xffffff), 0.18 + 0.25 * std::exp(-i / 12.0));
-          cairo_rectangle(cr, x, 96 - amp, 4, amp);
+          cairo_rectangle(cr, x, 104 - amp, 4, amp);
           cairo_fill(cr);
         }
         cairo_restore(cr);
-        text(cr, "Halvane", 0, 18, w, 40, 30, hex(0xffffff), true, 1);
-        text(cr, "CONVOLUTION REVERB", 0, 58, w, 20, 10, hex(0xffffff), false, 3);
+        text(cr, "Halvane", 0, 12, w, 40, 30, hex(0xffffff), true, 1);
+        text(cr, "CONVOLUTION REVERB", 0, 50, w, 20, 10, hex(0xffffff), false, 3);
         break;
       }
       case look::knob: knob(cr, p, y, w, k / double(b.pictures - 1), false); break;
@@ -572,7 +572,7 @@ int main(int argc, char** argv) {
   int written = 0;
   for (int scheme = 0; scheme < scheme_count; ++scheme) {
     palette const p = scheme_palette(scheme);
-    for (bitmap_spec const& b : bitmaps) {
+    for (bitmap_entry const& b : bitmaps) {
       cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.width, b.height);
       cairo_t* cr = cairo_create(image);
       draw(cr, p, b);

@@ -31,7 +31,6 @@ class gallery {
     CBitmap* background = bmp(130);
     auto* frame = new CFrame(CRect(0, 0, background->getWidth(), 421), nullptr);
     frame->setBackground(background);
-    background->forget();
 
     CBitmap* tabs = bmp(148);
     CBitmap* page_bg = bmp(152);
@@ -65,10 +64,19 @@ class gallery {
     }
     glow->forget();
 
+    CBitmap* splash_picture = bmp(131);
+    CCoord const sl = (background->getWidth() - splash_picture->getWidth()) / 2;
+    CCoord const st = (background->getHeight() - splash_picture->getHeight()) / 2 - 100;
+    splash_ = new CSplashScreen(CRect(533, 179, 605, 190), &listener_, 367, splash_picture,
+                                CRect(sl, st, sl + splash_picture->getWidth(), st + splash_picture->getHeight()));
+    frame->addView(splash_);
+    splash_picture->forget();
+
     CBitmap* pane = bmp(210);
     CCoord const px = 311 - pane->getWidth() / 2;
     frame->addView(new CMovieBitmap(CRect(px, 401, px + pane->getWidth(), 401 + pane->getHeight()), nullptr, 847, pane));
     pane->forget();
+    background->forget();
     return frame;
   }
 
@@ -178,6 +186,38 @@ class gallery {
     radio->forget();
     led->forget();
 
+    // File buttons, a topology picture, browser line icons and the lock switch.
+    CCoord x = 20;
+    for (int offset : {170, 132, 165, 166, 191, 186}) {
+      CBitmap* b = bmp(offset);
+      auto* button = new COnOffButton(CRect(x, 300, x + b->getWidth(), 300 + b->getHeight() / 2), &listener_, offset, b);
+      button->setValue(offset == 191 ? 1.f : 0.f);
+      page->addView(button);
+      x += b->getWidth() + 6;
+      b->forget();
+    }
+    CBitmap* topology = bmp(171);
+    auto* picture = new CMovieBitmap(CRect(190, 290, 190 + topology->getWidth(), 290 + topology->getHeight() / 4), nullptr,
+                                     0, 4, topology->getHeight() / 4, topology);
+    picture->setValue(2.f / 3.f);
+    page->addView(picture);
+    topology->forget();
+    CBitmap* icons = bmp(178);
+    for (int i = 0; i < 3; ++i) {
+      CCoord const y = 290 + 16 * i;
+      auto* icon = new CMovieBitmap(CRect(330, y, 330 + icons->getWidth(), y + icons->getHeight() / 3), nullptr, 871 + i, 3,
+                                    icons->getHeight() / 3, icons);
+      icon->setValue(float(i) / 2.f);
+      page->addView(icon);
+      auto* line = new CTextLabel(CRect(348, y, 470, y + 16), i == 0 ? "Halls" : i == 1 ? "Plate 2.4s.wav" : "..");
+      line->setTransparency(true);
+      line->setFont(kNormalFontSmall);
+      line->setFontColor(text);
+      line->setHoriAlign(kLeftText);
+      page->addView(line);
+    }
+    icons->forget();
+
     CBitmap* reverse = bmp(197);
     CBitmap* normalise = bmp(202);
     auto* b1 = new COnOffButton(CRect(330, 240, 330 + reverse->getWidth(), 240 + reverse->getHeight() / 2), &listener_, 17, reverse);
@@ -234,6 +274,7 @@ class gallery {
 
  public:
   COptionMenu* menu_ = nullptr;
+  CSplashScreen* splash_ = nullptr;
 
  private:
   int base_;
@@ -266,6 +307,11 @@ int main(int argc, char** argv) {
     bool ok = save(frame, stem + ".png");
     // The same window with the value menu open.
     if (g.menu_ != nullptr && g.menu_->popup()) ok = save(frame, stem + "_menu.png") && ok;
+    frame->setModalView(nullptr);
+    // And with the about box open.
+    CPoint hot(540, 185);
+    frame->onMouseDown(hot, kLButton);
+    ok = save(frame, stem + "_splash.png") && ok;
     frame->forget();
     if (!ok) return 1;
   }

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     source.files.assign(std::begin(halvane_file_properties), std::end(halvane_file_properties));
     source.binary = argv[2];
     source.file_stem = "halvane";
+    source.with_ui = true;
     aax_lv2::write_bundle_ttl(argv[1], source);
   } catch (std::exception const& e) {
     std::fprintf(stderr, "halvane_lv2_ttl: %s\n", e.what());

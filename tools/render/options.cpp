@@ -7,7 +7,7 @@
 namespace render {
 
 char const* const usage_text =
-    "usage: halvane_render [options] [input.wav [impulse [output.wav]]] [parameter=value ...]\n"
+    "usage: halvane_render [options] [input.wav [impulse [output.wav]]] [field=value ...]\n"
     "\n"
     "Renders the input through the plug-in into the output (default halvane-render.wav), with the\n"
     "latency compensated and the whole reverb tail. Without an input a built-in signal is used; without an\n"
@@ -20,19 +20,28 @@ char const* const usage_text =
     "  --latency N           0 (zero latency) or 128 .. 8192 in powers of two\n"
     "  --block N             host block size in frames, 1 .. 16384 (default 512)\n"
     "  -o, --output FILE     output file (also the third positional argument)\n"
-    "  parameter=value       a host parameter by its identifier, normalised 0 .. 1, e.g. ir1_pre_delay=0.3\n"
+    "  field=value           any field of the program record by its host identifier, within its range,\n"
+    "                        e.g. ir1_pre_delay=0.3; a host parameter is set as the host automates it\n"
     "  --list                every host parameter: identifier, name, default and what its value means\n"
     "  -h, --help            this text\n";
 
 namespace {
 
-int whole_number(std::string const& text, char const* what) {
+// A whole number for an option; `range` (such as "1 .. 16384") is what the option takes, for the messages.
+long long whole_number(std::string const& text, char const* what, char const* range) {
   char* end = nullptr;
   errno = 0;
-  long const v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || v < -1000000 || v > 1000000)
-    throw usage_error(std::string("not a whole number for ") + what + ": " + text);
-  return static_cast<int>(v);
+  long long const v = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0') throw usage_error(std::string("not a whole number for ") + what + ": " + text);
+  if (errno == ERANGE) throw usage_error(std::string(what) + " must be " + range + ": " + text);
+  return v;
+}
+
+bool latency_supported(long long latency) {
+  if (latency == 0) return true;
+  for (long long v = 128; v <= 8192; v *= 2)
+    if (v == latency) return true;
+  return false;
 }
 
 int topology_code(std::string const& name) {
@@ -71,10 +80,16 @@ options parse_options(int argc, char** argv) {
     } else if (arg == "--topology") {
       o.topology = topology_code(value());
     } else if (arg == "--latency") {
-      o.latency = whole_number(value(), "--latency");
+      std::string const text = value();
+      char const* const range = "0 or a power of two from 128 to 8192";
+      long long const latency = whole_number(text, "--latency", range);
+      if (!latency_supported(latency)) throw usage_error(std::string("--latency must be ") + range + ": " + text);
+      o.latency = static_cast<int>(latency);
     } else if (arg == "--block") {
-      o.block = whole_number(value(), "--block");
-      if (o.block < 1 || o.block > 16384) throw usage_error("--block must be 1 .. 16384");
+      std::string const text = value();
+      long long const block = whole_number(text, "--block", "1 .. 16384");
+      if (block < 1 || block > 16384) throw usage_error("--block must be 1 .. 16384: " + text);
+      o.block = static_cast<int>(block);
     } else if (arg == "-o" || arg == "--output") {
       o.output = value();
       output_given = true;

@@ -24,7 +24,7 @@ struct options {
   int topology = -1;       // 0 parallel, 1 true stereo, 2 mono - stereo, 3 Tressel; -1: from the IR given
   int latency = -1;        // the "Latency" setting; -1: the shipped default
   int block = 512;         // host block, frames
-  std::vector<std::pair<std::string, std::string>> fields;  // host parameter changes by identifier, in order
+  std::vector<std::pair<std::string, std::string>> fields;  // record fields by host identifier, in order
   bool help = false;
   bool list = false;       // print the host parameters and stop
 };

@@ -67,10 +67,17 @@ class plugin_instance::host_services : public AAX_IController,
     return AAX_SUCCESS;
   }
 
-  // This host takes no mouse gestures: the controls handle them themselves.
-  AAX_Result HandleParameterMouseDown(AAX_CParamID, uint32_t) override { return AAX_ERROR_UNIMPLEMENTED; }
+  // The host takes no gesture itself (the controls run their own handling), but it marks the parameter as
+  // touched from the button press to its release, the way a host shows and records a gesture.
+  AAX_Result HandleParameterMouseDown(AAX_CParamID id, uint32_t) override {
+    if (id) owner_.touch(id, true);
+    return AAX_ERROR_UNIMPLEMENTED;
+  }
   AAX_Result HandleParameterMouseDrag(AAX_CParamID, uint32_t) override { return AAX_ERROR_UNIMPLEMENTED; }
-  AAX_Result HandleParameterMouseUp(AAX_CParamID, uint32_t) override { return AAX_ERROR_UNIMPLEMENTED; }
+  AAX_Result HandleParameterMouseUp(AAX_CParamID id, uint32_t) override {
+    if (id) owner_.touch(id, false);
+    return AAX_ERROR_UNIMPLEMENTED;
+  }
 
  private:
   // The private block of the field when [offset, offset + size) lies inside it.
@@ -214,8 +221,10 @@ void plugin_instance::answer_requests() {
       std::lock_guard<std::mutex> lock(request_mutex_);
       requests.swap(set_requests_);
     }
-    for (auto const& [id, value] : requests)
+    for (auto const& [id, value] : requests) {
       parameters_object_->UpdateParameterNormalizedValue(id.c_str(), value, AAX_eUpdateSource_Unspecified);
+      if (edit_listener_) edit_listener_(id, value);
+    }
     {
       std::lock_guard<std::mutex> lock(request_mutex_);
       changed.swap(changed_ids_);
@@ -313,8 +322,38 @@ bool plugin_instance::set_editor_window(void* window) {
   std::lock_guard<std::mutex> lock(main_mutex_);
   gui_->SetViewContainer(window ? services_.get() : nullptr);
   gui_->SetWindow(window);
+  if (!window) release_touches();  // a view closed mid-gesture never sends the release
   answer_requests();
   return true;
+}
+
+void plugin_instance::set_edit_listener(std::function<void(std::string const&, double)> listener) {
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  edit_listener_ = std::move(listener);
+}
+
+void plugin_instance::set_gesture_listener(std::function<void(std::string const&, bool)> listener) {
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  gesture_listener_ = std::move(listener);
+}
+
+std::vector<std::string> plugin_instance::touched_parameters() const {
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  return touched_;
+}
+
+void plugin_instance::touch(std::string const& id, bool touched) {
+  auto const at = std::find(touched_.begin(), touched_.end(), id);
+  if (touched == (at != touched_.end())) return;  // a second press or a stray release changes nothing
+  if (touched)
+    touched_.push_back(id);
+  else
+    touched_.erase(at);
+  if (gesture_listener_) gesture_listener_(id, touched);
+}
+
+void plugin_instance::release_touches() {
+  while (!touched_.empty()) touch(std::string(touched_.back()), false);
 }
 
 bool plugin_instance::post_from_audio(int parameter, float normalized) {
@@ -428,6 +467,7 @@ void plugin_instance::teardown() {
   if (gui_) {
     std::lock_guard<std::mutex> lock(main_mutex_);
     gui_->SetWindow(nullptr);
+    release_touches();
     gui_->Uninitialize();
     gui_.reset();
   }

@@ -101,7 +101,16 @@ class plugin_instance {
   }
 
   // Opens the GUI in a host window (native handle) or closes it (null). False without a GUI object.
+  // Closing releases every parameter the editor still holds touched.
   bool set_editor_window(void* window);
+  // The GUI object, null without one; use it only on the main side.
+  AAX_IEffectGUI* gui() const { return gui_.get(); }
+  // Told (on the main side) when an editor gesture touches or releases a parameter.
+  void set_gesture_listener(std::function<void(std::string const& id, bool touched)> listener);
+  // Told (on the main side) of every change the plug-in asked for (its editor's), once the host applied it.
+  void set_edit_listener(std::function<void(std::string const& id, double normalized)> listener);
+  // Parameters an editor gesture holds touched now.
+  std::vector<std::string> touched_parameters() const;
 
   // One round of both timers on the caller's thread; with start_timer off this is the only timer.
   void tick();
@@ -154,6 +163,8 @@ class plugin_instance {
   void apply_audio_changes();  // main lock held
   void timer_loop();
   void teardown();
+  void touch(std::string const& id, bool touched);  // main lock held
+  void release_touches();                           // main lock held
 
   instance_options options_;
   process_procedure const* procedure_ = nullptr;   // the one this instance runs (owned by the description)
@@ -189,6 +200,9 @@ class plugin_instance {
   std::vector<std::pair<std::string, double>> set_requests_;  // editor changes to echo
   std::vector<std::string> changed_ids_;           // values the GUI is to hear about
   std::atomic<double> tempo_{120.0};
+  std::vector<std::string> touched_;                // parameters an editor gesture holds
+  std::function<void(std::string const&, bool)> gesture_listener_;
+  std::function<void(std::string const&, double)> edit_listener_;
 
   pending_change audio_queue_[audio_queue_size];   // single producer (audio), single consumer (timer)
   std::atomic<uint32_t> audio_head_{0};            // next slot the audio thread writes

@@ -8,9 +8,13 @@ std::string plugin_uri(std::string const& effect_id, configuration const& c) {
   return "urn:" + effect_id + ":" + c.suffix;
 }
 
+std::string ui_uri(std::string const& effect_id) { return "urn:" + effect_id + ":ui"; }
+
 std::string property_uri(std::string const& effect_id, file_property const& f) {
   return "urn:" + effect_id + ":" + f.key;
 }
+
+std::string state_key_uri(std::string const& effect_id) { return "urn:" + effect_id + ":state"; }
 
 std::vector<int> control_parameters(std::vector<aax_host::parameter_info> const& parameters, bool has_bypass,
                                     std::string const& bypass_id) {

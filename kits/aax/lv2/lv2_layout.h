@@ -38,7 +38,12 @@ struct file_property {
   AAX_CTypeID block;  // custom-data block that takes the path
   uint32_t size;      // bytes of that block; paths are at most size - 1 bytes
 };
+// The URI of the editor's X11 UI: "urn:" + effect identifier + ":ui".
+std::string ui_uri(std::string const& effect_id);
 std::string property_uri(std::string const& effect_id, file_property const& f);
+
+// The key under which the plug-in's state (its chunk record) is saved: "urn:" + effect identifier + ":state".
+std::string state_key_uri(std::string const& effect_id);
 
 struct port_layout {
   uint32_t audio_in = 0, audio_out = 0, controls = 0, meters = 0;

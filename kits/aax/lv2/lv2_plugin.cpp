@@ -3,12 +3,14 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ struct urids {
   LV2_URID atom_object = 0, atom_blank = 0, atom_float = 0, atom_double = 0, atom_int = 0, atom_long = 0;
   LV2_URID time_position = 0, time_bpm = 0;
   LV2_URID atom_path = 0, atom_string = 0, atom_urid = 0, patch_set = 0, patch_property = 0, patch_value = 0;
+  LV2_URID atom_chunk = 0, state_chunk = 0;
 };
 
 // A file choice that came in on the audio thread and waits for its mailbox.
@@ -55,6 +58,15 @@ class front_instance {
     o.output_stem = c.output;
     o.sample_rate = static_cast<float>(rate);
     instance_ = std::make_unique<aax_host::plugin_instance>(*state->effect, o);
+    // The latency the description declares comes from the plug-in's settings, which the first instance may
+    // only just have set up: described again now, it is the latency this instance runs with.
+    latency_ = instance_->latency();
+    auto again = aax_host::describe(state->config.describe);
+    for (auto const& effect : again.collection->effects())
+      for (auto const& component : effect.components)
+        for (auto const& p : component.procedures)
+          if (p.property(AAX_eProperty_InputStemFormat) == c.input && p.property(AAX_eProperty_OutputStemFormat) == c.output)
+            latency_ = std::max(0, p.property(AAX_eProperty_LatencyContribution, 0));
     auto const& params = instance_->parameters();
     controls_ = control_parameters(params, instance_->has_bypass(), instance_->bypass_id());
     layout_.audio_in = uint32_t(instance_->input_channels());
@@ -83,6 +95,8 @@ class front_instance {
       ids_.patch_set = map->map(map->handle, LV2_PATCH__Set);
       ids_.patch_property = map->map(map->handle, LV2_PATCH__property);
       ids_.patch_value = map->map(map->handle, LV2_PATCH__value);
+      ids_.atom_chunk = map->map(map->handle, LV2_ATOM__Chunk);
+      ids_.state_chunk = map->map(map->handle, state_key_uri(state->effect->effect_id).c_str());
       for (int f = 0; f < state->config.file_count; ++f) {
         file_property const& fp = state->config.files[f];
         if (fp.size < 2) continue;
@@ -117,6 +131,28 @@ class front_instance {
     if (state->config.settled) instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
   }
 
+  // State: the plug-in's chunk record, header and data, as the host core saves it; the same bytes restore it.
+  LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    if (!have_urids_) return LV2_STATE_ERR_NO_FEATURE;
+    std::vector<unsigned char> const chunk = instance_->save_chunk();
+    if (chunk.empty()) return LV2_STATE_ERR_UNKNOWN;
+    // Plain bytes in the plug-in's own (little-endian) layout, so not marked portable.
+    return store(handle, ids_.state_chunk, chunk.data(), chunk.size(), ids_.atom_chunk, LV2_STATE_IS_POD);
+  }
+
+  LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    if (!have_urids_) return LV2_STATE_ERR_NO_FEATURE;
+    std::size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    void const* data = retrieve(handle, ids_.state_chunk, &size, &type, &flags);
+    if (!data) return LV2_STATE_ERR_NO_PROPERTY;
+    if (type != ids_.atom_chunk) return LV2_STATE_ERR_BAD_TYPE;
+    auto const* bytes = static_cast<unsigned char const*>(data);
+    // The host core refuses what is not a whole chunk record; the plug-in refuses what is not its own state.
+    AAX_Result const r = instance_->restore_chunk(std::vector<unsigned char>(bytes, bytes + size));
+    return r == AAX_SUCCESS ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+  }
+
   // Audio thread.
   void run(uint32_t frames) {
     read_control();
@@ -142,7 +178,7 @@ class front_instance {
 
     for (uint32_t m = 0; m < layout_.meters; ++m)
       if (auto* p = static_cast<float*>(ports_[layout_.first_meter() + m])) *p = connected ? instance_->last_meter(int(m)) : 0.0f;
-    if (auto* p = static_cast<float*>(ports_[layout_.latency()])) *p = static_cast<float>(instance_->latency());
+    if (auto* p = static_cast<float*>(ports_[layout_.latency()])) *p = static_cast<float>(latency_);
   }
 
  private:
@@ -196,7 +232,21 @@ class front_instance {
     }
   }
 
+ public:
+  // The handle's instance for an editor of the same front.
+  bool describe(instance_view& out) const {
+    if (magic_ != instance_magic) return false;
+    out.instance = instance_.get();
+    out.layout = layout_;
+    out.controls = controls_;
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t instance_magic = 0x48414c56;  // tells a handle of this front from a stranger's
+  uint32_t magic_ = instance_magic;
   std::unique_ptr<aax_host::plugin_instance> instance_;
+  int latency_ = 0;             // samples, reported on the latency port
   port_layout layout_;
   std::vector<int> controls_;   // host parameter of each control port
   std::vector<void*> ports_;    // connected buffers, by port index
@@ -225,9 +275,25 @@ void activate(LV2_Handle h) { static_cast<front_instance*>(h)->activate(); }
 void run(LV2_Handle h, uint32_t frames) { static_cast<front_instance*>(h)->run(frames); }
 void deactivate(LV2_Handle) {}
 void cleanup(LV2_Handle h) { delete static_cast<front_instance*>(h); }
-void const* extension_data(char const*) { return nullptr; }
+LV2_State_Status save_state(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
+                            LV2_Feature const* const*) {
+  return static_cast<front_instance*>(h)->save(store, handle);
+}
+LV2_State_Status restore_state(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
+                               LV2_Feature const* const*) {
+  return static_cast<front_instance*>(h)->restore(retrieve, handle);
+}
+LV2_State_Interface const state_interface = {&save_state, &restore_state};
+
+void const* extension_data(char const* uri) {
+  return uri && std::strcmp(uri, LV2_STATE__interface) == 0 ? &state_interface : nullptr;
+}
 
 }  // namespace
+
+bool view_instance(LV2_Handle handle, instance_view& out) {
+  return handle && static_cast<front_instance const*>(handle)->describe(out);
+}
 
 LV2_Descriptor const* descriptor(front_config const& config, uint32_t index) {
   std::lock_guard<std::mutex> lock(state_mutex);

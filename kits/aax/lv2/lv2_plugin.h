@@ -25,6 +25,15 @@ struct front_config {
   int file_count = 0;
 };
 
+// What an editor needs of a running plug-in, from the handle the instance-access feature gives it: the host
+// core's instance and the control port of each host parameter. False for a handle this front did not make.
+struct instance_view {
+  aax_host::plugin_instance* instance = nullptr;
+  port_layout layout;
+  std::vector<int> controls;  // host parameter (registration position) of each control port
+};
+bool view_instance(LV2_Handle handle, instance_view& out);
+
 // The descriptor of plug-in `index` (the configurations the effect offers, in order), or null.
 LV2_Descriptor const* descriptor(front_config const& config, uint32_t index);
 

@@ -81,6 +81,7 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
        "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
        "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
        "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+       "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
        "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
        "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
   for (file_property const& f : s.files)
@@ -91,6 +92,8 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
   if (!s.collection->manufacturer().empty())
     o << "  doap:maintainer [ foaf:name " << quoted(s.collection->manufacturer()) << " ] ;\n";
   o << "  lv2:optionalFeature urid:map ;\n";
+  o << "  lv2:extensionData state:interface ;\n";
+  if (s.with_ui) o << "  <http://lv2plug.in/ns/extensions/ui#ui> <" << ui_uri(e.effect_id) << "> ;\n";
   for (std::size_t i = 0; i < s.files.size(); ++i)
     o << (i ? " , " : "  patch:writable ") << "<" << property_uri(e.effect_id, s.files[i]) << ">"
       << (i + 1 == s.files.size() ? " ;\n" : "");
@@ -167,6 +170,14 @@ void write_bundle_ttl(std::string const& folder, bundle_source const& s) {
     write_plugin(plugin, s, c);
     write_file(folder + "/" + file, plugin.str());
   }
+  if (s.with_ui)
+    manifest << "<" << ui_uri(s.effect->effect_id) << ">\n  a <http://lv2plug.in/ns/extensions/ui#X11UI> ;\n"
+             << "  <http://lv2plug.in/ns/extensions/ui#binary> <" << s.binary << "> ;\n"
+             << "  lv2:requiredFeature <http://lv2plug.in/ns/ext/instance-access> ;\n"
+             << "  lv2:optionalFeature <http://lv2plug.in/ns/extensions/ui#resize> ,\n"
+             << "    <http://lv2plug.in/ns/extensions/ui#touch> ,\n"
+             << "    <http://lv2plug.in/ns/extensions/ui#noUserResize> ;\n"
+             << "  lv2:extensionData <http://lv2plug.in/ns/extensions/ui#idleInterface> .\n";
   write_file(folder + "/manifest.ttl", manifest.str());
 }
 

@@ -22,6 +22,7 @@ struct bundle_source {
   std::vector<file_property> files;  // offered as patch:writable file parameters
   std::string binary;      // path of the shared object inside the bundle
   std::string file_stem;   // the .ttl files are <stem>-<suffix>.ttl
+  bool with_ui = false;    // the binary also offers the X11 editor (ui_uri) for every plug-in
 };
 
 // Writes manifest.ttl and one .ttl per configuration the effect offers into `folder` (which must exist).

@@ -10,15 +10,15 @@ namespace {
 
 using namespace halvane_bitmaps;
 
-bitmap_spec const* find(int offset) {
-  for (bitmap_spec const& b : bitmaps)
+bitmap_entry const* find(int offset) {
+  for (bitmap_entry const& b : bitmaps)
     if (b.offset == offset) return &b;
   return nullptr;
 }
 
 TEST(BitmapSet, EveryOffsetFrom130To214OnceWithWholePictures) {
   std::set<int> offsets;
-  for (bitmap_spec const& b : bitmaps) {
+  for (bitmap_entry const& b : bitmaps) {
     EXPECT_TRUE(offsets.insert(b.offset).second) << b.offset;
     EXPECT_GT(b.width, 0) << b.offset;
     EXPECT_GT(b.pictures, 0) << b.offset;
@@ -35,7 +35,7 @@ TEST(BitmapSet, SizesTheLayoutReliesOn) {
   } const strips[] = {{137, 65, 38}, {138, 65, 38}, {139, 65, 32}, {140, 65, 32}, {133, 3, 32}, {171, 4, 40},
                       {141, 2, 13},  {142, 2, 10},  {143, 2, 16},  {144, 2, 16},  {172, 2, 13}, {209, 2, 3}};
   for (auto const& s : strips) {
-    bitmap_spec const* b = find(s.offset);
+    bitmap_entry const* b = find(s.offset);
     ASSERT_NE(b, nullptr) << s.offset;
     EXPECT_EQ(b->pictures, s.pictures) << s.offset;
     EXPECT_EQ(b->height / b->pictures, s.picture_height) << s.offset;
@@ -57,7 +57,7 @@ TEST(BitmapSet, SizesTheLayoutReliesOn) {
 TEST(BitmapSet, TheBundleHoldsEveryBitmapOfEveryScheme) {
   VSTGUI::setBitmapResourceFolder(HALVANE_TEST_RESOURCES_DIR);
   for (int scheme = 0; scheme < scheme_count; ++scheme) {
-    for (bitmap_spec const& b : bitmaps) {
+    for (bitmap_entry const& b : bitmaps) {
       VSTGUI::CBitmap loaded(long(scheme * scheme_stride + b.offset));
       ASSERT_TRUE(loaded.isLoaded()) << scheme << " " << b.offset;
       EXPECT_EQ(loaded.getWidth(), b.width);

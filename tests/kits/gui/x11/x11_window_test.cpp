@@ -1,6 +1,8 @@
 // The X11 window under a virtual X server: a synthetic click and a wheel turn reach the controls, and the
 // window shows the frame's picture. Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 // Xlib's macros clash with GoogleTest's names, so it comes last.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -43,31 +46,29 @@ bool file_exists(std::string const& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// Xvfb on the first free display number from 90 upwards, stopped at the end.
+// Xvfb on a display number it picks itself (so parallel tests never share one), stopped at the end.
 class virtual_display {
  public:
   virtual_display() {
     if (!file_exists("/usr/bin/Xvfb")) return;
-    for (int n = 90 + int(getpid() % 50); n < 200 && pid_ <= 0; ++n) {
-      std::string const number = std::to_string(n);
-      if (file_exists(std::string("/tmp/.X").append(number).append("-lock")) ||
-          file_exists(std::string("/tmp/.X11-unix/X").append(number)))
-        continue;
-      name_ = std::string(":").append(number);
-      char const* argv[] = {"/usr/bin/Xvfb", name_.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
-      if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-      // Wait for the server to answer (it fails at once when another one took the number meanwhile).
-      for (int i = 0; i < 100 && pid_ > 0; ++i) {
-        if (Display* d = XOpenDisplay(name_.c_str())) {
-          XCloseDisplay(d);
-          return;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) pid_ = 0;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    fcntl(fds[1], F_SETFD, 0);  // the server writes its display number here
+    std::string const fd = std::to_string(fds[1]);
+    char const* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+                          "-nolisten", "tcp", nullptr};
+    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    char c = 0;
+    while (pid_ > 0 && poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
       stop();
+      return;
     }
+    name_ = std::string(":").append(number);
   }
   ~virtual_display() { stop(); }
   bool running() const { return pid_ > 0; }
@@ -162,6 +163,45 @@ TEST(X11Window, SyntheticClickChangesAControlAndTheWindowShowsTheFrame) {
   EXPECT_EQ((lit >> 16) & 0xFF, 255ul);            // the button's "on" picture
   EXPECT_EQ((lit >> 8) & 0xFF, 140ul);
   XDestroyImage(image);
+  XCloseDisplay(user);
+}
+
+void send_key(Display* d, Window w, KeySym sym) {
+  XEvent e{};
+  e.xkey.type = KeyPress;
+  e.xkey.display = d;
+  e.xkey.window = w;
+  e.xkey.keycode = XKeysymToKeycode(d, sym);
+  e.xkey.same_screen = True;
+  XSendEvent(d, w, False, KeyPressMask, &e);
+  XFlush(d);
+}
+
+TEST(X11Window, TypedKeysReachTheTextFieldThatWasClicked) {
+  virtual_display server;
+  if (!server.running()) GTEST_SKIP() << "Xvfb is not available";
+  counting_listener listener;
+  CFrame frame(CRect(0, 0, 200, 100), nullptr);
+  auto* edit = new CTextEdit(CRect(10, 10, 90, 26), &listener, 572, "7");
+  frame.addView(edit);
+  X11Window window(&frame, 0, "Halvane key test", server.name());
+  ASSERT_TRUE(window.isOpen());
+  Display* user = XOpenDisplay(server.name());
+  ASSERT_NE(user, nullptr);
+  Window const w = Window(window.getWindow());
+  auto pump_until = [&](auto done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+      window.idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  send_click(user, w, 20, 15, 1);
+  ASSERT_TRUE(pump_until([&] { return edit->isEditing(); }));
+  for (KeySym sym : {KeySym(XK_BackSpace), KeySym(XK_4), KeySym(XK_2), KeySym(XK_Return)}) send_key(user, w, sym);
+  ASSERT_TRUE(pump_until([&] { return listener.changes == 1; }));
+  EXPECT_STREQ(edit->getText(), "42");
+  EXPECT_FALSE(edit->isEditing());
   XCloseDisplay(user);
 }
 

@@ -1,0 +1,113 @@
+// The view's control dispatch and parameter redraws in their plain form: a parameter control's event goes to
+// the host and every control of that parameter follows it; element tags change what the view itself keeps.
+// There is no display here, so the display hooks report mode 0.
+#include "editor/shell/controls/host_aware_controls.h"
+#include "editor/shell/view/rodazavo_view.h"
+#include "editor/shell/view_tree/view_tree.h"
+#include "host/parameter_table.h"
+#include "kits/gui/knob.h"
+#include "kits/gui/slider.h"
+
+using namespace VSTGUI;
+
+namespace {
+constexpr long ir1_eq_preview_tag = 851;
+constexpr long ir2_eq_preview_tag = 852;
+constexpr long browser_scroll_up_tag = 849;
+constexpr long browser_scroll_down_tag = 850;
+constexpr int browser_lines = 15;
+}  // namespace
+
+void RodaZavo_View::null_gui_objects() {
+  busy_lamps.fill(nullptr);
+  post_eq_master_toggle = nullptr;
+  post_eq_freq_mod_knobs.fill(nullptr);
+  post_eq_gain_mod_knobs.fill(nullptr);
+  balance_indicators.fill(nullptr);
+  mix_indicators.fill(nullptr);
+  level_meters_left.fill(nullptr);
+  level_meters_right.fill(nullptr);
+  delay_bpm_boxes.fill(nullptr);
+  eq_preview_knobs.fill(nullptr);
+  filename_labels.fill(nullptr);
+  ir1a_next_button = ir2a_next_button = nullptr;
+  splash = nullptr;
+  vis_panel = nullptr;
+  vis_container = overview_container = nullptr;
+  top_tab_view = nullptr;
+  lower_tab_view = nullptr;
+  splitmod_tab_view = nullptr;
+  if (!presets_hidden) presets_container = nullptr;  // a hidden one is still the view's to free
+  main_pages.fill(nullptr);
+  browser_container = nullptr;
+  ir_level_label_floor_db = -80;
+}
+
+void RodaZavo_View::set_up_vis(CFrame*) {}
+int RodaZavo_View::vis_mode() const { return 0; }
+void RodaZavo_View::set_vis_mode(int) {}
+void RodaZavo_View::redraw_vis() {}
+
+void RodaZavo_View::set_dials_zoom_factor(float zoom) {
+  view_tree::for_each_view(this, [&](CView* view) {
+    if (auto* knob = dynamic_cast<CKnob*>(view)) knob->setZoomFactor(zoom * base_zoom);
+    if (auto* slider = dynamic_cast<CSlider*>(view)) slider->setZoomFactor(zoom * base_zoom);
+  });
+}
+
+void RodaZavo_View::set_all_mViewContainer_mParamID() {
+  view_tree::for_each_view(this, [&](CView* view) {
+    auto* control = dynamic_cast<CControl*>(view);
+    if (!control) return;
+    parameter_row const* row = parameter_at_index(static_cast<int>(control->getTag()));
+    if (!row || row->position < 0) return;
+    auto bind = [&](auto* c) {
+      if (!c) return false;
+      c->SetViewContainer(view_container);
+      c->SetParamID(row->id);
+      return true;
+    };
+    bind(dynamic_cast<CAnimKnob_aax_ext*>(control)) || bind(dynamic_cast<CHorizontalSlider_aax_ext*>(control)) ||
+        bind(dynamic_cast<COnOffButton_aax_ext*>(control));
+  });
+}
+
+void RodaZavo_View::valueChanged(CControl* control) {
+  if (!control) return;
+  long const tag = control->getTag();
+  if (tag >= 0 && tag < parameter_count) set_parameter(static_cast<int>(tag), control->getValue());
+  valueChanged_tag_element(control);
+  if (tag >= 0 && tag < parameter_count) redraw_parameter(static_cast<int>(tag));
+}
+
+void RodaZavo_View::valueChanged_tag_element(CControl* control) {
+  if (!control) return;
+  if (control->getTag() == ir1_eq_preview_tag) ir1_eq_preview_position = control->getValue();
+  if (control->getTag() == ir2_eq_preview_tag) ir2_eq_preview_position = control->getValue();
+  if (control->getTag() == browser_scroll_up_tag && browser_scroll_offset > 0) --browser_scroll_offset;
+  if (control->getTag() == browser_scroll_down_tag) {
+    int const entries = static_cast<int>(browser_columns[0].size());
+    if (entries >= browser_lines && browser_scroll_offset < entries - browser_lines) ++browser_scroll_offset;
+  }
+}
+
+void RodaZavo_View::redraw_parameter(int index) {
+  if (index < 0 || index >= parameter_count) return;
+  update_plugin_snapshot();
+  float const value = get_parameter(index);
+  view_tree::for_each_control(this, index, [&](CControl* control) {
+    if (control->getValue() == value) return;
+    control->setValue(value);
+    control->invalid();
+  });
+}
+
+void RodaZavo_View::update_all_elements() {
+  update_plugin_snapshot();
+  for (int index = 0; index < parameter_count; ++index) redraw_parameter(index);
+  redraw_ir1_filename_text();
+  redraw_ir2_filename_text();
+}
+
+void RodaZavo_View::redraw_ir1_filename_text() {}
+void RodaZavo_View::redraw_ir2_filename_text() {}

@@ -1,0 +1,137 @@
+// The plug-in driven as a host drives it: instances in the three configurations, pass-through and meters in
+// place and out of place, zero-frame calls, and host automation of every parameter reaching the published state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "host/parameter_table.h"
+#include "host/rodazavo_describe.h"
+#include "host/rodazavo_direct_data.h"
+#include "host/rodazavo_parameters.h"
+#include "kits/aax/host_core/plugin_instance.h"
+#include "platform/settings_store.h"
+#include "tests/host/host_test_support.h"
+
+namespace {
+
+struct configuration {
+  AAX_CPropertyValue in, out;
+};
+constexpr configuration configurations[3] = {{AAX_eStemFormat_Mono, AAX_eStemFormat_Mono},
+                                             {AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo},
+                                             {AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo}};
+
+struct halvane_host {
+  testing_support::temp_preferences preferences;
+  testing_support::scripted_message_boxes boxes;
+  host_test::manual_clock clock;
+  aax_host::description_result description;
+  std::unique_ptr<aax_host::plugin_instance> instance;
+
+  explicit halvane_host(configuration c, float rate = 48000.0f) {
+    CheckPrefs();
+    description = aax_host::describe(&GetEffectDescriptions);
+    aax_host::instance_options options;
+    options.input_stem = c.in;
+    options.output_stem = c.out;
+    options.sample_rate = rate;
+    options.start_timer = false;
+    instance = std::make_unique<aax_host::plugin_instance>(description.collection->effects()[0], options);
+  }
+  // One timer round that runs the bridge's throttled pass, then one that publishes what it left.
+  void pass() {
+    clock.advance(RodaZavo_DirectData::pass_interval_ms + 1);
+    instance->tick();
+    instance->tick();
+  }
+  std::unique_ptr<EngineStateBlock> published() {
+    auto block = std::make_unique<EngineStateBlock>();
+    uint32_t reported = 0;
+    instance->with_parameters([&](AAX_IEffectParameters& p) {
+      return p.GetCustomData(block_engine_state, sizeof *block, block.get(), &reported);
+    });
+    EXPECT_EQ(reported, sizeof *block);
+    return block;
+  }
+};
+
+std::vector<float> ramp(int n, float scale) {
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = scale * static_cast<float>((i % 17) - 8) / 8.0f;
+  return v;
+}
+
+TEST(HostCore, BypassPassesAudioThroughInPlaceAndOutOfPlaceAndMetersChannelZero) {
+  for (configuration c : configurations) {
+    halvane_host h(c);
+    auto& in = *h.instance;
+    ASSERT_EQ(in.set_bypass(true), AAX_SUCCESS);
+    in.tick();
+    int const n = 64;
+    std::vector<float> const left = ramp(n, 0.5f), right = ramp(n, 0.25f);
+    for (bool in_place : {false, true}) {
+      std::vector<float> a = left, b = c.in == AAX_eStemFormat_Stereo ? right : std::vector<float>(n, 9.0f);
+      std::vector<float> oa(n, 7.0f), ob(n, 7.0f);
+      float const* ins[2] = {a.data(), b.data()};
+      float* outs[2] = {in_place ? a.data() : oa.data(), in_place ? b.data() : ob.data()};
+      if (in_place && c.in == AAX_eStemFormat_Mono && c.out == AAX_eStemFormat_Stereo) outs[1] = ob.data();
+      in.process(ins, outs, n);
+      EXPECT_EQ(std::vector<float>(outs[0], outs[0] + n), left);
+      if (c.out == AAX_eStemFormat_Stereo) {
+        EXPECT_EQ(std::vector<float>(outs[1], outs[1] + n), c.in == AAX_eStemFormat_Stereo ? right : left);
+      }
+      EXPECT_EQ(in.last_meter(0), 0.5f);
+      EXPECT_EQ(in.last_meter(1), 0.5f);
+    }
+    // A block of no frames writes nothing and leaves the meters where they start.
+    std::vector<float> a(4, 1.0f), o(4, 3.0f);
+    float const* ins[2] = {a.data(), a.data()};
+    float* outs[2] = {o.data(), o.data()};
+    in.process(ins, outs, 0);
+    EXPECT_EQ(o, std::vector<float>(4, 3.0f));
+    EXPECT_EQ(in.last_meter(0), 0.0f);
+  }
+}
+
+TEST(HostCore, EngineProcessesWhenNotBypassed) {
+  halvane_host h(configurations[2]);
+  h.pass();
+  auto const state = h.published();
+  EXPECT_EQ(state->internal_rate, 48000);
+  int const n = 512;
+  std::vector<float> l = ramp(n, 0.5f), r = ramp(n, 0.5f), ol(n, 7.0f), orr(n, 7.0f);
+  float const* ins[2] = {l.data(), r.data()};
+  float* outs[2] = {ol.data(), orr.data()};
+  for (int k = 0; k < 8; ++k) h.instance->process(ins, outs, n);
+  for (float v : ol) ASSERT_TRUE(std::isfinite(v));
+  EXPECT_NE(ol, std::vector<float>(n, 7.0f));
+  EXPECT_EQ(h.instance->last_meter(0), 0.5f);
+}
+
+// Host automation of every parameter: the value is in the engine's current program as the published state shows
+// it, and reads back through the host's parameter and the parameters object alike.
+TEST(HostCore, EveryParameterAutomatedByTheHostReachesThePublishedState) {
+  halvane_host h(configurations[1]);
+  h.pass();
+  for (int position = 0; position < host_parameter_count; ++position) {
+    parameter_row const& row = *parameter_at_position(position);
+    if (row.word < 0) continue;
+    double const value = row.steps == 2 ? 1.0 - h.instance->parameter_value(row.id) : position % 2 ? 0.25 : 0.75;
+    ASSERT_EQ(h.instance->set_parameter(row.id, value), AAX_SUCCESS) << row.id;
+    h.pass();
+    auto const state = h.published();
+    float arrived;
+    std::memcpy(&arrived, reinterpret_cast<unsigned char const*>(&state->current_program) + row.byte, 4);
+    EXPECT_EQ(arrived, static_cast<float>(value)) << row.id;
+    EXPECT_EQ(h.instance->parameter_value(row.id), value) << row.id;
+  }
+  // The program selector moves the engine to another program.
+  h.instance->set_parameter(program_selector_id, 0.5);
+  h.pass();
+  EXPECT_EQ(h.published()->current_program_index, 24);
+}
+
+}  // namespace

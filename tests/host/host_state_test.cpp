@@ -1,0 +1,251 @@
+// The parameters object's state roads as a host and the editor use them: the chunk through the host core, chunk
+// identifiers, FXB banks through data blocks 8 and 9, lost files repaired as a bank enters, and every page menu
+// item raising the flags its changed words need.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/program/program_words.h"
+#include "host/change_classes.h"
+#include "host/menus/page_menus.h"
+#include "host/state/fxb_file.h"
+#include "host/state/host_chunk.h"
+#include "kits/aax/host_core/plugin_instance.h"
+#include "tests/host/host_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using host_test::initialised_parameters;
+using host_test::raised_flags;
+using host_test::take_flags;
+
+std::unique_ptr<program_bank> published_bank(RodaZavo_Parameters& p) {
+  auto bank = std::make_unique<program_bank>();
+  uint32_t reported = 0;
+  p.GetCustomData(block_bank, bank_bytes, bank->data(), &reported);
+  return bank;
+}
+
+std::vector<unsigned char> chunk_of(RodaZavo_Parameters& p, AAX_CTypeID id = chunk_id_elck) {
+  std::vector<unsigned char> bytes(AAX_ChunkBytes(static_cast<uint32_t>(chunk_data_bytes)));
+  p.GetChunk(id, reinterpret_cast<AAX_SPlugInChunk*>(bytes.data()));
+  return bytes;
+}
+
+bool matches(RodaZavo_Parameters& p, std::vector<unsigned char> const& chunk) {
+  AAX_CBoolean equal = 2;
+  p.CompareActiveChunk(reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data()), &equal);
+  return equal == 1;
+}
+
+void set_path(RodaZavo_Parameters& p, int block, std::string const& path) {
+  p.SetCustomData(static_cast<AAX_CTypeID>(block), static_cast<uint32_t>(path.size() + 1), path.c_str());
+}
+
+std::string make_file(std::string const& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << "x";
+  return path;
+}
+
+TEST(HostState, ChunkRoundTripsThroughTheHostCore) {
+  testing_support::temp_preferences preferences;
+  testing_support::scripted_message_boxes boxes;
+  aax_host::description_result const description = aax_host::describe(&GetEffectDescriptions);
+  aax_host::instance_options options;
+  options.start_timer = false;
+  aax_host::plugin_instance saved(description.collection->effects()[0], options);
+  saved.set_parameter("ir1_pre_delay", 0.3);
+  saved.set_parameter("chorus_ir2_wet", 0.125);
+  saved.with_parameters([](AAX_IEffectParameters& p) {
+    int32_t const program = 5;
+    p.SetCustomData(block_program_index, 4, &program);
+    p.SetCustomData(block_program_name, 6, "Plate");
+    return p.SetCustomData(16, 12, "/x/gone.wav");
+  });
+  std::vector<unsigned char> const chunk = saved.save_chunk();
+  ASSERT_EQ(chunk.size(), chunk_bytes);
+
+  aax_host::plugin_instance restored(description.collection->effects()[0], options);
+  EXPECT_FALSE(restored.chunk_matches(chunk));
+  ASSERT_EQ(restored.restore_chunk(chunk), AAX_SUCCESS);
+  EXPECT_EQ(restored.save_chunk(), chunk) << "byte for byte";
+  EXPECT_TRUE(restored.chunk_matches(chunk));
+  EXPECT_NEAR(restored.parameter_value("ir1_toggle"), 1.0, 1e-6) << "the toggles' echo leaves their values";
+
+  restored.with_parameters([](AAX_IEffectParameters& p) { return p.SetCustomData(block_ir1a_path, 8, "/y.wav"); });
+  EXPECT_FALSE(restored.chunk_matches(chunk)) << "an IR assigned since the restore";
+  ASSERT_EQ(restored.restore_chunk(chunk), AAX_SUCCESS);
+  EXPECT_TRUE(restored.chunk_matches(chunk));
+}
+
+TEST(HostState, BothChunkIdsServedOthersRefused) {
+  initialised_parameters p;
+  for (AAX_CTypeID id : {chunk_id_all, chunk_id_elck}) {
+    uint32_t size = 7;
+    p->GetChunkSize(id, &size);
+    EXPECT_EQ(size, 142656u);
+  }
+  AAX_CTypeID const other = fourcc("QlWv");
+  uint32_t size = 7;
+  p->GetChunkSize(other, &size);
+  EXPECT_EQ(size, 7u);
+  std::vector<unsigned char> untouched(AAX_ChunkBytes(142656), 0xAA);
+  p->GetChunk(other, reinterpret_cast<AAX_SPlugInChunk*>(untouched.data()));
+  EXPECT_EQ(untouched, std::vector<unsigned char>(untouched.size(), 0xAA));
+
+  // A chunk of another bank: loaded under either served id, refused under any other.
+  initialised_parameters source;
+  int32_t const program = 3;
+  source->SetCustomData(block_program_index, 4, &program);
+  std::vector<unsigned char> const chunk = chunk_of(*source, chunk_id_all);
+  p.clear();
+  p->SetChunk(other, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data()));
+  EXPECT_EQ(published_bank(*p)->at(0).program_index, 0);
+  EXPECT_EQ(raised_flags(take_flags(*p)), (std::vector<int>{flag_programs_changed, flag_buffer_silence}))
+      << "only the toggles are re-set";
+  EXPECT_FALSE(matches(*p, chunk));
+
+  p->SetChunk(chunk_id_all, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data()));
+  EXPECT_EQ(published_bank(*p)->at(0).program_index, 3);
+  std::vector<int> all_but_tempo;
+  for (int f = 0; f < pending_flag_count; ++f)
+    if (f != flag_tempo) all_but_tempo.push_back(f);
+  EXPECT_EQ(raised_flags(take_flags(*p)), all_but_tempo);
+  uint8_t refresh = 0;
+  uint32_t reported = 0;
+  p->GetCustomData(block_gui_refresh, 1, &refresh, &reported);
+  EXPECT_EQ(refresh, 1);
+  EXPECT_TRUE(matches(*p, chunk));
+}
+
+TEST(HostState, FxbBanksThroughDataBlocks) {
+  initialised_parameters p;
+  testing_support::temp_folder folder;
+  auto stored = std::make_unique<program_bank>();
+  set_program_name((*stored)[3], "Three");
+  (*stored)[3].ir2_tail_length = 0.6f;
+  std::string const good = folder.path() + "/bank.fxb";
+  ASSERT_TRUE(write_fxb_file(good, *stored));
+  std::string const cut = folder.path() + "/cut.fxb";
+  fs::copy_file(good, cut);
+  fs::resize_file(cut, fxb_file_bytes - 10);
+
+  int32_t const program = 7;
+  p->SetCustomData(block_program_index, 4, &program);
+  set_path(*p, block_ir1a_path, "/z.wav");
+  std::vector<unsigned char> const before = chunk_of(*p);
+  EXPECT_FALSE(matches(*p, before)) << "an IR was assigned";
+  p.clear();
+
+  for (AAX_CTypeID block : {block_fxb_load_with_program_load, block_fxb_load}) {
+    set_path(*p, static_cast<int>(block), cut);
+    EXPECT_EQ(chunk_of(*p), before) << "a refused file changes nothing";
+    EXPECT_FALSE(matches(*p, before)) << "and leaves the IR-assigned state";
+  }
+  take_flags(*p);
+
+  set_path(*p, block_fxb_load, good);
+  auto const bank = published_bank(*p);
+  EXPECT_EQ(program_name_text(bank->at(3)), "Three");
+  EXPECT_EQ(bank->at(3).ir2_tail_length, 0.6f);
+  EXPECT_EQ(bank->at(0).program_index, 0) << "the loaded bank plays from its first program";
+  std::vector<int> flags = raised_flags(take_flags(*p));
+  EXPECT_EQ(flags.size(), 17u) << "a full recompute, so the engine takes the bank over";
+  EXPECT_TRUE(matches(*p, chunk_of(*p)));
+}
+
+TEST(HostState, LostFilesRepairedAsABankEnters) {
+  std::vector<unsigned char> chunk;
+  {
+    initialised_parameters source;
+    set_path(*source, block_ir1a_path, "/Old/Hall/a.wav");
+    set_path(*source, 15, "/Old/Hall/missing.wav");
+    chunk = chunk_of(*source);
+  }
+  initialised_parameters p;
+  testing_support::temp_folder folder;
+  std::string const moved = make_file(folder.path() + "/New/Hall/a.wav");
+  set_path(*p, block_ir2b_path, make_file(folder.path() + "/New/Hall/b.wav"));  // a recent folder
+
+  struct case_ {
+    uint8_t editor_open;
+    int answer;
+    std::size_t questions;
+    char const* closing;
+  } const cases[] = {
+      {0, 1, 1, "the next time the relevant Halvane window is visible? To satisfy the lost files you will likely need to open any Halvane instance's editors to check for missing files."},
+      {1, 1, 1, "any subsequently missing file(s)?"},
+      {1, 0, 1, "any subsequently missing file(s)?"},
+      {1, 1, 0, nullptr},  // declined before: no more questions
+  };
+  for (auto const& c : cases) {
+    EditorGuiState state = p->gui_state();
+    state.open = c.editor_open;
+    p->SetCustomData(block_gui_state, sizeof state, &state);
+    p.boxes.answer_next(c.answer);
+    std::size_t const asked = p.boxes.boxes().size();
+    p->SetChunk(chunk_id_elck, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data()));
+    auto const bank = published_bank(*p);
+    EXPECT_EQ(program_path_text(bank->at(0).ir1a_path), moved);
+    EXPECT_EQ(program_path_text(bank->at(0).ir1b_path), "/Old/Hall/missing.wav");
+    ASSERT_EQ(p.boxes.boxes().size(), asked + c.questions);
+    if (c.closing) {
+      std::string const text = p.boxes.boxes().back().text;
+      EXPECT_NE(text.find("\n\nFile IR1b: /Old/Hall/missing.wav"), std::string::npos);
+      EXPECT_EQ(text.substr(text.size() - std::strlen(c.closing)), c.closing);
+    }
+  }
+  uint8_t locate = 0;
+  uint32_t reported = 0;
+  p->GetCustomData(block_locate_lost_files, 1, &locate, &reported);
+  EXPECT_EQ(locate, 1) << "a Yes asks the editor to locate the files";
+}
+
+// Every item of the six menus on a program whose words all differ from their defaults: whatever word changed,
+// the flags its parameter's change classes name are raised (a full IR recompute also does a partial one).
+TEST(HostState, PageMenusRaiseTheFlagsOfEveryChangedWord) {
+  initialised_parameters p;
+  auto bank = std::make_unique<program_bank>();
+  for (program_word_info const& info : program_words)
+    if (info.word < 741 && !info.is_int)
+      set_word_bits((*bank)[0], info.word, std::bit_cast<uint32_t>(static_cast<float>(info.word % 89) / 97.0f));
+  (*bank)[0].ir2_toggle = 1.0f;
+  for (page_menu menu : {page_menu::ir1, page_menu::ir2, page_menu::chorus, page_menu::delay, page_menu::post_eq,
+                         page_menu::mixer}) {
+    int const count = static_cast<int>(page_menu_items(menu).size());
+    for (int item = 0; item < count; ++item) {
+      std::string const where = "block " + std::to_string(page_menu_block(menu)) + " item " + std::to_string(item);
+      p->SetCustomData(block_bank, bank_bytes, bank->data());
+      p.clear();
+      p->SetCustomData(static_cast<AAX_CTypeID>(page_menu_block(menu)), 4, &item);
+      auto const after = published_bank(*p);
+      pending_flag_block const flags = take_flags(*p);
+      for (program_word_info const& info : program_words) {
+        if (info.parameter < 0 || word_bits((*bank)[0], info.word) == word_bits(after->at(0), info.word)) continue;
+        EXPECT_TRUE(flags.flag[flag_programs_changed]) << where;
+        for (change_class const& c : change_classes) {
+          if (!c.applies(info.name)) continue;
+          bool raised = flags.flag[c.flag] != 0;
+          if (c.flag == flag_ir1_partial) raised = raised || flags.flag[flag_ir1_full];
+          if (c.flag == flag_ir2_partial) raised = raised || flags.flag[flag_ir2_full];
+          EXPECT_TRUE(raised) << where << ": " << info.name << " changed, flag " << c.flag << " not raised";
+        }
+      }
+      uint8_t refresh = 0;
+      uint32_t reported = 0;
+      p->GetCustomData(block_gui_refresh, 1, &refresh, &reported);
+      EXPECT_EQ(refresh, 1) << where;
+    }
+  }
+}
+
+}  // namespace

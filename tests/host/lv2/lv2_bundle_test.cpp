@@ -1,0 +1,218 @@
+// The LV2 bundle loaded the way a host loads it (liblilv, LV2_PATH at the build folder): the three plug-ins
+// with their ports, and a render through the bundle that matches the render program's for the same settings.
+#include <gtest/gtest.h>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/patch/patch.h>
+#include <lv2/urid/urid.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::temp_folder;
+
+constexpr char const* base_uri = "urn:com.quellwave.halvane:";
+
+// A plain URID map, as every host has one.
+struct urid_map {
+  std::vector<std::string> uris;
+  LV2_URID_Map map{this, &urid_map::lookup};
+  LV2_Feature feature{LV2_URID__map, &map};
+  static LV2_URID lookup(LV2_URID_Map_Handle self, char const* uri) {
+    auto& u = static_cast<urid_map*>(self)->uris;
+    for (std::size_t i = 0; i < u.size(); ++i)
+      if (u[i] == uri) return LV2_URID(i + 1);
+    u.emplace_back(uri);
+    return LV2_URID(u.size());
+  }
+};
+
+struct lilv_world_holder {
+  LilvWorld* world = nullptr;
+  lilv_world_holder() {
+    setenv("LV2_PATH", HALVANE_BUILD_DIR, 1);
+    world = lilv_world_new();
+    lilv_world_load_all(world);
+  }
+  ~lilv_world_holder() { lilv_world_free(world); }
+  LilvPort const* port(LilvPlugin const* p, char const* symbol) const {
+    LilvNode* s = lilv_new_string(world, symbol);
+    LilvPort const* found = lilv_plugin_get_port_by_symbol(p, s);
+    lilv_node_free(s);
+    return found;
+  }
+  LilvPlugin const* plugin(std::string const& suffix) const {
+    LilvNode* uri = lilv_new_uri(world, (std::string(base_uri) + suffix).c_str());
+    LilvPlugin const* p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    lilv_node_free(uri);
+    return p;
+  }
+};
+
+TEST(Lv2Bundle, OffersThreePlugInsWithTheirPorts) {
+  lilv_world_holder w;
+  struct row {
+    char const* suffix;
+    uint32_t audio_in, audio_out;
+  } const rows[] = {{"mono", 1, 1}, {"mono-stereo", 1, 2}, {"stereo", 2, 2}};
+  LilvNode* audio = lilv_new_uri(w.world, LV2_CORE__AudioPort);
+  LilvNode* input = lilv_new_uri(w.world, LV2_CORE__InputPort);
+  LilvNode* control = lilv_new_uri(w.world, LV2_CORE__ControlPort);
+  LilvNode* toggled = lilv_new_uri(w.world, LV2_CORE__toggled);
+  LilvNode* enabled = lilv_new_uri(w.world, LV2_CORE__enabled);
+  LilvNode* optional = lilv_new_uri(w.world, LV2_CORE__connectionOptional);
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.suffix);
+    LilvPlugin const* p = w.plugin(r.suffix);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(lilv_plugin_verify(p));
+    // Audio, 366 parameters, enabled, two meters, latency, the optional control atom port.
+    uint32_t const ports = lilv_plugin_get_num_ports(p);
+    EXPECT_EQ(ports, r.audio_in + r.audio_out + 366 + 1 + 2 + 1 + 1);
+    EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, audio, input, nullptr), r.audio_in);
+    EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, control, input, nullptr), 367u);
+    EXPECT_TRUE(lilv_plugin_has_latency(p));
+    LilvPort const* toggle = w.port(p, "ir1_toggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(lilv_port_has_property(p, toggle, toggled));
+    EXPECT_NE(lilv_plugin_get_port_by_designation(p, input, enabled), nullptr);
+    LilvPort const* atom = w.port(p, "control");
+    ASSERT_NE(atom, nullptr);
+    EXPECT_TRUE(lilv_port_has_property(p, atom, optional));
+  }
+  for (LilvNode* n : {audio, input, control, toggled, enabled, optional}) lilv_node_free(n);
+}
+
+std::vector<float> read_mono(std::string const& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f || info.channels != 1) return {};
+  std::vector<float> v(static_cast<std::size_t>(info.frames));
+  sf_readf_float(f, v.data(), info.frames);
+  sf_close(f);
+  return v;
+}
+
+void write_mono(std::string const& path, std::vector<float> const& v, int rate) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  sf_writef_float(f, v.data(), static_cast<sf_count_t>(v.size()));
+  sf_close(f);
+}
+
+// An atom sequence buffer for the control port: empty, or one patch:Set of a file property per path.
+struct control_sequence {
+  std::vector<uint64_t> storage = std::vector<uint64_t>(1024);
+  LV2_Atom_Sequence* seq() { return reinterpret_cast<LV2_Atom_Sequence*>(storage.data()); }
+  void fill(urid_map& m, std::vector<std::pair<std::string, std::string>> const& files) {
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &m.map);
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(storage.data()), storage.size() * 8);
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_sequence_head(&forge, &frame, 0);
+    for (auto const& [key, path] : files) {
+      lv2_atom_forge_frame_time(&forge, 0);
+      LV2_Atom_Forge_Frame object;
+      lv2_atom_forge_object(&forge, &object, 0, urid_map::lookup(&m, LV2_PATCH__Set));
+      lv2_atom_forge_key(&forge, urid_map::lookup(&m, LV2_PATCH__property));
+      lv2_atom_forge_urid(&forge, urid_map::lookup(&m, (std::string(base_uri) + key).c_str()));
+      lv2_atom_forge_key(&forge, urid_map::lookup(&m, LV2_PATCH__value));
+      lv2_atom_forge_path(&forge, path.c_str(), uint32_t(path.size()));
+      lv2_atom_forge_pop(&forge, &object);
+    }
+    lv2_atom_forge_pop(&forge, &frame);
+  }
+};
+
+// The same settings through the bundle (as a host) and through the render program: the same reverb. The two
+// instances draw their convolvers' stagger apart (only the render fixes it), so samples agree to rounding.
+TEST(Lv2Bundle, RendersWhatTheRenderProgramRenders) {
+  temp_folder dir;
+  testing_support::scoped_environment env;
+  env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
+  constexpr int rate = 44100;
+  auto const x = testing_support::noise(6000, 21);
+  auto const h = testing_support::noise(3000, 22);
+  std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", out = dir.path() + "/out.wav";
+  write_mono(in, x, rate);
+  write_mono(ir, h, rate);
+  std::map<std::string, float> const settings = {
+      {"master_mix", 1.0f}, {"ir1_normalise", 0.0f}, {"ir1_gain", 0.560206f}, {"ir1_toggle", 1.0f}, {"ir2_toggle", 0.0f}};
+
+  std::string command = std::string("'") + HALVANE_RENDER_PATH + "' '" + in + "' '" + ir + "' '" + out + "'";
+  for (auto const& [id, v] : settings) command += " " + id + "=" + std::to_string(v);
+  ASSERT_EQ(std::system((command + " > /dev/null").c_str()), 0) << command;
+  std::vector<float> const want = read_mono(out);
+  ASSERT_GT(want.size(), x.size());
+
+  lilv_world_holder w;
+  LilvPlugin const* p = w.plugin("mono");
+  ASSERT_NE(p, nullptr);
+  urid_map m;
+  LV2_Feature const* features[] = {&m.feature, nullptr};
+  LilvInstance* instance = lilv_plugin_instantiate(p, rate, features);
+  ASSERT_NE(instance, nullptr);
+  uint32_t const ports = lilv_plugin_get_num_ports(p);
+  std::vector<float> values(ports, 0.0f), mins(ports), maxs(ports), defaults(ports);
+  lilv_plugin_get_port_ranges_float(p, mins.data(), maxs.data(), defaults.data());
+  for (uint32_t i = 0; i < ports; ++i)
+    if (!std::isnan(defaults[i])) values[i] = defaults[i];
+  auto index = [&](char const* symbol) {
+    LilvPort const* port = w.port(p, symbol);
+    return port ? lilv_port_get_index(p, port) : UINT32_MAX;
+  };
+  for (auto const& [id, v] : settings) values[index(id.c_str())] = v;
+  for (uint32_t i = 0; i < ports; ++i) lilv_instance_connect_port(instance, i, &values[i]);
+  constexpr uint32_t block = 256;
+  std::vector<float> in_block(block), out_block(block);
+  lilv_instance_connect_port(instance, index("in"), in_block.data());
+  lilv_instance_connect_port(instance, index("out"), out_block.data());
+  control_sequence files, empty;
+  files.fill(m, {{"ir1_file_a", ir}, {"ir2_file_a", ir}});
+  empty.fill(m, {});
+  lilv_instance_connect_port(instance, index("control"), files.seq());
+
+  // The file choice arrives in a run; the next activation waits until the plug-in has taken it in.
+  lilv_instance_activate(instance);
+  lilv_instance_run(instance, 0);
+  lilv_instance_connect_port(instance, index("control"), empty.seq());
+  lilv_instance_deactivate(instance);
+  lilv_instance_activate(instance);
+
+  std::vector<float> got;
+  int latency = -1;
+  for (std::size_t pos = 0; got.size() < want.size() + 8192; pos += block) {
+    for (uint32_t i = 0; i < block; ++i) in_block[i] = pos + i < x.size() ? x[pos + i] : 0.0f;
+    lilv_instance_run(instance, block);
+    latency = static_cast<int>(values[index("latency")]);
+    got.insert(got.end(), out_block.begin(), out_block.end());
+  }
+  lilv_instance_deactivate(instance);
+  lilv_instance_free(instance);
+
+  ASSERT_GE(latency, 0);
+  double peak = 0, worst = 0;
+  for (float v : want) peak = std::max(peak, double(std::fabs(v)));
+  ASSERT_GT(peak, 0.0);
+  for (std::size_t i = 0; i < want.size(); ++i) worst = std::max(worst, double(std::fabs(got[i + latency] - want[i])));
+  EXPECT_LT(worst / peak, 1e-4) << "latency " << latency;
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+#include "tools/render/audio_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "tools/render/interrupts.h"
+
+namespace render {
+
+namespace {
+
+std::string system_error(int error) { return std::strerror(error); }
+
+std::string folder_of(std::string const& path) {
+  std::size_t const slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string temporary_folder() {
+  char const* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+// Writes all of `n` bytes, going on after a partial write; false on failure (errno set).
+bool write_all(int fd, char const* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t const done = ::write(fd, data, n);
+    if (done < 0) {
+      if (errno == EINTR && !interrupt_requested()) continue;
+      return false;
+    }
+    data += done;
+    n -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+void level_meter::add(float const* const* channels, int channel_count, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    for (int c = 0; c < channel_count; ++c) {
+      float const v = channels[c][i];
+      if (std::isfinite(v)) {
+        peak = std::max(peak, std::fabs(v));
+      } else if (non_finite++ == 0) {
+        first_non_finite = frames + i;
+      }
+    }
+  frames += n;
+}
+
+std::string level_text(level_meter const& m) {
+  char text[96];
+  if (m.non_finite > 0)
+    std::snprintf(text, sizeof text, "not finite (%llu samples NaN or infinite)",
+                  static_cast<unsigned long long>(m.non_finite));
+  else if (m.peak > 0.0f)
+    std::snprintf(text, sizeof text, "%.3f (%.1f dBFS)", m.peak, 20.0 * std::log10(m.peak));
+  else
+    std::snprintf(text, sizeof text, "0 (silent)");
+  return text;
+}
+
+// ---- input ----
+
+file_source::file_source(std::string const& path) : path_(path) {
+  if (access(path.c_str(), F_OK) != 0) throw std::runtime_error("File not found: " + path);
+  file_ = sf_open(path.c_str(), SFM_READ, &info_);
+  if (!file_) throw std::runtime_error("Cannot read " + path + ": " + sf_strerror(nullptr));
+  if (info_.channels < 1 || info_.samplerate < 1) {
+    sf_close(file_);
+    throw std::runtime_error("Unsupported audio file " + path);
+  }
+  if (info_.frames == 0) {
+    sf_close(file_);
+    throw std::runtime_error("The input is empty: " + path);
+  }
+}
+
+file_source::~file_source() { sf_close(file_); }
+
+std::size_t file_source::read(float* const* channels, std::size_t n) {
+  std::size_t const count = static_cast<std::size_t>(info_.channels);
+  interleaved_.resize(n * count);
+  sf_count_t const got = sf_readf_float(file_, interleaved_.data(), static_cast<sf_count_t>(n));
+  if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR)
+    throw std::runtime_error("Cannot read samples of " + path_ + ": " + sf_strerror(file_));
+  std::size_t const frames = static_cast<std::size_t>(got);
+  for (std::size_t i = 0; i < frames; ++i)
+    for (std::size_t c = 0; c < count; ++c) {
+      float const v = interleaved_[i * count + c];
+      channels[c][i] = std::isfinite(v) ? v : 0.0f;
+    }
+  return frames;
+}
+
+std::uint64_t file_source::expected_frames() const {
+  return info_.frames > 0 && info_.frames < SF_COUNT_MAX ? static_cast<std::uint64_t>(info_.frames) : 0;
+}
+
+// ---- output ----
+
+output_file::output_file(std::string path, int sample_rate, int channels, std::uint64_t expected_frames,
+                         std::string const& input_path)
+    : path_(std::move(path)), channels_(channels) {
+  struct stat out{};
+  if (stat(path_.c_str(), &out) == 0) {
+    if (S_ISDIR(out.st_mode)) throw std::runtime_error("The output is a folder: " + path_);
+    struct stat in{};
+    if (!input_path.empty() && stat(input_path.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino)
+      throw std::runtime_error("The output is the input file: " + path_ + " (give another output name)");
+    special_ = !S_ISREG(out.st_mode);
+  } else if (errno != ENOENT) {
+    throw std::runtime_error("Cannot write " + path_ + ": " + system_error(errno));
+  }
+
+  // mkstemp makes the file with O_CREAT | O_EXCL under a name nobody else holds.
+  std::string const folder = special_ ? temporary_folder() : folder_of(path_);
+  std::string pattern = special_ ? folder + "/halvane-render-XXXXXX.part" : path_ + ".XXXXXX.part";
+  int const fd = mkstemps(pattern.data(), 5);
+  if (fd < 0) {
+    int const error = errno;
+    throw std::runtime_error("Cannot write " + path_ + ": no file can be made in the folder " + folder + ": " +
+                             system_error(error));
+  }
+  temp_ = pattern;
+  fd_ = fd;
+  // A new file gets the permissions any program's new file gets; mkstemp's are private.
+  mode_t const mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+
+  // A WAV file holds at most 4 GiB: a render that may outgrow it (the input and up to a minute of tail) is RF64.
+  double const most_bytes = (static_cast<double>(expected_frames) + 60.0 * sample_rate) * channels * sizeof(float);
+  SF_INFO info{};
+  info.samplerate = sample_rate;
+  info.channels = channels;
+  info.format = (most_bytes < 4294967295.0 - 65536.0 ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_FLOAT;
+  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  if (!file_) {
+    std::string const why = sf_strerror(nullptr);
+    discard();
+    throw std::runtime_error("Cannot write " + path_ + ": " + why);
+  }
+  // The peak chunk carries a time stamp: without it the same render writes the same bytes.
+  sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+}
+
+output_file::~output_file() { discard(); }
+
+void output_file::discard() {
+  if (file_) sf_close(file_);
+  file_ = nullptr;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+}
+
+void output_file::write(float const* const* channels, std::size_t n) {
+  level_.add(channels, channels_, n);
+  if (write_failed_) return;
+  std::size_t const count = static_cast<std::size_t>(channels_);
+  interleaved_.resize(n * count);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t c = 0; c < count; ++c) interleaved_[i * count + c] = channels[c][i];
+  if (sf_writef_float(file_, interleaved_.data(), static_cast<sf_count_t>(n)) != static_cast<sf_count_t>(n))
+    write_failed_ = true;  // reported by commit, with libsndfile's reason
+}
+
+void output_file::commit() {
+  if (level_.non_finite > 0) {
+    discard();
+    throw std::runtime_error("The render went wrong: " + std::to_string(level_.non_finite) +
+                             " output samples are not finite numbers (NaN or infinity), the first at frame " +
+                             std::to_string(level_.first_non_finite) + "; " + path_ + " was left as it was");
+  }
+  std::string const why = write_failed_ ? sf_strerror(file_) : std::string();
+  // sf_close writes the header's final sizes; all of it must be on disk before the rename makes it the output.
+  int closed = sf_close(file_);
+  file_ = nullptr;
+  if (closed == 0 && fsync(fd_) != 0) closed = -1;
+  if (close(fd_) != 0) closed = -1;
+  fd_ = -1;
+  if (write_failed_ || closed != 0) {
+    discard();
+    throw std::runtime_error("Cannot write " + path_ + (why.empty() ? std::string() : ": " + why));
+  }
+  if (special_) {
+    copy_into_special_file();
+    discard();
+    return;
+  }
+  if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    int const error = errno;
+    discard();
+    throw std::runtime_error("Cannot write " + path_ + ": " + system_error(error));
+  }
+  temp_.clear();
+}
+
+void output_file::copy_into_special_file() {
+  int const from = open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+  // No O_CREAT: the special file is written as it is, never replaced. A FIFO waits here for its reader.
+  int to = -1;
+  while (from >= 0 && (to = open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR &&
+         !interrupt_requested()) {
+  }
+  int error = from < 0 || to < 0 ? errno : 0;
+  std::vector<char> buffer(1 << 16);
+  while (error == 0) {
+    ssize_t const got = ::read(from, buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR && !interrupt_requested()) continue;
+      error = errno;
+    } else if (!write_all(to, buffer.data(), static_cast<std::size_t>(got))) {
+      error = errno;
+    }
+  }
+  if (from >= 0) close(from);
+  if (to >= 0 && close(to) != 0 && error == 0) error = errno;
+  throw_if_interrupted();
+  if (error != 0) throw std::runtime_error("Cannot write " + path_ + ": " + system_error(error));
+}
+
+}  // namespace render

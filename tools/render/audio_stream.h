@@ -1,0 +1,105 @@
+// Audio in and out of the render program, block by block (libsndfile): memory stays the same whatever the length.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace render {
+
+// Peak of the samples seen, with the samples that are not finite counted apart.
+struct level_meter {
+  float peak = 0.0f;            // largest magnitude of the finite samples
+  std::uint64_t non_finite = 0; // NaN and infinite samples
+  std::uint64_t first_non_finite = 0;  // frame of the first of them
+  std::uint64_t frames = 0;     // frames seen
+
+  void add(float const* const* channels, int channel_count, std::size_t n);
+};
+
+// Peak as text: "0.501 (-6.0 dBFS)", "0 (silent)", or the count of samples that are not finite.
+std::string level_text(level_meter const& m);
+
+// Where the render's input comes from, read in order.
+class audio_source {
+ public:
+  virtual ~audio_source() = default;
+  virtual int sample_rate() const = 0;
+  virtual int channels() const = 0;
+  // Fills up to n frames of each channel; returns the frames given, 0 once the source is exhausted.
+  virtual std::size_t read(float* const* channels, std::size_t n) = 0;
+  // Frames the source holds, for the progress display; 0 when not known in advance.
+  virtual std::uint64_t expected_frames() const = 0;
+  virtual std::string name() const = 0;
+};
+
+// An audio file. Samples that are not finite numbers read as 0.
+class file_source final : public audio_source {
+ public:
+  explicit file_source(std::string const& path);  // throws std::runtime_error naming the file
+  ~file_source() override;
+  file_source(file_source const&) = delete;
+  file_source& operator=(file_source const&) = delete;
+
+  int sample_rate() const override { return info_.samplerate; }
+  int channels() const override { return info_.channels; }
+  std::size_t read(float* const* channels, std::size_t n) override;
+  std::uint64_t expected_frames() const override;
+  std::string name() const override { return path_; }
+
+ private:
+  std::string path_;
+  SF_INFO info_{};
+  SNDFILE* file_ = nullptr;
+  std::vector<float> interleaved_;  // one block, reused
+};
+
+// Where the rendered audio goes, written in order.
+class audio_sink {
+ public:
+  virtual ~audio_sink() = default;
+  virtual void write(float const* const* channels, std::size_t n) = 0;
+};
+
+// The output file: 32-bit float WAV (RF64 when the render may outgrow the 4 GiB a WAV file can hold).
+//
+// The render goes to a temporary file of a unique name, made exclusively (so a link planted in a shared folder is
+// never followed); commit() makes it the output. A regular output (or a new one) is replaced by rename, so it is
+// either the whole new render or left as it was; a special file given as output (a device, a FIFO) is written in
+// place at commit, never replaced. Without commit the temporary file is removed.
+class output_file final : public audio_sink {
+ public:
+  // `expected_frames` (0: not known) chooses the format. Throws std::runtime_error when the output cannot be
+  // written: a folder, the input file itself (same device and inode as `input_path`), a folder where no file can
+  // be made.
+  output_file(std::string path, int sample_rate, int channels, std::uint64_t expected_frames,
+              std::string const& input_path);
+  ~output_file() override;
+  output_file(output_file const&) = delete;
+  output_file& operator=(output_file const&) = delete;
+
+  void write(float const* const* channels, std::size_t n) override;
+  // Refuses (throws, the output left as it was) when a sample written is not finite or a write failed.
+  void commit();
+  level_meter const& level() const { return level_; }
+  std::string const& path() const { return path_; }
+
+ private:
+  void discard();
+  void copy_into_special_file();
+
+  std::string path_;
+  std::string temp_;            // the temporary file while it exists
+  bool special_ = false;        // the output is a device or FIFO: written in place at commit
+  int channels_ = 0;
+  int fd_ = -1;                 // the temporary file, open while rendering
+  SNDFILE* file_ = nullptr;
+  bool write_failed_ = false;
+  level_meter level_;
+  std::vector<float> interleaved_;  // one block, reused
+};
+
+}  // namespace render

@@ -1,0 +1,351 @@
+#include "tools/render/engine_render.h"
+
+#include <sndfile.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/ir/ir_loader.h"
+#include "engine/ir/tir_file.h"
+#include "engine/core/vst_plugin.h"
+#include "host/engine_state_block.h"
+#include "host/lv2/plugin_settled.h"
+#include "host/parameter_table.h"
+#include "host/rodazavo_algorithm.h"
+#include "kits/aax/host_core/parameter_list.h"
+#include "kits/aax/host_core/plugin_instance.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
+#include "platform/typed_settings.h"
+#include "tools/render/interrupts.h"
+#include "tools/render/program_setup.h"
+
+namespace render {
+
+namespace {
+
+constexpr int ir_wait_seconds = 600;
+// Host rates the engine runs at: its choruses take 10 kHz to 192 kHz.
+constexpr int lowest_rate = 10000, highest_rate = 192000;
+
+void check_audio_file(std::string const& path) {
+  if (access(path.c_str(), F_OK) != 0) throw std::runtime_error("File not found: " + path);
+  if (is_stacked(path)) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw std::runtime_error("Cannot read " + path);
+    unsigned char header[tir_header_bytes] = {};
+    std::size_t const got = std::fread(header, 1, sizeof header, f);
+    std::fseek(f, 0, SEEK_END);
+    long const size = std::ftell(f);
+    std::fclose(f);
+    tir_header h;
+    tir_result const r = got == sizeof header ? parse_tir_header(header, size, h) : tir_result::missing_or_small;
+    if (r != tir_result::ok) throw std::runtime_error("Cannot read " + path + ": " + tir_result_text(r));
+    return;
+  }
+  SF_INFO info{};
+  SNDFILE* handle = nullptr;
+  virtual_file image;
+  if (check_filename_extension(path.c_str(), ".wir")) {
+    if (populate_wir_sndfile_stats(path.c_str(), &info, handle, &image) != wir_ok || !handle)
+      throw std::runtime_error("Cannot read " + path + ": not a readable \".wir\" file");
+  } else {
+    handle = sf_open(path.c_str(), SFM_READ, &info);
+    if (!handle) throw std::runtime_error("Cannot read " + path + ": " + sf_strerror(nullptr));
+  }
+  sf_close(handle);
+  if (info.channels != 1 && info.channels != 2 && info.channels != 4)
+    throw std::runtime_error("Unsupported impulse response " + path + ": only mono, stereo and quad files are played");
+  if (info.samplerate < 8000 || info.samplerate > 200000 || info.frames < 1)
+    throw std::runtime_error("Unsupported impulse response " + path + ": bad sample rate or length");
+}
+
+// A Preferences folder of the program's own for the time it runs, so the latency setting of a render never
+// changes the user's machine-wide settings.
+class private_preferences {
+ public:
+  private_preferences() {
+    char const* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/halvane-render-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("Cannot make a temporary settings folder in " + pattern);
+    folder_ = pattern;
+    if (char const* old = std::getenv("HALVANE_PREFERENCES_DIR")) saved_ = old, had_ = true;
+    setenv("HALVANE_PREFERENCES_DIR", folder_.c_str(), 1);
+  }
+  ~private_preferences() {
+    if (had_)
+      setenv("HALVANE_PREFERENCES_DIR", saved_.c_str(), 1);
+    else
+      unsetenv("HALVANE_PREFERENCES_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  private_preferences(private_preferences const&) = delete;
+  private_preferences& operator=(private_preferences const&) = delete;
+
+ private:
+  std::string folder_, saved_;
+  bool had_ = false;
+};
+
+// Collects the engine's message boxes: for a render every one of them is an error.
+class box_collector {
+ public:
+  box_collector() { set_message_box_provider(&collect, this); }
+  ~box_collector() { set_message_box_provider(nullptr, nullptr); }
+  box_collector(box_collector const&) = delete;
+  box_collector& operator=(box_collector const&) = delete;
+  std::string first() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return texts_.empty() ? std::string() : texts_.front();
+  }
+
+ private:
+  static int collect(void* self, char const* text, char const*, int) {
+    auto* me = static_cast<box_collector*>(self);
+    std::lock_guard<std::mutex> hold(me->mutex_);
+    me->texts_.emplace_back(text ? text : "");
+    return 0;
+  }
+  std::mutex mutex_;
+  std::vector<std::string> texts_;
+};
+
+constexpr int stagger_seed = 1234;  // offline renders fix the convolvers' stagger draw
+
+// Data blocks of the plug-in that the render uses as the editor does.
+constexpr AAX_CTypeID block_state = 0, block_bank = 3;
+constexpr AAX_CFieldIndex private_field = 11;
+
+// The plug-in's description: GetEffectDescriptions run once against the host core's collection.
+aax_host::effect_description const& described_effect() {
+  static auto const described = aax_host::describe(&GetEffectDescriptions);
+  auto const problems = described.collection->check();
+  if (described.result != AAX_SUCCESS || !problems.empty())
+    throw std::runtime_error("The plug-in's description cannot be used" +
+                             (problems.empty() ? std::string() : ": " + problems.front()));
+  return described.collection->effects().front();
+}
+
+bool is_host_parameter(std::string const& id) {
+  parameter_row const* row = find_parameter(id);
+  return row && row->position >= 0;
+}
+
+// The chosen program in every record of a bank, handed over as a whole bank (the road of a bank from the
+// editor). IR2 is off but is rebuilt with every full recompute: it gets IR1's source, so that it has something
+// to load and reports no missing file.
+void hand_over(aax_host::plugin_instance& plugin, VST_Plugin_Program program) {
+  program.ir2_type = program.ir1_type;
+  std::memcpy(program.ir2a_path, program.ir1a_path, sizeof program.ir2a_path);
+  std::memcpy(program.ir2b_path, program.ir1b_path, sizeof program.ir2b_path);
+  auto bank = std::make_unique<program_bank>();
+  for (auto& p : *bank) copy_program(p, program);
+  (*bank)[0].program_index = 0;
+  plugin.with_parameters([&](AAX_IEffectParameters& p) { return p.SetCustomData(block_bank, sizeof *bank, bank->data()); });
+}
+
+// The command line's settings that are host parameters, as host parameter changes (after the bank).
+void automate(aax_host::plugin_instance& plugin, options const& o) {
+  for (auto const& [id, text] : o.fields)
+    if (is_host_parameter(id) && plugin.set_parameter(id, std::strtod(text.c_str(), nullptr)) != AAX_SUCCESS)
+      throw usage_error("the plug-in refused " + id + "=" + text);
+}
+
+EngineStateBlock engine_state(aax_host::plugin_instance& plugin) {
+  auto state = std::make_unique<EngineStateBlock>();
+  uint32_t written = 0;
+  plugin.with_parameters([&](AAX_IEffectParameters& p) {
+    return p.GetCustomData(block_state, sizeof(EngineStateBlock), state.get(), &written);
+  });
+  if (written != sizeof(EngineStateBlock)) throw std::runtime_error("The reverb engine published no state");
+  return *state;
+}
+
+// What a parameter's value means, where the parameter table says more than its range.
+std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
+  std::string text;
+  if (p.steps == 2) text = "0 = Off, 1 = On";
+  else if (row && row->word < 0) text = "selects program trunc(48 x value) + 1 when above 0.001";
+  else text = "0 .. 1";
+  if (p.id == "master_mix") text += "; 1 = 100 % wet";
+  if (p.id == "ir1_topology" || p.id == "ir2_topology")
+    text += "; 0 Parallel Stereo, 0.3 .. 0.6 True Stereo, 0.6 .. 1 Mono - Stereo, 1 Tressel IR";
+  if (row && row->program0) text += "; kept in program 0 for the whole bank";
+  return text;
+}
+
+}  // namespace
+
+void check_impulse_files(options const& o) {
+  if (!o.impulse.empty()) check_audio_file(o.impulse);
+  if (!o.impulse_b.empty()) {
+    check_audio_file(o.impulse_b);
+    if (is_stacked(o.impulse_b) || is_stacked(o.impulse))
+      throw usage_error("a stacked \".tir\" file is one IR set, not half of a pair");
+  }
+}
+
+void check_input(audio_source const& in) {
+  int const channels = in.channels();
+  if (channels < 1 || channels > 2)
+    throw std::runtime_error("Unsupported input " + in.name() + ": " + std::to_string(channels) +
+                             " channels (mono or stereo only)");
+  int const rate = in.sample_rate();
+  if (rate < lowest_rate || rate > highest_rate)
+    throw std::runtime_error("Unsupported sample rate of " + in.name() + ": " + std::to_string(rate) +
+                             " Hz; the engine runs at " + std::to_string(lowest_rate) + " Hz to " +
+                             std::to_string(highest_rate) + " Hz");
+}
+
+void render_with_engine(options const& o, audio_source& in, audio_sink& out, render_report& report) {
+  check_input(in);
+  int const channels = in.channels();
+  render_program const chosen = make_program(o);
+  VST_Plugin_Program const& program = chosen.record;
+  report.impulse = chosen.impulse;
+  report.topology = chosen.topology;
+
+  private_preferences preferences;
+  box_collector boxes;
+  std::string const defaults = shipped_settings_file_path();
+  if (access(defaults.c_str(), R_OK) != 0)
+    throw std::runtime_error("Cannot read the shipped settings defaults " + defaults + ": " + std::strerror(errno));
+  CheckPrefs();
+  if (o.latency >= 0 && !set_latency_in_registry(o.latency)) throw std::runtime_error("Cannot store the latency setting");
+  VST_Plugin::fixed_stagger_draw.store(stagger_seed);
+  aax_host::instance_options io;
+  io.input_stem = io.output_stem = channels == 1 ? AAX_eStemFormat_Mono : AAX_eStemFormat_Stereo;
+  io.sample_rate = static_cast<float>(in.sample_rate());
+  io.start_timer = false;  // the render runs the host timers itself, before its first block
+  std::unique_ptr<aax_host::plugin_instance> plugin;
+  {
+    signals_blocked on_this_thread_only;  // the engine's threads inherit the mask
+    plugin = std::make_unique<aax_host::plugin_instance>(described_effect(), io);
+  }
+  SRodaZavo_Private engine{};
+  plugin->read_private_data(private_field, 0, sizeof engine, &engine);
+  if (!engine.engine || !engine.engine->enabled.load()) {
+    std::string why = boxes.first();
+    // A settings failure here is a fault of the shipped defaults: name the file.
+    if (why.find("Preferences file error") != std::string::npos) why += "\n(settings from " + defaults + ")";
+    throw std::runtime_error("The reverb engine could not start at " + std::to_string(in.sample_rate()) + " Hz" +
+                             (why.empty() ? std::string() : ": " + why));
+  }
+  hand_over(*plugin, program);
+  automate(*plugin, o);
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ir_wait_seconds);
+  bool settled = false;
+  while (!settled) {
+    throw_if_interrupted();
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("The impulse response was not ready after " + std::to_string(ir_wait_seconds) + " s");
+    settled = plugin->wait_until(&halvane_plugin_settled, 200);
+  }
+  plugin->tick();  // publishes the settled engine's state
+  if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(why);
+  EngineStateBlock const state = engine_state(*plugin);
+  // The engine turns a stacked file down silently (its header was checked above, its blocks were not): a render
+  // of nothing must not pass for a success.
+  if (program.ir1_type == 0 && is_stacked(o.impulse) && state.ir_length_frames[0] <= 0) {
+    stacked_ir_request request;
+    request.channels = 36;
+    request.sample_rate = state.internal_rate;
+    request.user_resample_factor = static_cast<float>(plugin->parameter_value("ir1_user_resample_factor"));
+    stacked_ir_set unused;
+    tir_result const r = read_stacked_ir_file(o.impulse.c_str(), request, unused);
+    throw std::runtime_error("Cannot read " + o.impulse + ": " +
+                             (r == tir_result::ok ? "the stacked IR could not be prepared" : tir_result_text(r)));
+  }
+
+  int const rate_divider = state.internal_rate > 0 ? std::max(1, in.sample_rate() / state.internal_rate) : 1;
+  report.processing_rate = state.internal_rate;
+  report.ir_frames = state.ir_length_frames[0];
+  report.latency = state.zero_latency ? 0 : 2 * state.partition_size * rate_divider;
+  std::uint64_t tail = static_cast<std::uint64_t>(std::max(state.ir_length_frames[0], 0));
+  if (plugin->parameter_value("ir2_toggle") > 0.0) {
+    auto const tail2 = static_cast<std::uint64_t>(std::max(state.ir_length_frames[1], 0));
+    tail = plugin->parameter_value("ir1_ir2_chain") != 0.0 ? tail + tail2 : std::max(tail, tail2);
+  }
+  tail *= static_cast<std::uint64_t>(rate_divider);
+
+  // After the input: zeros for the tail and for the latency that the output leaves out at its start.
+  std::uint64_t flush = tail + static_cast<std::uint64_t>(report.latency);
+  std::uint64_t skip = static_cast<std::uint64_t>(report.latency);
+  std::uint64_t const expected = in.expected_frames();
+  std::uint64_t const total = expected + flush;
+  bool const show_progress = expected > 0 && total > static_cast<std::uint64_t>(in.sample_rate()) * 20;
+  int last_shown = -1;
+
+  std::size_t const block = static_cast<std::size_t>(o.block);
+  std::vector<float> ib[2] = {std::vector<float>(block), std::vector<float>(block)};
+  std::vector<float> ob[2] = {std::vector<float>(block), std::vector<float>(block)};
+  float* ip[2] = {ib[0].data(), ib[channels - 1].data()};
+  float* op[2] = {ob[0].data(), ob[1].data()};
+  float const* const* input = ip;
+  bool input_done = false;
+  for (std::uint64_t done = 0;; ) {
+    throw_if_interrupted();
+    std::size_t n = 0;
+    if (!input_done) {
+      n = in.read(ip, block);
+      input_done = n == 0;
+      report.input.add(ip, channels, n);
+    }
+    if (input_done) {
+      if (flush == 0) break;
+      n = static_cast<std::size_t>(std::min<std::uint64_t>(block, flush));
+      flush -= n;
+      for (int c = 0; c < channels; ++c) std::fill_n(ib[c].begin(), n, 0.0f);
+    }
+    plugin->process(input, op, static_cast<int32_t>(n));
+    std::size_t const from = static_cast<std::size_t>(std::min<std::uint64_t>(skip, n));
+    skip -= from;
+    if (from < n) {
+      float const* written[2] = {op[0] + from, op[1] + from};
+      out.write(written, n - from);
+    }
+    done += n;
+    int const percent = static_cast<int>(100.0 * static_cast<double>(std::min(done, total)) / static_cast<double>(total));
+    if (show_progress && percent / 5 != last_shown / 5) {
+      std::fprintf(stderr, "\rrendering: %3d%%", percent);
+      last_shown = percent;
+    }
+  }
+  if (show_progress) std::fprintf(stderr, "\n");
+  // An error the audio road met waits for the IR thread's next poll to be shown.
+  if (engine.engine->audio_error_pending.load()) throw std::runtime_error(engine.engine->audio_error_text);
+  plugin.reset();
+  if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(why);
+}
+
+}  // namespace render
+
+namespace render {
+
+void list_parameters(std::FILE* out) {
+  private_preferences preferences;
+  box_collector boxes;
+  CheckPrefs();
+  aax_host::parameter_list list(described_effect());
+  std::fprintf(out, "%-40s %-14s %-8s %s\n", "identifier", "name", "default", "value");
+  for (std::size_t i = 0; i < list.parameters().size(); ++i) {
+    aax_host::parameter_info const& p = list.parameters()[i];
+    if (list.has_bypass() && p.id == list.bypass_id()) continue;
+    std::fprintf(out, "%-40s %-14s %-8s %s\n", p.id.c_str(), p.name.c_str(),
+                 list.value_text(int(i), p.default_value).c_str(), meaning(p, find_parameter(p.id)).c_str());
+  }
+}
+
+}  // namespace render

@@ -1,0 +1,38 @@
+// Renders through the plug-in as a host runs it: the plug-in's description and an instance of the host core;
+// the program the command line makes enters as a bank (the editor's road), the settings that are host
+// parameters as host parameter changes; the host timers run until the plug-in has taken everything in, then
+// host-sized blocks go through the algorithm.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "tools/render/audio_stream.h"
+#include "tools/render/options.h"
+
+namespace render {
+
+struct render_report {
+  std::string impulse;      // what IR1 plays
+  std::string topology;
+  int ir_frames = 0;        // IR1's length after every edit, at the processing rate
+  int processing_rate = 0;
+  int latency = 0;          // samples, compensated in the output
+  level_meter input;        // what was read from the source
+};
+
+// Checks the files named by the options before the engine sees them; throws std::runtime_error naming the file.
+void check_impulse_files(options const& o);
+
+// Checks that the engine can play the source (channels, sample rate); throws std::runtime_error naming it.
+void check_input(audio_source const& in);
+
+// Renders the source (mono or stereo) through the engine into the sink, block by block: the output has the
+// input's channels, the latency removed and the IR's tail appended. Throws std::runtime_error with the engine's
+// own message when it reports one, and `interrupted` when SIGINT or SIGTERM comes.
+void render_with_engine(options const& o, audio_source& in, audio_sink& out, render_report& report);
+
+// Prints every host parameter: identifier, name, default and what its value means.
+void list_parameters(std::FILE* out);
+
+}  // namespace render

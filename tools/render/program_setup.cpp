@@ -1,0 +1,87 @@
+#include "tools/render/program_setup.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/ir/ir_loader.h"
+#include "engine/program/word_ranges.h"
+
+namespace render {
+
+namespace {
+
+constexpr char const* topology_names[4] = {"Parallel Stereo", "True Stereo", "Mono - Stereo", "Tressel IR"};
+
+std::string number_text(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+// Writes one record field by its name. A value outside the field's stored range is refused rather than clamped:
+// the engine would play it at the nearer end, which is not what was asked for.
+void set_field(VST_Plugin_Program& p, std::string const& name, std::string const& text) {
+  for (program_word_info const& w : program_words) {
+    if (name != w.name) continue;
+    word_range const range = program_word_range(w);
+    char* end = nullptr;
+    errno = 0;
+    double value = 0.0;
+    if (w.is_int) {
+      long long const v = std::strtoll(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0') throw usage_error("not a whole number for " + name + ": " + text);
+      value = errno == ERANGE ? (v < 0 ? -HUGE_VAL : HUGE_VAL) : static_cast<double>(v);
+    } else {
+      value = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || std::isnan(value)) throw usage_error("not a number for " + name + ": " + text);
+    }
+    if (!(value >= range.low && value <= range.high))
+      throw usage_error(name + " must be " + number_text(range.low) + " .. " + number_text(range.high) + ": " + text);
+    unsigned char* at = reinterpret_cast<unsigned char*>(&p) + 4 * w.word;
+    if (w.is_int) {
+      int32_t const stored = static_cast<int32_t>(value);
+      std::memcpy(at, &stored, 4);
+    } else {
+      float const stored = static_cast<float>(value);
+      std::memcpy(at, &stored, 4);
+    }
+    return;
+  }
+  throw usage_error("unknown record field: " + name);
+}
+
+}  // namespace
+
+bool is_stacked(std::string const& path) { return check_filename_extension(path.c_str(), ".tir"); }
+
+render_program make_program(options const& o) {
+  render_program r;
+  VST_Plugin_Program& p = r.record;
+  set_program_name(p, "Render");
+  p.ir2_toggle = 0.0f;
+  p.ir1_toggle = 1.0f;
+  int topology = o.topology;
+  if (o.generate == generator::none && !o.impulse.empty()) {
+    p.ir1_type = 0;
+    if (!set_program_path(p.ir1a_path, o.impulse) || !set_program_path(p.ir1b_path, o.impulse_b))
+      throw std::runtime_error("Impulse response path too long (at most 299 bytes)");
+    bool const stacked = is_stacked(o.impulse);
+    if (topology < 0) topology = stacked ? 3 : o.impulse_b.empty() ? 0 : 1;
+    if (stacked && topology != 3) throw usage_error("a stacked \".tir\" file plays only in the tressel topology");
+    r.impulse = o.impulse_b.empty() ? o.impulse : o.impulse + " + " + o.impulse_b;
+  } else {
+    p.ir1_type = o.generate == generator::reflections ? 1 : 2;
+    if (topology < 0) topology = 0;
+    if (topology == 3) throw usage_error("the tressel topology needs a stacked \".tir\" file");
+    r.impulse = o.generate == generator::reflections ? "(generated early reflections)" : "(generated tail)";
+  }
+  p.ir1_topology = VST_Plugin_Program::get_topology_as_unity(topology, false);
+  for (auto const& [name, value] : o.fields) set_field(p, name, value);
+  r.topology = topology_names[VST_Plugin_Program::get_topology_from_unity(p.ir1_topology, false, false)];
+  return r;
+}
+
+}  // namespace render

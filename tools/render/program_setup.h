@@ -1,0 +1,24 @@
+// The program record a render plays, made from the command line.
+#pragma once
+
+#include <string>
+
+#include "engine/program/plugin_programs.h"
+#include "tools/render/options.h"
+
+namespace render {
+
+struct render_program {
+  VST_Plugin_Program record;
+  std::string impulse;   // what IR1 plays, for the report
+  std::string topology;  // its topology's name
+};
+
+// IR1 playing the chosen IR, IR2 off, every other field at its default unless the command line sets it. Throws
+// usage_error for a field that does not exist or a value that is not a number or lies outside the field's range.
+render_program make_program(options const& o);
+
+// Whether a path names a stacked ".tir" set.
+bool is_stacked(std::string const& path);
+
+}  // namespace render
