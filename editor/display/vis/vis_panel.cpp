@@ -74,6 +74,7 @@ bool CVisPanel::isTypeOf(char const* name) const {
 
 CView* CVisPanel::newCopy() const {
   auto* copy = new CVisPanel(getViewSize(), editor, getListener(), getTag(), getBackground());
+  copy->owned_editor = owned_editor;
   copy->mode = mode;
   copy->selected_band = selected_band;
   copy->drag_anchor = drag_anchor;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "editor/display/files/editor_link.h"
 #include "editor/shell/eq/editor_eq_model.h"
@@ -45,6 +46,9 @@ class CVisPanel : public VSTGUI::CControl {
   bool isTypeOf(char const* name) const override;
   VSTGUI::CView* newCopy() const override;
 
+  // Keeps the editor adapter alive as long as the panel (when the panel was given one to own).
+  void own_editor(std::unique_ptr<vis_panel_editor> owned) { owned_editor = std::move(owned); }
+
   void set_oc_dirty() { oc_dirty = 1; }
   bool is_oc_dirty() const { return oc_dirty != 0; }
   void set_mode(uint32_t value) { mode = value; }
@@ -70,6 +74,7 @@ class CVisPanel : public VSTGUI::CControl {
   void hit_test_band(VSTGUI::CPoint const& p);
 
   vis_panel_editor* editor;                   // the owning view
+  std::shared_ptr<vis_panel_editor> owned_editor;  // the adapter over the view, shared with copies
   VSTGUI::COffscreenContext* offscreen = nullptr;  // the rendered picture, made on the first draw
   uint8_t oc_dirty = 1;                       // the next draw renders again
   uint32_t mode = 1;                          // 1..10, what the panel shows
