@@ -150,12 +150,12 @@ TEST(IrFolderSteps, PairedStepsMoveByPairsAndCentreFiles) {
   for (auto const& c : cases) run_paired(f, c);
   // Partners keep their case forms: "room L.WAV" has no "room R.WAV", so it stands alone above.
   fixture_folder g({"Hall C.wav", "Hall L.wav", "Hall R.wav", "Room L.wav", "Room R.wav"});
-  paired_case const spec_cases[] = {
+  paired_case const two_pair_cases[] = {
       {"Hall L.wav", true, "Room L.wav", "Room R.wav"},
       {"Room L.wav", false, "Hall L.wav", "Hall R.wav"},
       {"Room L.wav", true, "", ""},
   };
-  for (auto const& c : spec_cases) run_paired(g, c);
+  for (auto const& c : two_pair_cases) run_paired(g, c);
   fixture_folder h({"Aux.wav", "Hall C.wav", "Hall L.wav", "Hall R.wav"});
   run_paired(h, {"Aux.wav", true, "Hall R.wav", "Hall L.wav"});
   fixture_folder k({"A C.wav", "B C.wav", "Hall R.wav", "Z.wav"});
