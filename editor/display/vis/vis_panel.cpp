@@ -124,7 +124,8 @@ void CVisPanel::render(COffscreenContext* oc) {
   oc->setFillColor(kWhiteCColor);
   oc->fillRect(CRect(0, 0, w, h));
   if (getBackground()) getBackground()->draw(oc, CRect(0, 0, w, h));
-  if (mode >= 6 && mode <= 8) return;
+  // A background too small to hold a plot (a missing bitmap) shows only itself.
+  if ((mode >= 6 && mode <= 8) || w <= plot_left + 1 || h <= 18) return;
   oc->setFillColor(kWhiteCColor);
   oc->setFont(kNormalFontSmaller);
   oc->setFontColor(colour(editor->scheme_word(6)));

@@ -144,6 +144,20 @@ TEST(VisPanel, DrawsOnlyWhenDirtyAndNamesItsTypes) {
   EXPECT_TRUE(f.panel->isTypeOf("CView"));
   EXPECT_TRUE(f.panel->isTypeOf("CVisPanel"));
   EXPECT_FALSE(f.panel->isTypeOf("CBitmap"));
+  // A panel too small for a plot draws only its background in every mode.
+  auto* tiny_bitmap = new CBitmap(20, 10);
+  auto* tiny = new CVisPanel(CRect(0, 0, 20, 10), &f.editor, nullptr, 387, tiny_bitmap);
+  for (uint32_t mode = 1; mode <= 10; ++mode) {
+    tiny->set_mode(mode);
+    tiny->set_oc_dirty();
+    COffscreenContext screen(20, 10);
+    tiny->draw(&screen);
+    CPoint p(5, 5);
+    tiny->onMouseDown(p, kLButton);
+    tiny->onMouseUp(p, 0);
+  }
+  tiny->forget();
+  tiny_bitmap->forget();
   CView* copy = f.panel->newCopy();
   EXPECT_EQ(static_cast<CVisPanel*>(copy)->get_offscreen(), nullptr);
   copy->forget();
