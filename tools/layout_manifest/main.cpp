@@ -36,12 +36,17 @@ constexpr picture pictures[] = {
     {page::ir1_edit, 0, "ir1_edit_true_stereo", 1.0f / 3.0f, 0.0f},
     {page::ir1_edit, 0, "ir1_edit_tressel", 1.0f, 0.0f},
     {page::ir2_edit, 0, "ir2_edit", -1.0f, 0.0f},
+    {page::ir1_edit, 1, "ir1_edit_er", -1.0f, 0.0f},
+    {page::ir1_edit, 2, "ir1_edit_tail", -1.0f, 0.0f},
+    {page::ir2_edit, 1, "ir2_edit_er", -1.0f, 0.0f},
+    {page::ir2_edit, 2, "ir2_edit_tail", -1.0f, 0.0f},
     {page::ir1_eq, -1, "ir1_eq", -1.0f, 0.0f},
     {page::ir2_eq, -1, "ir2_eq", -1.0f, 0.0f},
     {page::splitmod, -1, "splitmod", -1.0f, 0.0f},
     {page::chorus, -1, "chorus", -1.0f, 0.0f},
     {page::delay, -1, "delay", -1.0f, 0.0f},
     {page::post_eq, -1, "post_eq", -1.0f, 0.0f},
+    {page::mixer, -1, "mixer", -1.0f, 0.0f},
 };
 
 void store(VST_Plugin_Program& program, int index, float value) {

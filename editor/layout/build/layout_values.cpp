@@ -14,6 +14,13 @@ float program_parameter(VST_Plugin_Program const& program, int index) {
   return v;
 }
 
+int32_t program_values::program_word(int word) const {
+  if (word < 0 || static_cast<size_t>(word) >= sizeof program_ / 4) return 0;
+  int32_t v = 0;
+  std::memcpy(&v, reinterpret_cast<unsigned char const*>(&program_) + 4 * word, sizeof v);
+  return v;
+}
+
 int program_values::ir_type(int slot) const { return slot == 0 ? program_.ir1_type : program_.ir2_type; }
 
 std::string program_values::file_path(int slot, int file) const {

@@ -3,6 +3,7 @@
 // their own source.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/program/plugin_programs.h"
@@ -12,6 +13,20 @@ namespace halvane_layout {
 struct gain_range {
   float low = -50.0f;  // dB
   float high = 50.0f;
+};
+
+// What the slot's reflection and tail generators published: the values they actually use.
+struct generator_display {
+  float er_scale_x = 0.0f;  // metres
+  float er_scale_y = 0.0f;
+  int er_depth = 0;
+  float er_distance_m = 0.0f;
+  float er_position_m = 0.0f;
+  float er_separation_m = 0.0f;
+  float tail_length_ms = 0.0f;
+  float tail_diffusion = 0.0f;
+  float tail_diffuse_length = 0.0f;
+  int tail_variant = 0;  // from 0
 };
 
 class layout_values {
@@ -28,13 +43,16 @@ class layout_values {
   virtual std::string file_path(int slot, int file) const = 0;  // file 0 is A, 1 is B
   virtual float sim_ts_high_pass_hz(int slot) const = 0;
   virtual float eq_preview(int slot) const = 0;          // the view's preview position 0..1
+  // Sources that have no engine behind them show zeros.
+  virtual generator_display generators(int /*slot*/) const { return {}; }
+  virtual int32_t program_word(int /*word*/) const { return 0; }  // integer word of the program record
 };
 
 // Parameter index 0..365 read from a program record's word; 0 outside.
 float program_parameter(VST_Plugin_Program const& program, int index);
 
 // A program record with fixed engine values: what an editor shows before the engine has loaded anything
-// (lengths 0 ms, normalisation 1.0, gain ranges -50..+50 dB, high-pass 0 Hz, previews 0).
+// (lengths 0 ms, normalisation 1.0, gain ranges -50..+50 dB, high-pass 0 Hz, previews 0, generators at 0).
 class program_values : public layout_values {
  public:
   explicit program_values(VST_Plugin_Program const& program) : program_(program) {}
@@ -49,6 +67,7 @@ class program_values : public layout_values {
   std::string file_path(int slot, int file) const override;
   float sim_ts_high_pass_hz(int) const override { return 0.0f; }
   float eq_preview(int) const override { return 0.0f; }
+  int32_t program_word(int word) const override;
 
  private:
   VST_Plugin_Program const& program_;

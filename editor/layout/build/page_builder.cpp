@@ -1,11 +1,14 @@
 #include "editor/layout/build/page_builder.h"
 
 #include <cmath>
+#include <cstddef>
+#include <string>
 #include <stdexcept>
 
 #include "editor/layout/build/converters.h"
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
+#include "editor/layout/pages/mixer_page.h"
 #include "editor/shell/controls/clickable_controls.h"
 #include "editor/shell/controls/host_aware_controls.h"
 #include "editor/shell/view/tab_views.h"
@@ -51,6 +54,26 @@ namespace {
 int topology_of(float value) { return VST_Plugin_Program::get_topology_from_unity(value, false, false); }
 int topology_parameter(int slot) { return slot == 0 ? 8 : 44; }
 
+// The program word behind each generator menu: menus change words of the record, not host parameters.
+struct menu_word {
+  int tag;
+  size_t offset;
+};
+constexpr menu_word generator_menu_words[] = {
+    {tag::ir1_room_menu, offsetof(VST_Plugin_Program, ir1_er_room_number)},
+    {tag::ir1_room_menu + 1, offsetof(VST_Plugin_Program, ir2_er_room_number)},
+    {tag::ir1_tail_character_menu, offsetof(VST_Plugin_Program, ir1_tail_tint)},
+    {tag::ir1_tail_density_menu, offsetof(VST_Plugin_Program, ir1_tail_density)},
+    {tag::ir2_tail_character_menu, offsetof(VST_Plugin_Program, ir2_tail_tint)},
+    {tag::ir2_tail_density_menu, offsetof(VST_Plugin_Program, ir2_tail_density)},
+};
+
+float program_word_value(int tag, layout_values const& v) {
+  for (menu_word const& m : generator_menu_words)
+    if (m.tag == tag) return static_cast<float>(v.program_word(static_cast<int>(m.offset / 4)));
+  throw std::logic_error("no program word behind menu tag " + std::to_string(tag));
+}
+
 }  // namespace
 
 std::optional<float> starting_value(control_row const& row, int slot, layout_values const& v) {
@@ -81,6 +104,21 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
     case value_source::ir_type: return static_cast<float>(v.ir_type(slot));
     case value_source::eq_preview: return v.eq_preview(slot);
     case value_source::lfo_rate_hz: return static_cast<float>(std::pow(100.0, static_cast<double>(p)) / 10.0);
+    case value_source::program_word: return program_word_value(row.tag, v);
+    case value_source::er_size: {
+      generator_display const g = v.generators(slot);
+      float const a = std::trunc(p * g.er_scale_x);
+      float const b = std::trunc(p * g.er_scale_y);
+      return a + 10000.0f * b;
+    }
+    case value_source::er_depth: return static_cast<float>(v.generators(slot).er_depth);
+    case value_source::er_distance: return v.generators(slot).er_distance_m;
+    case value_source::er_position: return v.generators(slot).er_position_m;
+    case value_source::er_separation: return v.generators(slot).er_separation_m;
+    case value_source::tail_length: return v.generators(slot).tail_length_ms;
+    case value_source::tail_diffusion: return v.generators(slot).tail_diffusion;
+    case value_source::tail_diffuse_length: return v.generators(slot).tail_diffuse_length;
+    case value_source::tail_variant_number: return static_cast<float>(v.generators(slot).tail_variant + 1);
     default: throw std::logic_error(std::string("no starting value built for row ") + row.role);
   }
 }
@@ -93,6 +131,10 @@ std::string starting_text(control_row const& row, int slot, layout_values const&
       return row.group == visibility_group::ir_b_file ? t.b : t.a;
     }
     case value_source::high_pass_text: return high_pass_text(v.parameter(335 + 5 * slot), v.sim_ts_high_pass_hz(slot));
+    case value_source::text_by_parameter: {
+      size_t const i = v.parameter(row.shows) > 0.0f ? 1 : 0;
+      return i < row.texts.size() ? std::string(row.texts[i]) : std::string();
+    }
     default: return row.texts.empty() ? std::string() : std::string(row.texts[0]);
   }
 }
@@ -127,6 +169,12 @@ void dress_text(CParamDisplay& t, control_row const& row, int scheme) {
   if (auto c = colour_for(row.back, scheme)) t.setBackColor(*c);
   if (auto c = colour_for(row.frame_colour, scheme)) t.setFrameColor(*c);
   t.setHoriAlign(kit_align(row.alignment));
+}
+
+// The mix law switches the mix boxes to their alternative converters.
+converter converter_for(control_row const& row, layout_values const& v) {
+  if (row.convert_alt != converter::none && v.parameter(mix_law_parameter) > 0.0f) return row.convert_alt;
+  return row.convert;
 }
 
 void set_default(CControl& c, control_row const& row) {
@@ -202,7 +250,7 @@ CControl* make_unplaced(control_row const& row, CRect const& r, int slot, build_
       auto* t = new CTextEdit(r, l, tag, nullptr, nullptr, row.style);
       dress_text(*t, row, scheme);
       if (value) t->setValue(*value);
-      t->setStringConvert(converter_function(row.convert));
+      t->setStringConvert(converter_function(converter_for(row, ctx.values)));
       return t;
     }
     case control_class::CParamDisplay: {
@@ -210,10 +258,10 @@ CControl* make_unplaced(control_row const& row, CRect const& r, int slot, build_
       t->setTag(tag);
       dress_text(*t, row, scheme);
       if (value) t->setValue(*value);
-      t->setStringConvert(converter_function(row.convert));
+      t->setStringConvert(converter_function(converter_for(row, ctx.values)));
       return t;
     }
-    case control_class::CVuMeter: break;
+    case control_class::CVuMeter: return new CVuMeter(r, bitmap, bitmap2, row.frames, row.style);
   }
   throw std::logic_error(std::string("no recipe builds row ") + row.role);
 }
@@ -237,6 +285,11 @@ bool builds_page(page p) {
     case page::ir2_edit:
     case page::ir1_file:
     case page::ir2_file:
+    case page::ir1_er:
+    case page::ir2_er:
+    case page::ir1_tail:
+    case page::ir2_tail:
+    case page::mixer:
     case page::ir1_eq:
     case page::ir2_eq:
     case page::splitmod:
@@ -283,6 +336,8 @@ void build_page(page p, CViewContainer& container, build_context const& ctx, bui
   if (p == page::ir1_file || p == page::ir2_file) settle_file_page(slot_of(p), ctx.values, out);
   if (p == page::ir1_edit || p == page::ir2_edit)
     if (CControl* menu = out.find(p, "ir_type_menu")) menu->invalid();
+  for (built_control const& c : out.controls)
+    if (c.on == p && c.row->source == value_source::program_word) c.control->invalid();
 }
 
 // ---- Tab tree ----

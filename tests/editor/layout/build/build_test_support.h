@@ -31,12 +31,14 @@ class test_values : public program_values {
   int edited_length_ms(int) const override { return edited_ms; }
   float normalisation_gain(int) const override { return normalisation; }
   float sim_ts_high_pass_hz(int) const override { return high_pass_hz; }
+  generator_display generators(int slot) const override { return generator[slot]; }
 
   VST_Plugin_Program program;
   int full_ms = 0;
   int edited_ms = 0;
   float normalisation = 1.0f;
   float high_pass_hz = 0.0f;
+  generator_display generator[2]{};
 };
 
 class built_fixture : public ::testing::Test {
@@ -73,6 +75,7 @@ inline std::string kit_class(VSTGUI::CView* v) {
   if (dynamic_cast<COnOffButton*>(v)) return "COnOffButton";
   if (dynamic_cast<CMovieBitmap*>(v)) return "CMovieBitmap";
   if (dynamic_cast<CMovieBitmapClickable*>(v)) return "CMovieBitmapClickable";
+  if (dynamic_cast<CVuMeter*>(v)) return "CVuMeter";
   if (dynamic_cast<CControl*>(v)) return "CControl";
   return "CView";
 }

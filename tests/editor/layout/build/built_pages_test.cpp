@@ -3,12 +3,21 @@
 #include <sstream>
 
 #include "build_test_support.h"
+#include "editor/layout/build/converters.h"
 #include "editor/layout/build/manifest.h"
 
 namespace halvane_layout::testing {
 namespace {
 
 using counts = std::map<std::string, int>;
+
+// The text a label, value menu or value box shows.
+std::string shown(VSTGUI::CControl* c) {
+  if (auto* l = dynamic_cast<VSTGUI::CTextLabel*>(c)) return l->getText();
+  if (auto* m = dynamic_cast<VSTGUI::COptionMenu*>(c)) return m->getEntry(m->getCurrentIndex());
+  if (auto* d = dynamic_cast<VSTGUI::CParamDisplay*>(c)) return d->valueText();
+  return "";
+}
 
 class built_pages : public built_fixture {};
 
@@ -34,6 +43,12 @@ TEST_F(built_pages, every_page_holds_its_controls_by_class) {
       {page::delay, {{"COptionMenu", 1}, {"CMovieBitmap", 1}, {"CTabView", 1}}},
       {page::post_eq, {{"CAnimKnob", 2}, {"CParamDisplay", 2}, {"COnOffButton", 1}, {"COptionMenu", 1},
                        {"CMovieBitmap", 1}, {"CTabView", 1}}},
+      {page::ir1_er, {{"CHorizontalSlider", 6}, {"CTextEdit", 6}, {"COptionMenu", 1}}},
+      {page::ir2_er, {{"CHorizontalSlider", 6}, {"CTextEdit", 6}, {"COptionMenu", 1}}},
+      {page::ir1_tail, {{"CHorizontalSlider", 4}, {"CTextEdit", 4}, {"COptionMenu", 2}}},
+      {page::ir2_tail, {{"CHorizontalSlider", 4}, {"CTextEdit", 4}, {"COptionMenu", 2}}},
+      {page::mixer, {{"CAnimKnob", 13}, {"COnOffButton", 4}, {"CTextLabel", 2}, {"CTextEdit", 10},
+                     {"CParamDisplay", 7}, {"CVuMeter", 6}, {"COptionMenu", 2}, {"CMovieBitmap", 1}}},
       {page::frame, {{"CMovieBitmap", 9}, {"CMovieBitmapClickable", 1}, {"CTabView", 2}}},
   };
   for (expected const& e : table) EXPECT_EQ(children_by_class(built().container(e.p)), e.by_class) << int(e.p);
@@ -91,6 +106,8 @@ TEST_F(built_pages, hide_settings_choose_the_lower_pane_and_its_button) {
 TEST_F(built_pages, worked_rectangles_with_the_standard_knob) {
   build();
   ASSERT_EQ(editor->sizes().get(136).w, 38);
+  int const sw = editor->sizes().get(139).w;  // small knob
+  int const d = (38 - sw) / 2;
   struct row {
     page p;
     char const* role;
@@ -110,6 +127,13 @@ TEST_F(built_pages, worked_rectangles_with_the_standard_knob) {
       {page::ir1_file, "ir_a_file_name", {54, 0, 554, 17}},  // to the sub-page's right edge
       {page::ir1_file, "head_tail_mix_box", {95, 17, 245, 29}},
       {page::ir1_file, "head_permit_box", {450, 17, 550, 29}},
+      {page::ir1_er, "er_size_box", {25, 1, 95, 13}},
+      {page::ir2_er, "room_design_menu", {463, 16, 463 + editor->sizes().get(147).w, 18 + editor->sizes().get(147).h}},
+      {page::ir1_tail, "tail_variant_box", {413, 1, 443, 13}},
+      {page::mixer, "ir1_balance_mod", {141 + d, 60 + d, 141 + d + sw, 60 + d + sw}},
+      {page::mixer, "ir1_balance_live", {138, 72 + 38, 138 + 45, 88 + 38}},
+      {page::mixer, "meter_ir2_left",
+       {269 + editor->sizes().get(161).w, 98 - editor->sizes().get(161).h, 269 + 2 * editor->sizes().get(161).w, 98}},
   };
   for (row const& r : table) {
     VSTGUI::CControl* c = at(r.p, r.role);
@@ -163,6 +187,7 @@ TEST_F(built_pages, starting_values_and_texts) {
     EXPECT_EQ(text, r.text) << r.role;
   }
   EXPECT_EQ(at(page::ir1_edit, "attack")->getValue(), 0.5f);
+  EXPECT_EQ(at(page::mixer, "gain_lock")->isVisible(), false);
   EXPECT_EQ(at(page::ir1_edit, "crop_from_end")->getDefaultValue(), 1.0f);
   EXPECT_EQ(at(page::ir1_edit, "topology_picture")->getValue(), 1.0f);
 }
@@ -170,13 +195,72 @@ TEST_F(built_pages, starting_values_and_texts) {
 TEST_F(built_pages, every_bitmap_comes_from_the_scheme) {
   build(2);
   for (built_control const& c : built().controls) {
-    if (!c.row->bitmap) continue;
+    if (!c.row->bitmap || c.row->kind == control_class::CVuMeter) continue;  // meters keep theirs as LEDs
     auto* image = c.control->getBackground();
     ASSERT_NE(image, nullptr) << c.row->role;
     EXPECT_EQ(image->getResourceId(), 2 * 200 + c.row->bitmap) << c.row->role;
   }
   auto* label = dynamic_cast<VSTGUI::CTextLabel*>(at(page::ir1_file, "ir_a_file_name"));
   EXPECT_EQ(label->getFontColor(), (VSTGUI::CColor{0, 0, 0, 255}));
+}
+
+TEST_F(built_pages, generator_and_mixer_pages_start_from_the_engine_and_the_program) {
+  values.generator[0] = {.er_scale_x = 0.0f, .er_scale_y = 0.0f, .er_position_m = -2.5f, .er_separation_m = 0.0f,
+                         .tail_variant = 0};
+  values.generator[1] = {.er_scale_x = 20.0f, .er_scale_y = 30.0f, .er_depth = 4, .er_distance_m = 3.25f,
+                         .er_position_m = 1.0f, .er_separation_m = 0.5f, .tail_length_ms = 2500.0f,
+                         .tail_diffusion = 0.426f, .tail_diffuse_length = 0.995f, .tail_variant = 6};
+  values.set(68, 0.5f);   // IR2 ER size
+  values.set(284, 1.0f);  // chain on
+  values.set(345, 1.0f);  // flat balance
+  values.set(6, 0.0f);    // modulation after the IRs
+  values.set(12, 0.75f);
+  values.set(48, 0.2f);
+  values.set(11, 0.5f);
+  values.set(13, 0.0f);
+  values.program.ir2_er_room_number = 3;
+  values.program.ir1_tail_tint = 12;
+  values.program.ir2_tail_density = 6;
+  build();
+  struct row {
+    page p;
+    char const* role;
+    char const* text;
+  };
+  row const table[] = {
+      {page::ir1_er, "er_size_box", "1x1m"},
+      {page::ir1_er, "er_position_box", "2.5m L"},
+      {page::ir1_er, "er_separation_box", "None"},
+      {page::ir1_tail, "tail_variant_box", "1"},
+      {page::ir2_er, "er_size_box", "10x15m"},
+      {page::ir2_er, "er_depth_box", "4"},
+      {page::ir2_er, "er_distance_box", "3.2m"},
+      {page::ir2_er, "er_position_box", "1.0m R"},
+      {page::ir2_er, "er_separation_box", "0.50m"},
+      {page::ir2_er, "room_design_menu", "Clear Room"},
+      {page::ir2_tail, "tail_length_box", "2.50s"},
+      {page::ir2_tail, "tail_diffusion_box", "43%"},
+      {page::ir2_tail, "tail_diffuse_length_box", "Fast"},
+      {page::ir2_tail, "tail_variant_box", "7"},
+      {page::ir1_tail, "tail_character_menu", "Deep Chapel      "},
+      {page::ir2_tail, "tail_density_menu", "Very Sparse      "},
+      {page::mixer, "chain_label", "Chain IR1/IR2"},
+      {page::mixer, "modulation_order_label", "Mod Post-IR"},
+      {page::mixer, "mix_law_menu", "Flat Balance     "},
+      {page::mixer, "ir1_balance_box", "25R"},
+      {page::mixer, "ir2_balance_box", "30L"},
+      {page::mixer, "ir1_gain_box", "0.0 dB"},
+      {page::mixer, "ir1_balance_mod_box", "Off"},
+  };
+  for (row const& r : table) EXPECT_EQ(shown(at(r.p, r.role)), r.text) << r.role;
+  // The flat law shows the mix boxes through their alternative converters.
+  VSTGUI::CControl* share = at(page::mixer, "ir1_share");
+  char flat[64] = {};
+  converter_function(converter::percentStringConvert_ir1_ir2_line1_alt)(share->getValue(), flat);
+  EXPECT_EQ(shown(share), flat);
+  char raised[64] = {};
+  converter_function(converter::percentStringConvert_ir1_ir2_line1)(share->getValue(), raised);
+  EXPECT_NE(shown(share), raised);
 }
 
 // The manifest of the default program in scheme 0. After an intended layout change, write it again with
