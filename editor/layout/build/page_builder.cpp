@@ -293,7 +293,12 @@ bool builds_page(page p) {
     case page::ir1_eq:
     case page::ir2_eq:
     case page::splitmod:
+    case page::splitmod_ir1:
+    case page::splitmod_ir2:
     case page::chorus:
+    case page::chorus_post:
+    case page::chorus_ir1:
+    case page::chorus_ir2:
     case page::delay:
     case page::post_eq: return true;
     default: return false;

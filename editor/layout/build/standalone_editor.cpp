@@ -29,8 +29,9 @@ bool standalone_editor::render(page top, std::string const& path, long type_tab)
   int const index = static_cast<int>(top) - static_cast<int>(page::ir1_edit);
   if (index < 0 || !tabs->selectTab(index)) return false;
   if (type_tab >= 0) {
-    if (CTabView* type = built_.tabs(top == page::ir2_edit ? tab_view::ir2_type : tab_view::ir1_type))
-      type->selectTab(type_tab);
+    for (tab_view_row const& row : tab_views)
+      if (row.container == top)
+        if (CTabView* sub = built_.tabs(row.id)) sub->selectTab(type_tab);
   }
   COffscreenContext* image = frame_->renderOffscreen();
   bool const ok = image->writePNG(path);

@@ -22,7 +22,7 @@ class standalone_editor {
   built_editor& built() { return built_; }
   bitmap_sizes const& sizes() const { return sizes_; }
 
-  // Shows the top page (and, for an IR Edit page, its type sub-page index) and writes the frame as PNG.
+  // Shows the top page (and, where it holds a tab view, its sub-page of that index) and writes the frame as PNG.
   bool render(page top, std::string const& path, long type_tab = -1);
 
  private:

@@ -49,6 +49,11 @@ TEST_F(built_pages, every_page_holds_its_controls_by_class) {
       {page::ir2_tail, {{"CHorizontalSlider", 4}, {"CTextEdit", 4}, {"COptionMenu", 2}}},
       {page::mixer, {{"CAnimKnob", 13}, {"COnOffButton", 4}, {"CTextLabel", 2}, {"CTextEdit", 10},
                      {"CParamDisplay", 7}, {"CVuMeter", 6}, {"COptionMenu", 2}, {"CMovieBitmap", 1}}},
+      {page::chorus_post, {{"CAnimKnob", 7}, {"COnOffButton", 1}, {"CTextEdit", 7}}},
+      {page::chorus_ir1, {{"CAnimKnob", 7}, {"COnOffButton", 1}, {"CTextEdit", 7}}},
+      {page::chorus_ir2, {{"CAnimKnob", 7}, {"COnOffButton", 1}, {"CTextEdit", 7}}},
+      {page::splitmod_ir1, {{"CAnimKnob", 5}, {"COnOffButton", 2}, {"CTextEdit", 5}}},
+      {page::splitmod_ir2, {{"CAnimKnob", 5}, {"COnOffButton", 2}, {"CTextEdit", 5}}},
       {page::frame, {{"CMovieBitmap", 9}, {"CMovieBitmapClickable", 1}, {"CTabView", 2}}},
   };
   for (expected const& e : table) EXPECT_EQ(children_by_class(built().container(e.p)), e.by_class) << int(e.p);
