@@ -47,7 +47,9 @@ constexpr picture pictures[] = {
     {page::chorus, 0, "chorus_post", -1.0f, 0.0f},
     {page::chorus, 1, "chorus_ir1", -1.0f, 0.0f},
     {page::chorus, 2, "chorus_ir2", -1.0f, 0.0f},
-    {page::delay, -1, "delay", -1.0f, 0.0f},
+    {page::delay, 0, "delay_post", -1.0f, 0.0f},
+    {page::delay, 1, "delay_ir1", -1.0f, 0.0f},
+    {page::delay, 2, "delay_ir2", -1.0f, 0.0f},
     {page::post_eq, -1, "post_eq", -1.0f, 0.0f},
     {page::mixer, -1, "mixer", -1.0f, 0.0f},
 };

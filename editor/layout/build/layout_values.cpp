@@ -1,6 +1,8 @@
 #include "editor/layout/build/layout_values.h"
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "host/parameter_table.h"
 
@@ -19,6 +21,32 @@ int32_t program_values::program_word(int word) const {
   int32_t v = 0;
   std::memcpy(&v, reinterpret_cast<unsigned char const*>(&program_) + 4 * word, sizeof v);
   return v;
+}
+
+namespace {
+
+// The delays' note fractions (numerator, denominator: master L, master R, IR1 L, IR1 R, IR2 L, IR2 R) and
+// tempos (the same order), one word of the record each.
+constexpr size_t delay_block_words[] = {
+    offsetof(VST_Plugin_Program, master_delay_l_note_num), offsetof(VST_Plugin_Program, master_delay_l_note_den),
+    offsetof(VST_Plugin_Program, master_delay_r_note_num), offsetof(VST_Plugin_Program, master_delay_r_note_den),
+    offsetof(VST_Plugin_Program, ir1_delay_l_note_num),    offsetof(VST_Plugin_Program, ir1_delay_l_note_den),
+    offsetof(VST_Plugin_Program, ir1_delay_r_note_num),    offsetof(VST_Plugin_Program, ir1_delay_r_note_den),
+    offsetof(VST_Plugin_Program, ir2_delay_l_note_num),    offsetof(VST_Plugin_Program, ir2_delay_l_note_den),
+    offsetof(VST_Plugin_Program, ir2_delay_r_note_num),    offsetof(VST_Plugin_Program, ir2_delay_r_note_den),
+    offsetof(VST_Plugin_Program, master_delay_l_tempo),    offsetof(VST_Plugin_Program, master_delay_r_tempo),
+    offsetof(VST_Plugin_Program, ir1_delay_l_tempo),       offsetof(VST_Plugin_Program, ir1_delay_r_tempo),
+    offsetof(VST_Plugin_Program, ir2_delay_l_tempo),       offsetof(VST_Plugin_Program, ir2_delay_r_tempo),
+};
+constexpr int first_delay_block = 26;
+
+}  // namespace
+
+uint32_t program_values::data_block(int block, void* data, uint32_t size) const {
+  int const i = block - first_delay_block;
+  if (i < 0 || i >= static_cast<int>(std::size(delay_block_words)) || !data || size < 4) return 0;
+  std::memcpy(data, reinterpret_cast<unsigned char const*>(&program_) + delay_block_words[i], 4);
+  return 4;
 }
 
 int program_values::ir_type(int slot) const { return slot == 0 ? program_.ir1_type : program_.ir2_type; }

@@ -46,6 +46,8 @@ class layout_values {
   // Sources that have no engine behind them show zeros.
   virtual generator_display generators(int /*slot*/) const { return {}; }
   virtual int32_t program_word(int /*word*/) const { return 0; }  // integer word of the program record
+  // A numbered data block of the current program into data; the bytes delivered (0: refused).
+  virtual uint32_t data_block(int /*block*/, void* /*data*/, uint32_t /*size*/) const { return 0; }
 };
 
 // Parameter index 0..365 read from a program record's word; 0 outside.
@@ -68,6 +70,7 @@ class program_values : public layout_values {
   float sim_ts_high_pass_hz(int) const override { return 0.0f; }
   float eq_preview(int) const override { return 0.0f; }
   int32_t program_word(int word) const override;
+  uint32_t data_block(int block, void* data, uint32_t size) const override;  // the delays' blocks 26 to 43
 
  private:
   VST_Plugin_Program const& program_;

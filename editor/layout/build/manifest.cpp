@@ -45,6 +45,7 @@ std::string shown_text(VSTGUI::CControl* c) {
     char const* entry = menu->getEntry(menu->getCurrentIndex());
     return entry ? entry : "";
   }
+  if (auto* edit = dynamic_cast<VSTGUI::CTextEdit*>(c)) return edit->shownText();
   if (auto* display = dynamic_cast<VSTGUI::CParamDisplay*>(c)) return display->valueText();
   return "";
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
 #include "editor/layout/pages/mixer_page.h"
+#include "editor/shell/format/delay_note_menu.h"
 #include "editor/shell/controls/clickable_controls.h"
 #include "editor/shell/controls/host_aware_controls.h"
 #include "editor/shell/view/tab_views.h"
@@ -68,6 +70,8 @@ constexpr menu_word generator_menu_words[] = {
     {tag::ir2_tail_density_menu, offsetof(VST_Plugin_Program, ir2_tail_density)},
 };
 
+constexpr int delay_tempo_first_block = 38;  // tempo fields 566..571 read blocks 38..43
+
 float program_word_value(int tag, layout_values const& v) {
   for (menu_word const& m : generator_menu_words)
     if (m.tag == tag) return static_cast<float>(v.program_word(static_cast<int>(m.offset / 4)));
@@ -83,7 +87,8 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
     case value_source::file_name_text:
     case value_source::high_pass_text:
     case value_source::text_by_parameter:
-    case value_source::biquad_type_text: return std::nullopt;
+    case value_source::biquad_type_text:
+    case value_source::delay_tempo_text: return std::nullopt;
     case value_source::zero: return 0.0f;
     case value_source::parameter: return row.scale * p + row.offset;
     case value_source::squared_full_length: return p * p * static_cast<float>(v.full_length_ms(slot));
@@ -105,6 +110,13 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
     case value_source::eq_preview: return v.eq_preview(slot);
     case value_source::lfo_rate_hz: return static_cast<float>(std::pow(100.0, static_cast<double>(p)) / 10.0);
     case value_source::program_word: return program_word_value(row.tag, v);
+    case value_source::delay_note_index: {
+      bool const right = row.tag >= tag::right_note_menu;
+      int const section = row.tag - (right ? tag::right_note_menu : tag::left_note_menu);
+      auto const line = static_cast<delay_line>(2 * section + (right ? 1 : 0));
+      return static_cast<float>(calculate_delay_menu_index(
+          line, [&v](int block, void* data, uint32_t size) { return v.data_block(block, data, size); }));
+    }
     case value_source::er_size: {
       generator_display const g = v.generators(slot);
       float const a = std::trunc(p * g.er_scale_x);
@@ -131,6 +143,13 @@ std::string starting_text(control_row const& row, int slot, layout_values const&
       return row.group == visibility_group::ir_b_file ? t.b : t.a;
     }
     case value_source::high_pass_text: return high_pass_text(v.parameter(335 + 5 * slot), v.sim_ts_high_pass_hz(slot));
+    case value_source::delay_tempo_text: {
+      float bpm = 0.0f;  // a refused block shows 0.00
+      v.data_block(delay_tempo_first_block + (row.tag - tag::tempo_field), &bpm, sizeof bpm);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bpm));
+      return text;
+    }
     case value_source::text_by_parameter: {
       size_t const i = v.parameter(row.shows) > 0.0f ? 1 : 0;
       return i < row.texts.size() ? std::string(row.texts[i]) : std::string();
@@ -251,6 +270,7 @@ CControl* make_unplaced(control_row const& row, CRect const& r, int slot, build_
       dress_text(*t, row, scheme);
       if (value) t->setValue(*value);
       t->setStringConvert(converter_function(converter_for(row, ctx.values)));
+      if (row.source == value_source::delay_tempo_text) t->setText(starting_text(row, slot, ctx.values).c_str());
       return t;
     }
     case control_class::CParamDisplay: {
@@ -299,6 +319,9 @@ bool builds_page(page p) {
     case page::chorus_post:
     case page::chorus_ir1:
     case page::chorus_ir2:
+    case page::delay_post:
+    case page::delay_ir1:
+    case page::delay_ir2:
     case page::delay:
     case page::post_eq: return true;
     default: return false;

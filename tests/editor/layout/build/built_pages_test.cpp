@@ -54,6 +54,9 @@ TEST_F(built_pages, every_page_holds_its_controls_by_class) {
       {page::chorus_ir2, {{"CAnimKnob", 7}, {"COnOffButton", 1}, {"CTextEdit", 7}}},
       {page::splitmod_ir1, {{"CAnimKnob", 5}, {"COnOffButton", 2}, {"CTextEdit", 5}}},
       {page::splitmod_ir2, {{"CAnimKnob", 5}, {"COnOffButton", 2}, {"CTextEdit", 5}}},
+      {page::delay_post, {{"CAnimKnob", 11}, {"COnOffButton", 4}, {"COptionMenu", 2}, {"CTextEdit", 13}}},
+      {page::delay_ir1, {{"CAnimKnob", 11}, {"COnOffButton", 4}, {"COptionMenu", 2}, {"CTextEdit", 13}}},
+      {page::delay_ir2, {{"CAnimKnob", 11}, {"COnOffButton", 4}, {"COptionMenu", 2}, {"CTextEdit", 13}}},
       {page::frame, {{"CMovieBitmap", 9}, {"CMovieBitmapClickable", 1}, {"CTabView", 2}}},
   };
   for (expected const& e : table) EXPECT_EQ(children_by_class(built().container(e.p)), e.by_class) << int(e.p);
@@ -266,6 +269,37 @@ TEST_F(built_pages, generator_and_mixer_pages_start_from_the_engine_and_the_prog
   char raised[64] = {};
   converter_function(converter::percentStringConvert_ir1_ir2_line1)(share->getValue(), raised);
   EXPECT_NE(shown(share), raised);
+}
+
+// Note menus and tempo fields show the program's words, each from its own line's blocks.
+TEST_F(built_pages, delay_pages_show_each_lines_note_and_tempo) {
+  values.program.master_delay_l_note_num = 2;  // the eighth note
+  values.program.master_delay_l_note_den = 16;
+  values.program.master_delay_r_note_num = 1;  // 1/8 is no item: the first
+  values.program.master_delay_r_note_den = 8;
+  values.program.ir1_delay_r_note_num = 16;
+  values.program.ir1_delay_r_note_den = 16;
+  values.program.ir2_delay_l_note_den = 0;
+  values.program.ir1_delay_l_tempo = 97.456f;
+  values.program.ir2_delay_r_tempo = 240.0f;
+  build();
+  struct row {
+    page p;
+    char const* role;
+    char const* text;
+  };
+  row const table[] = {
+      {page::delay_post, "left_note", "1/8     "},   {page::delay_post, "right_note", "1/64     "},
+      {page::delay_ir1, "right_note", "1/1     "},   {page::delay_ir2, "left_note", "1/64     "},
+      {page::delay_ir1, "left_tempo", "97.46"},     {page::delay_ir2, "right_tempo", "240.00"},
+      {page::delay_post, "left_tempo", "120.00"},
+  };
+  for (row const& r : table) {
+    VSTGUI::CControl* c = at(r.p, r.role);
+    auto* edit = dynamic_cast<VSTGUI::CTextEdit*>(c);
+    EXPECT_EQ(edit ? edit->shownText() : shown(c), r.text) << int(r.p) << " " << r.role;
+  }
+  EXPECT_EQ(at(page::delay_ir2, "left_tempo")->getTag(), 570);
 }
 
 // The manifest of the default program in scheme 0. After an intended layout change, write it again with
