@@ -41,7 +41,10 @@ constexpr picture pictures[] = {
     {page::ir2_edit, 1, "ir2_edit_er", -1.0f, 0.0f},
     {page::ir2_edit, 2, "ir2_edit_tail", -1.0f, 0.0f},
     {page::ir1_eq, -1, "ir1_eq", -1.0f, 0.0f},
+    {page::ir1_eq, 0, "ir1_eq_band1", -1.0f, 0.0f},
+    {page::ir1_eq, 3, "ir1_eq_band4", -1.0f, 0.0f},
     {page::ir2_eq, -1, "ir2_eq", -1.0f, 0.0f},
+    {page::ir2_eq, 2, "ir2_eq_band3", -1.0f, 0.0f},
     {page::splitmod, 0, "splitmod_ir1", -1.0f, 0.0f},
     {page::splitmod, 1, "splitmod_ir2", -1.0f, 0.0f},
     {page::chorus, 0, "chorus_post", -1.0f, 0.0f},
@@ -51,6 +54,8 @@ constexpr picture pictures[] = {
     {page::delay, 1, "delay_ir1", -1.0f, 0.0f},
     {page::delay, 2, "delay_ir2", -1.0f, 0.0f},
     {page::post_eq, -1, "post_eq", -1.0f, 0.0f},
+    {page::post_eq, 0, "post_eq_band1", -1.0f, 0.0f},
+    {page::post_eq, 4, "post_eq_band5", -1.0f, 0.0f},
     {page::mixer, -1, "mixer", -1.0f, 0.0f},
 };
 

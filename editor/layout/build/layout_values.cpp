@@ -49,6 +49,16 @@ uint32_t program_values::data_block(int block, void* data, uint32_t size) const 
   return 4;
 }
 
+halvane_dsp::biquad_filter const* program_values::display_biquad(int eq, int band) const {
+  if (eq < 0 || eq > 2 || band < 0 || band > 4) return nullptr;
+  if (!eq_) {
+    eq_ = std::make_unique<editor_eq_model>();
+    eq_->configure_gui_mono_filters();
+    eq_->update_gui_mono_all_filter_coeffs(program_, eq_engine_state{});
+  }
+  return eq_->filters_of(eq)[band].get();
+}
+
 int program_values::ir_type(int slot) const { return slot == 0 ? program_.ir1_type : program_.ir2_type; }
 
 std::string program_values::file_path(int slot, int file) const {

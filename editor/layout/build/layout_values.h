@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "dsp/biquad_filter.h"
+#include "editor/shell/eq/editor_eq_model.h"
 #include "engine/program/plugin_programs.h"
 
 namespace halvane_layout {
@@ -48,6 +51,8 @@ class layout_values {
   virtual int32_t program_word(int /*word*/) const { return 0; }  // integer word of the program record
   // A numbered data block of the current program into data; the bytes delivered (0: refused).
   virtual uint32_t data_block(int /*block*/, void* /*data*/, uint32_t /*size*/) const { return 0; }
+  // The editor's display biquad of an equaliser (0 post, 1 IR1, 2 IR2) and band (0..4), or null.
+  virtual halvane_dsp::biquad_filter const* display_biquad(int /*eq*/, int /*band*/) const { return nullptr; }
 };
 
 // Parameter index 0..365 read from a program record's word; 0 outside.
@@ -71,9 +76,12 @@ class program_values : public layout_values {
   float eq_preview(int) const override { return 0.0f; }
   int32_t program_word(int word) const override;
   uint32_t data_block(int block, void* data, uint32_t size) const override;  // the delays' blocks 26 to 43
+  // From the record as it stands at the first call, at 44.1 kHz.
+  halvane_dsp::biquad_filter const* display_biquad(int eq, int band) const override;
 
  private:
   VST_Plugin_Program const& program_;
+  mutable std::unique_ptr<editor_eq_model> eq_;
 };
 
 }  // namespace halvane_layout

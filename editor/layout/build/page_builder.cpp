@@ -9,6 +9,7 @@
 #include "editor/layout/build/converters.h"
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
+#include "editor/layout/pages/eq_overview_pages.h"
 #include "editor/layout/pages/mixer_page.h"
 #include "editor/shell/format/delay_note_menu.h"
 #include "editor/shell/controls/clickable_controls.h"
@@ -72,6 +73,22 @@ constexpr menu_word generator_menu_words[] = {
 
 constexpr int delay_tempo_first_block = 38;  // tempo fields 566..571 read blocks 38..43
 
+// The display biquad of the band whose parameter a row shows, or null.
+halvane_dsp::biquad_filter const* biquad_of(control_row const& row, layout_values const& v) {
+  for (size_t eq = 0; eq < eq_overviews.size(); ++eq) {
+    eq_overview const& o = eq_overviews[eq];
+    int const band = (row.shows - o.first_band) / o.band_step;
+    if (row.shows >= o.first_band && band < eq_bands) return v.display_biquad(static_cast<int>(eq), band);
+  }
+  return nullptr;
+}
+
+template <typename Get>
+float from_biquad(control_row const& row, layout_values const& v, Get get) {
+  halvane_dsp::biquad_filter const* b = biquad_of(row, v);
+  return b ? get(*b) : 0.0f;
+}
+
 float program_word_value(int tag, layout_values const& v) {
   for (menu_word const& m : generator_menu_words)
     if (m.tag == tag) return static_cast<float>(v.program_word(static_cast<int>(m.offset / 4)));
@@ -110,6 +127,17 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
     case value_source::eq_preview: return v.eq_preview(slot);
     case value_source::lfo_rate_hz: return static_cast<float>(std::pow(100.0, static_cast<double>(p)) / 10.0);
     case value_source::program_word: return program_word_value(row.tag, v);
+    case value_source::biquad_freq: return from_biquad(row, v, [](auto const& b) { return b.get_freq_f0(); });
+    case value_source::biquad_freq_to: return from_biquad(row, v, [](auto const& b) { return b.get_freq_f0_end(); });
+    case value_source::biquad_freq_mod: return from_biquad(row, v, [](auto const& b) { return b.get_freq_mod(); });
+    case value_source::biquad_freq_mod_phase:
+      return from_biquad(row, v, [](auto const& b) { return b.get_freq_mod_phase(); });
+    case value_source::biquad_gain: return from_biquad(row, v, [](auto const& b) { return b.get_gain_db(); });
+    case value_source::biquad_gain_to: return from_biquad(row, v, [](auto const& b) { return b.get_gain_db_end(); });
+    case value_source::biquad_gain_mod: return from_biquad(row, v, [](auto const& b) { return b.get_gain_db_mod(); });
+    case value_source::biquad_gain_mod_phase:
+      return from_biquad(row, v, [](auto const& b) { return b.get_gain_db_mod_phase(); });
+    case value_source::biquad_q: return from_biquad(row, v, [](auto const& b) { return b.get_q(); });
     case value_source::delay_note_index: {
       bool const right = row.tag >= tag::right_note_menu;
       int const section = row.tag - (right ? tag::right_note_menu : tag::left_note_menu);
@@ -143,6 +171,10 @@ std::string starting_text(control_row const& row, int slot, layout_values const&
       return row.group == visibility_group::ir_b_file ? t.b : t.a;
     }
     case value_source::high_pass_text: return high_pass_text(v.parameter(335 + 5 * slot), v.sim_ts_high_pass_hz(slot));
+    case value_source::biquad_type_text: {
+      halvane_dsp::biquad_filter const* b = biquad_of(row, v);
+      return b ? b->get_mode_text_ret() : "";
+    }
     case value_source::delay_tempo_text: {
       float bpm = 0.0f;  // a refused block shows 0.00
       v.data_block(delay_tempo_first_block + (row.tag - tag::tempo_field), &bpm, sizeof bpm);
@@ -322,6 +354,21 @@ bool builds_page(page p) {
     case page::delay_post:
     case page::delay_ir1:
     case page::delay_ir2:
+    case page::post_eq_band1:
+    case page::post_eq_band2:
+    case page::post_eq_band3:
+    case page::post_eq_band4:
+    case page::post_eq_band5:
+    case page::ir1_eq_band1:
+    case page::ir1_eq_band2:
+    case page::ir1_eq_band3:
+    case page::ir1_eq_band4:
+    case page::ir1_eq_band5:
+    case page::ir2_eq_band1:
+    case page::ir2_eq_band2:
+    case page::ir2_eq_band3:
+    case page::ir2_eq_band4:
+    case page::ir2_eq_band5:
     case page::delay:
     case page::post_eq: return true;
     default: return false;

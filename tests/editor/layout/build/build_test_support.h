@@ -76,6 +76,7 @@ inline std::string kit_class(VSTGUI::CView* v) {
   if (dynamic_cast<CMovieBitmap*>(v)) return "CMovieBitmap";
   if (dynamic_cast<CMovieBitmapClickable*>(v)) return "CMovieBitmapClickable";
   if (dynamic_cast<CVuMeter*>(v)) return "CVuMeter";
+  if (dynamic_cast<CVerticalSwitch*>(v)) return "CVerticalSwitch";
   if (dynamic_cast<CControl*>(v)) return "CControl";
   return "CView";
 }

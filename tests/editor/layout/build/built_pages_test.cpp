@@ -60,6 +60,15 @@ TEST_F(built_pages, every_page_holds_its_controls_by_class) {
       {page::frame, {{"CMovieBitmap", 9}, {"CMovieBitmapClickable", 1}, {"CTabView", 2}}},
   };
   for (expected const& e : table) EXPECT_EQ(children_by_class(built().container(e.p)), e.by_class) << int(e.p);
+  counts const ir_band = {{"CAnimKnob", 9}, {"COnOffButton", 3}, {"CTextEdit", 9}, {"CTextLabel", 1},
+                          {"CVerticalSwitch", 1}};
+  counts const post_band = {{"CAnimKnob", 7}, {"COnOffButton", 1}, {"CTextEdit", 7}, {"CTextLabel", 1},
+                            {"CVerticalSwitch", 1}};
+  for (int band = 0; band < 5; ++band) {
+    EXPECT_EQ(children_by_class(built().container(ir_eq_band_page(0, band))), ir_band) << band;
+    EXPECT_EQ(children_by_class(built().container(ir_eq_band_page(1, band))), ir_band) << band;
+    EXPECT_EQ(children_by_class(built().container(post_eq_band_page(band))), post_band) << band;
+  }
 }
 
 TEST_F(built_pages, tab_tree_has_ten_tab_views_with_their_pages) {
@@ -148,6 +157,16 @@ TEST_F(built_pages, worked_rectangles_with_the_standard_knob) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->getViewSize(), r.r) << r.role;
   }
+  // The IR EQ band boxes and type label: lefts on their uneven steps, one row under the knobs.
+  char const* const ir_eq_boxes[] = {"frequency_box",  "frequency_target_box", "frequency_sweep_start_box",
+                                     "frequency_sweep_end_box", "gain_box", "gain_target_box",
+                                     "gain_sweep_start_box", "gain_sweep_end_box", "q_box", "type_label"};
+  int const lefts[] = {12, 58, 104, 149, 196, 242, 288, 333, 380, 426};
+  for (int slot = 0; slot < 2; ++slot)
+    for (size_t i = 0; i < std::size(lefts); ++i)
+      EXPECT_EQ(at(ir_eq_band_page(slot, 2), ir_eq_boxes[i])->getViewSize(),
+                (VSTGUI::CRect{lefts[i], 78, lefts[i] + 45, 94}))
+          << ir_eq_boxes[i];
 }
 
 TEST_F(built_pages, starting_values_and_texts) {
@@ -300,6 +319,38 @@ TEST_F(built_pages, delay_pages_show_each_lines_note_and_tempo) {
     EXPECT_EQ(edit ? edit->shownText() : shown(c), r.text) << int(r.p) << " " << r.role;
   }
   EXPECT_EQ(at(page::delay_ir2, "left_tempo")->getTag(), 570);
+}
+
+// Band boxes and type labels show the editor's display biquad of their own band.
+TEST_F(built_pages, eq_band_pages_show_their_display_biquad) {
+  values.set(216, 1.0f);  // post band 1: low shelf
+  values.set(96, 0.5f);   // IR1 band 4: high cut
+  values.set(112, 0.5f);  // IR2 band 3: the middle band stays a peak
+  build();
+  struct row {
+    page p;
+    char const* text;
+  };
+  row const table[] = {{post_eq_band_page(0), "L. Shelf"}, {ir_eq_band_page(0, 3), "H. Cut"},
+                       {ir_eq_band_page(1, 2), "Peak"}, {ir_eq_band_page(0, 0), "Peak"}};
+  for (row const& r : table) EXPECT_EQ(shown(at(r.p, "type_label")), r.text) << int(r.p);
+
+  struct band {
+    int eq;
+    int number;
+    page p;
+  };
+  band const bands[] = {{0, 0, post_eq_band_page(0)}, {1, 3, ir_eq_band_page(0, 3)}, {2, 2, ir_eq_band_page(1, 2)}};
+  for (band const& b : bands) {
+    halvane_dsp::biquad_filter const* biquad = values.display_biquad(b.eq, b.number);
+    ASSERT_NE(biquad, nullptr);
+    EXPECT_FLOAT_EQ(at(b.p, "frequency_box")->getValue(), biquad->get_freq_f0()) << int(b.p);
+    EXPECT_FLOAT_EQ(at(b.p, "q_box")->getValue(), biquad->get_q()) << int(b.p);
+    EXPECT_FLOAT_EQ(at(b.p, "gain_box")->getValue(), biquad->get_gain_db()) << int(b.p);
+  }
+  // Bands differ, so a box reading another band's biquad shows.
+  EXPECT_NE(at(ir_eq_band_page(1, 0), "frequency_box")->getValue(),
+            at(ir_eq_band_page(1, 4), "frequency_box")->getValue());
 }
 
 // The manifest of the default program in scheme 0. After an intended layout change, write it again with
