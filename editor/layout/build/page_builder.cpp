@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <stdexcept>
 
 #include "editor/layout/build/converters.h"
@@ -369,6 +370,9 @@ bool builds_page(page p) {
     case page::ir2_eq_band3:
     case page::ir2_eq_band4:
     case page::ir2_eq_band5:
+    case page::post_eq_overview:
+    case page::ir1_eq_overview:
+    case page::ir2_eq_overview:
     case page::delay:
     case page::post_eq: return true;
     default: return false;
@@ -403,6 +407,35 @@ void settle_file_page(int slot, layout_values const& v, built_editor& out) {
   if (t == 0 || t == 3) show_second_row(out, slot, t, v.parameter(332 + 5 * slot));
 }
 
+// Equaliser of an overview page (0 post, 1 IR1, 2 IR2), or -1.
+int overview_eq(page p) {
+  switch (p) {
+    case page::post_eq_overview: return 0;
+    case page::ir1_eq_overview: return 1;
+    case page::ir2_eq_overview: return 2;
+    default: return -1;
+  }
+}
+
+// Each band note menu opens nine octave sub-menus of twelve notes; a sub-menu reports under its own tag.
+void fill_note_menus(page p, build_context const& ctx, built_editor& out) {
+  int const eq = overview_eq(p);
+  if (eq < 0) return;
+  for (built_control const& c : out.controls) {
+    if (c.on != p || std::string_view(c.row->role) != "note_menu") continue;
+    auto* menu = dynamic_cast<COptionMenu*>(c.control);
+    int const band = c.row->row % 10;
+    for (int octave = 0; octave < octaves; ++octave) {
+      auto* sub = new COptionMenu(menu->getViewSize(), ctx.listener, octave_menu_tag(eq, band, octave), nullptr,
+                                  nullptr, style::page_menu);
+      for (int note = 0; note < static_cast<int>(note_names.size()); ++note)
+        sub->addEntry(note_item_text(note, octave).c_str());
+      menu->addEntry(sub, octave_menu_title(octave).c_str());
+      sub->forget();  // the menu keeps its own reference
+    }
+  }
+}
+
 }  // namespace
 
 void build_page(page p, CViewContainer& container, build_context const& ctx, built_editor& out) {
@@ -413,6 +446,7 @@ void build_page(page p, CViewContainer& container, build_context const& ctx, bui
     if (CControl* menu = out.find(p, "ir_type_menu")) menu->invalid();
   for (built_control const& c : out.controls)
     if (c.on == p && c.row->source == value_source::program_word) c.control->invalid();
+  fill_note_menus(p, ctx, out);
 }
 
 // ---- Tab tree ----

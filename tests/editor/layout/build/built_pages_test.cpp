@@ -57,6 +57,11 @@ TEST_F(built_pages, every_page_holds_its_controls_by_class) {
       {page::delay_post, {{"CAnimKnob", 11}, {"COnOffButton", 4}, {"COptionMenu", 2}, {"CTextEdit", 13}}},
       {page::delay_ir1, {{"CAnimKnob", 11}, {"COnOffButton", 4}, {"COptionMenu", 2}, {"CTextEdit", 13}}},
       {page::delay_ir2, {{"CAnimKnob", 11}, {"COnOffButton", 4}, {"COptionMenu", 2}, {"CTextEdit", 13}}},
+      {page::post_eq_overview, {{"COnOffButton", 5}, {"CHorizontalSlider", 15}, {"CTextEdit", 15}, {"COptionMenu", 10}}},
+      {page::ir1_eq_overview, {{"COnOffButton", 5}, {"CHorizontalSlider", 15}, {"CTextEdit", 16}, {"COptionMenu", 10},
+                               {"CAnimKnob", 1}}},
+      {page::ir2_eq_overview, {{"COnOffButton", 5}, {"CHorizontalSlider", 15}, {"CTextEdit", 16}, {"COptionMenu", 10},
+                               {"CAnimKnob", 1}}},
       {page::frame, {{"CMovieBitmap", 9}, {"CMovieBitmapClickable", 1}, {"CTabView", 2}}},
   };
   for (expected const& e : table) EXPECT_EQ(children_by_class(built().container(e.p)), e.by_class) << int(e.p);
@@ -351,6 +356,52 @@ TEST_F(built_pages, eq_band_pages_show_their_display_biquad) {
   // Bands differ, so a box reading another band's biquad shows.
   EXPECT_NE(at(ir_eq_band_page(1, 0), "frequency_box")->getValue(),
             at(ir_eq_band_page(1, 4), "frequency_box")->getValue());
+}
+
+// Overview copies show the band's parameter; a band note menu holds nine octaves of twelve notes, each
+// octave under its own tag.
+TEST_F(built_pages, eq_overviews_copy_their_bands) {
+  values.set(83, 0.25f);  // IR1 band 1 gain
+  values.set(81, 1.0f);   // IR1 band 1 type: low shelf
+  build();
+  std::vector<VSTGUI::CControl*> gains;
+  for (built_control const& c : built().controls)
+    if (c.on == page::ir1_eq_overview && std::string_view(c.row->role) == "gain") gains.push_back(c.control);
+  ASSERT_EQ(gains.size(), 5u);
+  EXPECT_EQ(gains[0]->getValue(), 0.25f);
+  EXPECT_EQ(gains[0]->getTag(), 457 + 5);
+  for (built_control const& c : built().controls) {
+    if (c.on != page::ir1_eq_overview || c.row->row % 10 != 0) continue;
+    std::string_view const role = c.row->role;
+    if (role == "type") {
+      EXPECT_EQ(shown(c.control), "L. Shelf     ");
+    }
+    if (role == "frequency_box") {
+      EXPECT_FLOAT_EQ(c.control->getValue(), values.display_biquad(1, 0)->get_freq_f0());
+    }
+  }
+  struct row {
+    page p;
+    int band;
+    int first_octave_tag;
+  };
+  row const table[] = {{page::post_eq_overview, 0, 1057}, {page::ir1_eq_overview, 2, 1102 + 18},
+                       {page::ir2_eq_overview, 4, 1147 + 36}};
+  for (row const& r : table) {
+    VSTGUI::COptionMenu* menu = nullptr;
+    for (built_control const& c : built().controls)
+      if (c.on == r.p && std::string_view(c.row->role) == "note_menu" && c.row->row % 10 == r.band)
+        menu = dynamic_cast<VSTGUI::COptionMenu*>(c.control);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->getNbEntries(), 9);
+    for (int octave = 0; octave < 9; ++octave) {
+      VSTGUI::COptionMenu* sub = menu->getSubMenu(octave);
+      ASSERT_NE(sub, nullptr);
+      EXPECT_EQ(sub->getTag(), r.first_octave_tag + octave);
+      EXPECT_EQ(sub->getNbEntries(), 12);
+    }
+    EXPECT_STREQ(menu->getSubMenu(4)->getEntry(0), "A4 (440.0Hz)");
+  }
 }
 
 // The manifest of the default program in scheme 0. After an intended layout change, write it again with
