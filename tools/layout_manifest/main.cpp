@@ -1,5 +1,5 @@
 // Builds the editor's pages for the default program without a host and prints their manifest, or writes
-// pictures of the pages built so far.
+// pictures of its pages and sub-pages.
 //
 //   halvane_layout_manifest <resources folder> [scheme] [--png <folder>]
 #include <cstdio>
