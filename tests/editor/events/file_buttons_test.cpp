@@ -157,7 +157,8 @@ TEST_F(file_buttons, eject_loads_the_chosen_file_and_pairs_an_a_file) {
   // IR1-A in True Stereo: the file, then its partner into B; the dialog opens in the current file's folder.
   prepare(0, true_stereo, folder() + "Hall C.wav");
   press(369);
-  EXPECT_EQ(host.sent, (std::vector<std::string>{block(14, folder() + "Room L.wav"), block(15, folder() + "Room R.wav")}));
+  EXPECT_EQ(host.sent,
+            (std::vector<std::string>{block(14, folder() + "Room L.wav"), block(15, folder() + "Room R.wav")}));
   ASSERT_EQ(dialogs.requests.size(), 1u);
   EXPECT_EQ(dialogs.requests[0].kind, file_dialog_kind::open_file);
   EXPECT_EQ(dialogs.requests[0].start_folder, folder());
