@@ -2,6 +2,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
 
+#include "editor/events/view_binding.h"
 #include "editor/shell/view/rodazavo_gui.h"
 #include "host/lv2/file_properties.h"
 #include "host/lv2/plugin_settled.h"
@@ -11,6 +12,7 @@
 
 extern "C" LV2_SYMBOL_EXPORT LV2_Descriptor const* lv2_descriptor(uint32_t index) {
   register_rodazavo_gui();
+  halvane_events::install_editor_binding();
   static aax_lv2::front_config const config{&GetEffectDescriptions, &halvane_plugin_settled, 30000,
                                             halvane_file_properties, 4};
   return aax_lv2::descriptor(config, index);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/events/view_binding.h"
 #include "editor/shell/view/rodazavo_gui.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
@@ -49,6 +50,7 @@ class session {
  public:
   explicit session(std::string folder) : folder_(std::move(folder)) {
     register_rodazavo_gui();
+    halvane_events::install_editor_binding();
     CFrame::setTickSource([] { return now_ms; });
     aax_host::instance_options options;
     options.start_timer = false;

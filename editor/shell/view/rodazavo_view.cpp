@@ -65,6 +65,7 @@ RodaZavo_View::RodaZavo_View(void* window, AAX_IEffectParameters* parameters, VS
   char const* ir1a = plugin_snapshot->current_program.ir1a_path;
   browser_folder = get_file_path_no_slash(std::string(ir1a, strnlen(ir1a, program_path_bytes)));
 
+  if (editor_binding_factory make = get_editor_binding_factory()) binding = make(*this);
   set_up_bitmaps();
   set_up_all_tabs(this);
   forget_bitmaps();

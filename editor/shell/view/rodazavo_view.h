@@ -17,6 +17,7 @@
 
 #include "editor/layout/colour_schemes.h"
 #include "editor/shell/eq/editor_eq_model.h"
+#include "editor/shell/view/editor_binding.h"
 #include "host/engine_state_block.h"
 #include "host/rodazavo_parameters.h"
 #include "kits/aax/vstgui/aax_effect_gui_vst.h"
@@ -183,6 +184,7 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
   // Page containers of the main and lower tab views, in page order (null when not built).
   std::array<VSTGUI::CViewContainer*, main_page_count> main_pages{};
   VSTGUI::CViewContainer* browser_container = nullptr;
+  std::unique_ptr<editor_binding> binding;          // pages, dispatch and redraw; null: the plain forms
 
  private:
   void read_settings();

@@ -74,6 +74,10 @@ void RodaZavo_View::set_all_mViewContainer_mParamID() {
 
 void RodaZavo_View::valueChanged(CControl* control) {
   if (!control) return;
+  if (binding) {
+    binding->value_changed(control);
+    return;
+  }
   long const tag = control->getTag();
   if (tag >= 0 && tag < parameter_count) set_parameter(static_cast<int>(tag), control->getValue());
   valueChanged_tag_element(control);
@@ -82,6 +86,7 @@ void RodaZavo_View::valueChanged(CControl* control) {
 
 void RodaZavo_View::valueChanged_tag_element(CControl* control) {
   if (!control) return;
+  if (binding) binding->element(control);
   if (control->getTag() == ir1_eq_preview_tag) ir1_eq_preview_position = control->getValue();
   if (control->getTag() == ir2_eq_preview_tag) ir2_eq_preview_position = control->getValue();
   if (control->getTag() == browser_scroll_up_tag && browser_scroll_offset > 0) --browser_scroll_offset;
@@ -92,6 +97,10 @@ void RodaZavo_View::valueChanged_tag_element(CControl* control) {
 }
 
 void RodaZavo_View::redraw_parameter(int index) {
+  if (binding) {
+    binding->redraw_parameter(index);
+    return;
+  }
   if (index < 0 || index >= parameter_count) return;
   update_plugin_snapshot();
   float const value = get_parameter(index);
@@ -109,5 +118,9 @@ void RodaZavo_View::update_all_elements() {
   redraw_ir2_filename_text();
 }
 
-void RodaZavo_View::redraw_ir1_filename_text() {}
-void RodaZavo_View::redraw_ir2_filename_text() {}
+void RodaZavo_View::redraw_ir1_filename_text() {
+  if (binding) binding->redraw_filename_text(0);
+}
+void RodaZavo_View::redraw_ir2_filename_text() {
+  if (binding) binding->redraw_filename_text(1);
+}

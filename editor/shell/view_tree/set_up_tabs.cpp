@@ -75,6 +75,10 @@ CViewContainer* make_page(RodaZavo_View& view, CTabView* tabs, layout::page_row 
 }  // namespace
 
 void RodaZavo_View::set_up_all_tabs(CFrame* frame) {
+  if (binding) {
+    binding->set_up_all_tabs(frame);
+    return;
+  }
   presets_hidden = view_settings::hide_presets() ? 1 : 0;
   bool const lower_pane_hidden = view_settings::hide_lower_pane();
   layout::bitmap_sizes const sizes = scheme_bitmap_sizes(*this);

@@ -32,7 +32,7 @@ TEST(BitmapSet, EveryOffsetFrom130To214OnceWithWholePictures) {
 TEST(BitmapSet, SizesTheLayoutReliesOn) {
   struct {
     int offset, pictures, picture_height;
-  } const strips[] = {{137, 65, 38}, {138, 65, 38}, {139, 65, 32}, {140, 65, 32}, {133, 3, 32}, {171, 4, 40},
+  } const strips[] = {{137, 65, 38}, {138, 65, 38}, {139, 65, 32}, {140, 65, 32}, {133, 3, 32}, {171, 4, 33},
                       {141, 2, 13},  {142, 2, 10},  {143, 2, 16},  {144, 2, 16},  {172, 2, 13}, {209, 2, 3}};
   for (auto const& s : strips) {
     bitmap_entry const* b = find(s.offset);

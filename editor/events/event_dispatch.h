@@ -1,0 +1,58 @@
+// The event entry of the editor and its dispatchers. Every control event passes the element, menu,
+// parameter and copies dispatchers in that order (none consumes it), then the redraw of a parameter tag and
+// the reset of the cursor. This holds the IR slot controls (file buttons, IR type and generator menus), the
+// parameter controls with the topology switch, and the gain copies; the other element and menu families
+// join through the two hooks.
+//
+// GUI thread only. A tag outside every table, a negative tag or a control the editor did not build does
+// nothing beyond the fixed steps.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "editor/events/editor_ports.h"
+#include "editor/events/parameter_redraw.h"
+
+namespace halvane_events {
+
+class event_dispatch {
+ public:
+  event_dispatch(halvane_layout::built_editor& editor, parameter_port& parameters, editor_services& services)
+      : editor_(editor), parameters_(parameters), services_(services), redraw_(editor, services) {}
+
+  // The listener's entry for every control event.
+  void value_changed(VSTGUI::CControl* control);
+
+  void element(VSTGUI::CControl* control);    // 1: IR slot controls and gain copies
+  void menu(VSTGUI::CControl* control);       // 2: page, browser, preset and bank menus (hook)
+  void parameter(VSTGUI::CControl* control);  // 3: tags 0..365
+  void copies(VSTGUI::CControl* control);     // 4: redraws what copies show
+
+  // A file about to become the slot's IR-A: a ".tir" file switches the slot into the Tressel IR topology
+  // and any other existing file switches it out. `topology` is 8 (IR1) or 44 (IR2).
+  void check_for_automatic_topology_update(std::string const& path, int topology);
+
+  parameter_redraw& redraw() { return redraw_; }
+
+  // Families of other element and menu tags, called in their dispatcher's place.
+  std::function<void(VSTGUI::CControl*)> other_elements;
+  std::function<void(VSTGUI::CControl*)> menus;
+
+ private:
+  void file_button(int tag);
+  void ir_type_menu(int slot, VSTGUI::CControl* control);
+  void topology_menu(int index, float item);
+  void send(int index, double value);
+  void send_empty_path(int block, uint32_t size);
+
+  halvane_layout::built_editor& editor_;
+  parameter_port& parameters_;
+  editor_services& services_;
+  parameter_redraw redraw_;
+};
+
+// The AAX identifier of an editor index 0..365 (the tail variants included); null outside.
+char const* parameter_id(int index);
+
+}  // namespace halvane_events

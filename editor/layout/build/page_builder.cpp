@@ -1,0 +1,374 @@
+#include "editor/layout/build/page_builder.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "editor/layout/build/converters.h"
+#include "editor/layout/build/slot_texts.h"
+#include "editor/layout/build/visibility.h"
+#include "editor/shell/controls/clickable_controls.h"
+#include "editor/shell/controls/host_aware_controls.h"
+#include "editor/shell/view/tab_views.h"
+#include "engine/program/display_levels.h"
+#include "engine/program/plugin_programs.h"
+
+using namespace VSTGUI;
+
+namespace halvane_layout {
+
+// ---- Bitmaps ----
+
+scheme_bitmaps::~scheme_bitmaps() {
+  for (CBitmap*& b : loaded_)
+    if (b) b->forget();
+}
+
+CBitmap* scheme_bitmaps::get(int offset) {
+  if (offset <= 0 || offset >= bitmap_sizes::offsets) return nullptr;
+  CBitmap*& b = loaded_[static_cast<size_t>(offset)];
+  if (!b) b = new CBitmap(scheme_bitmap_id(scheme_, offset));
+  return b;
+}
+
+bitmap_sizes scheme_bitmaps::sizes() {
+  bitmap_sizes s;
+  for (int offset = 130; offset <= 214; ++offset) {
+    CBitmap* b = get(offset);
+    s.set(offset, static_cast<int>(b->getWidth()), static_cast<int>(b->getHeight()));
+  }
+  return s;
+}
+
+CColor kit_colour(uint32_t word) {
+  rgba const c = colour_of(word);
+  return CColor{c.r, c.g, c.b, c.a};
+}
+
+// ---- Values and texts ----
+
+namespace {
+
+int topology_of(float value) { return VST_Plugin_Program::get_topology_from_unity(value, false, false); }
+int topology_parameter(int slot) { return slot == 0 ? 8 : 44; }
+
+}  // namespace
+
+std::optional<float> starting_value(control_row const& row, int slot, layout_values const& v) {
+  float const p = row.shows >= 0 ? v.parameter(row.shows) : 0.0f;
+  switch (row.source) {
+    case value_source::none:
+    case value_source::file_name_text:
+    case value_source::high_pass_text:
+    case value_source::text_by_parameter:
+    case value_source::biquad_type_text: return std::nullopt;
+    case value_source::zero: return 0.0f;
+    case value_source::parameter: return row.scale * p + row.offset;
+    case value_source::squared_full_length: return p * p * static_cast<float>(v.full_length_ms(slot));
+    case value_source::squared_edited_length: return p * p * static_cast<float>(v.edited_length_ms(slot));
+    case value_source::split_point:
+      if (topology_of(v.parameter(topology_parameter(slot))) == 3) return -1.0f;
+      return p * p * static_cast<float>(v.edited_length_ms(slot));
+    case value_source::ir_gain_db: {
+      gain_range const r = v.ir_gain_range();
+      return get_db_gain_from_dual_scaling(p, r.low, r.high);
+    }
+    case value_source::master_gain_db: {
+      gain_range const r = v.master_gain_range();
+      return get_db_gain_from_dual_scaling(p, r.low, r.high);
+    }
+    case value_source::normalisation_gain: return v.normalisation_gain(slot);
+    case value_source::topology_entry: return static_cast<float>(VST_Plugin_Program::get_topology_from_unity(p, false, true));
+    case value_source::ir_type: return static_cast<float>(v.ir_type(slot));
+    case value_source::eq_preview: return v.eq_preview(slot);
+    case value_source::lfo_rate_hz: return static_cast<float>(std::pow(100.0, static_cast<double>(p)) / 10.0);
+    default: throw std::logic_error(std::string("no starting value built for row ") + row.role);
+  }
+}
+
+std::string starting_text(control_row const& row, int slot, layout_values const& v) {
+  switch (row.source) {
+    case value_source::file_name_text: {
+      file_name_texts const t = file_name_texts_for(slot, topology_of(v.parameter(topology_parameter(slot))),
+                                                    v.file_path(slot, 0), v.file_path(slot, 1));
+      return row.group == visibility_group::ir_b_file ? t.b : t.a;
+    }
+    case value_source::high_pass_text: return high_pass_text(v.parameter(335 + 5 * slot), v.sim_ts_high_pass_hz(slot));
+    default: return row.texts.empty() ? std::string() : std::string(row.texts[0]);
+  }
+}
+
+// ---- One control by the recipe of its class ----
+
+namespace {
+
+CRect kit_rect(rect const& r) { return CRect(r.left, r.top, r.right, r.bottom); }
+
+std::optional<CColor> colour_for(paint p, int scheme) {
+  SchemeColours const& s = colours_of_scheme(scheme);
+  switch (p) {
+    case paint::kit_default: return std::nullopt;
+    case paint::white: return kWhiteCColor;
+    case paint::black: return kBlackCColor;
+    case paint::scheme_text: return kit_colour(s.words[text_colour]);
+    case paint::scheme_value_back: return kit_colour(s.words[value_box_back]);
+  }
+  return std::nullopt;
+}
+
+CHoriTxtAlign kit_align(align a) {
+  return a == align::left ? kLeftText : a == align::right ? kRightText : kCenterText;
+}
+
+// Font, colours, alignment and transparency of every text view.
+void dress_text(CParamDisplay& t, control_row const& row, int scheme) {
+  if (row.transparent) t.setTransparency(true);
+  if (row.font_colour != paint::kit_default) t.setFont(kNormalFontSmall);
+  if (auto c = colour_for(row.font_colour, scheme)) t.setFontColor(*c);
+  if (auto c = colour_for(row.back, scheme)) t.setBackColor(*c);
+  if (auto c = colour_for(row.frame_colour, scheme)) t.setFrameColor(*c);
+  t.setHoriAlign(kit_align(row.alignment));
+}
+
+void set_default(CControl& c, control_row const& row) {
+  if (row.default_value == row.default_value) c.setDefaultValue(row.default_value);
+}
+
+CControl* make_unplaced(control_row const& row, CRect const& r, int slot, build_context const& ctx) {
+  CBitmap* const bitmap = ctx.bitmaps.get(row.bitmap);
+  CBitmap* const bitmap2 = ctx.bitmaps.get(row.bitmap2);
+  CControlListener* const l = ctx.listener;
+  int const scheme = ctx.bitmaps.scheme();
+  long const tag = row.tag;
+  std::optional<float> const value = starting_value(row, slot, ctx.values);
+  int const frame_height = row.frames > 0 && bitmap ? static_cast<int>(bitmap->getHeight()) / row.frames : 0;
+
+  switch (row.kind) {
+    case control_class::CAnimKnob: {
+      auto* k = new CAnimKnob_aax_ext(r, l, tag, row.frames, row.frame_height, bitmap, CPoint());
+      if (value) k->setValue(*value);
+      set_default(*k, row);
+      k->setMin(0.0f);
+      k->setMax(1.0f);
+      return k;
+    }
+    case control_class::COnOffButton: {
+      auto* b = new COnOffButton_aax_ext(r, l, tag, bitmap, 0);
+      if (value) b->setValue(*value);
+      set_default(*b, row);
+      return b;
+    }
+    case control_class::CHorizontalSlider: {
+      auto* s = new CHorizontalSlider_aax_ext(r, l, tag, r.left, r.right - 9, bitmap2, bitmap, CPoint(), row.style);
+      if (value) s->setValue(*value);
+      set_default(*s, row);
+      return s;
+    }
+    case control_class::CVerticalSwitch: {
+      auto* s = new CVerticalSwitch_aax_ext(r, l, tag, row.frames, frame_height, row.frames, bitmap, CPoint());
+      if (value) s->setValue(*value);
+      set_default(*s, row);
+      return s;
+    }
+    case control_class::CMovieBitmap: {
+      auto* m = new CMovieBitmap(r, l, tag, row.frames, frame_height, bitmap, CPoint());
+      m->setMax(1.0f);
+      m->setMin(0.0f);
+      if (value) m->setValue(*value);
+      return m;
+    }
+    case control_class::CMovieBitmapClickable: {
+      auto* m = new CMovieBitmapClickable(r, l, tag, bitmap, CPoint());
+      m->setHeightOfOneImage(frame_height);
+      return m;
+    }
+    case control_class::COptionMenu: {
+      auto* m = new COptionMenu(r, l, tag, bitmap, nullptr, row.style);
+      if (row.style == style::value_menu) {
+        dress_text(*m, row, scheme);
+      } else if (row.transparent) {
+        m->setTransparency(true);
+      }
+      for (char const* entry : row.texts) m->addEntry(entry);
+      if (value) m->setValue(*value);
+      return m;
+    }
+    case control_class::CTextLabel: {
+      auto* t = new CTextLabel(r, starting_text(row, slot, ctx.values).c_str(), nullptr, 0);
+      t->setTag(tag);  // tag-less labels carry -1, never parameter 0
+      dress_text(*t, row, scheme);
+      return t;
+    }
+    case control_class::CTextEdit: {
+      auto* t = new CTextEdit(r, l, tag, nullptr, nullptr, row.style);
+      dress_text(*t, row, scheme);
+      if (value) t->setValue(*value);
+      t->setStringConvert(converter_function(row.convert));
+      return t;
+    }
+    case control_class::CParamDisplay: {
+      auto* t = new CParamDisplay(r, nullptr, row.style);
+      t->setTag(tag);
+      dress_text(*t, row, scheme);
+      if (value) t->setValue(*value);
+      t->setStringConvert(converter_function(row.convert));
+      return t;
+    }
+    case control_class::CVuMeter: break;
+  }
+  throw std::logic_error(std::string("no recipe builds row ") + row.role);
+}
+
+}  // namespace
+
+CControl* make_control(control_row const& row, rect const& where, int slot, CViewContainer& container,
+                       build_context const& ctx) {
+  CControl* c = make_unplaced(row, kit_rect(where), slot, ctx);
+  container.addView(c);
+  if (row.hidden) c->setVisible(false);
+  return c;
+}
+
+// ---- Pages ----
+
+bool builds_page(page p) {
+  switch (p) {
+    case page::frame:
+    case page::ir1_edit:
+    case page::ir2_edit:
+    case page::ir1_file:
+    case page::ir2_file:
+    case page::ir1_eq:
+    case page::ir2_eq:
+    case page::splitmod:
+    case page::chorus:
+    case page::delay:
+    case page::post_eq: return true;
+    default: return false;
+  }
+}
+
+namespace {
+
+void build_rows(page p, size_t first, size_t end, CViewContainer& container, build_context const& ctx,
+                built_editor& out) {
+  std::span<control_row const> const rows = page_controls(p);
+  std::vector<rect> const placed =
+      place_controls(rows, ctx.sizes, static_cast<int>(container.getViewSize().width()));
+  int const slot = slot_of(p);
+  for (size_t i = first; i < end && i < rows.size(); ++i)
+    out.controls.push_back({p, &rows[i], make_control(rows[i], placed[i], slot, container, ctx)});
+}
+
+// The second row right after building: IR-B shown and the rest hidden, then the topology's rule for
+// Parallel Stereo and Tressel IR.
+void settle_file_page(int slot, layout_values const& v, built_editor& out) {
+  set_ir_b_file_controls_visible(out, slot, true);
+  page const p = file_page(slot);
+  for (built_control const& c : out.controls)
+    if (c.on == p && c.row->group == visibility_group::sim_ts_menu) {
+      c.control->setVisible(false);
+      c.control->invalid();
+    }
+  set_sim_ts_detail_visible(out, slot, false);
+  set_stacked_controls_visible(out, slot, false);
+  int const t = topology_of(v.parameter(topology_parameter(slot)));
+  if (t == 0 || t == 3) show_second_row(out, slot, t, v.parameter(332 + 5 * slot));
+}
+
+}  // namespace
+
+void build_page(page p, CViewContainer& container, build_context const& ctx, built_editor& out) {
+  if (!builds_page(p)) return;
+  build_rows(p, 0, page_controls(p).size(), container, ctx, out);
+  if (p == page::ir1_file || p == page::ir2_file) settle_file_page(slot_of(p), ctx.values, out);
+  if (p == page::ir1_edit || p == page::ir2_edit)
+    if (CControl* menu = out.find(p, "ir_type_menu")) menu->invalid();
+}
+
+// ---- Tab tree ----
+
+namespace {
+
+constexpr size_t glow_lamp_rows = 9;  // the frame's rows: nine glow lamps, then the show-lower-pane button
+
+CTabView* make_tab_view(tab_view_row const& row, rect const& r, build_context const& ctx) {
+  CBitmap* const buttons = ctx.bitmaps.get(row.tab_buttons);
+  CBitmap* const background = ctx.bitmaps.get(row.background);
+  long const position = row.position == tab_position::top ? CTabView::kPositionTop : CTabView::kPositionBottom;
+  CRect const size = kit_rect(r);
+  if (row.id == tab_view::top) return new CTabView_ext1(size, ctx.frame, buttons, background, position, 0);
+  if (row.id == tab_view::splitmod) return new CTabView_ext2(size, ctx.frame, buttons, background, position, 0);
+  return new CTabView(size, ctx.frame, buttons, background, position, 0);
+}
+
+void dress_tabs(CTabView& tabs, tab_view_row const& row, int scheme) {
+  if (row.title_size > 0) {
+    SchemeColours const& s = colours_of_scheme(scheme);
+    tabs.setTabFontStyle(kNormalFont, row.title_size, kit_colour(s.words[static_cast<size_t>(row.title_selected)]),
+                         kit_colour(s.words[static_cast<size_t>(row.title_other)]));
+  }
+  tabs.alignTabs(kit_align(row.tabs));
+}
+
+}  // namespace
+
+void build_tab_tree(CViewContainer& frame, build_context const& ctx, tab_tree_options const& options,
+                    built_editor& out) {
+  out.scheme = ctx.bitmaps.scheme();
+  out.pages[static_cast<size_t>(page::frame)] = &frame;
+  int page_width = 0;  // W: the top tab view's page width
+  if (CBitmap* b = ctx.bitmaps.get(159)) b->setNoAlpha(true);
+
+  for (tab_view_row const& row : tab_views) {
+    CViewContainer* holder = out.container(row.container);
+    if (!holder) continue;
+    if (row.id == tab_view::lower) build_rows(page::frame, 0, glow_lamp_rows, frame, ctx, out);
+
+    CTabView* tabs = make_tab_view(row, evaluate(row.rect, ctx.sizes, placement{page_width, {}}), ctx);
+    if (row.id == tab_view::top || row.id == tab_view::lower) tabs->setTransparency(true);
+    holder->addView(tabs);
+    out.tab_views[static_cast<size_t>(row.id)] = tabs;
+    CRect area;
+    tabs->getTabViewSize(area);
+    if (row.id == tab_view::top) page_width = static_cast<int>(area.width());
+
+    for (page_row const& p : pages) {
+      if (p.parent != row.id) continue;
+      auto* container = new CViewContainer(area, ctx.frame, ctx.bitmaps.get(p.background));
+      out.pages[static_cast<size_t>(p.id)] = container;
+      build_page(p.id, *container, ctx, out);
+      // A hidden Presets page is made all the same (its builder fills it); the caller releases it.
+      if (p.id == page::presets && options.presets_hidden) continue;
+      tabs->addTab(container, p.title);
+    }
+    dress_tabs(*tabs, row, out.scheme);
+
+    switch (row.id) {
+      case tab_view::ir1_type:
+      case tab_view::ir2_type: {
+        int const type = ctx.values.ir_type(row.id == tab_view::ir1_type ? 0 : 1);
+        if (type >= 0 && type <= 2) tabs->selectTab(type);
+        break;
+      }
+      case tab_view::post_eq:
+      case tab_view::ir1_eq:
+      case tab_view::ir2_eq: tabs->selectTab(5); break;
+      case tab_view::lower:
+        if (options.lower_tab >= 0 && options.lower_tab < tabs->getNbTabs()) tabs->selectTab(options.lower_tab);
+        break;
+      default: break;
+    }
+    if (row.id == tab_view::ir2_eq) {
+      // Every sub-tab view stands; the top tab view shows the saved page.
+      if (CTabView* top = out.tabs(tab_view::top)) top->selectTab(options.main_tab);
+    }
+  }
+
+  build_rows(page::frame, glow_lamp_rows, glow_lamp_rows + 1, frame, ctx, out);
+  if (CControl* pane = out.find(page::frame, "show_lower_pane"))
+    if (options.hide_lower_pane == 0) pane->setVisible(false);
+  if (CTabView* lower = out.tabs(tab_view::lower))
+    if (options.hide_lower_pane == 1) lower->setVisible(false);
+}
+
+}  // namespace halvane_layout

@@ -1,0 +1,41 @@
+#include "editor/layout/build/slot_texts.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "editor/layout/pages/ir_file_page.h"
+#include "platform/file_paths.h"
+
+namespace halvane_layout {
+
+file_name_texts file_name_texts_for(int slot, int topology, std::string const& path_a, std::string const& path_b) {
+  slot_file_texts const& t = file_texts.at(static_cast<size_t>(slot));
+  file_name_texts out;
+  // An empty IR-A shows the eject hint, in the Tressel IR topology too.
+  if (path_a.empty())
+    out.a = t.a_empty;
+  else
+    out.a = std::string(topology == 3 ? t.stacked_prefix : t.a_prefix) + crop_file_name(path_a, crop_path_length);
+  if (topology == 0)
+    out.b = t.b_parallel;
+  else if (topology == 2)
+    out.b = t.b_mono;
+  else if (topology == 3)
+    out.b = "";  // the IR-B label is hidden in the Tressel IR topology
+  else
+    out.b = std::string(t.b_prefix) + (path_b.empty() ? t.eject_hint : crop_file_name(path_b, crop_path_length));
+  return out;
+}
+
+std::string high_pass_text(float switch_value, float engine_hz) {
+  if (!(switch_value > 0.0f)) return "HPF: Off";
+  float const f = std::max(20.0f, engine_hz);
+  char text[64];
+  if (f > 1000.0f)
+    std::snprintf(text, sizeof text, "HPF: %.1f kHz", static_cast<double>(f / 1000.0f));
+  else
+    std::snprintf(text, sizeof text, "HPF: %d Hz", static_cast<int>(f));
+  return text;
+}
+
+}  // namespace halvane_layout

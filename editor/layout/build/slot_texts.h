@@ -1,0 +1,20 @@
+// Texts of an IR file sub-page that follow the slot's files and settings.
+#pragma once
+
+#include <string>
+
+namespace halvane_layout {
+
+struct file_name_texts {
+  std::string a;
+  std::string b;
+};
+
+// The IR-A and IR-B labels for topology index t (0 Parallel Stereo .. 3 Tressel IR) and the two paths.
+file_name_texts file_name_texts_for(int slot, int topology, std::string const& path_a, std::string const& path_b);
+
+// "HPF: Off" while the switch is off; otherwise the engine's frequency, at least 20 Hz, in Hz up to 1000
+// and in kHz above.
+std::string high_pass_text(float switch_value, float engine_hz);
+
+}  // namespace halvane_layout

@@ -1,0 +1,28 @@
+// What the layout and the event dispatch add to the editor view: the pages built from the layout's tables,
+// the control dispatch and the parameter redraw. They live above the shell, so the view reaches them through
+// this interface, made by a factory that the plug-in installs once; without one the view keeps its plain
+// forms (a bare tab tree, parameters sent and shown one to one).
+#pragma once
+
+#include <memory>
+
+#include "kits/gui/vstgui.h"
+
+class RodaZavo_View;
+
+class editor_binding {
+ public:
+  virtual ~editor_binding() = default;
+  virtual void set_up_all_tabs(VSTGUI::CFrame* frame) = 0;
+  virtual void value_changed(VSTGUI::CControl* control) = 0;
+  // The element dispatcher's own tags (IR slot controls, gain copies); the view handles the rest.
+  virtual void element(VSTGUI::CControl* control) = 0;
+  virtual void redraw_parameter(int index) = 0;
+  virtual void redraw_filename_text(int slot) = 0;
+};
+
+using editor_binding_factory = std::unique_ptr<editor_binding> (*)(RodaZavo_View& view);
+
+// Installed once per process, before the first view opens; null removes it.
+void set_editor_binding_factory(editor_binding_factory factory);
+editor_binding_factory get_editor_binding_factory();

@@ -1,0 +1,170 @@
+// A built editor whose parameters object and services record every call in order, for following a user's
+// action road through the dispatch.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "editor/events/event_dispatch.h"
+#include "editor/layout/build/standalone_editor.h"
+#include "host/parameter_table.h"
+
+namespace halvane_events::testing {
+
+using namespace halvane_layout;
+
+class recording : public parameter_port, public editor_services, public program_values {
+ public:
+  recording() : program_values(program) {}
+
+  // ---- parameters object ----
+  bool present() const override { return has_parameters; }
+  float get_parameter(int index) override { return program_parameter(program, index); }
+  void send(char const* id, double value) override {
+    char text[96];
+    std::snprintf(text, sizeof text, "send %s %.6g", id, value);
+    log.push_back(text);
+    if (parameter_row const* row = find_parameter(id)) store(row->index, static_cast<float>(value));
+  }
+  uint32_t get_block(int block, uint32_t size, void* data) override {
+    log.push_back("get " + std::to_string(block));
+    if ((block == block::ir1_type || block == block::ir2_type) && size == 4) {
+      int32_t const type = block == block::ir1_type ? program.ir1_type : program.ir2_type;
+      std::memcpy(data, &type, 4);
+      return 4;
+    }
+    if (block >= block::ir1a_path && block <= block::ir2b_path && size == program_path_bytes) {
+      std::memcpy(data, path_field(block), program_path_bytes);
+      return size;
+    }
+    return 0;
+  }
+  void set_block(int block, uint32_t size, void const* data) override {
+    std::string line = "set " + std::to_string(block) + " size " + std::to_string(size);
+    if (block >= block::ir1a_path && block <= block::ir2b_path) {
+      std::string const text(static_cast<char const*>(data), strnlen(static_cast<char const*>(data), size));
+      std::strncpy(path_field(block), text.c_str(), program_path_bytes - 1);
+      line += " \"" + text + "\"";
+    } else if ((block == block::ir1_type || block == block::ir2_type) && size == 4) {
+      float v;
+      std::memcpy(&v, data, 4);
+      (block == block::ir1_type ? program.ir1_type : program.ir2_type) = static_cast<int32_t>(v);
+      line += " " + std::to_string(v);
+    } else if (size == 4) {
+      int32_t v;
+      std::memcpy(&v, data, 4);
+      line += " " + std::to_string(v);
+    }
+    log.push_back(line);
+  }
+
+  float sim_ts_high_pass_hz(int) const override { return hz; }
+
+  // ---- services ----
+  layout_values const& refreshed_values() override { return *this; }
+  void mark_display() override { log.push_back("display"); }
+  void reset_channel_row(int slot) override { log.push_back("channel row " + std::to_string(slot)); }
+  int home_pref() override {
+    log.push_back("home pref");
+    return home;
+  }
+  void set_dialog_start_folder(std::string const& folder) override { log.push_back("start folder " + folder); }
+  void load_file(int slot, int file, file_step step) override {
+    static char const* const steps[] = {"dialog", "previous", "next"};
+    log.push_back("load " + std::to_string(slot) + (file ? "B " : "A ") + steps[static_cast<int>(step)]);
+    if (!load_failure.empty()) throw std::runtime_error(load_failure);
+  }
+  void browser_reset_load_buttons() override { log.push_back("browser off"); }
+  int message(char const* text, int type) override {
+    log.push_back("message " + std::to_string(type) + " " + text);
+    return 0;
+  }
+  void reset_cursor() override { log.push_back("cursor"); }
+
+  void store(int index, float value) {
+    parameter_row const* row = parameter_at_index(index);
+    if (!row || row->word < 0) return;  // the program selector has no word of its own
+    std::memcpy(reinterpret_cast<unsigned char*>(&program) + 4 * row->word, &value, sizeof value);
+  }
+  char* path_field(int block) {
+    switch (block) {
+      case block::ir1a_path: return program.ir1a_path;
+      case block::ir1b_path: return program.ir1b_path;
+      case block::ir2a_path: return program.ir2a_path;
+      default: return program.ir2b_path;
+    }
+  }
+  // The log without the redraw's display marks and channel rows, for roads that are about the sends.
+  std::vector<std::string> sends_and_blocks() const {
+    std::vector<std::string> out;
+    for (std::string const& l : log)
+      if (l.rfind("send", 0) == 0 || l.rfind("set", 0) == 0 || l.rfind("get", 0) == 0) out.push_back(l);
+    return out;
+  }
+
+  void reset() {
+    program = VST_Plugin_Program{};
+    log.clear();
+    has_parameters = true;
+    home = 0;
+    hz = 0.0f;
+    load_failure.clear();
+  }
+
+  VST_Plugin_Program program;
+  std::vector<std::string> log;
+  bool has_parameters = true;
+  int home = 0;
+  float hz = 0.0f;
+  std::string load_failure;
+};
+
+class forwarding_listener : public VSTGUI::CControlListener {
+ public:
+  void valueChanged(VSTGUI::CControl* control) override {
+    if (dispatch) dispatch->value_changed(control);
+  }
+  event_dispatch* dispatch = nullptr;
+};
+
+class dispatch_fixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { VSTGUI::setBitmapResourceFolder(HALVANE_TEST_RESOURCES_DIR); }
+  static void TearDownTestSuite() { VSTGUI::setBitmapResourceFolder(""); }
+
+  void build() {
+    tab_tree_options options;
+    editor = std::make_unique<standalone_editor>(0, host, options, &listener);
+    dispatch = std::make_unique<event_dispatch>(editor->built(), host, host);
+    listener.dispatch = dispatch.get();
+    host.log.clear();
+  }
+  VSTGUI::CControl* at(page p, char const* role) {
+    VSTGUI::CControl* c = editor->built().find(p, role);
+    EXPECT_NE(c, nullptr) << role;
+    return c;
+  }
+  // What the kit does when the user changes a control: the value, then the listener.
+  void user_sets(VSTGUI::CControl* c, float value) {
+    c->setValue(value);
+    listener.valueChanged(c);
+  }
+  void choose(page p, char const* role, long entry) {
+    auto* menu = dynamic_cast<VSTGUI::COptionMenu*>(at(p, role));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->chooseEntry(entry));
+  }
+
+  recording host;
+  forwarding_listener listener;
+  std::unique_ptr<standalone_editor> editor;
+  std::unique_ptr<event_dispatch> dispatch;
+};
+
+}  // namespace halvane_events::testing
