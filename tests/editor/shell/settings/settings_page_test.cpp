@@ -287,6 +287,25 @@ TEST_F(settings_page_test, a_setting_that_cannot_be_saved_is_said_instead_of_its
   }
 }
 
+TEST_F(settings_page_test, unreadable_settings_are_said_and_the_page_is_still_built) {
+  std::ofstream(settings_file_path()) << "<Registry/>\n";  // nothing stored, no shipped defaults
+  auto view = std::unique_ptr<RodaZavo_View, void (*)(RodaZavo_View*)>(
+      new RodaZavo_View(&window, &parameters, nullptr, nullptr), [](RodaZavo_View* v) { v->forget(); });
+  char const* const seen[] = {": Seen during SR Normalisation loading switch", ": Seen during latency switch",
+                              ": Seen during auto-pair switch", ": Seen during home-pref switch"};
+  ASSERT_EQ(messages.size(), std::size(seen));
+  for (size_t i = 0; i < std::size(seen); ++i) {
+    EXPECT_TRUE(messages[i].starts_with("Preferences file error: ")) << messages[i];
+    EXPECT_TRUE(messages[i].ends_with(seen[i])) << messages[i];
+  }
+  EXPECT_EQ(extract_data_from_registry_int("HidePresets"), 1);  // written, not said
+  EXPECT_EQ(menu(*view, sp::presets_visibility).getValue(), 1.0f);
+  EXPECT_EQ(menu(*view, sp::sample_rate_normalisation).getValue(), 0.0f);
+  EXPECT_EQ(menu(*view, sp::latency).getValue(), 0.0f);
+  EXPECT_EQ(menu(*view, sp::auto_pairing).getValue(), static_cast<float>(view->auto_pair));
+  EXPECT_EQ(menu(*view, sp::home_folder).getValue(), 0.0f);
+}
+
 TEST(cc_assignment_slots, map_slots_to_parameters_and_back) {
   // The parameter each slot stands for, by name; "" for the slots without one.
   char const* const names[48] = {
