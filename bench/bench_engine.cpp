@@ -1,6 +1,10 @@
-// Cost of the whole audio road: ns per stereo frame and share of one core at 48 kHz, through processReplacing in
-// 512-frame host blocks, for each latency setting and IR length, with one slot in Parallel Stereo and with both
-// slots in True Stereo. The settings live in a temporary Preferences folder.
+// Cost of the whole audio road through processReplacing in 512-frame host blocks, for each latency setting and IR
+// length, with one slot in Parallel Stereo and with both slots in True Stereo: wall-clock ns per stereo frame on the
+// calling thread, and the CPU of every thread (the convolvers' workers included) as a share of one core at 48 kHz.
+// Free-running: the workers' share is right, but the wall time of a call includes waits for them. The settings
+// live in a temporary Preferences folder.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,12 +32,24 @@ std::vector<float> noise(std::size_t n, unsigned seed, float level) {
   return v;
 }
 
-// Best of three runs, in ns per stereo frame.
-double ns_per_frame(VST_Plugin& engine) {
+double process_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);  // every thread of the process
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + 1e-6 * (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+struct cost {
+  double ns_per_frame;  // wall clock on the calling thread
+  double core_share;    // CPU seconds of all threads per second of audio
+};
+
+// Best of three runs of each measure.
+cost measure(VST_Plugin& engine) {
   auto left = noise(frames, 1, 1.0f), right = noise(frames, 2, 1.0f);
   std::vector<float> out_l(frames), out_r(frames);
-  double best = 1e300;
+  cost best{1e300, 1e300};
   for (int round = 0; round < 3; ++round) {
+    double const cpu0 = process_cpu_seconds();
     auto start = std::chrono::steady_clock::now();
     for (int pos = 0; pos + block <= frames; pos += block) {
       float* in[2] = {left.data() + pos, right.data() + pos};
@@ -41,7 +57,8 @@ double ns_per_frame(VST_Plugin& engine) {
       engine.processReplacing(in, out, block);
     }
     std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count() / frames);
+    best.ns_per_frame = std::min(best.ns_per_frame, took.count() / frames);
+    best.core_share = std::min(best.core_share, (process_cpu_seconds() - cpu0) * rate / frames);
   }
   return best;
 }
@@ -76,7 +93,8 @@ int main() {
   set_wet_lock_in_registry(0);
 
   std::printf("engine audio road at %d Hz, %d-frame host blocks (best of 3 runs over 2 s of audio)\n\n", rate, block);
-  std::printf("%-8s %-8s %-28s %14s %16s\n", "latency", "IR (s)", "slots", "ns per frame", "core % at 48k");
+  std::printf("%-8s %-8s %-28s %14s %16s %18s\n", "latency", "IR (s)", "slots", "ns per frame", "core % at 48k",
+              "all threads CPU %");
   for (int latency : {0, 256, 1024, 4096, 8192}) {
     set_latency_in_registry(latency);
     for (int seconds : {1, 5}) {
@@ -89,8 +107,9 @@ int main() {
         VST_Plugin engine(rate);
         if (!engine.enabled.load()) return 1;
         set_up(engine, l.topology, l.both, seconds * rate);
-        double const ns = ns_per_frame(engine);
-        std::printf("%-8d %-8d %-28s %14.1f %16.2f\n", latency, seconds, l.name, ns, ns * rate * 1e-7);
+        cost const c = measure(engine);
+        std::printf("%-8d %-8d %-28s %14.1f %16.2f %18.2f\n", latency, seconds, l.name, c.ns_per_frame,
+                    c.ns_per_frame * rate * 1e-7, 100.0 * c.core_share);
       }
     }
   }

@@ -1,13 +1,16 @@
 // The whole reverb engine as the host runs it: a true-stereo 3 s IR pair loaded from files by the IR thread, host
-// blocks of 256 at 48 kHz through processReplacing, for latency settings 0, 512 and 2048. Prints CPU seconds (all
-// threads) per second of audio, the worst block and the peak memory, beside zita-convolver doing only the
-// convolution (four paths) at the nearest latency it can run that is not above the engine's. Each row runs in its own process, so its peak memory is its own.
+// blocks of 256 at 48 kHz through processReplacing, for latency settings 0, 512 and 2048, paced at real time as a
+// host calls (--free: back to back). Prints CPU seconds (all threads) per second of audio, the worst block as a
+// fraction of the period, the working set (resident memory) once the IR is in and the run done, and the peak,
+// beside zita-convolver doing only the convolution (four paths) at the nearest latency it can run that is not
+// above the engine's. Each row runs in its own process, so its memory is its own.
 // Then the time of one full and one partial IR recompute of a 5 s stereo IR with every edit switched on.
 //
-// Usage: bench_reverb [seconds of audio per row]
+// Usage: bench_reverb [seconds of audio per row] [--free] [--recompute (the IR change timings alone)]
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +18,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,6 +36,7 @@ namespace {
 
 constexpr int rate = 48000;
 constexpr int host_block = 256;
+bool paced = true;
 
 double cpu_seconds() {
   rusage u{};
@@ -42,6 +48,15 @@ double peak_memory_mib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss / 1024.0;
+}
+
+// Resident memory now (the working set), from the kernel's status of this process.
+double working_set_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0.0;
 }
 
 std::vector<float> noise(std::size_t n, uint32_t seed, float gain) {
@@ -81,7 +96,8 @@ void write_wav(std::string const& path, std::vector<std::vector<float>> const& c
 
 struct result {
   double cpu_per_audio_second;
-  double worst_block_us;
+  double worst_block;  // fraction of the period
+  double working_set_mib;
   double peak_mib;
 };
 
@@ -90,13 +106,20 @@ result measure(std::function<void(float*, float*, float*, float*)> const& proces
   auto in_l = noise(total, 1, 0.5f), in_r = noise(total, 2, 0.5f);
   std::vector<float> ol(host_block), orr(host_block);
   double worst = 0.0;
+  long long const period_ns = 1000000000LL * host_block / rate;
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
   double const start = cpu_seconds();
   for (std::size_t pos = 0; pos + host_block <= total; pos += host_block) {
     auto t0 = std::chrono::steady_clock::now();
     process(in_l.data() + pos, in_r.data() + pos, ol.data(), orr.data());
-    worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    worst = std::max(worst, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
+    if (!paced) continue;
+    long long const next = deadline.tv_nsec + period_ns;
+    deadline.tv_sec += next / 1000000000, deadline.tv_nsec = next % 1000000000;
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);  // returns at once when late
   }
-  return {(cpu_seconds() - start) / seconds, worst, peak_memory_mib()};
+  return {(cpu_seconds() - start) / seconds, worst / period_ns, working_set_mib(), peak_memory_mib()};
 }
 
 void wait_for_ir(VST_Plugin& engine) {
@@ -115,16 +138,24 @@ void plain_ir1(VST_Plugin_Program& p, float topology, std::string const& a, std:
   set_program_path(p.ir1b_path, b);
 }
 
-result run_engine(int latency, std::string const& a, std::string const& b, double seconds) {
+// The engine's working set as it grows: the process before it, once constructed (no IR yet), with the IR in.
+struct working_set_steps {
+  double before, constructed, loaded;
+};
+
+result run_engine(int latency, std::string const& a, std::string const& b, double seconds, working_set_steps& steps) {
   set_latency_in_registry(latency);
+  steps.before = working_set_mib();
   VST_Plugin engine(rate);
   if (!engine.enabled.load()) std::abort();
+  steps.constructed = working_set_mib();
   auto bank = std::make_unique<program_bank>();
   for (auto& p : *bank) plain_ir1(p, 1.0f / 3.0f, a, b);
   engine.replace_bank(*bank, 0);
   engine.engine_updated.store(0);
   engine.signal_recompute_ir1_full();
   wait_for_ir(engine);
+  steps.loaded = working_set_mib();
   return measure(
       [&](float* l, float* r, float* ol, float* orr) {
         float* in[2] = {l, r};
@@ -150,15 +181,19 @@ result run_zita(int latency, std::vector<std::vector<float>>& ir, double seconds
   unsigned const size = static_cast<unsigned>(ir[0].size());
   zita_setting const z = zita_for(latency);
   int const quantum = z.quantum, min_part = z.min_part;
+  // Measured plans, as ours; and it goes on after a late block rather than stopping its background levels.
+  proc.set_options(Convproc::OPT_FFTW_MEASURE | Convproc::OPT_LATE_CONTIN);
   if (proc.configure(2, 2, size, quantum, min_part, Convproc::MAXPART, 0.5f)) std::abort();
   int const paths[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
   for (int p = 0; p < 4; ++p) proc.impdata_create(paths[p][0], paths[p][1], 1, ir[p].data(), 0, size);
   if (proc.start_process(0, SCHED_OTHER)) std::abort();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // its threads start and settle
+  bool sync = true;  // back to back its threads would fall behind; paced it runs as a host runs it
   auto process = [&](float* l, float* rr, float* ol, float* orr) {
     for (int off = 0; off < host_block; off += quantum) {
       std::copy(l + off, l + off + quantum, proc.inpdata(0));
       std::copy(rr + off, rr + off + quantum, proc.inpdata(1));
-      proc.process(true);
+      proc.process(sync);
       std::copy(proc.outdata(0), proc.outdata(0) + quantum, ol + off);
       std::copy(proc.outdata(1), proc.outdata(1) + quantum, orr + off);
     }
@@ -173,9 +208,12 @@ result run_zita(int latency, std::vector<std::vector<float>>& ir, double seconds
     for (int i = 0; i < host_block && measured < 0; ++i)
       if (std::fabs(ol[i]) > 0.5f) measured = block * host_block + i;
   }
+  sync = !paced;
   result r = measure(process, seconds);
   proc.stop_process();
   while (!proc.check_stop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // check_stop answers once every level is idle; a thread may still be on its way out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   proc.cleanup();
   return r;
 }
@@ -195,7 +233,8 @@ void in_child(std::function<void()> const& row) {
 }
 
 void print_row(char const* name, int latency, result const& r) {
-  std::printf("%-28s %8d %12.4f %16.1f %12.1f\n", name, latency, r.cpu_per_audio_second, r.worst_block_us, r.peak_mib);
+  std::printf("%-28s %8d %12.4f %12.3f %14.1f %10.1f\n", name, latency, r.cpu_per_audio_second, r.worst_block,
+              r.working_set_mib, r.peak_mib);
 }
 
 // Every edit of the IR change on: reverse, crop, length change, width, normalisation, rate level, envelope, the
@@ -224,10 +263,8 @@ void every_edit(VST_Plugin_Program& p) {
   p.pitch_mod_ir1_split_point = 0.5f;
 }
 
-void recompute_times(std::string const& folder) {
-  std::string const path = folder + "/five.wav";
-  write_wav(path, decays(2, 5, 51));
-  set_latency_in_registry(1024);
+// One full recompute on a fresh engine (its convolvers get their layout for the new length), then a partial one.
+void time_changes(std::string const& path, bool first) {
   VST_Plugin engine(rate);
   if (!engine.enabled.load()) std::abort();
   auto bank = std::make_unique<program_bank>();
@@ -242,14 +279,39 @@ void recompute_times(std::string const& folder) {
     auto const t0 = std::chrono::steady_clock::now();
     engine.change_ir1_file_standard_format(path.c_str(), "");
     double const ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%-44s %10.1f ms\n", full ? "full recompute (reads the file)" : "partial recompute (cached audio)", ms);
+    if (first) {
+      std::printf("%-52s %10.1f ms\n", "full recompute, first on this machine (plans measured)", ms);
+      return;
+    }
+    std::printf("%-52s %10.1f ms", full ? "full recompute (reads the file)" : "partial recompute (cached audio)", ms);
+    if (full) std::printf("   target under 150 ms: %s", ms < 150.0 ? "met" : "not met");
+    std::printf("\n");
   }
+}
+
+// The first change in a fresh settings folder measures the FFT plans of the new sizes; later ones (and later
+// instances) take them from the wisdom kept there.
+void recompute_times(std::string const& folder) {
+  std::string const path = folder + "/five.wav";
+  write_wav(path, decays(2, 5, 51));
+  set_latency_in_registry(1024);
+  time_changes(path, true);
+  time_changes(path, false);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  double const seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+  double seconds = 20.0;
+  bool recompute_only = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--free"))
+      paced = false;
+    else if (!std::strcmp(argv[i], "--recompute"))
+      recompute_only = true;
+    else
+      seconds = std::atof(argv[i]);
+  }
   char folder[] = "/tmp/halvane-bench-XXXXXX";
   if (!mkdtemp(folder)) return 1;
   setenv("HALVANE_PREFERENCES_DIR", (std::string(folder) + "/").c_str(), 1);
@@ -262,12 +324,21 @@ int main(int argc, char** argv) {
   write_wav(a, {ir[0], ir[1]});
   write_wav(b, {ir[2], ir[3]});
 
-  std::printf("whole engine, true-stereo 3 s IR pair at %d Hz, host blocks of %d, %.0f s of stereo noise per row\n",
-              rate, host_block, seconds);
-  std::printf("zita-convolver rows: the convolution alone (four paths), at its nearest latency not above the engine's\n\n");
-  std::printf("%-28s %8s %12s %16s %12s\n", "engine", "latency", "CPU s / s", "worst block us", "peak MiB");
+  std::printf("whole engine, true-stereo 3 s IR pair at %d Hz, host blocks of %d, %.0f s of stereo noise per row, %s\n",
+              rate, host_block, seconds, paced ? "paced at real time" : "free-running");
+  std::printf("zita-convolver rows: the convolution alone (four paths), at its nearest latency not above the engine's\n");
+  std::printf("worst/T = worst call over the period; working set = resident memory after the run\n\n");
+  std::printf("%-28s %8s %12s %12s %14s %10s\n", "engine", "latency", "CPU s / s", "worst/T", "working MiB",
+              "peak MiB");
   for (int latency : {0, 512, 2048}) {
-    in_child([&] { print_row("VST_Plugin", latency, run_engine(latency, a, b, seconds)); });
+    if (recompute_only) break;
+    in_child([&] {
+      working_set_steps w{};
+      result const r = run_engine(latency, a, b, seconds, w);
+      print_row("VST_Plugin", latency, r);
+      std::printf("  working set MiB: process %.1f, engine constructed +%.1f, IR in +%.1f, after the run +%.1f\n",
+                  w.before, w.constructed - w.before, w.loaded - w.constructed, r.working_set_mib - w.loaded);
+    });
     in_child([&] {
       int measured = 0;
       result const r = run_zita(latency, ir, seconds, measured);

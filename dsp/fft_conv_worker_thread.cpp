@@ -45,21 +45,22 @@ void fft_conv_worker_thread::zero_outputs(float** out, int frames) {
   for (int c = 0; c < num_channels; ++c) dspkit::vec_zero(out[c], frames);
 }
 
-void fft_conv_worker_thread::process_convolution_block(int s) {
-  for (int c = 0; c < num_channels; ++c) {
-    IR_PARTITION_BLOCK& b = stages[c][s];
-    dspkit::vec_zero(b.x_spectra[0] + b.block_size, b.block_size + 4);
-  }
-  for (int c = 0; c < num_channels; ++c) {
-    IR_PARTITION_BLOCK& b = stages[c][s];
-    b.triggered = 0;
-    b.fft_spec->forward(b.x_spectra[0]);
-    // Bin N+1 of every spectrum is zero, so N+1 complex products cover the result.
-    int const bins = b.block_size + 1;
-    dspkit::complex_mul(b.x_spectra[0], b.h_spectra[0], b.y_sum, bins);
-    for (int k = 1; k < b.num_blocks; ++k) dspkit::complex_mul_add(b.x_spectra[k], b.h_spectra[k], b.y_sum, bins);
+void fft_conv_worker_thread::process_convolution_block(int s) { convolve_all_steps(s); }
+
+// Two steps per channel: the forward transform with the products, then the inverse transform.
+void fft_conv_worker_thread::convolution_step(int s, int step) {
+  IR_PARTITION_BLOCK& b = stages[step / 2][s];
+  if (step % 2) {
     b.fft_spec->inverse(b.y_sum);
+    return;
   }
+  dspkit::vec_zero(b.x_spectra[0] + b.block_size, b.block_size + 4);
+  b.triggered = 0;
+  b.fft_spec->forward(b.x_spectra[0]);
+  // Bin N+1 of every spectrum is zero, so N+1 complex products cover the result.
+  int const bins = b.block_size + 1;
+  dspkit::vec_zero(b.y_sum, 2 * bins);  // 0 + X0 H0 is exactly X0 H0
+  dspkit::complex_mul_accumulate(b.x_spectra, b.h_spectra, b.num_blocks, b.y_sum, bins);
 }
 
 void fft_conv_worker_thread::minimise_ir_data_memory() {

@@ -33,6 +33,9 @@ class fft_conv_worker_thread : public partitioned_convolver<fft_conv_worker_thre
  private:
   friend class partitioned_convolver<fft_conv_worker_thread>;
   bool has_x_spectra(int) const { return true; }
+  int convolution_steps(int) const { return 2 * num_channels; }
+  void convolution_step(int stage, int step);
+  void hold_bits(int) {}
   void rotate_stage(int stage);
   void stage_io(int stage, float** in, float** out, int off, int chunk);
   void pass_through(float** in, float** out, int frames);

@@ -67,18 +67,35 @@ void fft_conv_worker_thread_ts_stack::zero_outputs(float** out, int frames) {
   for (int c = 0; c < outputs; ++c) dspkit::vec_zero(out[c], frames);
 }
 
-void fft_conv_worker_thread_ts_stack::process_convolution_block(int s) {
-  for (int c = 0; c < num_channels; c += 2) {
-    IR_PARTITION_BLOCK& b = stages[c][s];
-    dspkit::vec_zero(b.x_spectra[0] + b.block_size, b.block_size + 4);
-  }
-  for (int c = 0; c < outputs; ++c) dspkit::vec_zero(stages[c][s].y_sum, stages[c][s].buffer_size);
+void fft_conv_worker_thread_ts_stack::process_convolution_block(int s) { convolve_all_steps(s); }
+
+void fft_conv_worker_thread_ts_stack::hold_bits(int s) {
   for (int c = 0; c < num_channels; ++c) {
-    if (bypass_bits.test(c)) continue;
+    stages[c][s].held_bypass = bypass_bits.test(c);
+    stages[c][s].held_hint = input_hint_bits.test(c);
+  }
+}
+
+// One step per channel pair (its forward transform and the products of both channels), then one inverse
+// transform per output channel. The even channel of a pair is visited before the odd one, so the odd channel
+// uses the pair's transform and counter of the same pass.
+void fft_conv_worker_thread_ts_stack::convolution_step(int s, int step) {
+  int const pairs = num_channels / 2;
+  if (step >= pairs) {
+    IR_PARTITION_BLOCK& y = stages[step - pairs][s];
+    y.fft_spec->inverse(y.y_sum);
+    return;
+  }
+  if (step == 0)
+    for (int c = 0; c < outputs; ++c) dspkit::vec_zero(stages[c][s].y_sum, stages[c][s].buffer_size);
+  IR_PARTITION_BLOCK& pair = stages[2 * step][s];
+  dspkit::vec_zero(pair.x_spectra[0] + pair.block_size, pair.block_size + 4);
+  for (int c = 2 * step; c < 2 * step + 2; ++c) {
     IR_PARTITION_BLOCK& b = stages[c][s];
+    if (b.held_bypass) continue;
     b.triggered = 0;
     if ((c & 1) == 0) {
-      if (input_hint_bits.test(c)) {
+      if (b.held_hint) {
         b.silent_blocks = 0;
         b.fft_spec->forward(b.x_spectra[0]);
       } else {
@@ -87,13 +104,12 @@ void fft_conv_worker_thread_ts_stack::process_convolution_block(int s) {
         if (b.silent_blocks < b.num_blocks) ++b.silent_blocks;
       }
     }
-    IR_PARTITION_BLOCK const& pair = stages[c & ~1][s];
     float* y = stages[c % outputs][s].y_sum;
     int const bins = b.block_size + 1;  // bin N+1 is always zero
-    for (int k = pair.silent_blocks; k < b.num_blocks; ++k)
-      dspkit::complex_mul_add(pair.x_spectra[k], b.h_spectra[k], y, bins);
+    int const j = pair.silent_blocks;
+    if (j < b.num_blocks)
+      dspkit::complex_mul_accumulate(pair.x_spectra + j, b.h_spectra + j, b.num_blocks - j, y, bins);
   }
-  for (int c = 0; c < outputs; ++c) stages[c][s].fft_spec->inverse(stages[c][s].y_sum);
 }
 
 void fft_conv_worker_thread_ts_stack::minimise_ir_data_memory() { load_silence(8192); }

@@ -36,6 +36,9 @@ class fft_conv_worker_thread_ts_stack : public partitioned_convolver<fft_conv_wo
  private:
   friend class partitioned_convolver<fft_conv_worker_thread_ts_stack>;
   bool has_x_spectra(int channel) const { return (channel & 1) == 0; }
+  int convolution_steps(int) const { return num_channels / 2 + 4; }
+  void convolution_step(int stage, int step);
+  void hold_bits(int stage);
   void rotate_stage(int stage) { swap_block_pointers(stage); }
   void stage_io(int stage, float** in, float** out, int off, int chunk);
   void pass_through(float** in, float** out, int frames);

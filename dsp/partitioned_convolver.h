@@ -5,6 +5,12 @@
 // thread inside the processing call; stages above the threading threshold run on the object's worker thread,
 // which has one partition period to finish. The latency is two base blocks.
 //
+// A stage's result is first heard one period after its input block ends, so an inline stage has that period to
+// finish as well: its convolution is cut into steps (transforms and products of one channel or pair) spread
+// evenly over the calls of the period that follows the hand-over, and whatever is left runs before the next
+// rotation. The arithmetic is the same as computing it at once; only the audio-thread cost per call is flatter,
+// since the inline stages' boundaries all meet every largest-inline-size samples.
+//
 // The two convolvers (`fft_conv_worker_thread`, `fft_conv_worker_thread_ts_stack`) derive from this template
 // (CRTP) and supply their stage rules, routing and error reporting.
 #pragma once
@@ -36,6 +42,10 @@ struct IR_PARTITION_BLOCK {
   int buffer_size;             // 2N + 4, length in floats of every buffer below
   int position;                // 0..N-1, offset inside the current partition period
   int silent_blocks;           // newest input blocks declared silent in a row (true-stereo variant only)
+  uint8_t deferred;            // inline stage: handed over, steps of its convolution still to run (channel 0)
+  uint8_t held_bypass;         // bypass bit taken at hand-over (true-stereo variant only)
+  uint8_t held_hint;           // input-hint bit taken at hand-over (true-stereo variant only)
+  int next_step;               // next step of the deferred convolution (channel 0)
   float* x_block;              // collects the current N input samples
   float** x_spectra;           // ring: 0 newest input block spectrum, k the block k periods older
   float** h_spectra;           // ring: spectrum of IR partition k
@@ -117,10 +127,13 @@ class partitioned_convolver {
   void load_ir_data_locked(float** ir, int length);
   // Loads an all-zero IR of the given length, which gives the object that length's (small) layout.
   void load_silence(int length);
-  void convolve_stage(int s);  // the derived class's process_convolution_block
+  // Runs the whole convolution of stage s at once: bits taken now, then every step in order.
+  void convolve_all_steps(int s);
 
  private:
   Derived& self() { return static_cast<Derived&>(*this); }
+  // Runs the deferred steps of inline stage s up to `target` (all of them for a negative target).
+  void run_deferred_steps(int s, int target);
   void release_layout(IR_PARTITION_BLOCK**& layout, int& stage_count, bool strict);
 };
 

@@ -2,16 +2,19 @@
 // which instantiate it for their own class.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 #include "dsp/partitioned_convolver.h"
 #include "kits/dsp/complex.h"
 #include "kits/dsp/memory.h"
+#include "kits/dsp/parallel.h"
 #include "kits/dsp/vector.h"
 #include "platform/message_box.h"
 
@@ -210,17 +213,41 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
       layout[c] = new (std::nothrow) IR_PARTITION_BLOCK[stage_count]();
       if (!layout[c]) throw std::runtime_error("Block allocation error in allocate_convolution_memory #3");
     }
+    // Stage sizes and the plans first (one per stage, on this thread: the planner is serial anyway), then each
+    // channel's buffers, the channels spread over a few threads since zeroing them is most of the time taken.
     int n = base_block_size;
     for (int s = 0; s < stage_count; ++s) {
       int const blocks = (s == stage_count - 1) ? schedule.last_blocks : Derived::rules.blocks_per_stage;
-      std::size_t const size = static_cast<std::size_t>(2 * n + 4);
-      for (int c = 0; c < num_channels; ++c) {
+      IR_PARTITION_BLOCK& b = layout[0][s];
+      b.block_size = n;
+      b.num_blocks = blocks;
+      int const order = static_cast<int>(std::floor(std::log10(2.0 * n) / 0.3010299956639812 + 0.5));
+      b.fft_spec = new (std::nothrow) dspkit::real_fft;
+      if (!b.fft_spec || !b.fft_spec->create(order))
+        throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1a");
+      b.load_fft_spec = new (std::nothrow) dspkit::real_fft;
+      if (!b.load_fft_spec || !b.load_fft_spec->create(order))
+        throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1b");
+      if (b.fft_spec->work_buffer_size() < 0)
+        throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #2");
+      if (s + 1 < stage_count && n * Derived::rules.growth <= Derived::rules.size_limit) n *= Derived::rules.growth;
+    }
+    bool const stagger = stagger_samples > 0 && running.load(std::memory_order_acquire);
+    std::vector<IR_PARTITION_BLOCK> const shape(layout[0], layout[0] + stage_count);  // read by every thread
+    dspkit::for_each_index(num_channels, [&](int c) {
+      for (int s = 0; s < stage_count; ++s) {
+        IR_PARTITION_BLOCK const& first = shape[s];
+        int const n = first.block_size;
+        int const blocks = first.num_blocks;
+        std::size_t const size = static_cast<std::size_t>(2 * n + 4);
         IR_PARTITION_BLOCK& b = layout[c][s];
         b.block_size = n;
         b.fft_size = 2 * n;
         b.buffer_size = 2 * n + 4;
         b.threaded = n > Derived::rules.thread_threshold;
         b.num_blocks = blocks;
+        b.fft_spec = first.fft_spec;
+        b.load_fft_spec = first.load_fft_spec;
         b.x_block = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #4");
         b.y_sum = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #5");
         b.y_latest = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #6");
@@ -237,28 +264,14 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
           if (b.x_spectra)
             b.x_spectra[k] = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #10");
           b.h_spectra[k] = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #11");
-          b.h_spectra_staged[k] =
-              detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #11");
+          // Left unwritten: a load writes every staged buffer in full before it is used, and untouched pages
+          // stay out of the working set of a convolver that never gets an IR.
+          b.h_spectra_staged[k] = dspkit::aligned_floats(size);
+          if (!b.h_spectra_staged[k]) throw std::runtime_error("Block allocation error in allocate_convolution_memory #11");
         }
-        if (c == 0) {
-          int const order = static_cast<int>(std::floor(std::log10(2.0 * n) / 0.3010299956639812 + 0.5));
-          b.fft_spec = new (std::nothrow) dspkit::real_fft;
-          if (!b.fft_spec || !b.fft_spec->create(order))
-            throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1a");
-          b.load_fft_spec = new (std::nothrow) dspkit::real_fft;
-          if (!b.load_fft_spec || !b.load_fft_spec->create(order))
-            throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1b");
-          if (b.fft_spec->work_buffer_size() < 0)
-            throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #2");
-        } else {
-          b.fft_spec = layout[0][s].fft_spec;
-          b.load_fft_spec = layout[0][s].load_fft_spec;
-        }
-        if (stagger_samples > 0 && running.load(std::memory_order_acquire))
-          b.position = static_cast<int>((static_cast<long long>(b.position) + stagger_samples) % n);
+        if (stagger) b.position = static_cast<int>((static_cast<long long>(b.position) + stagger_samples) % n);
       }
-      if (s + 1 < stage_count && n * Derived::rules.growth <= Derived::rules.size_limit) n *= Derived::rules.growth;
-    }
+    });
   } catch (...) {
     release_layout(layout, stage_count, false);
     throw;
@@ -343,26 +356,6 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
   if (schedule.padded_length > 0x7fffffff) throw std::runtime_error("Malloc allocation error in load_ir_data #2");
   int const padded = static_cast<int>(schedule.padded_length);
 
-  // Padded per-channel copies; released on every way out.
-  struct copies_t {
-    float** p = nullptr;
-    int n = 0;
-    ~copies_t() {
-      if (!p) return;
-      for (int c = 0; c < n; ++c) dspkit::aligned_free(p[c]);
-      dspkit::aligned_free(p);
-    }
-  } copies;
-  copies.p = static_cast<float**>(dspkit::aligned_malloc(sizeof(float*) * num_channels));
-  if (!copies.p) throw std::runtime_error("Aligned malloc allocation error in load_ir_data #1");
-  std::memset(copies.p, 0, sizeof(float*) * num_channels);
-  copies.n = num_channels;
-  for (int c = 0; c < num_channels; ++c) {
-    copies.p[c] = dspkit::aligned_zeroed_floats(static_cast<std::size_t>(padded));
-    if (!copies.p[c]) throw std::runtime_error("Malloc allocation error in load_ir_data #2");
-    if (length > 0) dspkit::vec_copy(ir[c], copies.p[c], length);
-  }
-
   bool const same_layout =
       stages && schedule.num_stages == num_stages && stages[0][num_stages - 1].num_blocks == schedule.last_blocks;
   if (!same_layout) {
@@ -377,7 +370,10 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
     if (fresh) free_convolution_memory(fresh, fresh_count);
   }
 
-  for (int c = 0; c < num_channels; ++c) {
+  // Channel by channel the IR is cut into the stages' partitions (past its end: zeros, up to the padded length)
+  // and transformed. The channels are independent and the plans may run on several threads at once, so they
+  // are shared among a few threads of this (IR) thread's own.
+  auto transform_channel = [&](int c) {
     long long offset = 0;
     for (int s = 0; s < num_stages; ++s) {
       IR_PARTITION_BLOCK& b = stages[c][s];
@@ -385,13 +381,15 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
       for (int k = 0; k < b.num_blocks; ++k) {
         if (offset + n > padded) throw std::runtime_error("Tried to copy too many samples in load_ir_data #1");
         float* h = b.h_spectra_staged[k];
-        dspkit::vec_copy(copies.p[c] + offset, h, n);
-        dspkit::vec_zero(h + n, n + 4);
+        int const taken = static_cast<int>(std::clamp<long long>(length - offset, 0, n));
+        if (taken > 0) dspkit::vec_copy(ir[c] + offset, h, taken);
+        dspkit::vec_zero(h + taken, 2 * n + 4 - taken);
         if (!b.load_fft_spec->forward(h)) throw std::runtime_error("Execution of FFT error in load_ir_data #1");
         offset += n;
       }
     }
-  }
+  };
+  dspkit::for_each_index(num_channels, transform_channel);
 
   detail::lock_scope locks(&process_lock, &worker_lock);
   for (int c = 0; c < num_channels; ++c)
@@ -444,14 +442,42 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
         for (int c = 0; c < num_channels; ++c) stages[c][s].triggered = 1;
         handed_over = true;
       } else {
+        run_deferred_steps(s, -1);  // the previous hand-over's result is heard from now on
         self().rotate_stage(s);
-        self().process_convolution_block(s);
+        self().hold_bits(s);
+        b0.deferred = 1;
+        b0.next_step = 0;
       }
+    }
+    // Each inline stage's steps are spread evenly over its period: step i runs once (i + 1/2) / steps of the
+    // period has passed.
+    for (int s = 0; s < num_stages; ++s) {
+      IR_PARTITION_BLOCK const& b0 = stages[0][s];
+      if (!b0.deferred) continue;
+      long long const steps = self().convolution_steps(s);
+      run_deferred_steps(s, static_cast<int>((2 * b0.position * steps + b0.block_size) / (2LL * b0.block_size)));
     }
     off += chunk;
     remaining -= chunk;
     if (handed_over) trigger_event();
   }
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::run_deferred_steps(int s, int target) {
+  IR_PARTITION_BLOCK& b0 = stages[0][s];
+  if (!b0.deferred) return;
+  int const steps = self().convolution_steps(s);
+  int const end = target < 0 ? steps : std::min(target, steps);
+  while (b0.next_step < end) self().convolution_step(s, b0.next_step++);
+  if (b0.next_step >= steps) b0.deferred = 0;
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::convolve_all_steps(int s) {
+  self().hold_bits(s);
+  int const steps = self().convolution_steps(s);
+  for (int i = 0; i < steps; ++i) self().convolution_step(s, i);
 }
 
 template <class Derived>

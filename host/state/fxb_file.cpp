@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/atomic_file.h"
 #include "platform/file_paths.h"
 
 namespace {
@@ -66,10 +67,7 @@ std::vector<unsigned char> make_fxb_file(program_bank const& bank) {
 
 bool write_fxb_file(std::string const& path, program_bank const& bank) {
   std::vector<unsigned char> const file = make_fxb_file(bank);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool const written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  return std::fclose(f) == 0 && written;
+  return write_file_replacing(path, file.data(), file.size());
 }
 
 fxb_read_status read_fxb_bank(char const* path, program_bank& bank) {

@@ -21,7 +21,8 @@ inline constexpr std::size_t fxb_padded_file_bytes = fxb_file_bytes + 2;
 std::array<unsigned char, fxb_header_bytes> make_fxb_header(int32_t current_program);
 // The whole file for a copy of the bank with every record stamped with the build number and program index 0.
 std::vector<unsigned char> make_fxb_file(program_bank const& bank);
-// Writes make_fxb_file(bank), replacing the file; false when opening, writing or closing failed.
+// Writes make_fxb_file(bank) through a temporary file renamed over the target, so a failed write never leaves a
+// partial bank in place of a good one; false when any step failed.
 bool write_fxb_file(std::string const& path, program_bank const& bank);
 
 enum class fxb_read_status {

@@ -1,4 +1,5 @@
-// Complex products over interleaved (re, im) float pairs, as the real FFT packs its bins.
+// Complex products over interleaved (re, im) float pairs, as the real FFT packs its bins. On processors with AVX2
+// and FMA the products are fused multiply-adds, which round differently from the portable form in the last bit.
 #pragma once
 
 namespace dspkit {
@@ -7,5 +8,8 @@ namespace dspkit {
 void complex_mul(float const* a, float const* b, float* dst, int n);
 // acc[k] += a[k] * b[k] for n complex values.
 void complex_mul_add(float const* a, float const* b, float* acc, int n);
+// acc[k] += a[0][k] * b[0][k] + a[1][k] * b[1][k] + ... over `terms` pairs of arrays, added in that order; faster
+// than one complex_mul_add per term, since acc is passed over once.
+void complex_mul_accumulate(float const* const* a, float const* const* b, int terms, float* acc, int n);
 
 }  // namespace dspkit

@@ -1,15 +1,60 @@
 #include "kits/dsp/real_fft.h"
 
 #include <fftw3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <atomic>
 #include <mutex>
+#include <string>
 
 #include "kits/dsp/memory.h"
+#include "platform/settings_store.h"
 
 namespace dspkit {
 
 namespace {
-std::mutex planner_mutex;  // FFTW's planner and plan destruction are not thread-safe
+
+std::mutex planner_mutex;    // FFTW's planner, wisdom and plan destruction are not thread-safe
+bool wisdom_read = false;    // the wisdom file has been merged into this process's wisdom
+char const wisdom_file_name[] = "Halvane FFT wisdom";
+std::atomic<bool> measured_plans{true};  // false: estimated plans, the same algorithm on every run
+
+// Beside the settings file; "" when there is no settings folder (a bare test or tool), then nothing is stored.
+std::string wisdom_path() {
+  std::string const folder = settings_folder_path();
+  struct stat st {};
+  if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return folder + wisdom_file_name;
 }
+
+// Once per process: bounds the planner's time and merges the stored wisdom (unreadable or foreign content is
+// ignored by FFTW).
+void read_wisdom(std::string const& path) {
+  if (wisdom_read) return;
+  wisdom_read = true;
+  // Measuring the largest sizes could otherwise take a good part of a second each, once per machine.
+  fftwf_set_timelimit(0.1);
+  if (!path.empty()) fftwf_import_wisdom_from_filename(path.c_str());
+}
+
+// Merges what another instance stored meanwhile, then replaces the file as a whole, so a reader never sees a
+// half-written one.
+void store_wisdom(std::string const& path) {
+  if (path.empty()) return;
+  fftwf_import_wisdom_from_filename(path.c_str());
+  std::string const temporary = path + "." + std::to_string(getpid()) + ".tmp";
+  if (fftwf_export_wisdom_to_filename(temporary.c_str()))
+    std::rename(temporary.c_str(), path.c_str());
+  else
+    std::remove(temporary.c_str());
+}
+
+}  // namespace
+
+void set_measured_fft_plans(bool measured) { measured_plans.store(measured); }
 
 real_fft::~real_fft() { destroy(); }
 
@@ -17,19 +62,32 @@ bool real_fft::create(int order) {
   destroy();
   if (order < 1 || order > 30) return false;
   int n = 1 << order;
-  // Plan on scratch memory of the same alignment, never on a live buffer.
-  float* scratch = aligned_floats(static_cast<std::size_t>(n) + 4);
-  if (!scratch) return false;
+  // Plan on scratch memory, never on a live buffer: measuring overwrites it. The scratch is 32 bytes past a 64-byte
+  // boundary, so the plan asks no more than the 32-byte alignment every buffer it will run on has.
+  float* block = aligned_floats(static_cast<std::size_t>(n) + 4 + 16);
+  if (!block) return false;
+  float* scratch = block + ((reinterpret_cast<std::uintptr_t>(block) % 64 == 0) ? 8 : 0);
+  bool const measured = measured_plans.load();
+  std::string const path = measured ? wisdom_path() : std::string();
   {
     std::lock_guard<std::mutex> guard(planner_mutex);
+    read_wisdom(path);
     auto* spectrum = reinterpret_cast<fftwf_complex*>(scratch);
     // Buffered algorithms allocate a scratch array on every execution (the in-place inverse picks one); the
-    // audio thread executes these plans, so they are ruled out.
-    unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT | FFTW_NO_BUFFERING;
-    forward_plan_ = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags);
-    inverse_plan_ = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags);
+    // audio thread executes these plans, so they are ruled out. Measured plans are chosen once per size and
+    // machine, then come from wisdom.
+    unsigned const flags = (measured ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_DESTROY_INPUT | FFTW_NO_BUFFERING;
+    if (measured) {
+      forward_plan_ = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags | FFTW_WISDOM_ONLY);
+      inverse_plan_ = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags | FFTW_WISDOM_ONLY);
+    }
+    if (!forward_plan_ || !inverse_plan_) {
+      if (!forward_plan_) forward_plan_ = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags);
+      if (!inverse_plan_) inverse_plan_ = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags);
+      if (measured && forward_plan_ && inverse_plan_) store_wisdom(path);
+    }
   }
-  aligned_free(scratch);
+  aligned_free(block);
   if (!forward_plan_ || !inverse_plan_) {
     destroy();
     return false;

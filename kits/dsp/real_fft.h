@@ -2,10 +2,16 @@
 // Packing: N+1 complex bins, interleaved (re, im) from bin 0 to bin N, in a buffer of at least 2N+2 floats
 // (callers use 2N+4). Forward is unscaled, inverse is scaled by 1/(2N).
 // Plans are made and destroyed under one process-wide lock, since the FFTW planner is not thread-safe;
-// executing a plan is safe from any thread and never allocates.
+// executing a plan is safe from any thread and never allocates. Plans are measured (FFTW_MEASURE) the first time a
+// size is planned on a machine and the wisdom is kept beside the settings file, so later instances start fast;
+// without a settings folder the measurements live only as long as the process.
 #pragma once
 
 namespace dspkit {
+
+// Measured plans pick the fastest algorithm by timing it, so two processes can round differently; an offline
+// render that must give the same samples every time turns them off before it plans anything.
+void set_measured_fft_plans(bool measured);
 
 class real_fft {
  public:

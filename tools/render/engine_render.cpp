@@ -25,6 +25,7 @@
 #include "host/rodazavo_algorithm.h"
 #include "kits/aax/host_core/parameter_list.h"
 #include "kits/aax/host_core/plugin_instance.h"
+#include "kits/dsp/real_fft.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
@@ -225,6 +226,7 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   CheckPrefs();
   if (o.latency >= 0 && !set_latency_in_registry(o.latency)) throw std::runtime_error("Cannot store the latency setting");
   VST_Plugin::fixed_stagger_draw.store(stagger_seed);
+  dspkit::set_measured_fft_plans(false);
   aax_host::instance_options io;
   io.input_stem = io.output_stem = channels == 1 ? AAX_eStemFormat_Mono : AAX_eStemFormat_Stereo;
   io.sample_rate = static_cast<float>(in.sample_rate());

@@ -1,6 +1,6 @@
 // The view's control dispatch and parameter redraws in their plain form: a parameter control's event goes to
 // the host and every control of that parameter follows it; element tags change what the view itself keeps.
-// There is no display here, so the display hooks report mode 0.
+// The display hooks live with the display (editor/display/view).
 #include "editor/shell/controls/host_aware_controls.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view_tree/view_tree.h"
@@ -18,10 +18,6 @@ constexpr long browser_scroll_down_tag = 850;
 constexpr int browser_lines = 15;
 }  // namespace
 
-void RodaZavo_View::set_up_vis(CFrame*) {}
-int RodaZavo_View::vis_mode() const { return 0; }
-void RodaZavo_View::set_vis_mode(int) {}
-void RodaZavo_View::redraw_vis() {}
 
 void RodaZavo_View::valueChanged(CControl* control) {
   if (!control) return;

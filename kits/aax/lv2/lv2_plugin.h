@@ -5,7 +5,8 @@
 // In run() (audio thread) a changed control port is queued for the host core's next timer round; the audio
 // block goes to the instance; the meters and the latency are written back. activate() applies the control
 // values at hand at once and, when the plug-in glue can tell, waits until the plug-in has taken them in, so
-// that an offline host renders the settings it asked for from the first sample.
+// that an offline host renders the settings it asked for from the first sample. The plug-in's chunk is its LV2
+// state, so a host's session keeps what no port holds (the IR files).
 #pragma once
 
 #include <lv2/core/lv2.h>

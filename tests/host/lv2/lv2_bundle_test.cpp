@@ -167,52 +167,66 @@ TEST(Lv2Bundle, RendersWhatTheRenderProgramRenders) {
   ASSERT_NE(p, nullptr);
   urid_map m;
   LV2_Feature const* features[] = {&m.feature, nullptr};
-  LilvInstance* instance = lilv_plugin_instantiate(p, rate, features);
-  ASSERT_NE(instance, nullptr);
   uint32_t const ports = lilv_plugin_get_num_ports(p);
   std::vector<float> values(ports, 0.0f), mins(ports), maxs(ports), defaults(ports);
   lilv_plugin_get_port_ranges_float(p, mins.data(), maxs.data(), defaults.data());
-  for (uint32_t i = 0; i < ports; ++i)
-    if (!std::isnan(defaults[i])) values[i] = defaults[i];
   auto index = [&](char const* symbol) {
     LilvPort const* port = w.port(p, symbol);
     return port ? lilv_port_get_index(p, port) : UINT32_MAX;
   };
-  for (auto const& [id, v] : settings) values[index(id.c_str())] = v;
-  for (uint32_t i = 0; i < ports; ++i) lilv_instance_connect_port(instance, i, &values[i]);
   constexpr uint32_t block = 256;
   std::vector<float> in_block(block), out_block(block);
-  lilv_instance_connect_port(instance, index("in"), in_block.data());
-  lilv_instance_connect_port(instance, index("out"), out_block.data());
   control_sequence files, empty;
   files.fill(m, {{"ir1_file_a", ir}, {"ir2_file_a", ir}});
   empty.fill(m, {});
-  lilv_instance_connect_port(instance, index("control"), files.seq());
+
+  // A new instance with the settings on its ports and `control` on its atom port.
+  auto instantiate = [&](control_sequence& control) {
+    LilvInstance* instance = lilv_plugin_instantiate(p, rate, features);
+    for (uint32_t i = 0; i < ports; ++i) values[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
+    for (auto const& [id, v] : settings) values[index(id.c_str())] = v;
+    for (uint32_t i = 0; instance && i < ports; ++i) lilv_instance_connect_port(instance, i, &values[i]);
+    if (instance) {
+      lilv_instance_connect_port(instance, index("in"), in_block.data());
+      lilv_instance_connect_port(instance, index("out"), out_block.data());
+      lilv_instance_connect_port(instance, index("control"), control.seq());
+    }
+    return instance;
+  };
+  // The input and its tail through an activated instance, aligned by the reported latency.
+  auto render_through = [&](LilvInstance* instance) {
+    std::vector<float> got;
+    int latency = -1;
+    for (std::size_t pos = 0; got.size() < want.size() + 8192; pos += block) {
+      for (uint32_t i = 0; i < block; ++i) in_block[i] = pos + i < x.size() ? x[pos + i] : 0.0f;
+      lilv_instance_run(instance, block);
+      latency = static_cast<int>(values[index("latency")]);
+      got.insert(got.end(), out_block.begin(), out_block.end());
+    }
+    EXPECT_GE(latency, 0);
+    return std::vector<float>(got.begin() + std::max(latency, 0), got.end());
+  };
+  double peak = 0;
+  for (float v : want) peak = std::max(peak, double(std::fabs(v)));
+  ASSERT_GT(peak, 0.0);
+  auto worst_error = [&](std::vector<float> const& got) {
+    double worst = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) worst = std::max(worst, double(std::fabs(got[i] - want[i])));
+    return worst / peak;
+  };
 
   // The file choice arrives in a run; the next activation waits until the plug-in has taken it in.
+  LilvInstance* instance = instantiate(files);
+  ASSERT_NE(instance, nullptr);
   lilv_instance_activate(instance);
   lilv_instance_run(instance, 0);
   lilv_instance_connect_port(instance, index("control"), empty.seq());
   lilv_instance_deactivate(instance);
   lilv_instance_activate(instance);
+  EXPECT_LT(worst_error(render_through(instance)), 1e-4);
 
-  std::vector<float> got;
-  int latency = -1;
-  for (std::size_t pos = 0; got.size() < want.size() + 8192; pos += block) {
-    for (uint32_t i = 0; i < block; ++i) in_block[i] = pos + i < x.size() ? x[pos + i] : 0.0f;
-    lilv_instance_run(instance, block);
-    latency = static_cast<int>(values[index("latency")]);
-    got.insert(got.end(), out_block.begin(), out_block.end());
-  }
   lilv_instance_deactivate(instance);
   lilv_instance_free(instance);
-
-  ASSERT_GE(latency, 0);
-  double peak = 0, worst = 0;
-  for (float v : want) peak = std::max(peak, double(std::fabs(v)));
-  ASSERT_GT(peak, 0.0);
-  for (std::size_t i = 0; i < want.size(); ++i) worst = std::max(worst, double(std::fabs(got[i + latency] - want[i])));
-  EXPECT_LT(worst / peak, 1e-4) << "latency " << latency;
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <random>
 #include <thread>
 #include <vector>
@@ -17,45 +16,21 @@
 #include "host/lv2/plugin_settled.h"
 #include "host/rodazavo_describe.h"
 #include "kits/aax/host_core/plugin_instance.h"
+#include "tests/support/counting_allocator.h"
 #include "tests/support/test_support.h"
-
-// Allocations counted while the audio thread is inside a processing call.
-namespace {
-thread_local bool in_audio_call = false;
-std::atomic<int> audio_allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free; the compiler's pairing check does not see through them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-void* counted_allocation(std::size_t size) noexcept {
-  if (in_audio_call) audio_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = counted_allocation(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = counted_allocation(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::nothrow_t const&) noexcept { return counted_allocation(size); }
-void* operator new[](std::size_t size, std::nothrow_t const&) noexcept { return counted_allocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::nothrow_t const&) noexcept { std::free(p); }
-void operator delete[](void* p, std::nothrow_t const&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
 using aax_host::plugin_instance;
+
+std::atomic<long> audio_allocations{0};  // allocations made inside processing calls
+
+// One processing call, its allocations counted.
+void process_counted(plugin_instance& p, float const* const* in, float* const* out, int32_t frames) {
+  allocation_counting::begin();
+  p.process(in, out, frames);
+  audio_allocations.fetch_add(allocation_counting::end(), std::memory_order_relaxed);
+}
 
 // Finite and either zero or normal: what a host may feed on without trouble.
 bool clean(float x) { return std::isfinite(x) && (x == 0.0f || std::fabs(x) >= FLT_MIN); }
@@ -89,9 +64,7 @@ class Validator : public ::testing::Test {
     for (std::size_t k = 0; done < frames; ++k) {
       int const n = static_cast<int>(std::min<std::size_t>(blocks[k % blocks.size()], frames - done));
       for (int i = 0; i < n; ++i) inl[i] = inr[i] = source(done + i);
-      in_audio_call = true;
-      p.process(in, out, n);
-      in_audio_call = false;
+      process_counted(p, in, out, n);
       for (int i = 0; i < n; ++i) {
         if (!clean(outl[i]) || !clean(outr[i])) {
           ADD_FAILURE() << "unclean output " << outl[i] << " / " << outr[i] << " at frame " << done + i;
@@ -171,9 +144,7 @@ TEST_F(Validator, StateRoundTripsAndSurvivesJunkWhileAudioRuns) {
     float* out[2] = {l.data(), r.data()};
     for (std::size_t k = 0; !stop.load(); ++k) {
       for (std::size_t i = 0; i < 256; ++i) l[i] = r[i] = 0.1f * noise_at(256 * k + i);
-      in_audio_call = true;
-      second->process(in, out, 256);
-      in_audio_call = false;
+      process_counted(*second, in, out, 256);
       for (float x : l)
         if (!clean(x)) unclean.fetch_add(1);
     }
@@ -210,9 +181,7 @@ TEST_F(Validator, ParameterFuzzWhileAudioRuns) {
     for (std::size_t k = 0; !stop.load(); ++k) {
       int const n = 1 + static_cast<int>(k * 37 % 64);
       for (int i = 0; i < n; ++i) l[i] = r[i] = 0.2f * noise_at(64 * k + i);
-      in_audio_call = true;
-      p->process(in, out, n);
-      in_audio_call = false;
+      process_counted(*p, in, out, n);
       for (int i = 0; i < n; ++i)
         if (!clean(l[i]) || !clean(r[i])) unclean.fetch_add(1);
     }

@@ -1,0 +1,23 @@
+// IR file names: the left/right partner of a true-stereo half, the suffix tests that group files into pairs and
+// centre files, and the name order of every folder listing in the editor. Only the partner lookup looks at the
+// disk. A name's stem is the file name up to and including its last "."; a name without "." has none and fails
+// every test.
+#pragma once
+
+#include <string>
+
+// Full path of the existing left/right partner of `path` ("Hall L.wav" <-> "Hall R.wav", "Left"/"Right" in
+// three letter cases), or "" when there is none or it is not a file.
+std::string check_for_file_pair_file(std::string const& path);
+bool check_for_file_this_is_left_file(std::string const& path);
+bool check_for_file_this_is_right_file(std::string const& path);
+bool check_for_file_this_is_centre_file(std::string const& path);
+
+// Name order: byte by byte as signed characters with A-Z taken as a-z, a text before its own extensions. Names
+// that differ only in letter case are ordered by their bytes, so the order is total and every sort of a folder
+// gives the same sequence.
+bool stringCompare(std::string const& a, std::string const& b);
+
+// True for the names of the IR kinds the editor lists: ".wav", ".aif", ".sd2", ".wir", ".tir", ".flac",
+// ".aiff", ".sdir", compared without regard to case.
+bool is_ir_file_name(std::string const& name);

@@ -1,0 +1,24 @@
+// Stepping an IR slot half to the next or previous IR file of its folder, in stringCompare order. Every step
+// lists the folder afresh; nothing is cached. With true-stereo pairing an A step moves from one left/right pair
+// (or centre file) to the next and the B half follows with the new file's partner.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "editor/display/files/editor_link.h"
+
+// Names (not paths) of the IR files directly in `folder` ("" or a folder ending in "/" both work), sorted,
+// each once. Hidden names (leading ".") are left out: they are never IRs a user meant to step onto.
+// An unreadable or missing folder lists nothing.
+std::vector<std::string> list_ir_folder(std::string const& folder);
+
+// The path of the entry after (next) or before the file of `path` in its folder's listing; "" for an empty
+// path, a file not in the listing, and at either end (no wrap-around).
+std::string get_next_prev_file(std::string const& path, bool next);
+
+// The pairing condition of A loads: pairing on and the topology value neither exactly 0.0 nor exactly 1.0.
+bool ir_pairing_applies(editor_link& link, int slot, bool auto_pair);
+
+// One press of a previous/next button of a slot half; B halves never pair.
+void step_ir_slot_half(editor_link& link, int half, bool next, bool auto_pair);

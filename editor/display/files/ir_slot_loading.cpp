@@ -1,0 +1,89 @@
+#include "editor/display/files/ir_slot_loading.h"
+
+#include "editor/display/files/ir_file_names.h"
+#include "engine/ir/ir_loader.h"
+#include "platform/file_dialogs.h"
+#include "platform/file_paths.h"
+#include "platform/message_box.h"
+#include "platform/message_title.h"
+
+namespace {
+
+constexpr int label_crop = 72;
+constexpr char const* click_eject = "Click eject to load impulse response audio file";
+
+int topology_code(float value) { return VST_Plugin_Program::get_topology_from_unity(value, false, false); }
+
+}  // namespace
+
+ir_file_labels make_ir_file_labels(int slot, std::string const& path_a, std::string const& path_b,
+                                   float topology_value) {
+  std::string const n = std::to_string(slot);
+  int const t = topology_code(topology_value);
+  ir_file_labels l;
+  if (path_a.empty())
+    l.a_text = "IR" + n + "-A: " + click_eject;
+  else
+    l.a_text = (t == 3 ? "TIR" + n + ": " : "IR" + n + "-A: ") + crop_file_name(path_a, label_crop);
+  switch (t) {
+    case 0:
+      l.b_text = "IR" + n + "-B: Inactive in Parallel Stereo mode";
+      l.sts_controls = true;
+      break;
+    case 1:
+      l.b_text = "IR" + n + "-B: " + (path_b.empty() ? std::string(click_eject) : crop_file_name(path_b, label_crop));
+      l.b_file_controls = true;
+      break;
+    case 2:
+      l.b_text = "IR" + n + "-B: Inactive in Mono to Stereo mode";
+      l.b_file_controls = true;
+      break;
+    default:
+      l.stacked_controls = true;
+      break;
+  }
+  return l;
+}
+
+bool confirm_ir_file_exists(std::string const& path) {
+  if (check_file_path(path.c_str())) return true;
+  std::string const text = "The impulse response file could not be found:\n" + path;
+  MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
+  return false;
+}
+
+void reload_ir_from_editor(editor_link& link, int half, std::string const& start_folder, bool auto_pair) {
+  std::string const path = get_ir_file_name_to_load(nullptr, "", nullptr, start_folder.c_str(),
+                                                    "Select Impulse Response File (Wav, Aiff, SDIR)");
+  if (path.empty() || !slot_path_fits(path)) return;
+  bool const a_half = half == ir1_a || half == ir2_a;
+  int const slot = half < ir2_a ? 1 : 2;
+  if (a_half) check_for_automatic_topology_update(link, path, ir_topology_index(slot));
+  if (!send_slot_path(link, half, path) || !a_half) return;
+  float const t = link.get_parameter(ir_topology_index(slot));
+  if (!auto_pair || t == 0.0f || t == 1.0f) return;
+  std::string const partner = check_for_file_pair_file(path);
+  if (!partner.empty()) send_slot_path(link, half + 1, partner);
+}
+
+bool is_droppable_ir_file(std::string const& path) {
+  if (path.size() < 5) return false;
+  for (char const* kind : {".wir", ".tir", ".sd2", ".wav", ".aif", ".sdir", ".flac", ".aiff"})
+    if (check_filename_extension(path.c_str(), kind)) return true;
+  return false;
+}
+
+bool load_dropped_ir_file(editor_link& link, int slot, std::string const& path, bool auto_pair,
+                          float engine_topology_value) {
+  if (!is_droppable_ir_file(path)) return false;
+  if (!slot_path_fits(path)) return false;
+  if (link.get_parameter(ir_toggle_index(slot)) == 0.0f) link.set_parameter(ir_toggle_index(slot), 1.0f);
+  check_for_automatic_topology_update(link, path, ir_topology_index(slot));
+  int const a = slot == 1 ? ir1_a : ir2_a;
+  send_slot_path(link, a, path);
+  if (auto_pair && topology_code(engine_topology_value) == 1) {
+    std::string const partner = check_for_file_pair_file(path);
+    if (!partner.empty()) send_slot_path(link, a + 1, partner);
+  }
+  return true;
+}

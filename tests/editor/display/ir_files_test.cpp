@@ -1,0 +1,291 @@
+// IR file names, pairing, stepping through a folder and loading into the slots.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "editor/display/files/ir_file_names.h"
+#include "editor/display/files/ir_folder_steps.h"
+#include "editor/display/files/ir_slot_loading.h"
+#include "platform/file_dialogs.h"
+#include "recording_link.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+void touch(std::string const& path) { std::ofstream(path) << "x"; }
+
+// Folder with files and sub-folders of the given names.
+struct fixture_folder {
+  testing_support::temp_folder folder;
+  explicit fixture_folder(std::vector<std::string> const& files, std::vector<std::string> const& folders = {}) {
+    for (auto const& f : files) touch(at(f));
+    for (auto const& d : folders) mkdir(at(d).c_str(), 0755);
+  }
+  std::string at(std::string const& name) const { return folder.path() + "/" + name; }
+};
+
+TEST(IrFileNames, PartnerRuleFindsOnlyExistingFilesInListedCases) {
+  fixture_folder f({"Hall L.wav", "Hall R.wav", "Hall Left.aif", "Hall Right.aif", "Hall LEFT.aif", "Hall RIGHT.aif",
+                    "Hall LeFt.aif", "AL.wav", "AR.wav", "Big Hall.wav", "Lone L.wav"},
+                   {"Dir R.wav"});
+  struct {
+    char const* name;
+    char const* partner;
+  } const cases[] = {
+      {"Hall L.wav", "Hall R.wav"},   {"Hall R.wav", "Hall L.wav"},       {"Hall Left.aif", "Hall Right.aif"},
+      {"Hall Right.aif", "Hall Left.aif"}, {"Hall LEFT.aif", "Hall RIGHT.aif"}, {"Hall LeFt.aif", ""},
+      {"AL.wav", "AR.wav"},           {"Big Hall.wav", ""},               {"Lone L.wav", ""},
+      {"Dir L.wav", ""},  // the partner is a folder
+      {"L.wav", ""},      // no character before the suffix
+  };
+  for (auto const& c : cases) {
+    std::string const want = *c.partner ? f.at(c.partner) : "";
+    EXPECT_EQ(check_for_file_pair_file(f.at(c.name)), want) << c.name;
+  }
+  EXPECT_EQ(check_for_file_pair_file(""), "");
+}
+
+TEST(IrFileNames, SuffixTestsLookOnlyAtTheName) {
+  struct {
+    char const* name;
+    bool left, right, centre;
+  } const cases[] = {
+      {"/x/Hall L.wav", true, false, false},   {"/x/Hall r.wav", false, true, false},
+      {"/x/Hall C.wav", false, false, true},   {"/x/AL.wav", false, false, false},
+      {"Hall left.wav", true, false, false},   {"xRIGHT.wav", false, true, false},
+      {"xcentre.wav", false, false, true},     {"xCenter.wav", false, true, true}  /* "r." also makes it a right file */,
+      {"HallL", false, false, false},          {"/x.y/HallL", false, false, false},
+      {"right.wav", false, false, false},  // the long forms need a character before the word
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(check_for_file_this_is_left_file(c.name), c.left) << c.name;
+    EXPECT_EQ(check_for_file_this_is_right_file(c.name), c.right) << c.name;
+    EXPECT_EQ(check_for_file_this_is_centre_file(c.name), c.centre) << c.name;
+  }
+}
+
+TEST(IrFileNames, StringCompareIsATotalOrder) {
+  EXPECT_TRUE(stringCompare("abc", "ABD"));
+  EXPECT_TRUE(stringCompare("abc", "abcd"));
+  EXPECT_TRUE(stringCompare("Hall", "hall 2"));
+  EXPECT_TRUE(stringCompare("\xc3\xa9t\xc3\xa9", "a"));  // bytes from 0x80 order first
+  EXPECT_TRUE(stringCompare("_x", "ax") == ('_' < 'a'));
+  // Equal but for case: exactly one direction holds, so sorts never disagree.
+  EXPECT_NE(stringCompare("ABC", "abc"), stringCompare("abc", "ABC"));
+  EXPECT_FALSE(stringCompare("abc", "abc"));
+  std::vector<std::string> names{"hall.wav", "HALL.WAV", "Hall.Wav", "aux.wav", "B.wav", "b.WAV"};
+  std::vector<std::string> reversed(names.rbegin(), names.rend());
+  std::sort(names.begin(), names.end(), stringCompare);
+  std::sort(reversed.begin(), reversed.end(), stringCompare);
+  EXPECT_EQ(names, reversed);
+}
+
+TEST(IrFolderSteps, ListingKeepsIrKindsOnly) {
+  fixture_folder f({"HALL.WAV", "Hall.Wav", "Hall.mp3", "b.aiff", "c.SDIR", "d.flac", "e.sd2", "f.wir", "g.tir",
+                    ".hidden.wav", "notes.txt", "wav"},
+                   {"Sub.wav"});
+  touch(f.at("Sub.wav") + "/inner.wav");
+  std::vector<std::string> const want{"b.aiff", "c.SDIR", "d.flac", "e.sd2", "f.wir", "g.tir", "HALL.WAV", "Hall.Wav",
+                                      "Sub.wav"};
+  EXPECT_EQ(list_ir_folder(f.folder.path() + "/"), want);
+  EXPECT_TRUE(list_ir_folder(f.at("missing/")).empty());
+}
+
+// Hall C, Hall L, Hall R, Room L, Room R with a dot-file, an unsupported file and mixed case around them.
+struct pair_folder : fixture_folder {
+  pair_folder()
+      : fixture_folder({"Hall C.wav", "Hall L.wav", "Hall R.wav", "room L.WAV", "Room R.wav", "._Hall L.wav",
+                        "Readme.txt"}) {}
+};
+
+TEST(IrFolderSteps, UnpairedStepsVisitEveryFileOnceInBothDirections) {
+  pair_folder f;
+  std::vector<std::string> const order{"Hall C.wav", "Hall L.wav", "Hall R.wav", "room L.WAV", "Room R.wav"};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(get_next_prev_file(f.at(order[i]), true), i + 1 < order.size() ? f.at(order[i + 1]) : "");
+    EXPECT_EQ(get_next_prev_file(f.at(order[i]), false), i > 0 ? f.at(order[i - 1]) : "");
+  }
+  EXPECT_EQ(get_next_prev_file(f.at("Readme.txt"), true), "");
+  EXPECT_EQ(get_next_prev_file(f.at("._Hall L.wav"), true), "");
+  EXPECT_EQ(get_next_prev_file("", true), "");
+}
+
+struct paired_case {
+  char const* a;
+  bool next;
+  char const* new_a;  // "" : nothing sent
+  char const* new_b;
+};
+
+void run_paired(fixture_folder const& f, paired_case const& c) {
+  recording_link link;
+  link.current().ir1_topology = 1.0f / 3.0f;  // True Stereo
+  link.set_path(ir1_a, f.at(c.a));
+  link.set_path(ir1_b, "old B");
+  step_ir_slot_half(link, ir1_a, c.next, true);
+  if (!*c.new_a) {
+    EXPECT_TRUE(link.blocks.empty()) << c.a << (c.next ? " next" : " previous");
+    return;
+  }
+  ASSERT_EQ(link.blocks.size(), 2u) << c.a;
+  EXPECT_EQ(link.blocks[0].block, 14);
+  EXPECT_EQ(link.blocks[0].bytes, f.at(c.new_a)) << c.a;
+  EXPECT_EQ(link.blocks[1].block, 15);
+  EXPECT_EQ(link.blocks[1].bytes, *c.new_b ? f.at(c.new_b) : "") << c.a;
+}
+
+TEST(IrFolderSteps, PairedStepsMoveByPairsAndCentreFiles) {
+  pair_folder f;
+  paired_case const cases[] = {
+      {"Hall C.wav", true, "Hall L.wav", "Hall R.wav"},  {"Hall L.wav", true, "room L.WAV", ""},
+      {"room L.WAV", true, "Room R.wav", ""},            {"Room R.wav", true, "", ""},
+      {"Hall C.wav", false, "", ""},                     {"Hall L.wav", false, "Hall C.wav", ""},
+      {"Hall R.wav", false, "Hall L.wav", ""},           {"Room R.wav", false, "room L.WAV", ""},
+  };
+  for (auto const& c : cases) run_paired(f, c);
+  // Partners keep their case forms: "room L.WAV" has no "room R.WAV", so it stands alone above.
+  fixture_folder g({"Hall C.wav", "Hall L.wav", "Hall R.wav", "Room L.wav", "Room R.wav"});
+  paired_case const two_pair_cases[] = {
+      {"Hall L.wav", true, "Room L.wav", "Room R.wav"},
+      {"Room L.wav", false, "Hall L.wav", "Hall R.wav"},
+      {"Room L.wav", true, "", ""},
+  };
+  for (auto const& c : two_pair_cases) run_paired(g, c);
+  fixture_folder h({"Aux.wav", "Hall C.wav", "Hall L.wav", "Hall R.wav"});
+  run_paired(h, {"Aux.wav", true, "Hall R.wav", "Hall L.wav"});
+  fixture_folder k({"A C.wav", "B C.wav", "Hall R.wav", "Z.wav"});
+  run_paired(k, {"Z.wav", false, "A C.wav", "Hall R.wav"});
+}
+
+TEST(IrFolderSteps, UnpairedAndBStepsTouchOneHalf) {
+  pair_folder f;
+  for (int half : {ir1_a, ir1_b, ir2_a, ir2_b}) {
+    recording_link link;
+    link.current().ir1_topology = 1.0f / 3.0f;
+    link.current().ir2_topology = 1.0f / 3.0f;
+    link.set_path(half, f.at("Hall L.wav"));
+    step_ir_slot_half(link, half, true, half == ir1_b || half == ir2_b);  // B never pairs
+    ASSERT_EQ(link.blocks.size(), 1u);
+    EXPECT_EQ(link.blocks[0].block, 14 + half);
+    EXPECT_EQ(link.blocks[0].bytes, f.at("Hall R.wav"));
+  }
+  recording_link parallel;  // Parallel Stereo (0.0): no pairing even with the switch on
+  parallel.set_path(ir1_a, f.at("Hall L.wav"));
+  step_ir_slot_half(parallel, ir1_a, true, true);
+  EXPECT_EQ(parallel.sent(15).size(), 0u);
+}
+
+TEST(IrFolderSteps, StepToAPathTooLongForThePresetIsRefused) {
+  testing_support::temp_folder base;
+  std::string folder = base.path();
+  while (folder.size() < 270) {
+    folder += "/deep-folder-name";
+    mkdir(folder.c_str(), 0755);
+  }
+  touch(folder + "/a.wav");
+  touch(folder + "/b-with-a-long-name.wav");
+  testing_support::scripted_message_boxes boxes;
+  recording_link link;
+  link.set_path(ir1_a, folder + "/a.wav");
+  ASSERT_LT((folder + "/a.wav").size(), 300u);
+  step_ir_slot_half(link, ir1_a, true, false);
+  EXPECT_TRUE(link.blocks.empty());
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find("too long"), std::string::npos);
+}
+
+TEST(IrFileLabels, TextsAndGroupsFollowTheTopology) {
+  std::string const hundred(100, 'p');
+  struct {
+    float topology;
+    char const *a, *b, *a_text, *b_text;
+    bool b_files, sts, stacked;
+  } const cases[] = {
+      {1.0f, "", "", "IR1-A: Click eject to load impulse response audio file", "", false, false, true},
+      {1.0f, "/x/h.tir", "", "TIR1: /x/h.tir", "", false, false, true},
+      {0.0f, "/a/b", "", "IR1-A: ", "IR1-B: Inactive in Parallel Stereo mode", false, true, false},
+      {1.0f / 3.0f, "/x/h.wav", "", "IR1-A: /x/h.wav", "IR1-B: Click eject to load impulse response audio file",
+       true, false, false},
+      {2.0f / 3.0f, "/x/h.wav", "/x/r.wav", "IR1-A: /x/h.wav", "IR1-B: Inactive in Mono to Stereo mode", true, false,
+       false},
+  };
+  for (auto const& c : cases) {
+    ir_file_labels const l = make_ir_file_labels(1, c.a, c.b, c.topology);
+    EXPECT_EQ(l.a_text, c.a_text);
+    EXPECT_EQ(l.b_text, c.b_text);
+    EXPECT_EQ(l.b_file_controls, c.b_files);
+    EXPECT_EQ(l.sts_controls, c.sts);
+    EXPECT_EQ(l.stacked_controls, c.stacked);
+  }
+  ir_file_labels const l = make_ir_file_labels(2, hundred, "/b/r.wav", 1.0f / 3.0f);
+  EXPECT_EQ(l.a_text, "IR2-A: ppp..." + hundred.substr(31));
+  EXPECT_EQ(l.b_text, "IR2-B: /b/r.wav");
+}
+
+std::string dialog_answer;
+std::string answer_dialog(void*, file_dialog_request const&) { return dialog_answer; }
+
+TEST(IrSlotLoading, DialogLoadPairsOnlyForTrueStereoOrMonoStereo) {
+  fixture_folder f({"Hall L.wav", "Hall R.wav", "Plate.tir"});
+  set_file_dialog_provider(answer_dialog, nullptr);
+  struct {
+    char const* file;
+    float topology;
+    int half;
+    std::vector<int> blocks;
+    float topology_after;
+  } const cases[] = {
+      {"Hall L.wav", 1.0f / 3.0f, ir1_a, {14, 15}, 1.0f / 3.0f},
+      {"Hall L.wav", 2.0f / 3.0f, ir2_a, {16, 17}, 2.0f / 3.0f},
+      {"Hall L.wav", 0.0f, ir1_a, {14}, 0.0f},
+      {"Hall L.wav", 1.0f, ir1_a, {14}, 0.0f},  // leaving the stacked kind: Parallel Stereo, no pair
+      {"Plate.tir", 1.0f / 3.0f, ir1_a, {14}, 1.0f},
+      {"Hall L.wav", 1.0f / 3.0f, ir1_b, {15}, 1.0f / 3.0f},
+      {"", 1.0f / 3.0f, ir1_a, {}, 1.0f / 3.0f},  // cancelled
+  };
+  for (auto const& c : cases) {
+    recording_link link;
+    link.current().ir1_topology = link.current().ir2_topology = c.topology;
+    dialog_answer = *c.file ? f.at(c.file) : "";
+    reload_ir_from_editor(link, c.half, "", true);
+    std::vector<int> got;
+    for (auto const& b : link.blocks) got.push_back(b.block);
+    EXPECT_EQ(got, c.blocks) << c.file << " " << c.topology;
+    EXPECT_EQ(c.half < ir2_a ? link.current().ir1_topology : link.current().ir2_topology, c.topology_after);
+  }
+  set_file_dialog_provider(nullptr, nullptr);
+}
+
+TEST(IrSlotLoading, DropsAcceptIrKindsAndPairOnTheEnginesTrueStereo) {
+  fixture_folder f({"Hall L.WAV", "Hall R.WAV", "notes.txt"});
+  EXPECT_TRUE(is_droppable_ir_file(f.at("Hall L.WAV")));
+  EXPECT_FALSE(is_droppable_ir_file(f.at("notes.txt")));
+  EXPECT_FALSE(is_droppable_ir_file(".wav"));
+  recording_link text;
+  EXPECT_FALSE(load_dropped_ir_file(text, 1, f.at("notes.txt"), true, 1.0f / 3.0f));
+  EXPECT_TRUE(text.blocks.empty() && text.parameters.empty());
+
+  struct {
+    int slot;
+    float engine_topology;
+    std::vector<int> blocks;
+  } const cases[] = {{1, 1.0f / 3.0f, {14, 15}}, {1, 0.0f, {14}}, {2, 1.0f / 3.0f, {16, 17}}, {2, 2.0f / 3.0f, {16}}};
+  for (auto const& c : cases) {
+    recording_link link;
+    link.current().ir1_toggle = link.current().ir2_toggle = 0.0f;
+    link.current().ir1_topology = link.current().ir2_topology = c.engine_topology;
+    EXPECT_TRUE(load_dropped_ir_file(link, c.slot, f.at("Hall L.WAV"), true, c.engine_topology));
+    std::vector<int> got;
+    for (auto const& b : link.blocks) got.push_back(b.block);
+    EXPECT_EQ(got, c.blocks);
+    EXPECT_EQ(link.get_parameter(ir_toggle_index(c.slot)), 1.0f);
+    EXPECT_EQ(link.blocks[0].bytes, f.at("Hall L.WAV"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The editor view with the binding installed: its pages come from the page builders and its events reach
+// the parameters object through the dispatch.
+#include "editor/events/view_binding.h"
+#include "editor/shell/view_tree/view_tree.h"
+#include "tests/editor/shell/view/view_fixture.h"
+
+namespace {
+
+class bound_view : public view_test {
+ protected:
+  bound_view() { halvane_events::install_editor_binding(); }
+  ~bound_view() override { set_editor_binding_factory(nullptr); }
+
+  template <class T = VSTGUI::CControl>
+  static T* first_with_tag(RodaZavo_View& view, long tag) {
+    T* found = nullptr;
+    view_tree::for_each_control(&view, tag, [&](VSTGUI::CControl* c) {
+      if (!found) found = dynamic_cast<T*>(c);
+    });
+    return found;
+  }
+};
+
+TEST_F(bound_view, pages_come_from_the_builders) {
+  auto view = open();
+  ASSERT_NE(view->binding, nullptr);
+  ASSERT_NE(view->main_pages[page_ir1_edit], nullptr);
+  EXPECT_EQ(view->main_pages[page_ir1_edit]->getNbViews(), 37 + 1);  // its rows and the IR type tab view
+  EXPECT_NE(view->top_tab_view, nullptr);
+  EXPECT_NE(view->filename_labels[1], nullptr);
+  EXPECT_EQ(view->getViewSize().height(), 421) << "the lower pane starts hidden";
+}
+
+TEST_F(bound_view, a_topology_choice_and_an_unload_reach_the_parameters_object) {
+  auto view = open();
+  auto* menu = first_with_tag<VSTGUI::COptionMenu>(*view, 8);  // the picture carries tag 8 too
+  ASSERT_NE(menu, nullptr);
+  parameters.calls.clear();
+  ASSERT_TRUE(menu->chooseEntry(1));
+  ASSERT_GE(parameters.calls.size(), 2u);
+  EXPECT_EQ(parameters.calls[0].kind, 'g');
+  EXPECT_EQ(parameters.calls[0].block, 18u);
+  EXPECT_EQ(parameters.calls[1].kind, 'p');
+  EXPECT_EQ(parameters.calls[1].id, "ir1_topology");
+  EXPECT_NEAR(parameters.calls[1].value, 1.0 / 3.0, 1e-7);
+
+  parameters.calls.clear();
+  VSTGUI::CControl* unload = first_with_tag(*view, 377);  // IR2-A unload
+  ASSERT_NE(unload, nullptr);
+  view->valueChanged(unload);
+  auto const sent = parameters.of_block(16, 's');
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].bytes, (std::vector<unsigned char>{0}));
+}
+
+}  // namespace
