@@ -18,5 +18,5 @@ build=${HALVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHALVANE_FUZZ=ON -DHALVANE_SANITIZE=ON -DHALVANE_TESTS=OFF -DHALVANE_BENCH=OFF \
   -DHALVANE_FUZZ_SECONDS="$seconds" >/dev/null
-cmake --build "$build" --parallel
+cmake --build "$build" --parallel --target halvane_fuzzers
 ctest --test-dir "$build/fuzz" --output-on-failure --parallel "$(nproc)" --timeout $((seconds + 300))

@@ -2,8 +2,10 @@
 """Writes host/parameter_table_rows.h, the host parameter table, from the Markdown table that lists it.
 
 Usage: python3 make_parameter_table.py SOURCE.md [OUTPUT]   (OUTPUT "-" writes to standard output)
-       python3 make_parameter_table.py --check SOURCE.md FILE   exit 0 when FILE is what SOURCE gives, 1 when
-                                                                not, 77 (skipped) when SOURCE is absent
+       python3 make_parameter_table.py --check SOURCE FILE   exit 0 when FILE is what SOURCE gives, 1 when
+                                                             not, 77 (skipped) when SOURCE is absent; SOURCE may
+                                                             be a folder, searched for the Markdown file that holds
+                                                             the table
 
 Takes every row of the table whose header begins "| Pos | Index | Id | Display name | Steps | Word | Byte |" and
 turns it into one C++ initialiser, in the table's order, keeping the display names exactly as written. Fails
@@ -97,8 +99,23 @@ def render(rows):
     return "\n".join(out) + "\n"
 
 
+def find_source(folder):
+    """The first Markdown file below folder, in name order, that holds the table's header; "" when none does."""
+    for top, dirs, files in sorted(os.walk(folder)):
+        dirs.sort()
+        for name in sorted(files):
+            if name.endswith(".md"):
+                path = os.path.join(top, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    if HEADER in f.read():
+                        return path
+    return ""
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "--check":
+        if argv[2] and os.path.isdir(argv[2]):
+            argv[2] = find_source(argv[2])
         if not argv[2] or not os.path.isfile(argv[2]):
             print("make_parameter_table: no table source here, nothing to compare")
             sys.exit(77)

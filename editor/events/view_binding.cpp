@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "editor/display/files/editor_link.h"
+#include "editor/display/files/ir_folder_steps.h"
+#include "editor/display/files/ir_slot_loading.h"
 #include "editor/events/event_dispatch.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
@@ -19,6 +22,19 @@ namespace halvane_events {
 namespace {
 
 constexpr int collapsed_height = 421;  // window height while the lower pane is hidden
+
+// The file selection's view of the parameters: the same calls the dispatch makes, by editor index.
+class view_file_link final : public editor_link {
+ public:
+  explicit view_file_link(RodaZavo_View& view) : view_(view) {}
+  float get_parameter(int index) override { return view_.get_parameter(index); }
+  void set_parameter(int index, float value) override { view_.set_parameter(index, value); }
+  uint32_t get_block(int block, uint32_t size, void* data) override { return view_.get_block(block, size, data); }
+  void set_block(int block, uint32_t size, void const* data) override { view_.set_block(block, size, data); }
+
+ private:
+  RodaZavo_View& view_;
+};
 
 class view_binding final : public editor_binding,
                            public parameter_port,
@@ -52,9 +68,7 @@ class view_binding final : public editor_binding,
   void reset_channel_row(int slot) override { (slot == 0 ? view_.ir1_channel_row : view_.ir2_channel_row) = 0; }
   int home_pref() override { return extract_data_from_registry_home_pref(); }
   void set_dialog_start_folder(std::string const& folder) override { view_.ir_dialog_start_folder = folder; }
-  // The file dialogs and the stepping through a folder belong to the file selection, which is not part of
-  // this editor yet: the buttons switch the slot on and reset the browser's radios only.
-  void load_file(int, int, file_step) override {}
+  void load_file(int slot, int file, file_step step) override;
   void browser_reset_load_buttons() override {}
   int message(char const* text, int type) override {
     return MessageBoxA(view_.system_window, text, "Quellwave: Halvane", type);
@@ -138,6 +152,16 @@ void view_binding::value_changed(VSTGUI::CControl* control) {
   long const tag = control->getTag();
   if (tag >= 0 && tag <= tag::last_parameter) dispatch_.redraw().redraw(static_cast<int>(tag));
   reset_cursor();
+}
+
+void view_binding::load_file(int slot, int file, file_step step) {
+  view_file_link link(view_);
+  int const half = 2 * slot + file;  // IR1-A, IR1-B, IR2-A, IR2-B
+  bool const pair = view_.auto_pair != 0;
+  if (step == file_step::dialog)
+    reload_ir_from_editor(link, half, view_.ir_dialog_start_folder, pair);
+  else
+    step_ir_slot_half(link, half, step == file_step::next, pair);
 }
 
 void view_binding::redraw_filename_text(int slot) {

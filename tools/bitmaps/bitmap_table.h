@@ -70,7 +70,7 @@ inline constexpr bitmap_entry bitmaps[] = {
     {143, look::pill, 30, 32, 2, ""},
     {144, look::pill, 30, 32, 2, ""},
     {145, look::panel, 590, 200, 1, ""},
-    {146, look::menu_box, 160, 18, 1, ""},
+    {146, look::menu_box, 134, 18, 1, ""},  // the Settings page's wide menus, 138 apart
     {147, look::menu_box, 90, 16, 1, ""},
     {148, look::tab, 59, 40, 2, ""},
     {149, look::sub_tab, 36, 36, 2, ""},

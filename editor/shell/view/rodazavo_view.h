@@ -97,6 +97,14 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
   void update_gui_mono_master_filter_coeffs();
   eq_engine_state eq_state() const;
 
+  // ---- Settings page (editor/shell/settings) ----
+  void set_up_tab_settings(VSTGUI::CViewContainer* page);
+  // A settings menu's choice: stores it and says when it takes effect. False for a control of another tag.
+  bool valueChanged_settings(VSTGUI::CControl* control);
+  // The CC assignment menus' slot -> parameter index (-1 none, -2 outside) and index -> slot (0 for none).
+  static int get_cc_assignment_vst_param_num(int slot);
+  static int get_cc_assignment_vst_param_num_reverse(int index);
+
   // ---- Splash ----
   void set_up_splash(VSTGUI::CFrame* frame);
 
@@ -141,6 +149,7 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
 
   // Controls later code reaches; null until built.
   std::array<VSTGUI::CControl*, main_page_count> busy_lamps{};  // one per main page, in main_page order
+  std::array<VSTGUI::COptionMenu*, 9> settings_menus{};          // the Settings page's, in building order
   VSTGUI::CControl* post_eq_master_toggle = nullptr;
   std::array<VSTGUI::CControl*, 5> post_eq_freq_mod_knobs{};    // flt1_freq_mod .. flt5_freq_mod
   std::array<VSTGUI::CControl*, 5> post_eq_gain_mod_knobs{};    // flt1_gain_mod .. flt5_gain_mod

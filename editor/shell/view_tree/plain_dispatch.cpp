@@ -18,54 +18,6 @@ constexpr long browser_scroll_down_tag = 850;
 constexpr int browser_lines = 15;
 }  // namespace
 
-void RodaZavo_View::null_gui_objects() {
-  busy_lamps.fill(nullptr);
-  post_eq_master_toggle = nullptr;
-  post_eq_freq_mod_knobs.fill(nullptr);
-  post_eq_gain_mod_knobs.fill(nullptr);
-  balance_indicators.fill(nullptr);
-  mix_indicators.fill(nullptr);
-  level_meters_left.fill(nullptr);
-  level_meters_right.fill(nullptr);
-  delay_bpm_boxes.fill(nullptr);
-  eq_preview_knobs.fill(nullptr);
-  filename_labels.fill(nullptr);
-  ir1a_next_button = ir2a_next_button = nullptr;
-  splash = nullptr;
-  vis_panel = nullptr;
-  vis_container = overview_container = nullptr;
-  top_tab_view = nullptr;
-  lower_tab_view = nullptr;
-  splitmod_tab_view = nullptr;
-  if (!presets_hidden) presets_container = nullptr;  // a hidden one is still the view's to free
-  main_pages.fill(nullptr);
-  browser_container = nullptr;
-  ir_level_label_floor_db = -80;
-}
-
-void RodaZavo_View::set_dials_zoom_factor(float zoom) {
-  view_tree::for_each_view(this, [&](CView* view) {
-    if (auto* knob = dynamic_cast<CKnob*>(view)) knob->setZoomFactor(zoom * base_zoom);
-    if (auto* slider = dynamic_cast<CSlider*>(view)) slider->setZoomFactor(zoom * base_zoom);
-  });
-}
-
-void RodaZavo_View::set_all_mViewContainer_mParamID() {
-  view_tree::for_each_view(this, [&](CView* view) {
-    auto* control = dynamic_cast<CControl*>(view);
-    if (!control) return;
-    parameter_row const* row = parameter_at_index(static_cast<int>(control->getTag()));
-    if (!row || row->position < 0) return;
-    auto bind = [&](auto* c) {
-      if (!c) return false;
-      c->SetViewContainer(view_container);
-      c->SetParamID(row->id);
-      return true;
-    };
-    bind(dynamic_cast<CAnimKnob_aax_ext*>(control)) || bind(dynamic_cast<CHorizontalSlider_aax_ext*>(control)) ||
-        bind(dynamic_cast<COnOffButton_aax_ext*>(control));
-  });
-}
 
 void RodaZavo_View::valueChanged(CControl* control) {
   if (!control) return;
@@ -82,6 +34,7 @@ void RodaZavo_View::valueChanged(CControl* control) {
 void RodaZavo_View::valueChanged_tag_element(CControl* control) {
   if (!control) return;
   if (binding) binding->element(control);
+  if (valueChanged_settings(control)) return;
   if (control->getTag() == ir1_eq_preview_tag) ir1_eq_preview_position = control->getValue();
   if (control->getTag() == ir2_eq_preview_tag) ir2_eq_preview_position = control->getValue();
   if (control->getTag() == browser_scroll_up_tag && browser_scroll_offset > 0) --browser_scroll_offset;

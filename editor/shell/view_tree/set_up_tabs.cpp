@@ -77,6 +77,7 @@ CViewContainer* make_page(RodaZavo_View& view, CTabView* tabs, layout::page_row 
 void RodaZavo_View::set_up_all_tabs(CFrame* frame) {
   if (binding) {
     binding->set_up_all_tabs(frame);
+    set_up_tab_settings(main_pages[page_settings]);
     return;
   }
   presets_hidden = view_settings::hide_presets() ? 1 : 0;
@@ -120,4 +121,5 @@ void RodaZavo_View::set_up_all_tabs(CFrame* frame) {
     }
     container->addView(tabs);
   }
+  set_up_tab_settings(main_pages[page_settings]);
 }
