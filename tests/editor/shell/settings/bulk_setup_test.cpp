@@ -8,6 +8,7 @@
 #include "editor/events/view_binding.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/shell/controls/host_aware_controls.h"
+#include "editor/shell/view_tree/bulk_tables.h"
 #include "editor/shell/view_tree/view_tree.h"
 #include "host/parameter_table.h"
 #include "tests/editor/shell/view/view_fixture.h"
@@ -92,9 +93,19 @@ TEST_F(bulk_setup_test, every_bound_row_carries_its_tag_range_default_zoom_and_p
           EXPECT_EQ(c->getMin(), 0.0f);
           EXPECT_EQ(c->getMax(), 1.0f);
           char const* id = bound_id(c, &container);
-          if (row.tag <= halvane_layout::tag::last_parameter) {
+          // Bound when the bulk tables name this kind of control for a host parameter; the unbound list,
+          // controls of another kind and editor-only parameters stay unbound.
+          bulk_setup::binding const b = bulk_setup::binding_of(row.tag);
+          bulk_setup::bound_kind const kind = row.kind == control_class::CAnimKnob ? bulk_setup::bound_kind::knob
+                                              : row.kind == control_class::CHorizontalSlider
+                                                  ? bulk_setup::bound_kind::slider
+                                                  : bulk_setup::bound_kind::button;
+          parameter_row const* p = b.index >= 0 ? parameter_at_index(b.index) : nullptr;
+          if (b.kind == kind && p && p->position >= 0) {
             ASSERT_NE(id, nullptr);
-            EXPECT_STREQ(id, parameter_at_index(row.tag)->id);
+            EXPECT_STREQ(id, p->id);
+          } else {
+            EXPECT_EQ(id, nullptr);
           }
           if (auto* k = dynamic_cast<CAnimKnob*>(c)) {
             EXPECT_FLOAT_EQ(k->getZoomFactor(), z);
