@@ -1,18 +1,16 @@
-// A virtual X server (Xvfb) on the first free display number, stopped at the end; running() is false when
-// Xvfb is not installed or would not start.
+// A virtual X server (Xvfb) on a display number it picks itself (so parallel tests never share one), stopped at
+// the end; running() is false when Xvfb is not installed or would not start.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <X11/Xlib.h>
-
-#include <chrono>
 #include <string>
-#include <thread>
 
 extern char** environ;
 
@@ -21,26 +19,26 @@ namespace testing_support {
 class virtual_display {
  public:
   virtual_display() {
-    if (!exists("/usr/bin/Xvfb")) return;
-    for (int n = 150 + int(getpid() % 50); n < 260 && pid_ <= 0; ++n) {
-      std::string const number = std::to_string(n);
-      if (exists("/tmp/.X" + number + "-lock") || exists("/tmp/.X11-unix/X" + number)) continue;
-      name_ = ":" + number;
-      char const* argv[] = {"/usr/bin/Xvfb", name_.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp", nullptr};
-      if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-      for (int i = 0; i < 100 && pid_ > 0; ++i) {
-        if (Display* d = XOpenDisplay(name_.c_str())) {
-          XCloseDisplay(d);
-          return;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_)
-          pid_ = 0;
-        else
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
+    struct stat st;
+    if (stat("/usr/bin/Xvfb", &st) != 0) return;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    fcntl(fds[1], F_SETFD, 0);  // the server writes its display number here
+    std::string const fd = std::to_string(fds[1]);
+    char const* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x800x24",
+                          "-nolisten", "tcp", nullptr};
+    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    char c = 0;
+    while (pid_ > 0 && poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
       stop();
+      return;
     }
+    name_ = ":" + number;
   }
   ~virtual_display() { stop(); }
   virtual_display(virtual_display const&) = delete;
@@ -49,10 +47,6 @@ class virtual_display {
   char const* name() const { return name_.c_str(); }
 
  private:
-  static bool exists(std::string const& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-  }
   void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);

@@ -1,27 +1,18 @@
 // The X11 window under a virtual X server: a synthetic click and a wheel turn reach the controls, and the
 // window shows the frame's picture. Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "kits/gui/vstgui.h"
 #include "kits/gui/x11/x11_window.h"
+#include "tests/support/virtual_display.h"
 
 // Xlib's macros clash with GoogleTest's names, so it comes last.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-
-extern char** environ;
 
 using namespace VSTGUI;
 
@@ -41,49 +32,7 @@ TEST(UriList, FilePathsAreDecodedAndEverythingElseSkipped) {
   for (auto const& c : cases) EXPECT_EQ(parse_uri_list(c.list), c.paths) << c.list;
 }
 
-bool file_exists(std::string const& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-// Xvfb on a display number it picks itself (so parallel tests never share one), stopped at the end.
-class virtual_display {
- public:
-  virtual_display() {
-    if (!file_exists("/usr/bin/Xvfb")) return;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    fcntl(fds[1], F_SETFD, 0);  // the server writes its display number here
-    std::string const fd = std::to_string(fds[1]);
-    char const* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                          "-nolisten", "tcp", nullptr};
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-    close(fds[1]);
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    char c = 0;
-    while (pid_ > 0 && poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      stop();
-      return;
-    }
-    name_ = std::string(":").append(number);
-  }
-  ~virtual_display() { stop(); }
-  bool running() const { return pid_ > 0; }
-  char const* name() const { return name_.c_str(); }
-
- private:
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-  pid_t pid_ = 0;
-  std::string name_;
-};
+using testing_support::virtual_display;
 
 struct counting_listener : CControlListener {
   int changes = 0;
