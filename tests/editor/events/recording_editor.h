@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/events/event_dispatch.h"
+#include "editor/events/dispatch/event_dispatch.h"
 #include "editor/layout/build/standalone_editor.h"
 #include "host/parameter_table.h"
 

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "recording_editor.h"
+#include "tests/editor/events/recording_editor.h"
 
 namespace halvane_events::testing {
 namespace {

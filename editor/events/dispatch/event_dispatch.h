@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "editor/events/editor_ports.h"
-#include "editor/events/parameter_redraw.h"
+#include "editor/events/dispatch/editor_ports.h"
+#include "editor/events/dispatch/parameter_redraw.h"
 
 namespace halvane_events {
 

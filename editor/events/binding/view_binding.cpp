@@ -1,11 +1,11 @@
-#include "editor/events/view_binding.h"
+#include "editor/events/binding/view_binding.h"
 
 #include <cstring>
 
 #include "editor/display/files/editor_link.h"
 #include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
-#include "editor/events/event_dispatch.h"
+#include "editor/events/dispatch/event_dispatch.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/events/view_binding.h"
+#include "editor/events/binding/view_binding.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view_tree/view_tree.h"
 #include "kits/gui/bitmap.h"

@@ -1,5 +1,5 @@
 // The parameter redraw of the IR Edit and IR file rows and the glow lamps.
-#include "recording_editor.h"
+#include "tests/editor/events/recording_editor.h"
 
 namespace halvane_events::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "editor/events/event_dispatch.h"
+#include "editor/events/dispatch/event_dispatch.h"
 
 #include <exception>
 

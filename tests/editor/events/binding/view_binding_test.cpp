@@ -1,6 +1,6 @@
 // The editor view with the binding installed: its pages come from the page builders and its events reach
 // the parameters object through the dispatch.
-#include "editor/events/view_binding.h"
+#include "editor/events/binding/view_binding.h"
 #include "editor/shell/view_tree/view_tree.h"
 #include "tests/editor/shell/view/view_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "editor/events/parameter_redraw.h"
+#include "editor/events/dispatch/parameter_redraw.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 // build always show the same thing. GUI thread only; it changes controls, never a parameter.
 #pragma once
 
-#include "editor/events/editor_ports.h"
+#include "editor/events/dispatch/editor_ports.h"
 #include "editor/layout/build/built_editor.h"
 
 namespace halvane_events {
