@@ -2,7 +2,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
 
-#include "editor/events/view_binding.h"
+#include "editor/events/binding/view_binding.h"
 #include "editor/shell/view/rodazavo_gui.h"
 #include "host/lv2/file_properties.h"
 #include "host/lv2/plugin_settled.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/events/view_binding.h"
+#include "editor/events/binding/view_binding.h"
 #include "editor/shell/view/rodazavo_gui.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "editor/events/view_binding.h"
+#include "editor/events/binding/view_binding.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/shell/controls/host_aware_controls.h"
 #include "editor/shell/view_tree/bulk_tables.h"
