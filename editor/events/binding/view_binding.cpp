@@ -74,6 +74,7 @@ class view_binding final : public editor_binding,
     return MessageBoxA(view_.system_window, text, "Quellwave: Halvane", type);
   }
   void reset_cursor() override { view_.setCursor(0); }
+  void update_all_elements() override { view_.update_all_elements(); }
 
   // ---- layout_values, from the state block copy ----
   float parameter(int index) const override { return view_.get_parameter(index); }

@@ -51,6 +51,8 @@ class editor_services {
   virtual void browser_reset_load_buttons() = 0;  // every load radio off, lines redrawn
   virtual int message(char const* text, int type) = 0;
   virtual void reset_cursor() = 0;
+  // The whole editor brought up to date at once, after a command that changes many values.
+  virtual void update_all_elements() = 0;
 };
 
 }  // namespace halvane_events

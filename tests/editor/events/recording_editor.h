@@ -86,6 +86,7 @@ class recording : public parameter_port, public editor_services, public program_
     return 0;
   }
   void reset_cursor() override { log.push_back("cursor"); }
+  void update_all_elements() override { log.push_back("update all"); }
 
   void store(int index, float value) {
     parameter_row const* row = parameter_at_index(index);
