@@ -5,6 +5,8 @@
 #include "editor/display/files/editor_link.h"
 #include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
+#include "editor/events/copies/copy_controls.h"
+#include "editor/events/settings/initial_presets_switch.h"
 #include "editor/events/dispatch/event_dispatch.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
@@ -12,6 +14,7 @@
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
 #include "editor/shell/view/view_settings.h"
+#include "editor/shell/view_tree/view_tree.h"
 #include "engine/program/plugin_programs.h"
 #include "platform/message_box.h"
 #include "platform/typed_settings.h"
@@ -41,7 +44,14 @@ class view_binding final : public editor_binding,
                            public editor_services,
                            public layout_values {
  public:
-  explicit view_binding(RodaZavo_View& view) : view_(view), dispatch_(built_, *this, *this) {}
+  explicit view_binding(RodaZavo_View& view)
+      : view_(view),
+        dispatch_(built_, *this, *this),
+        copies_(built_, *this, dispatch_.redraw()),
+        initial_presets_(*this) {
+    copies_.install(dispatch_);
+    initial_presets_.install(dispatch_);
+  }
 
   // ---- editor_binding ----
   void set_up_all_tabs(VSTGUI::CFrame* frame) override;
@@ -75,6 +85,7 @@ class view_binding final : public editor_binding,
   }
   void reset_cursor() override { view_.setCursor(0); }
   void update_all_elements() override { view_.update_all_elements(); }
+  void show_in_section_overview(int index) override;
 
   // ---- layout_values, from the state block copy ----
   float parameter(int index) const override { return view_.get_parameter(index); }
@@ -104,6 +115,8 @@ class view_binding final : public editor_binding,
   RodaZavo_View& view_;
   built_editor built_;
   event_dispatch dispatch_;
+  copy_controls copies_;
+  initial_presets_switch initial_presets_;
 };
 
 void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
@@ -153,6 +166,20 @@ void view_binding::value_changed(VSTGUI::CControl* control) {
   long const tag = control->getTag();
   if (tag >= 0 && tag <= tag::last_parameter) dispatch_.redraw().redraw(static_cast<int>(tag));
   reset_cursor();
+}
+
+// The section overview holds parameter buttons of its own and copies of section switches.
+void view_binding::show_in_section_overview(int index) {
+  if (!view_.overview_container) return;
+  float const value = view_.get_parameter(index);
+  view_tree::for_each_view(view_.overview_container, [&](VSTGUI::CView* v) {
+    auto* c = dynamic_cast<VSTGUI::CControl*>(v);
+    if (!c) return;
+    std::optional<copy_mirror> const m = mirror_of(c->getTag());
+    if (c->getTag() != index && !(m && m->index == index)) return;
+    c->setValue(value);
+    c->invalid();
+  });
 }
 
 void view_binding::load_file(int slot, int file, file_step step) {

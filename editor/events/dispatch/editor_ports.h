@@ -53,6 +53,9 @@ class editor_services {
   virtual void reset_cursor() = 0;
   // The whole editor brought up to date at once, after a command that changes many values.
   virtual void update_all_elements() = 0;
+  // After a parameter's redraw: the controls outside the built pages that show it (the display area's section
+  // overview) follow.
+  virtual void show_in_section_overview(int /*index*/) {}
 };
 
 }  // namespace halvane_events

@@ -239,6 +239,7 @@ void event_dispatch::check_for_automatic_topology_update(std::string const& path
 
 void event_dispatch::copies(VSTGUI::CControl* control) {
   long const tag = control->getTag();
+  if (copy_redraws) copy_redraws(control);
   // The IR gains have copies on the IR Edit pages and the mixer: redrawn after every event.
   redraw_.redraw(11);
   redraw_.redraw(47);

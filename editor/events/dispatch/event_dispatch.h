@@ -38,6 +38,8 @@ class event_dispatch {
   // Families of other element and menu tags, called in their dispatcher's place.
   std::function<void(VSTGUI::CControl*)> other_elements;
   std::function<void(VSTGUI::CControl*)> menus;
+  // Redraws of the copy controls' parameters, first in the copies dispatcher.
+  std::function<void(VSTGUI::CControl*)> copy_redraws;
 
  private:
   void file_button(int tag);

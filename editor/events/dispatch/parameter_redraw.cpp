@@ -53,6 +53,7 @@ void parameter_redraw::redraw(int index) {
   if (index == 2 || index == 342) return;  // shown by no control
   entry(index, v);
   if (index == 40 || index == 76) entry(index + 1, v);  // the variant changes the diffuse length shown
+  services_.show_in_section_overview(index);
 }
 
 void parameter_redraw::entry(int index, layout_values const& v) {

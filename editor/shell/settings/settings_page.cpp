@@ -88,6 +88,9 @@ constexpr char const* seen_latency = ": Seen during latency switch";
 constexpr char const* seen_sample_rate = ": Seen during default SR Normalisation switch";
 constexpr char const* seen_home_folder = ": Seen during default directory switch";
 constexpr char const* seen_auto_pairing = ": Seen during default auto true selection stereo switch";
+constexpr char const* seen_wet_lock = ": Seen during default wet lock switch";
+constexpr char const* seen_dial_mode = ": Seen during default dials mode switch";
+constexpr char const* seen_display_selection = ": Seen during IR display selection switch";
 
 }  // namespace
 
@@ -228,66 +231,41 @@ bool RodaZavo_View::valueChanged_settings(CControl* control) {
 
     case auto_pairing:
       if (item != 0 && item != 1) break;
+      // The running editor pairs as the store says: nothing changes when the write fails.
+      if (!saved(set_auto_pair_ts_in_registry(item), "AutoPairTS", owner, seen_auto_pairing)) break;
       auto_pair = static_cast<uint8_t>(item);
-      if (saved(set_auto_pair_ts_in_registry(item), "AutoPairTS", owner, seen_auto_pairing) && item == 1)
-        tell(owner, auto_pairing_message);
+      if (item == 1) tell(owner, auto_pairing_message);
       break;
 
     case home_folder:
-      try {
-        if (item == 0) {
-          ir_dialog_start_folder.clear();
-          saved(set_home_pref_in_registry(0), "HomePref", owner, seen_home_folder);
-          update_all_elements();
-        } else if (item == 1) {
-          saved(set_home_pref_in_registry(1), "HomePref", owner, seen_home_folder);
-        } else if (item == 2) {
-          std::string const folder = extract_data_from_registry_home_pref_dir();
-          ir_dialog_start_folder = folder;
-          update_all_elements();
-          if (saved(set_home_pref_in_registry(2), "HomePref", owner, seen_home_folder))
-            tell(owner, "The home IR directory is currently set to:\n" + folder);
-        } else if (item == 3) {
-          std::string const folder = get_directory_name(owner);
-          if (folder.empty()) {
-            control->setValue(static_cast<float>(extract_data_from_registry_home_pref()));
-          } else {
-            bool const ok = saved(set_home_pref_dir_in_registry(folder), "HomePrefDir", owner, seen_home_folder);
-            control->setValue(2.0f);
-            if (ok) saved(set_home_pref_in_registry(2), "HomePref", owner, seen_home_folder);
-            ir_dialog_start_folder = folder;
-            update_all_elements();
-          }
-        }
-      } catch (std::exception const& e) {
-        tell(owner, std::string(e.what()) + seen_home_folder);
-      }
+      home_folder_switch(*control, item);
       break;
 
     case dial_mode:
-      if (item < 0 || item > 2) break;
-      knob_mode = item;  // at once
-      if (saved(set_dials_mode_in_registry(item), "DialsMode", owner)) tell(owner, dial_mode_messages[item]);
+      if (!saved(set_dials_mode_in_registry(item), "DialsMode", owner, seen_dial_mode)) break;
+      knob_mode = item;  // the next drag uses it
+      tell(owner, item >= 0 && item <= 2 ? dial_mode_messages[item] : "");
       break;
 
     case wet_lock:
       if (item < 0 || item > 2) break;
-      {
-        bool const ok = saved(set_wet_lock_in_registry(item), "WetLock", owner);
-        set_parameter(1, get_parameter(1));
-        if (ok) tell(owner, "New default wet-lock mode will be used the next time Halvane starts up");
-      }
+      if (!saved(set_wet_lock_in_registry(item), "WetLock", owner, seen_wet_lock)) break;
+      set_parameter(1, get_parameter(1));
+      tell(owner, "New default wet-lock mode will be used the next time Halvane starts up");
       break;
 
     case display_selection:
       if (item != 0 && item != 1) break;
+      if (!saved(set_data_in_registry_int("IRVisSelectionMode", item), "IRVisSelectionMode", owner,
+                 seen_display_selection))
+        break;
       multi_channel_view = item == 0 ? 1 : 0;
-      saved(set_data_in_registry_int("IRVisSelectionMode", item), "IRVisSelectionMode", owner);
       break;
 
     case settings_page::colour_scheme:
+      // A scheme that could not be stored is not announced either; the running editor keeps its colours.
       if (item >= 0 && item < static_cast<int>(colour_scheme_entries.size()) &&
-          saved(set_data_in_registry_int("ColourScheme", item), "ColourScheme", owner))
+          set_data_in_registry_int("ColourScheme", item))
         tell(owner, "Close and re-open the GUI to view the new colour scheme");
       break;
 
@@ -295,4 +273,46 @@ bool RodaZavo_View::valueChanged_settings(CControl* control) {
   }
   control->invalid();
   return true;
+}
+
+// The IR dialogs' home folder. The view takes a folder only once its choice is stored, so a failed write leaves
+// the editor, the store and the menu as they were; every change of the folder refreshes the whole editor.
+void RodaZavo_View::home_folder_switch(CControl& menu, int item) {
+  void* const owner = system_window;
+  auto store = [&](int pref) { return saved(set_home_pref_in_registry(pref), "HomePref", owner, seen_home_folder); };
+  auto show_stored = [&] { menu.setValue(static_cast<float>(extract_data_from_registry_home_pref())); };
+  try {
+    if (item == 0) {
+      if (!store(0)) return;
+      ir_dialog_start_folder.clear();
+      update_all_elements();
+    } else if (item == 1) {
+      store(1);
+    } else if (item == 2) {
+      std::string const folder = extract_data_from_registry_home_pref_dir();
+      if (!store(2)) return;
+      ir_dialog_start_folder = folder;
+      update_all_elements();
+      tell(owner, "The home IR directory is currently set to:\n" + folder);
+    } else if (item == 3) {
+      std::string const folder = get_directory_name(owner);
+      if (folder.empty()) {
+        show_stored();
+        return;
+      }
+      if (!saved(set_home_pref_dir_in_registry(folder), "HomePrefDir", owner, seen_home_folder) || !store(2)) {
+        try {
+          show_stored();
+        } catch (std::exception const&) {
+          // already said: the store could not be written
+        }
+        return;
+      }
+      menu.setValue(2.0f);
+      ir_dialog_start_folder = extract_data_from_registry_home_pref_dir();
+      update_all_elements();
+    }
+  } catch (std::exception const& e) {
+    tell(owner, std::string(e.what()) + seen_home_folder);
+  }
 }

@@ -101,6 +101,7 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
   void set_up_tab_settings(VSTGUI::CViewContainer* page);
   // A settings menu's choice: stores it and says when it takes effect. False for a control of another tag.
   bool valueChanged_settings(VSTGUI::CControl* control);
+  void home_folder_switch(VSTGUI::CControl& menu, int item);  // "HomePref" and "HomePrefDir"
   // The CC assignment menus' slot -> parameter index (-1 none, -2 outside) and index -> slot (0 for none).
   static int get_cc_assignment_vst_param_num(int slot);
   static int get_cc_assignment_vst_param_num_reverse(int index);

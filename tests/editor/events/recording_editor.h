@@ -87,6 +87,7 @@ class recording : public parameter_port, public editor_services, public program_
   }
   void reset_cursor() override { log.push_back("cursor"); }
   void update_all_elements() override { log.push_back("update all"); }
+  void show_in_section_overview(int index) override { redrawn.push_back(index); }
 
   void store(int index, float value) {
     parameter_row const* row = parameter_at_index(index);
@@ -116,6 +117,7 @@ class recording : public parameter_port, public editor_services, public program_
     home = 0;
     hz = 0.0f;
     load_failure.clear();
+    redrawn.clear();
   }
 
   VST_Plugin_Program program;
@@ -124,6 +126,7 @@ class recording : public parameter_port, public editor_services, public program_
   int home = 0;
   float hz = 0.0f;
   std::string load_failure;
+  std::vector<int> redrawn;  // every parameter redrawn, in order (kept apart from the log)
 };
 
 class forwarding_listener : public VSTGUI::CControlListener {

@@ -255,12 +255,21 @@ TEST_F(settings_page_test, home_folder_sets_the_dialog_folder_and_loads_no_bank)
 }
 
 TEST_F(settings_page_test, a_setting_that_cannot_be_saved_is_said_instead_of_its_note) {
+  set_home_pref_dir_in_registry("/srv/impulses");
+  set_home_pref_in_registry(2);
   auto view = open_in_window();
+  long const knob_mode = view->getKnobMode();
+  uint8_t const pairing = view->auto_pair;
+  uint8_t const channels = view->multi_channel_view;
+  ASSERT_EQ(pairing, 1);  // the shipped defaults: each failing choice below would change these
+  ASSERT_EQ(channels, 0);
+  ASSERT_EQ(knob_mode, 0);
   // A plain file where the settings folder should be: every later write fails.
   testing_support::scoped_environment environment;
   std::string const blocker = preferences.folder() + "/blocker";
   std::ofstream(blocker) << "x";
   environment.set("HALVANE_PREFERENCES_DIR", blocker + "/prefs/");
+  chosen_folder = "/srv/other";
   struct failing_case {
     sp::menu which;
     int item;
@@ -271,19 +280,85 @@ TEST_F(settings_page_test, a_setting_that_cannot_be_saved_is_said_instead_of_its
        "Preferences file error: the setting \"SRNorm\" could not be saved: Seen during default SR Normalisation "
        "switch"},
       {sp::latency, 3, "Preferences file error: the setting \"Latency\" could not be saved: Seen during latency switch"},
-      {sp::auto_pairing, 1,
+      {sp::auto_pairing, 0,
        "Preferences file error: the setting \"AutoPairTS\" could not be saved: Seen during default auto true "
        "selection stereo switch"},
       {sp::home_folder, 1,
        "Preferences file error: the setting \"HomePref\" could not be saved: Seen during default directory switch"},
-      {sp::colour_scheme, 3, "Preferences file error: the setting \"ColourScheme\" could not be saved"},
+      {sp::home_folder, 0,
+       "Preferences file error: the setting \"HomePref\" could not be saved: Seen during default directory switch"},
+      {sp::home_folder, 3,
+       "Preferences file error: the setting \"HomePrefDir\" could not be saved: Seen during default directory "
+       "switch"},
+      {sp::dial_mode, 2,
+       "Preferences file error: the setting \"DialsMode\" could not be saved: Seen during default dials mode switch"},
+      {sp::wet_lock, 1,
+       "Preferences file error: the setting \"WetLock\" could not be saved: Seen during default wet lock switch"},
+      {sp::display_selection, 0,
+       "Preferences file error: the setting \"IRVisSelectionMode\" could not be saved: Seen during IR display "
+       "selection switch"},
+      {sp::colour_scheme, 3, nullptr},  // not said, and not announced either
       {sp::presets_visibility, 1, "Preferences file error: the setting \"HidePresets\" could not be saved"},
   };
   for (failing_case const& c : cases) {
     messages.clear();
+    parameters.calls.clear();
     menu(*view, c.which).chooseEntry(c.item);
+    EXPECT_TRUE(parameters.of_block(0, 'p').empty()) << "master_mix is not sent again";
+    if (c.which == sp::home_folder) {
+      EXPECT_TRUE(parameters.of_block(block_engine_state, 'g').empty()) << "no refresh";
+    }
+    if (!c.says) {
+      EXPECT_TRUE(messages.empty());
+      continue;
+    }
     ASSERT_EQ(messages.size(), 1u) << c.says;
     EXPECT_EQ(messages[0], c.says);
+  }
+  // The switch stopped at the failed write: the open editor goes on as before.
+  EXPECT_EQ(view->getKnobMode(), knob_mode);
+  EXPECT_EQ(view->auto_pair, pairing);
+  EXPECT_EQ(view->multi_channel_view, channels);
+  EXPECT_EQ(view->ir_dialog_start_folder, "/srv/impulses");
+}
+
+// Values the menus do not offer (a menu refuses them; another control of the tag can send them): the dials
+// mode is stored and an empty box shown, a scheme beyond the nine is neither stored nor announced.
+TEST_F(settings_page_test, values_beyond_the_entries) {
+  auto view = open_in_window();
+  set_data_in_registry_int("ColourScheme", 4);
+  struct row {
+    long tag;
+    char const* setting;
+    int stored;
+    std::vector<std::string> says;
+  };
+  row const table[] = {
+      {sp::tag::dial_mode_setting, "DialsMode", 3, {""}},
+      {sp::tag::colour_scheme_setting, "ColourScheme", 4, {}},
+  };
+  for (row const& r : table) {
+    messages.clear();
+    CControl stray(CRect(0, 0, 1, 1), view.get(), r.tag);
+    stray.setMax(10.0f);
+    stray.setValue(r.tag == sp::tag::dial_mode_setting ? 3.0f : 9.0f);
+    view->valueChanged(&stray);
+    EXPECT_EQ(extract_data_from_registry_int(r.setting), r.stored);
+    EXPECT_EQ(messages, r.says);
+  }
+  EXPECT_EQ(view->getKnobMode(), 3);
+}
+
+// Every change of the home folder brings the whole editor up to date; "Current IR" changes no folder.
+TEST_F(settings_page_test, home_folder_changes_refresh_the_editor) {
+  set_home_pref_dir_in_registry("/srv/impulses");
+  auto view = open_in_window();
+  COptionMenu& m = menu(*view, sp::home_folder);
+  chosen_folder = "/srv/other";
+  for (long item : {0L, 1L, 2L, 3L}) {
+    parameters.calls.clear();
+    m.chooseEntry(item);
+    EXPECT_EQ(parameters.of_block(block_engine_state, 'g').empty(), item == 1) << item;
   }
 }
 
