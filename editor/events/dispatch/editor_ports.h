@@ -9,6 +9,10 @@
 
 #include "editor/layout/build/layout_values.h"
 
+namespace VSTGUI {
+class CControl;
+}
+
 namespace halvane_events {
 
 // Data blocks of the parameters object the IR slot controls use.
@@ -53,6 +57,11 @@ class editor_services {
   virtual void reset_cursor() = 0;
   // The whole editor brought up to date at once, after a command that changes many values.
   virtual void update_all_elements() = 0;
+  // Reloads the display biquads of an equaliser (0 post, 1 IR1, 2 IR2) from the current parameters: one band
+  // (0..4), or all five for -1. Sources without an EQ model of their own have nothing to reload.
+  virtual void update_display_biquads(int /*eq*/, int /*band*/) {}
+  // A section-overview copy of the display area (tags 416..431), or null where the editor has none.
+  virtual VSTGUI::CControl* section_copy(int /*tag*/) { return nullptr; }
 };
 
 }  // namespace halvane_events

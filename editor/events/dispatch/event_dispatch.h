@@ -38,6 +38,8 @@ class event_dispatch {
   // Families of other element and menu tags, called in their dispatcher's place.
   std::function<void(VSTGUI::CControl*)> other_elements;
   std::function<void(VSTGUI::CControl*)> menus;
+  // The element dispatcher's last steps, after every other family: EQ automatic enabling and note menus.
+  std::function<void(VSTGUI::CControl*)> eq_elements;
 
  private:
   void file_button(int tag);
