@@ -211,4 +211,30 @@ TEST_F(eq_redraw_in_view, band_edits_reach_boxes_labels_copies_and_the_curve) {
   }
 }
 
+// The delay sub-pages read the program's note lengths and tempos through the view's data blocks.
+TEST_F(eq_redraw_in_view, delay_read_outs_come_from_the_program) {
+  for (int channel = 0; channel < 6; ++channel) {
+    float bpm = -1.0f;
+    ASSERT_EQ(view->get_block(static_cast<AAX_CTypeID>(38 + channel), sizeof bpm, &bpm), sizeof bpm);
+    ASSERT_GT(bpm, 0.0f);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.2f", static_cast<double>(bpm));
+    auto* field = dynamic_cast<CTextEdit*>(control(566 + channel));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(std::string(field->getText()), expected) << 566 + channel;
+  }
+  // The note menus' items: 1 for 1/32, 2 to 13 for n/16 with n = 1..8, 10, 12, 14, 16.
+  for (int channel = 0; channel < 6; ++channel) {
+    int32_t note[2] = {};
+    ASSERT_EQ(view->get_block(static_cast<AAX_CTypeID>(26 + 2 * channel), 4, &note[0]), 4u);
+    ASSERT_EQ(view->get_block(static_cast<AAX_CTypeID>(27 + 2 * channel), 4, &note[1]), 4u);
+    float item = note[0] == 1 && note[1] == 32 ? 1.0f : 0.0f;
+    int const sixteenths[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16};
+    for (int k = 0; k < 12; ++k)
+      if (note[1] == 16 && note[0] == sixteenths[k]) item = static_cast<float>(k + 2);
+    int const tag = (channel % 2 == 0 ? 554 : 560) + channel / 2;  // left menus 554.., right 560..
+    EXPECT_EQ(control(tag)->getValue(), item) << tag << ": " << note[0] << "/" << note[1];
+  }
+}
+
 }  // namespace
