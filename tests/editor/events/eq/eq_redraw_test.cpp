@@ -132,6 +132,7 @@ TEST_F(eq_redraw_in_view, band_edits_reach_boxes_labels_copies_and_the_curve) {
       {2, 3, page_ir2_eq, 121, 122, 123, 124, 125, 725, 729, 733, 482, 637, "H. Cut"},
   };
   int const masters[3] = {214, 79, 105};
+  int const section_copies[3] = {420, 418, 419};  // the display area's section overview
   for (eq_case const& c : cases) {
     SCOPED_TRACE("eq " + std::to_string(c.eq) + " band " + std::to_string(c.band + 1));
     // Everything of this EQ off and flat, then its page on the display.
@@ -143,6 +144,7 @@ TEST_F(eq_redraw_in_view, band_edits_reach_boxes_labels_copies_and_the_curve) {
       host_sets(first + 1, 0.0);                      // Peak
       host_sets(c.gain - c.on + first, 0.5);          // 0 dB
     }
+    EXPECT_EQ(control(section_copies[c.eq])->getValue(), 0.0f);
     view->top_tab_view->selectTab(c.top_page);
     ASSERT_EQ(view->vis_mode(), c.eq == 0 ? 5 : c.eq == 1 ? 2 : 4);
     int const W = view->vis_panel->plot_width(), H = view->vis_panel->plot_height();
@@ -160,6 +162,7 @@ TEST_F(eq_redraw_in_view, band_edits_reach_boxes_labels_copies_and_the_curve) {
     // The edit switched the band and its EQ on.
     EXPECT_EQ(view->get_parameter(c.on), 1.0f);
     EXPECT_EQ(view->get_parameter(masters[c.eq]), 1.0f);
+    EXPECT_EQ(control(section_copies[c.eq])->getValue(), 1.0f);
 
     // What the edited values mean in real units, on the band's own scales.
     halvane_dsp::biquad_filter const& band = *view->eq_model.filters_of(c.eq)[c.band];
@@ -189,8 +192,8 @@ TEST_F(eq_redraw_in_view, band_edits_reach_boxes_labels_copies_and_the_curve) {
     EXPECT_FLOAT_EQ(control(c.copies + 10 + c.band)->getValue(), 0.45f);
     EXPECT_FLOAT_EQ(control(c.copies + 15 + c.band)->getValue(), 0.3f);
 
-    // The curve (drawn again only because the redraw marked it): where the textbook peak of the shown f0,
-    // gain and Q puts it.
+    // The curve, drawn again since the redraw marked the display: where the textbook peak of the shown f0,
+    // gain and Q puts it, beside the band's handle.
     picture = display();
     double const top = view->plugin_snapshot->host_rate_dependent ? view->plugin_snapshot->internal_rate / 2.0 : 22050.0;
     double const u = static_cast<double>(column - 34) / columns;
