@@ -83,7 +83,7 @@ inline constexpr bitmap_entry bitmaps[] = {
     {156, look::page, page_width, page_height, 1, ""},
     {157, look::panel, 560, 125, 1, ""},
     {158, look::panel, 496, 130, 1, ""},
-    {159, look::panel, 520, 130, 1, ""},
+    {159, look::panel, 548, 130, 1, ""},  // to the page's right edge: the IR EQ overview's noise knob fits
     {160, look::page, page_width, page_height, 1, ""},
     {161, look::meter_on, 6, 38, 1, ""},
     {162, look::meter_on, 6, 38, 1, ""},
@@ -113,7 +113,7 @@ inline constexpr bitmap_entry bitmaps[] = {
     {186, look::icon_button, 12, 16, 2, "invert"},
     {187, look::handle, 9, 8, 1, ""},
     {188, look::page, page_width, page_height, 1, ""},
-    {189, look::panel, 560, 125, 1, ""},
+    {189, look::panel, page_width, 125, 1, ""},  // the whole page: the right channel's wet knob fits
     {190, look::menu_box, 42, 17, 1, ""},
     {191, look::icon_button, 20, 32, 2, "lock"},
     {192, look::panel, 520, 130, 1, ""},

@@ -8,9 +8,11 @@
 #include "editor/events/copies/copy_controls.h"
 #include "editor/events/settings/initial_presets_switch.h"
 #include "editor/events/dispatch/event_dispatch.h"
+#include "editor/events/eq/eq_commands.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
+#include "editor/layout/pages/eq_band_pages.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
 #include "editor/shell/view/view_settings.h"
@@ -48,9 +50,11 @@ class view_binding final : public editor_binding,
       : view_(view),
         dispatch_(built_, *this, *this),
         copies_(built_, *this, dispatch_.redraw()),
-        initial_presets_(*this) {
+        initial_presets_(*this),
+        eq_(*this, *this) {
     copies_.install(dispatch_);
     initial_presets_.install(dispatch_);
+    dispatch_.eq_elements = [this](VSTGUI::CControl* control) { eq_.element(control); };
   }
 
   // ---- editor_binding ----
@@ -86,6 +90,7 @@ class view_binding final : public editor_binding,
   void reset_cursor() override { view_.setCursor(0); }
   void update_all_elements() override { view_.update_all_elements(); }
   void show_in_section_overview(int index) override;
+  void update_display_biquads(int eq, int band) override;
 
   // ---- layout_values, from the state block copy ----
   float parameter(int index) const override { return view_.get_parameter(index); }
@@ -108,6 +113,15 @@ class view_binding final : public editor_binding,
   float eq_preview(int slot) const override {
     return slot == 0 ? view_.ir1_eq_preview_position : view_.ir2_eq_preview_position;
   }
+  generator_display generators(int slot) const override;
+  int32_t program_word(int word) const override;
+  uint32_t data_block(int block, void* data, uint32_t size) const override {
+    return data ? view_.get_block(static_cast<AAX_CTypeID>(block), size, data) : 0;
+  }
+  halvane_dsp::biquad_filter const* display_biquad(int eq, int band) const override {
+    if (eq < 0 || eq > 2 || band < 0 || band >= eq_bands) return nullptr;
+    return view_.eq_model.filters_of(eq)[band].get();
+  }
 
  private:
   EngineStateBlock const& snapshot() const { return *view_.plugin_snapshot; }
@@ -117,9 +131,60 @@ class view_binding final : public editor_binding,
   event_dispatch dispatch_;
   copy_controls copies_;
   initial_presets_switch initial_presets_;
+  eq_commands eq_;
 };
 
+generator_display view_binding::generators(int slot) const {
+  if (slot < 0 || slot > 1) return {};
+  EngineStateBlock const& s = snapshot();
+  generator_display g;
+  g.er_scale_x = s.er_scale_x[slot];
+  g.er_scale_y = s.er_scale_y[slot];
+  g.er_depth = s.er_depth[slot];
+  g.er_distance_m = s.er_distance_m[slot];
+  g.er_position_m = s.er_position_m[slot];
+  g.er_separation_m = s.er_separation_m[slot];
+  g.tail_length_ms = s.tail_length_ms[slot];
+  g.tail_diffusion = s.tail_diffusion[slot];
+  g.tail_diffuse_length = s.tail_diffuse_length[slot];
+  g.tail_variant = s.tail_variant[slot];
+  return g;
+}
+
+int32_t view_binding::program_word(int word) const {
+  VST_Plugin_Program const& p = snapshot().current_program;
+  if (word < 0 || static_cast<size_t>(word) >= sizeof p / 4) return 0;
+  int32_t v = 0;
+  std::memcpy(&v, reinterpret_cast<unsigned char const*>(&p) + 4 * word, sizeof v);
+  return v;
+}
+
+void view_binding::update_display_biquads(int eq, int band) {
+  // The engine's copy of the program trails the parameters object; the bands take the parameters' own values.
+  VST_Plugin_Program parameters;
+  copy_program(parameters, snapshot().current_program);
+  for (int i = 0; i <= tag::last_parameter; ++i)
+    if (float* word = parameter_value(parameters, i)) *word = view_.get_parameter(i);
+  eq_engine_state const engine = view_.eq_state();
+  editor_eq_model& model = view_.eq_model;
+  if (eq == 0) {
+    model.update_gui_mono_master_filter_coeffs(parameters, engine);  // all five, as the idle cycle does
+  } else if (eq == 1) {
+    if (band < 0)
+      model.update_gui_mono_ir1_filter_coeffs(parameters, engine);
+    else
+      model.update_gui_mono_ir1_filter_coeffs(band, parameters, engine);
+  } else if (eq == 2) {
+    if (band < 0)
+      model.update_gui_mono_ir2_filter_coeffs(parameters, engine);
+    else
+      model.update_gui_mono_ir2_filter_coeffs(band, parameters, engine);
+  }
+}
+
 void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
+  // The boxes start from the parameters' values, not from the engine's copy of the program.
+  for (int eq = 0; eq < 3; ++eq) update_display_biquads(eq, -1);
   tab_tree_options options;
   options.presets_hidden = view_settings::hide_presets();
   options.hide_lower_pane = view_settings::hide_lower_pane() ? 1 : 0;
@@ -146,6 +211,11 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
     view_.filename_labels[static_cast<size_t>(2 * slot)] = built_.find(file_page(slot), "ir_a_file_name");
     view_.filename_labels[static_cast<size_t>(2 * slot + 1)] = built_.find(file_page(slot), "ir_b_file_name");
     view_.eq_preview_knobs[static_cast<size_t>(slot)] = built_.find(ir_eq_page(slot), "eq_preview");
+  }
+  view_.post_eq_master_toggle = built_.find(page::post_eq, "eq_on");
+  for (int band = 0; band < eq_bands; ++band) {
+    view_.post_eq_freq_mod_knobs[static_cast<size_t>(band)] = built_.find(post_eq_band_page(band), "frequency_mod_depth");
+    view_.post_eq_gain_mod_knobs[static_cast<size_t>(band)] = built_.find(post_eq_band_page(band), "gain_mod_depth");
   }
   view_.ir1a_next_button = built_.find(page::ir1_file, "ir_a_next");
   view_.ir2a_next_button = built_.find(page::ir2_file, "ir_a_next");

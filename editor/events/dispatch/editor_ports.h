@@ -9,6 +9,10 @@
 
 #include "editor/layout/build/layout_values.h"
 
+namespace VSTGUI {
+class CControl;
+}
+
 namespace halvane_events {
 
 // Data blocks of the parameters object the IR slot controls use.
@@ -56,6 +60,9 @@ class editor_services {
   // After a parameter's redraw: the controls outside the built pages that show it (the display area's section
   // overview) follow.
   virtual void show_in_section_overview(int /*index*/) {}
+  // Reloads the display biquads of an equaliser (0 post, 1 IR1, 2 IR2) from the current parameters: one band
+  // (0..4), or all five for -1. Sources without an EQ model of their own have nothing to reload.
+  virtual void update_display_biquads(int /*eq*/, int /*band*/) {}
 };
 
 }  // namespace halvane_events

@@ -106,6 +106,7 @@ void event_dispatch::element(VSTGUI::CControl* control) {
   if (tag == tag::ir1_gain_copy || tag == tag::ir2_gain_copy)
     send(tag == tag::ir1_gain_copy ? 11 : 47, control->getValue());
   if (other_elements) other_elements(control);
+  if (eq_elements) eq_elements(control);
 }
 
 void event_dispatch::file_button(int tag) {

@@ -40,6 +40,8 @@ class event_dispatch {
   std::function<void(VSTGUI::CControl*)> menus;
   // Redraws of the copy controls' parameters, first in the copies dispatcher.
   std::function<void(VSTGUI::CControl*)> copy_redraws;
+  // The element dispatcher's last steps, after every other family: EQ automatic enabling and note menus.
+  std::function<void(VSTGUI::CControl*)> eq_elements;
 
  private:
   void file_button(int tag);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
+#include "editor/layout/pages/eq_band_pages.h"
 #include "engine/program/plugin_programs.h"
 
 using namespace halvane_layout;
@@ -29,6 +31,10 @@ int topology_of(float value) { return VST_Plugin_Program::get_topology_from_unit
 enum sim_ts : int { mode = 0, high_pass_frequency = 2, high_pass_on = 3 };
 int sim_ts_index(int slot, int offset) { return 332 + 5 * slot + offset; }
 int topology_index(int slot) { return 8 + 36 * slot; }
+
+// The equaliser an EQ master switch belongs to (0 post, 1 IR1, 2 IR2), or -1.
+int eq_of_master(int index) { return index == 214 ? 0 : index == 79 ? 1 : index == 105 ? 2 : -1; }
+
 
 void redraw_all(std::vector<VSTGUI::CControl*> const& controls) {
   for (VSTGUI::CControl* c : controls) c->invalid();
@@ -87,10 +93,20 @@ void parameter_redraw::entry(int index, layout_values const& v) {
     return;
 
   if (is_topology || is_sim_ts_mode) services_.reset_channel_row(slot);
+  // EQ boxes and type labels show their band's display biquad, so it takes the new values first.
+  if (std::optional<eq_band_ref> const band = eq_band_of(index))
+    services_.update_display_biquads(band->eq, band->band);
+  else if (eq_of_master(index) >= 0)
+    services_.update_display_biquads(eq_of_master(index), -1);
 
   std::vector<VSTGUI::CControl*> changed;
   for (built_control const* c : shown) {
-    if (auto value = starting_value(*c->row, slot_of(c->on), v)) c->control->setValue(*value);
+    if (auto value = starting_value(*c->row, slot_of(c->on), v)) {
+      c->control->setValue(*value);
+    } else if (c->row->source == value_source::biquad_type_text) {
+      if (auto* label = dynamic_cast<VSTGUI::CTextLabel*>(c->control))
+        label->setText(starting_text(*c->row, slot_of(c->on), v).c_str());
+    }
     changed.push_back(c->control);
   }
   if (normalisation) {

@@ -1,7 +1,8 @@
 // The parameter redraw: makes every built control that shows a parameter agree with its current value
-// (knobs, buttons, menus, pictures, value boxes, the IR file sub-page's labels and second-row groups), marks
-// the IR display for the parameters it draws, and lights the glow lamps over the top tabs. The display area's
-// section overview, which the pages do not hold, follows through the editor services.
+// (knobs, buttons, menus, pictures, value boxes, the IR file sub-page's labels and second-row groups, the EQ
+// boxes and type labels from their band's display biquad, reloaded first),
+// marks the IR display for the parameters it draws, and lights the glow lamps over the top tabs. The display
+// area's section overview, which the pages do not hold, follows through the editor services.
 //
 // A control's value comes from the same row expression the builders start it with, so a redraw and a fresh
 // build always show the same thing. GUI thread only; it changes controls, never a parameter.

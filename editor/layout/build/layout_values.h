@@ -76,8 +76,9 @@ class program_values : public layout_values {
   float eq_preview(int) const override { return 0.0f; }
   int32_t program_word(int word) const override;
   uint32_t data_block(int block, void* data, uint32_t size) const override;  // the delays' blocks 26 to 43
-  // From the record as it stands at the first call, at 44.1 kHz.
+  // From the record as it stood at the first call after construction or the last reload, at 44.1 kHz.
   halvane_dsp::biquad_filter const* display_biquad(int eq, int band) const override;
+  void reload_display_biquads() { eq_.reset(); }
 
  private:
   VST_Plugin_Program const& program_;

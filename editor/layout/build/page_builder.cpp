@@ -74,14 +74,10 @@ constexpr menu_word generator_menu_words[] = {
 
 constexpr int delay_tempo_first_block = 38;  // tempo fields 566..571 read blocks 38..43
 
-// The display biquad of the band whose parameter a row shows, or null.
+// The display biquad of the band whose parameter a row shows (the sweep targets included), or null.
 halvane_dsp::biquad_filter const* biquad_of(control_row const& row, layout_values const& v) {
-  for (size_t eq = 0; eq < eq_overviews.size(); ++eq) {
-    eq_overview const& o = eq_overviews[eq];
-    int const band = (row.shows - o.first_band) / o.band_step;
-    if (row.shows >= o.first_band && band < eq_bands) return v.display_biquad(static_cast<int>(eq), band);
-  }
-  return nullptr;
+  std::optional<eq_band_ref> const b = eq_band_of(row.shows);
+  return b ? v.display_biquad(b->eq, b->band) : nullptr;
 }
 
 template <typename Get>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "editor/layout/control_row.h"
 
@@ -12,6 +13,38 @@ namespace halvane_layout {
 inline constexpr std::array<float, 5> band_frequency_defaults = {0.2f, 0.4f, 0.6f, 0.8f, 0.95f};
 
 inline constexpr int eq_bands = 5;
+
+// Which band of which equaliser (0 post, 1 IR1, 2 IR2; band 0 to 4) a parameter belongs to.
+struct eq_band_ref {
+  int eq;
+  int band;
+  constexpr bool operator==(eq_band_ref const&) const = default;
+};
+
+// Runs of band parameters: `per_band` consecutive indices per band from `first`, five bands.
+struct eq_band_run {
+  int eq;
+  int first;
+  int per_band;
+};
+inline constexpr std::array<eq_band_run, 9> eq_band_runs = {{
+    {0, 215, 9},  // post: on, type, frequency and its modulation, gain and its modulation, Q
+    {1, 80, 5},   // IR1: on, type, frequency, gain, Q
+    {1, 131, 6},  // IR1 sweeps: frequency target, start, end; gain target, start, end
+    {1, 191, 1},  // IR1 frequency sweep shapes
+    {1, 201, 1},  // IR1 gain sweep shapes
+    {2, 106, 5},
+    {2, 161, 6},
+    {2, 196, 1},
+    {2, 206, 1},
+}};
+
+// The band a parameter belongs to; none for the EQ master switches, the LFO rates and every other index.
+constexpr std::optional<eq_band_ref> eq_band_of(int index) {
+  for (eq_band_run const& r : eq_band_runs)
+    if (index >= r.first && index < r.first + eq_bands * r.per_band) return eq_band_ref{r.eq, (index - r.first) / r.per_band};
+  return std::nullopt;
+}
 
 // Lefts of the value boxes and the type label under the knob row.
 inline constexpr std::array<int, 10> ir_eq_box_lefts = {12, 58, 104, 149, 196, 242, 288, 333, 380, 426};

@@ -55,11 +55,11 @@ class recording : public parameter_port, public editor_services, public program_
       float v;
       std::memcpy(&v, data, 4);
       (block == block::ir1_type ? program.ir1_type : program.ir2_type) = static_cast<int32_t>(v);
-      line += " " + std::to_string(v);
+      line.append(" ").append(std::to_string(v));
     } else if (size == 4) {
       int32_t v;
       std::memcpy(&v, data, 4);
-      line += " " + std::to_string(v);
+      line.append(" ").append(std::to_string(v));
     }
     log.push_back(line);
   }
@@ -88,6 +88,7 @@ class recording : public parameter_port, public editor_services, public program_
   void reset_cursor() override { log.push_back("cursor"); }
   void update_all_elements() override { log.push_back("update all"); }
   void show_in_section_overview(int index) override { redrawn.push_back(index); }
+  void update_display_biquads(int, int) override { reload_display_biquads(); }
 
   void store(int index, float value) {
     parameter_row const* row = parameter_at_index(index);

@@ -1,0 +1,38 @@
+// Every control of a built page can be seen and reached: it keeps most of itself inside its page's container,
+// in both the dark and the light scheme. The ER depth slider is the one control kept as the pages were drawn:
+// its right half runs past the IR type sub-page, and its value box beside it shows the depth.
+#include <algorithm>
+#include <string_view>
+
+#include "tests/editor/layout/build/build_test_support.h"
+
+namespace halvane_layout::testing {
+namespace {
+
+class page_bounds : public built_fixture {};
+
+TEST_F(page_bounds, controls_lie_inside_their_page) {
+  for (int scheme : {0, 2}) {
+    build(scheme);
+    int checked = 0;
+    for (built_control const& c : built().controls) {
+      VSTGUI::CViewContainer* page = built().container(c.on);
+      if (!page || c.on == halvane_layout::page::frame || !c.control->isVisible()) continue;
+      if (std::string_view(c.row->role) == "er_depth") continue;
+      VSTGUI::CRect const r = c.control->getViewSize();
+      VSTGUI::CCoord const w = page->getViewSize().width(), h = page->getViewSize().height();
+      // A control may stick out a little (the Parts' odd offsets); it must keep most of itself on the page.
+      VSTGUI::CCoord const inside_w = std::min(r.right, w) - std::max(r.left, VSTGUI::CCoord(0));
+      VSTGUI::CCoord const inside_h = std::min(r.bottom, h) - std::max(r.top, VSTGUI::CCoord(0));
+      EXPECT_GE(inside_w, 0.75 * r.width()) << "scheme " << scheme << " " << c.row->role << " tag " << c.row->tag
+                                            << " on page " << static_cast<int>(c.on) << " of width " << w;
+      EXPECT_GE(inside_h, 0.75 * r.height()) << "scheme " << scheme << " " << c.row->role << " tag " << c.row->tag
+                                             << " on page " << static_cast<int>(c.on) << " of height " << h;
+      ++checked;
+    }
+    EXPECT_GT(checked, 500);
+  }
+}
+
+}  // namespace
+}  // namespace halvane_layout::testing
