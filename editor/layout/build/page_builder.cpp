@@ -81,6 +81,12 @@ halvane_dsp::biquad_filter const* biquad_of(control_row const& row, layout_value
     int const band = (row.shows - o.first_band) / o.band_step;
     if (row.shows >= o.first_band && band < eq_bands) return v.display_biquad(static_cast<int>(eq), band);
   }
+  // The IR EQs' sweep parameters lie apart from their bands: six per band from 131 (IR1) and 161 (IR2).
+  for (int slot = 0; slot < 2; ++slot) {
+    int const first = 131 + 30 * slot;
+    if (row.shows >= first && row.shows < first + 6 * eq_bands)
+      return v.display_biquad(1 + slot, (row.shows - first) / 6);
+  }
   return nullptr;
 }
 
