@@ -6,6 +6,7 @@
 #include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
 #include "editor/events/dispatch/event_dispatch.h"
+#include "editor/events/entry/typed_entry.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
@@ -41,7 +42,13 @@ class view_binding final : public editor_binding,
                            public editor_services,
                            public layout_values {
  public:
-  explicit view_binding(RodaZavo_View& view) : view_(view), dispatch_(built_, *this, *this) {}
+  explicit view_binding(RodaZavo_View& view) : view_(view), dispatch_(built_, *this, *this) {
+    // Typed values are set before the later element steps look at the same event.
+    dispatch_.other_elements = [this, next = std::move(dispatch_.other_elements)](VSTGUI::CControl* c) {
+      entry_.element(c);
+      if (next) next(c);
+    };
+  }
 
   // ---- editor_binding ----
   void set_up_all_tabs(VSTGUI::CFrame* frame) override;
@@ -104,6 +111,7 @@ class view_binding final : public editor_binding,
   RodaZavo_View& view_;
   built_editor built_;
   event_dispatch dispatch_;
+  typed_entry entry_{built_, *this, *this, dispatch_.redraw(), [this] { return view_.eq_state(); }};
 };
 
 void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
