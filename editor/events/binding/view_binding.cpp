@@ -8,6 +8,7 @@
 #include "editor/events/copies/copy_controls.h"
 #include "editor/events/settings/initial_presets_switch.h"
 #include "editor/events/dispatch/event_dispatch.h"
+#include "editor/events/entry/typed_entry.h"
 #include "editor/events/eq/eq_commands.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
@@ -52,6 +53,11 @@ class view_binding final : public editor_binding,
         copies_(built_, *this, dispatch_.redraw()),
         initial_presets_(*this),
         eq_(*this, *this) {
+    // Typed values are set before the later element steps look at the same event.
+    dispatch_.other_elements = [this, next = std::move(dispatch_.other_elements)](VSTGUI::CControl* c) {
+      entry_.element(c);
+      if (next) next(c);
+    };
     copies_.install(dispatch_);
     initial_presets_.install(dispatch_);
     dispatch_.eq_elements = [this](VSTGUI::CControl* control) { eq_.element(control); };
@@ -132,6 +138,7 @@ class view_binding final : public editor_binding,
   copy_controls copies_;
   initial_presets_switch initial_presets_;
   eq_commands eq_;
+  typed_entry entry_{built_, *this, *this, dispatch_.redraw(), [this] { return view_.eq_state(); }};
 };
 
 generator_display view_binding::generators(int slot) const {

@@ -53,4 +53,20 @@ TEST_F(bound_view, a_topology_choice_and_an_unload_reach_the_parameters_object) 
   EXPECT_EQ(sent[0].bytes, (std::vector<unsigned char>{0}));
 }
 
+TEST_F(bound_view, a_typed_value_reaches_the_parameters_object) {
+  auto view = open();
+  auto* box = first_with_tag<VSTGUI::CTextEdit>(*view, 602);  // IR1 balance
+  ASSERT_NE(box, nullptr);
+  parameters.calls.clear();
+  box->setText("20L");
+  view->valueChanged(box);
+  std::vector<recorded_call> sent;
+  for (recorded_call const& c : parameters.calls)
+    if (c.kind == 'p') sent.push_back(c);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].id, "ir1_balance");
+  EXPECT_NEAR(sent[0].value, 0.3, 1e-7);
+  EXPECT_STREQ(box->getText(), "") << "the box shows its value again";
+}
+
 }  // namespace
