@@ -5,6 +5,7 @@
 #include "editor/display/files/editor_link.h"
 #include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
+#include "editor/events/dispatch/editor_refresh.h"
 #include "editor/events/dispatch/event_dispatch.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
@@ -41,14 +42,17 @@ class view_binding final : public editor_binding,
                            public editor_services,
                            public layout_values {
  public:
-  explicit view_binding(RodaZavo_View& view) : view_(view), dispatch_(built_, *this, *this) {}
+  explicit view_binding(RodaZavo_View& view)
+      : view_(view), dispatch_(built_, *this, *this), refresh_(built_, *this, *this, dispatch_.redraw()) {}
 
   // ---- editor_binding ----
   void set_up_all_tabs(VSTGUI::CFrame* frame) override;
   void value_changed(VSTGUI::CControl* control) override;
   void element(VSTGUI::CControl* control) override { dispatch_.element(control); }
   void redraw_parameter(int index) override { dispatch_.redraw().redraw(index); }
-  void redraw_filename_text(int slot) override;
+  void redraw_filename_text(int slot) override { refresh_.redraw_filename_text(slot); }
+  void full_refresh() override { refresh_.update_all_elements(); }
+  void redraw_tagged_parameter(int tag) override { refresh_.redraw_tagged_parameter(tag); }
 
   // ---- parameter_port ----
   bool present() const override { return view_.getParameters() != nullptr; }
@@ -75,6 +79,11 @@ class view_binding final : public editor_binding,
   }
   void reset_cursor() override { view_.setCursor(0); }
   void update_all_elements() override { view_.update_all_elements(); }
+  void refresh_tags_idle() override { view_.refresh_tags_idle(); }
+  // The presets page's own redraws join here when it is bound; until then the refresh passes them by.
+  void browser_update_preset_names() override {}
+  void browser_update_update_all_presets_radios() override {}
+  float host_tempo() override { return snapshot().host_tempo_bpm; }
 
   // ---- layout_values, from the state block copy ----
   float parameter(int index) const override { return view_.get_parameter(index); }
@@ -94,6 +103,7 @@ class view_binding final : public editor_binding,
     return std::string(path, strnlen(path, program_path_bytes));
   }
   float sim_ts_high_pass_hz(int slot) const override { return snapshot().sts_high_pass_hz[slot]; }
+  uint32_t data_block(int block, void* data, uint32_t size) const override { return view_.get_block(block, size, data); }
   float eq_preview(int slot) const override {
     return slot == 0 ? view_.ir1_eq_preview_position : view_.ir2_eq_preview_position;
   }
@@ -104,6 +114,7 @@ class view_binding final : public editor_binding,
   RodaZavo_View& view_;
   built_editor built_;
   event_dispatch dispatch_;
+  editor_refresh refresh_;
 };
 
 void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
@@ -134,6 +145,10 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
     view_.filename_labels[static_cast<size_t>(2 * slot + 1)] = built_.find(file_page(slot), "ir_b_file_name");
     view_.eq_preview_knobs[static_cast<size_t>(slot)] = built_.find(ir_eq_page(slot), "eq_preview");
   }
+  for (size_t k = 0; k < view_.delay_bpm_boxes.size(); ++k) {
+    std::vector<VSTGUI::CControl*> const fields = built_.with_tag(tag::tempo_field + static_cast<int>(k));
+    view_.delay_bpm_boxes[k] = fields.empty() ? nullptr : fields.front();
+  }
   view_.ir1a_next_button = built_.find(page::ir1_file, "ir_a_next");
   view_.ir2a_next_button = built_.find(page::ir2_file, "ir_a_next");
   for (int m = 0; m < main_page_count; ++m)
@@ -163,15 +178,6 @@ void view_binding::load_file(int slot, int file, file_step step) {
     reload_ir_from_editor(link, half, view_.ir_dialog_start_folder, pair);
   else
     step_ir_slot_half(link, half, step == file_step::next, pair);
-}
-
-void view_binding::redraw_filename_text(int slot) {
-  view_.update_plugin_snapshot();
-  int const t = VST_Plugin_Program::get_topology_from_unity(parameter(slot == 0 ? 8 : 44), false, false);
-  file_name_texts const texts = file_name_texts_for(slot, t, file_path(slot, 0), file_path(slot, 1));
-  if (auto* a = built_.find_as<VSTGUI::CTextLabel>(file_page(slot), "ir_a_file_name")) a->setText(texts.a.c_str());
-  if (auto* b = built_.find_as<VSTGUI::CTextLabel>(file_page(slot), "ir_b_file_name")) b->setText(texts.b.c_str());
-  show_second_row(built_, slot, t, parameter(slot == 0 ? 332 : 337));
 }
 
 std::unique_ptr<editor_binding> make_binding(RodaZavo_View& view) { return std::make_unique<view_binding>(view); }
