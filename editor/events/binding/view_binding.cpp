@@ -1,10 +1,12 @@
 #include "editor/events/binding/view_binding.h"
 
 #include <cstring>
+#include <functional>
 
 #include "editor/display/files/editor_link.h"
 #include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
+#include "editor/events/delay/delay_notes.h"
 #include "editor/events/dispatch/editor_refresh.h"
 #include "editor/events/dispatch/event_dispatch.h"
 #include "editor/layout/build/page_builder.h"
@@ -23,6 +25,14 @@ namespace halvane_events {
 namespace {
 
 constexpr int collapsed_height = 421;  // window height while the lower pane is hidden
+
+// Adds a family of commands to a dispatcher's hook, after the families already there.
+void append_family(std::function<void(VSTGUI::CControl*)>& hook, std::function<void(VSTGUI::CControl*)> family) {
+  hook = [before = std::move(hook), family = std::move(family)](VSTGUI::CControl* c) {
+    if (before) before(c);
+    family(c);
+  };
+}
 
 // The file selection's view of the parameters: the same calls the dispatch makes, by editor index.
 class view_file_link final : public editor_link {
@@ -43,7 +53,9 @@ class view_binding final : public editor_binding,
                            public layout_values {
  public:
   explicit view_binding(RodaZavo_View& view)
-      : view_(view), dispatch_(built_, *this, *this), refresh_(built_, *this, *this, dispatch_.redraw()) {}
+      : view_(view), dispatch_(built_, *this, *this), refresh_(built_, *this, *this, dispatch_.redraw()) {
+    append_family(dispatch_.other_elements, [this](VSTGUI::CControl* c) { delay_notes_.element(c); });
+  }
 
   // ---- editor_binding ----
   void set_up_all_tabs(VSTGUI::CFrame* frame) override;
@@ -115,6 +127,7 @@ class view_binding final : public editor_binding,
   built_editor built_;
   event_dispatch dispatch_;
   editor_refresh refresh_;
+  delay_notes delay_notes_{*this, *this};
 };
 
 void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
