@@ -9,6 +9,7 @@
 #include "editor/events/delay/delay_notes.h"
 #include "editor/events/dispatch/editor_refresh.h"
 #include "editor/events/dispatch/event_dispatch.h"
+#include "editor/events/pages/page_menu_commands.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
@@ -55,6 +56,7 @@ class view_binding final : public editor_binding,
   explicit view_binding(RodaZavo_View& view)
       : view_(view), dispatch_(built_, *this, *this), refresh_(built_, *this, *this, dispatch_.redraw()) {
     append_family(dispatch_.other_elements, [this](VSTGUI::CControl* c) { delay_notes_.element(c); });
+    append_family(dispatch_.menus, [this](VSTGUI::CControl* c) { page_menus_.menu(c); });
   }
 
   // ---- editor_binding ----
@@ -128,6 +130,7 @@ class view_binding final : public editor_binding,
   event_dispatch dispatch_;
   editor_refresh refresh_;
   delay_notes delay_notes_{*this, *this};
+  page_menus page_menus_{*this, *this};
 };
 
 void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
