@@ -9,6 +9,10 @@
 
 #include "editor/layout/build/layout_values.h"
 
+namespace VSTGUI {
+class CControl;
+}
+
 namespace halvane_events {
 
 // Data blocks of the parameters object the IR slot controls use.
@@ -60,6 +64,8 @@ class editor_services {
   virtual void browser_update_preset_names() = 0;
   virtual void browser_update_update_all_presets_radios() = 0;
   virtual float host_tempo() = 0;  // BPM, from the state block copy
+  // Runs the element dispatcher on one of the editor's own controls, as the idle cycle does.
+  virtual void element(VSTGUI::CControl* control) = 0;
 };
 
 }  // namespace halvane_events

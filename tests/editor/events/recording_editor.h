@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -105,6 +106,10 @@ class recording : public parameter_port, public editor_services, public program_
   void browser_update_preset_names() override { log.push_back("preset names"); }
   void browser_update_update_all_presets_radios() override { log.push_back("preset radios"); }
   float host_tempo() override { return tempo; }
+  void element(VSTGUI::CControl* control) override {
+    log.push_back("element " + std::to_string(control->getTag()));
+    if (on_element) on_element(control);
+  }
 
   void store(int index, float value) {
     parameter_row const* row = parameter_at_index(index);
@@ -161,6 +166,7 @@ class recording : public parameter_port, public editor_services, public program_
   int home = 0;
   float hz = 0.0f;
   float tempo = 120.0f;  // the host's, as the state block copy holds it
+  std::function<void(VSTGUI::CControl*)> on_element;  // where element() goes on, when a test wants it to
   std::string load_failure;
 };
 

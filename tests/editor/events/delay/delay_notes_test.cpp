@@ -160,6 +160,24 @@ TEST_F(delay_road, a_locked_field_follows_the_host_on_the_idle_pass) {
   EXPECT_STREQ(field->getText(), "97.50");
 }
 
+// Switching a lock redraws it and hands the channel's field to the element handler, which shows the tempo in
+// force and sends nothing.
+TEST_F(delay_road, switching_a_lock_shows_the_tempo_in_force) {
+  host.store(313, 0.0f);
+  host.program.ir1_delay_l_tempo = 90.0f;
+  host.tempo = 97.5f;
+  build_notes();
+  host.on_element = [this](VSTGUI::CControl* c) { dispatch->element(c); };
+  auto* field = with_tag<VSTGUI::CTextEdit>(568);
+  EXPECT_STREQ(field->getText(), "90.00");
+  user_sets(with_tag<VSTGUI::CControl>(313), 1.0f);
+  EXPECT_STREQ(field->getText(), "97.50");
+  user_sets(with_tag<VSTGUI::CControl>(313), 0.0f);
+  EXPECT_STREQ(field->getText(), "90.00");
+  EXPECT_EQ(host.sends_and_blocks(), (lines{"send ir1_delay_l_tempo_lock 1", "get 40", "send ir1_delay_l_tempo_lock 0",
+                                            "get 40"}));
+}
+
 // The idle and refresh passes run over the editor's own texts and send none of them back: a newly selected
 // program keeps its tempo, and a channel whose lock goes off keeps its own tempo rather than the host's.
 TEST_F(delay_road, passes_outside_an_edit_send_nothing) {

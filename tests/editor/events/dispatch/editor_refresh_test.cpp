@@ -32,10 +32,16 @@ TEST_F(refresh, full_refresh_runs_its_steps_in_order) {
   updater->update_all_elements();
   auto const idle = std::find(host.log.begin(), host.log.end(), "tags idle");
   ASSERT_NE(idle, host.log.end());
-  // Step 2 marks the display and resets the channel rows of both topologies, IR1's first; nothing else.
+  // Step 2 marks the display, resets the channel rows of both topologies, IR1's first, and hands each tempo
+  // field to the element handler after its lock; nothing else.
   lines const parameters(host.log.begin(), idle);
-  EXPECT_TRUE(std::all_of(parameters.begin(), parameters.end(),
-                          [](std::string const& l) { return l == "display" || l.rfind("channel row", 0) == 0; }));
+  EXPECT_TRUE(std::all_of(parameters.begin(), parameters.end(), [](std::string const& l) {
+    return l == "display" || l.rfind("channel row", 0) == 0 || l.rfind("element ", 0) == 0;
+  }));
+  lines fields;
+  std::copy_if(parameters.begin(), parameters.end(), std::back_inserter(fields),
+               [](std::string const& l) { return l.rfind("element", 0) == 0; });
+  EXPECT_EQ(fields, (lines{"element 566", "element 567", "element 568", "element 569", "element 570", "element 571"}));
   auto const row0 = std::find(parameters.begin(), parameters.end(), "channel row 0");
   auto const row1 = std::find(parameters.begin(), parameters.end(), "channel row 1");
   ASSERT_NE(row1, parameters.end());
