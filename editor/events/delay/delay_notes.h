@@ -4,7 +4,7 @@
 // has the engine recompute that delay. A channel whose tempo lock is on follows the host tempo; its field then
 // shows that tempo and sends nothing.
 //
-// Part of the element dispatcher: the user's events and the idle cycle's pass over the tempo fields come here.
+// Belongs to the element dispatcher: the user's events and the idle cycle's pass over the tempo fields come here.
 // Only a text the user commits (inside the field's edit gesture) is sent. The idle pass and the full refresh
 // run the same handler over texts the editor wrote itself; sending those back would overwrite a newly
 // selected program's tempo with the one shown before, store the host's tempo as the channel's own when its

@@ -3,7 +3,7 @@
 // menu's data block, which changes the current program, and the whole editor is then refreshed from it.
 // Separators are items too and go the same way.
 //
-// Part of the menu dispatcher; GUI thread only; no state.
+// Belongs to the menu dispatcher; GUI thread only; no state.
 #pragma once
 
 #include <array>
