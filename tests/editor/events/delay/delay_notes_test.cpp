@@ -126,7 +126,11 @@ TEST_F(delay_road, tempo_fields) {
       {566, false, 120, 120, "-90", {"get 38"}, "120.00"},
       {571, false, 120, 120, "250", {"get 43"}, "120.00"},  // beyond what the delays run at
       {571, false, 120, 120, "inf", {"get 43"}, "120.00"},
+      {567, false, 120, 120, "75", {"get 39", "set 39 size 4 75"}, "75.00"},
+      {568, false, 120, 120, "140", {"get 40", "set 40 size 4 140"}, "140.00"},
       {569, false, 120, 120, " 87.126", {"get 41", "set 41 size 4 87.126"}, "87.13"},
+      {570, false, 120, 120, "30", {"get 42", "set 42 size 4 30"}, "30.00"},
+      {571, false, 120, 120, "200", {"get 43", "set 43 size 4 200"}, "200.00"},
       // Locked: the host tempo shows and nothing is sent, whatever was typed.
       {566, true, 120, 97.5f, "140", {"get 38"}, "97.50"},
       {570, true, 100, 97.5f, "97.50", {"get 42"}, "97.50"},
