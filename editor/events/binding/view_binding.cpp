@@ -1,15 +1,19 @@
 #include "editor/events/binding/view_binding.h"
 
 #include <cstring>
+#include <functional>
 
 #include "editor/display/files/editor_link.h"
 #include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
 #include "editor/events/copies/copy_controls.h"
-#include "editor/events/settings/initial_presets_switch.h"
+#include "editor/events/delay/delay_notes.h"
+#include "editor/events/dispatch/editor_refresh.h"
 #include "editor/events/dispatch/event_dispatch.h"
 #include "editor/events/entry/typed_entry.h"
 #include "editor/events/eq/eq_commands.h"
+#include "editor/events/pages/page_menu_commands.h"
+#include "editor/events/settings/initial_presets_switch.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
@@ -28,6 +32,14 @@ namespace halvane_events {
 namespace {
 
 constexpr int collapsed_height = 421;  // window height while the lower pane is hidden
+
+// Adds a family of commands to a dispatcher's hook, after the families already there.
+void append_family(std::function<void(VSTGUI::CControl*)>& hook, std::function<void(VSTGUI::CControl*)> family) {
+  hook = [before = std::move(hook), family = std::move(family)](VSTGUI::CControl* c) {
+    if (before) before(c);
+    family(c);
+  };
+}
 
 // The file selection's view of the parameters: the same calls the dispatch makes, by editor index.
 class view_file_link final : public editor_link {
@@ -50,16 +62,16 @@ class view_binding final : public editor_binding,
   explicit view_binding(RodaZavo_View& view)
       : view_(view),
         dispatch_(built_, *this, *this),
+        refresh_(built_, *this, *this, dispatch_.redraw()),
         copies_(built_, *this, dispatch_.redraw()),
         initial_presets_(*this),
         eq_(*this, *this) {
     // Typed values are set before the later element steps look at the same event.
-    dispatch_.other_elements = [this, next = std::move(dispatch_.other_elements)](VSTGUI::CControl* c) {
-      entry_.element(c);
-      if (next) next(c);
-    };
+    append_family(dispatch_.other_elements, [this](VSTGUI::CControl* c) { entry_.element(c); });
     copies_.install(dispatch_);
     initial_presets_.install(dispatch_);
+    append_family(dispatch_.other_elements, [this](VSTGUI::CControl* c) { delay_notes_.element(c); });
+    append_family(dispatch_.menus, [this](VSTGUI::CControl* c) { page_menus_.menu(c); });
     dispatch_.eq_elements = [this](VSTGUI::CControl* control) { eq_.element(control); };
   }
 
@@ -68,7 +80,9 @@ class view_binding final : public editor_binding,
   void value_changed(VSTGUI::CControl* control) override;
   void element(VSTGUI::CControl* control) override { dispatch_.element(control); }
   void redraw_parameter(int index) override { dispatch_.redraw().redraw(index); }
-  void redraw_filename_text(int slot) override;
+  void redraw_filename_text(int slot) override { refresh_.redraw_filename_text(slot); }
+  void full_refresh() override { refresh_.update_all_elements(); }
+  void redraw_tagged_parameter(int tag) override { refresh_.redraw_tagged_parameter(tag); }
 
   // ---- parameter_port ----
   bool present() const override { return view_.getParameters() != nullptr; }
@@ -97,6 +111,11 @@ class view_binding final : public editor_binding,
   void update_all_elements() override { view_.update_all_elements(); }
   void show_in_section_overview(int index) override;
   void update_display_biquads(int eq, int band) override;
+  void refresh_tags_idle() override { view_.refresh_tags_idle(); }
+  // The presets page's own redraws join here when it is bound; until then the refresh passes them by.
+  void browser_update_preset_names() override {}
+  void browser_update_update_all_presets_radios() override {}
+  float host_tempo() override { return snapshot().host_tempo_bpm; }
 
   // ---- layout_values, from the state block copy ----
   float parameter(int index) const override { return view_.get_parameter(index); }
@@ -135,10 +154,13 @@ class view_binding final : public editor_binding,
   RodaZavo_View& view_;
   built_editor built_;
   event_dispatch dispatch_;
+  editor_refresh refresh_;
   copy_controls copies_;
   initial_presets_switch initial_presets_;
   eq_commands eq_;
   typed_entry entry_{built_, *this, *this, dispatch_.redraw(), [this] { return view_.eq_state(); }};
+  delay_notes delay_notes_{*this, *this};
+  page_menus page_menus_{*this, *this};
 };
 
 generator_display view_binding::generators(int slot) const {
@@ -224,6 +246,10 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
     view_.post_eq_freq_mod_knobs[static_cast<size_t>(band)] = built_.find(post_eq_band_page(band), "frequency_mod_depth");
     view_.post_eq_gain_mod_knobs[static_cast<size_t>(band)] = built_.find(post_eq_band_page(band), "gain_mod_depth");
   }
+  for (size_t k = 0; k < view_.delay_bpm_boxes.size(); ++k) {
+    std::vector<VSTGUI::CControl*> const fields = built_.with_tag(tag::tempo_field + static_cast<int>(k));
+    view_.delay_bpm_boxes[k] = fields.empty() ? nullptr : fields.front();
+  }
   view_.ir1a_next_button = built_.find(page::ir1_file, "ir_a_next");
   view_.ir2a_next_button = built_.find(page::ir2_file, "ir_a_next");
   for (int m = 0; m < main_page_count; ++m)
@@ -267,15 +293,6 @@ void view_binding::load_file(int slot, int file, file_step step) {
     reload_ir_from_editor(link, half, view_.ir_dialog_start_folder, pair);
   else
     step_ir_slot_half(link, half, step == file_step::next, pair);
-}
-
-void view_binding::redraw_filename_text(int slot) {
-  view_.update_plugin_snapshot();
-  int const t = VST_Plugin_Program::get_topology_from_unity(parameter(slot == 0 ? 8 : 44), false, false);
-  file_name_texts const texts = file_name_texts_for(slot, t, file_path(slot, 0), file_path(slot, 1));
-  if (auto* a = built_.find_as<VSTGUI::CTextLabel>(file_page(slot), "ir_a_file_name")) a->setText(texts.a.c_str());
-  if (auto* b = built_.find_as<VSTGUI::CTextLabel>(file_page(slot), "ir_b_file_name")) b->setText(texts.b.c_str());
-  show_second_row(built_, slot, t, parameter(slot == 0 ? 332 : 337));
 }
 
 std::unique_ptr<editor_binding> make_binding(RodaZavo_View& view) { return std::make_unique<view_binding>(view); }

@@ -21,6 +21,7 @@ inline constexpr int ir1a_path = 14, ir1b_path = 15, ir2a_path = 16, ir2b_path =
 inline constexpr int ir1_type = 18, ir2_type = 22;
 inline constexpr int ir1_tail_density = 19, ir1_tail_character = 20, ir1_room = 21;
 inline constexpr int ir2_tail_density = 23, ir2_tail_character = 24, ir2_room = 25;
+inline constexpr int first_tempo = 38;  // tempos of the six delay channels, 38 to 43
 constexpr int file_path(int slot, int file) { return ir1a_path + 2 * slot + file; }
 constexpr int ir_type(int slot) { return slot == 0 ? ir1_type : ir2_type; }
 }  // namespace block
@@ -63,6 +64,14 @@ class editor_services {
   // Reloads the display biquads of an equaliser (0 post, 1 IR1, 2 IR2) from the current parameters: one band
   // (0..4), or all five for -1. Sources without an EQ model of their own have nothing to reload.
   virtual void update_display_biquads(int /*eq*/, int /*band*/) {}
+  // Re-runs the element handlers of the tempo fields and the IR EQ preview knobs (the idle cycle's pass).
+  virtual void refresh_tags_idle() = 0;
+  // The presets page: labels reread from the bank, the current program's button and name shown.
+  virtual void browser_update_preset_names() = 0;
+  virtual void browser_update_update_all_presets_radios() = 0;
+  virtual float host_tempo() = 0;  // BPM, from the state block copy
+  // Runs the element dispatcher on one of the editor's own controls, as the idle cycle does.
+  virtual void element(VSTGUI::CControl* control) = 0;
 };
 
 }  // namespace halvane_events

@@ -27,6 +27,15 @@ constexpr std::array<index_range, 8> display_ranges = {
 
 int topology_of(float value) { return VST_Plugin_Program::get_topology_from_unity(value, false, false); }
 
+// The tempo field of a delay channel's tempo lock (Post 298/299, IR1 313/314, IR2 328/329); -1 for any other.
+int tempo_field_of_lock(int index) {
+  for (int section = 0; section < 3; ++section) {
+    int const lock = 285 + 15 * section + 13;
+    if (index == lock || index == lock + 1) return tag::tempo_field + 2 * section + (index - lock);
+  }
+  return -1;
+}
+
 // Sim-TS parameters of a slot, as offsets from 332 (IR1) or 337 (IR2).
 enum sim_ts : int { mode = 0, high_pass_frequency = 2, high_pass_on = 3 };
 int sim_ts_index(int slot, int offset) { return 332 + 5 * slot + offset; }
@@ -60,6 +69,9 @@ void parameter_redraw::redraw(int index) {
   entry(index, v);
   if (index == 40 || index == 76) entry(index + 1, v);  // the variant changes the diffuse length shown
   services_.show_in_section_overview(index);
+  // The channel's field then shows the tempo in force: the host's while locked, its own otherwise.
+  if (int const field = tempo_field_of_lock(index); field >= 0)
+    for (VSTGUI::CControl* c : editor_.with_tag(field)) services_.element(c);
 }
 
 void parameter_redraw::entry(int index, layout_values const& v) {

@@ -19,6 +19,10 @@ class editor_binding {
   virtual void element(VSTGUI::CControl* control) = 0;
   virtual void redraw_parameter(int index) = 0;
   virtual void redraw_filename_text(int slot) = 0;
+  // Every control brought up to date from the parameters object at once.
+  virtual void full_refresh() = 0;
+  // A control showing a program word read as a data block (IR type, room, tempo); other tags do nothing.
+  virtual void redraw_tagged_parameter(int tag) = 0;
 };
 
 using editor_binding_factory = std::unique_ptr<editor_binding> (*)(RodaZavo_View& view);

@@ -118,6 +118,7 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
   void valueChanged_tag_element(VSTGUI::CControl* control);
   void redraw_parameter(int index);
   void update_all_elements();
+  void redraw_tagged_parameter(int tag);
   void redraw_ir1_filename_text();
   void redraw_ir2_filename_text();
   // The display's mode word (1..10), 0 while there is no display; set, and mark its picture dirty and redraw.

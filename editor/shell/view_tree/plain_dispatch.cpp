@@ -60,10 +60,19 @@ void RodaZavo_View::redraw_parameter(int index) {
 }
 
 void RodaZavo_View::update_all_elements() {
+  if (binding) {
+    binding->full_refresh();
+    return;
+  }
   update_plugin_snapshot();
   for (int index = 0; index < parameter_count; ++index) redraw_parameter(index);
   redraw_ir1_filename_text();
   redraw_ir2_filename_text();
+}
+
+// The plain view builds none of the controls that show program words.
+void RodaZavo_View::redraw_tagged_parameter(int tag) {
+  if (binding) binding->redraw_tagged_parameter(tag);
 }
 
 void RodaZavo_View::redraw_ir1_filename_text() {

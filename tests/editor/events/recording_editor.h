@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -43,6 +45,10 @@ class recording : public parameter_port, public editor_services, public program_
       std::memcpy(data, path_field(block), program_path_bytes);
       return size;
     }
+    if (int const word = word_of_block(block); word >= 0 && size == 4) {
+      std::memcpy(data, reinterpret_cast<unsigned char const*>(&program) + 4 * word, 4);
+      return 4;
+    }
     return 0;
   }
   void set_block(int block, uint32_t size, void const* data) override {
@@ -56,10 +62,19 @@ class recording : public parameter_port, public editor_services, public program_
       std::memcpy(&v, data, 4);
       (block == block::ir1_type ? program.ir1_type : program.ir2_type) = static_cast<int32_t>(v);
       line.append(" ").append(std::to_string(v));
+    } else if (block >= block::first_tempo && block < block::first_tempo + 6 && size == 4) {
+      float v;
+      std::memcpy(&v, data, 4);
+      char text[32];
+      std::snprintf(text, sizeof text, " %g", static_cast<double>(v));
+      line += text;
+      std::memcpy(reinterpret_cast<unsigned char*>(&program) + 4 * word_of_block(block), &v, 4);
     } else if (size == 4) {
       int32_t v;
       std::memcpy(&v, data, 4);
       line.append(" ").append(std::to_string(v));
+      if (int const word = word_of_block(block); word >= 0)
+        std::memcpy(reinterpret_cast<unsigned char*>(&program) + 4 * word, &v, 4);
     }
     log.push_back(line);
   }
@@ -89,11 +104,37 @@ class recording : public parameter_port, public editor_services, public program_
   void update_all_elements() override { log.push_back("update all"); }
   void show_in_section_overview(int index) override { redrawn.push_back(index); }
   void update_display_biquads(int, int) override { reload_display_biquads(); }
+  void refresh_tags_idle() override { log.push_back("tags idle"); }
+  void browser_update_preset_names() override { log.push_back("preset names"); }
+  void browser_update_update_all_presets_radios() override { log.push_back("preset radios"); }
+  float host_tempo() override { return tempo; }
+  void element(VSTGUI::CControl* control) override {
+    log.push_back("element " + std::to_string(control->getTag()));
+    if (on_element) on_element(control);
+  }
 
   void store(int index, float value) {
     parameter_row const* row = parameter_at_index(index);
     if (!row || row->word < 0) return;  // the program selector has no word of its own
     std::memcpy(reinterpret_cast<unsigned char*>(&program) + 4 * row->word, &value, sizeof value);
+  }
+  // The program word behind a generator or delay block (19-21, 23-25, 26-43); -1 for any other.
+  static int word_of_block(int block) {
+#define HALVANE_WORD(field) static_cast<int>(offsetof(VST_Plugin_Program, field) / 4)
+    static constexpr int words[] = {
+        HALVANE_WORD(ir1_tail_density), HALVANE_WORD(ir1_tail_tint), HALVANE_WORD(ir1_er_room_number), -1,
+        HALVANE_WORD(ir2_tail_density), HALVANE_WORD(ir2_tail_tint), HALVANE_WORD(ir2_er_room_number),
+        HALVANE_WORD(master_delay_l_note_num), HALVANE_WORD(master_delay_l_note_den),
+        HALVANE_WORD(master_delay_r_note_num), HALVANE_WORD(master_delay_r_note_den),
+        HALVANE_WORD(ir1_delay_l_note_num), HALVANE_WORD(ir1_delay_l_note_den),
+        HALVANE_WORD(ir1_delay_r_note_num), HALVANE_WORD(ir1_delay_r_note_den),
+        HALVANE_WORD(ir2_delay_l_note_num), HALVANE_WORD(ir2_delay_l_note_den),
+        HALVANE_WORD(ir2_delay_r_note_num), HALVANE_WORD(ir2_delay_r_note_den),
+        HALVANE_WORD(master_delay_l_tempo), HALVANE_WORD(master_delay_r_tempo),
+        HALVANE_WORD(ir1_delay_l_tempo), HALVANE_WORD(ir1_delay_r_tempo),
+        HALVANE_WORD(ir2_delay_l_tempo), HALVANE_WORD(ir2_delay_r_tempo)};
+#undef HALVANE_WORD
+    return block >= 19 && block <= 43 ? words[block - 19] : -1;
   }
   char* path_field(int block) {
     switch (block) {
@@ -117,6 +158,7 @@ class recording : public parameter_port, public editor_services, public program_
     has_parameters = true;
     home = 0;
     hz = 0.0f;
+    tempo = 120.0f;
     load_failure.clear();
     redrawn.clear();
   }
@@ -126,6 +168,8 @@ class recording : public parameter_port, public editor_services, public program_
   bool has_parameters = true;
   int home = 0;
   float hz = 0.0f;
+  float tempo = 120.0f;  // the host's, as the state block copy holds it
+  std::function<void(VSTGUI::CControl*)> on_element;  // where element() goes on, when a test wants it to
   std::string load_failure;
   std::vector<int> redrawn;  // every parameter redrawn, in order (kept apart from the log)
 };
