@@ -6,6 +6,7 @@
 #include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
 #include "editor/events/dispatch/event_dispatch.h"
+#include "editor/events/presets/presets_tab.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
@@ -36,12 +37,27 @@ class view_file_link final : public editor_link {
   RodaZavo_View& view_;
 };
 
+// Adds a command family to a dispatcher hook, after the families already there.
+void chain(std::function<void(VSTGUI::CControl*)>& hook, std::function<void(VSTGUI::CControl*)> next) {
+  hook = [before = std::move(hook), next = std::move(next)](VSTGUI::CControl* c) {
+    if (before) before(c);
+    next(c);
+  };
+}
+
 class view_binding final : public editor_binding,
                            public parameter_port,
                            public editor_services,
                            public layout_values {
  public:
-  explicit view_binding(RodaZavo_View& view) : view_(view), dispatch_(built_, *this, *this) {}
+  explicit view_binding(RodaZavo_View& view)
+      : view_(view),
+        dispatch_(built_, *this, *this),
+        presets_(built_, *this, *this, [this]() -> EngineStateBlock const& { return *refreshed_snapshot(); },
+                 *view.scratch_program) {
+    chain(dispatch_.other_elements, [this](VSTGUI::CControl* c) { presets_.element(c); });
+    chain(dispatch_.menus, [this](VSTGUI::CControl* c) { presets_.menu(c); });
+  }
 
   // ---- editor_binding ----
   void set_up_all_tabs(VSTGUI::CFrame* frame) override;
@@ -49,6 +65,8 @@ class view_binding final : public editor_binding,
   void element(VSTGUI::CControl* control) override { dispatch_.element(control); }
   void redraw_parameter(int index) override { dispatch_.redraw().redraw(index); }
   void redraw_filename_text(int slot) override;
+  void browser_update_preset_names() override { presets_.browser_update_preset_names(); }
+  void browser_update_update_all_presets_radios() override { presets_.browser_update_update_all_presets_radios(); }
 
   // ---- parameter_port ----
   bool present() const override { return view_.getParameters() != nullptr; }
@@ -100,10 +118,15 @@ class view_binding final : public editor_binding,
 
  private:
   EngineStateBlock const& snapshot() const { return *view_.plugin_snapshot; }
+  EngineStateBlock const* refreshed_snapshot() {
+    view_.update_plugin_snapshot();
+    return view_.plugin_snapshot.get();
+  }
 
   RodaZavo_View& view_;
   built_editor built_;
   event_dispatch dispatch_;
+  presets_tab presets_;
 };
 
 void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
@@ -141,6 +164,8 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
         built_.find(static_cast<page>(static_cast<int>(page::ir1_edit) + m), "busy_lamp");
 
   dispatch_.redraw().update_glows(*this);
+  presets_.has_window = view_.system_window != nullptr;
+  presets_.set_up_presets_browser();
   if (options.hide_lower_pane == 1) frame->setSize(sizes.get(130).w, collapsed_height);
 }
 

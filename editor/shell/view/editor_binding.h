@@ -19,6 +19,9 @@ class editor_binding {
   virtual void element(VSTGUI::CControl* control) = 0;
   virtual void redraw_parameter(int index) = 0;
   virtual void redraw_filename_text(int slot) = 0;
+  // The presets tab's program names and current program; nothing without a presets tab.
+  virtual void browser_update_preset_names() {}
+  virtual void browser_update_update_all_presets_radios() {}
 };
 
 using editor_binding_factory = std::unique_ptr<editor_binding> (*)(RodaZavo_View& view);
