@@ -231,6 +231,8 @@ converter converter_for(control_row const& row, layout_values const& v) {
   return row.convert;
 }
 
+void no_value_text(float, char* text) { text[0] = '\0'; }
+
 void set_default(CControl& c, control_row const& row) {
   if (row.default_value == row.default_value) c.setDefaultValue(row.default_value);
 }
@@ -306,7 +308,10 @@ CControl* make_unplaced(control_row const& row, CRect const& r, int slot, build_
       if (value) t->setValue(*value);
       t->setStringConvert(converter_function(converter_for(row, ctx.values)));
       if (row.source == value_source::delay_tempo_text) t->setText(starting_text(row, slot, ctx.values).c_str());
-      if (row.source == value_source::none && !row.texts.empty()) t->setText(row.texts[0]);
+      if (row.source == value_source::none && !row.texts.empty()) {
+        t->setText(row.texts[0]);
+        t->setStringConvert(no_value_text);  // a text field: an empty text shows empty, never its value
+      }
       return t;
     }
     case control_class::CParamDisplay: {
