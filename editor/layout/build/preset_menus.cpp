@@ -9,6 +9,9 @@ using namespace VSTGUI;
 namespace halvane_layout {
 namespace {
 
+// Command menus: nothing of theirs is "current", so no check mark.
+constexpr long submenu_style = style::page_menu & ~kCheckStyle;
+
 std::string numbered_text(char const* pattern, int n) {
   std::string text = pattern;
   std::size_t const at = text.find("%d");
@@ -34,7 +37,7 @@ void build_preset_menus(built_editor& out, build_context const& ctx) {
     menus[m] = preset_menus[m].parent == tag::none
                    ? top
                    : new COptionMenu(top->getViewSize(), ctx.listener, preset_menus[m].tag, nullptr, nullptr,
-                                     style::page_menu);
+                                     submenu_style);
   // Every menu exists before any entry is made, so a parent can take its sub-menus in its own entry order.
   for (std::size_t m = 0; m < preset_menus.size(); ++m) {
     preset_menu_row const& row = preset_menus[m];
