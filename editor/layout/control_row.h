@@ -27,7 +27,8 @@ namespace halvane_layout {
   X(CTextLabel) \
   X(CTextEdit) \
   X(COptionMenu) \
-  X(CVuMeter)
+  X(CVuMeter) \
+  X(CTextClickableLabel)
 // clang-format on
 
 #define HALVANE_CONTROL_CLASS_ENUM(name) name,
@@ -396,6 +397,14 @@ constexpr control_row value_display(int row, char const* role, rect_rule r, valu
   control_row c = value_box(row, role, tag::none, r, source, shows, convert);
   c.kind = control_class::CParamDisplay;
   c.back = back;
+  return c;
+}
+
+// A clickable list line of the browsers: its text, no wheel forwarding; reports a click under its tag.
+constexpr control_row clickable_line(int row, char const* role, int tag, rect_rule r, text_list text) {
+  control_row c = label(row, role, r, align::left, text);
+  c.kind = control_class::CTextClickableLabel;
+  c.tag = tag;
   return c;
 }
 

@@ -12,6 +12,7 @@
 #include "editor/layout/pages/ir_file_page.h"
 #include "editor/layout/pages/mixer_page.h"
 #include "editor/layout/pages/modulation_pages.h"
+#include "editor/layout/pages/presets_page.h"
 
 namespace halvane_layout {
 namespace {
@@ -68,6 +69,7 @@ constexpr auto ir_eq_overviews = band_pages<2>([](int slot) { return ir_eq_overv
 constexpr auto ir1_eq_bands = band_pages<eq_bands>([](int band) { return ir_eq_band_rows(0, band); });
 constexpr auto ir2_eq_bands = band_pages<eq_bands>([](int band) { return ir_eq_band_rows(1, band); });
 constexpr auto post_eq_bands = band_pages<eq_bands>([](int band) { return post_eq_band_rows(band); });
+constexpr auto presets = checked(presets_rows());
 
 }  // namespace
 
@@ -104,6 +106,7 @@ std::span<control_row const> page_controls(page p) {
     case page::chorus: return chorus_frame;
     case page::delay: return delay_frame;
     case page::post_eq: return post_eq_frame;
+    case page::presets: return presets;
     default: return {};
   }
 }

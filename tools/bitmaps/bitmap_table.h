@@ -105,7 +105,7 @@ inline constexpr bitmap_entry bitmaps[] = {
     {178, look::line_icons, 14, 42, 3, ""},
     {179, look::page, page_width, 300, 1, ""},
     {180, look::page, page_width, 300, 1, ""},
-    {181, look::icon_button, 18, 32, 2, "load"},
+    {181, look::page_menu, 22, 18, 1, ""},  // the presets menu button
     {182, look::led, 13, 26, 2, ""},
     {183, look::led, 13, 26, 2, ""},
     {184, look::text_button, 34, 28, 2, "ST"},

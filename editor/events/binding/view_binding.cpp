@@ -13,6 +13,7 @@
 #include "editor/events/entry/typed_entry.h"
 #include "editor/events/eq/eq_commands.h"
 #include "editor/events/pages/page_menu_commands.h"
+#include "editor/events/presets/presets_tab.h"
 #include "editor/events/settings/initial_presets_switch.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
@@ -65,13 +66,17 @@ class view_binding final : public editor_binding,
         refresh_(built_, *this, *this, dispatch_.redraw()),
         copies_(built_, *this, dispatch_.redraw()),
         initial_presets_(*this),
-        eq_(*this, *this) {
+        eq_(*this, *this),
+        presets_(built_, *this, *this, [this]() -> EngineStateBlock const& { return *refreshed_snapshot(); },
+                 *view.scratch_program) {
     // Typed values are set before the later element steps look at the same event.
     append_family(dispatch_.other_elements, [this](VSTGUI::CControl* c) { entry_.element(c); });
     copies_.install(dispatch_);
     initial_presets_.install(dispatch_);
     append_family(dispatch_.other_elements, [this](VSTGUI::CControl* c) { delay_notes_.element(c); });
     append_family(dispatch_.menus, [this](VSTGUI::CControl* c) { page_menus_.menu(c); });
+    append_family(dispatch_.other_elements, [this](VSTGUI::CControl* c) { presets_.element(c); });
+    append_family(dispatch_.menus, [this](VSTGUI::CControl* c) { presets_.menu(c); });
     dispatch_.eq_elements = [this](VSTGUI::CControl* control) { eq_.element(control); };
   }
 
@@ -83,6 +88,8 @@ class view_binding final : public editor_binding,
   void redraw_filename_text(int slot) override { refresh_.redraw_filename_text(slot); }
   void full_refresh() override { refresh_.update_all_elements(); }
   void redraw_tagged_parameter(int tag) override { refresh_.redraw_tagged_parameter(tag); }
+  void browser_update_preset_names() override { presets_.browser_update_preset_names(); }
+  void browser_update_update_all_presets_radios() override { presets_.browser_update_update_all_presets_radios(); }
 
   // ---- parameter_port ----
   bool present() const override { return view_.getParameters() != nullptr; }
@@ -112,9 +119,6 @@ class view_binding final : public editor_binding,
   void show_in_section_overview(int index) override;
   void update_display_biquads(int eq, int band) override;
   void refresh_tags_idle() override { view_.refresh_tags_idle(); }
-  // The presets page's own redraws join here when it is bound; until then the refresh passes them by.
-  void browser_update_preset_names() override {}
-  void browser_update_update_all_presets_radios() override {}
   float host_tempo() override { return snapshot().host_tempo_bpm; }
 
   // ---- layout_values, from the state block copy ----
@@ -150,6 +154,10 @@ class view_binding final : public editor_binding,
 
  private:
   EngineStateBlock const& snapshot() const { return *view_.plugin_snapshot; }
+  EngineStateBlock const* refreshed_snapshot() {
+    view_.update_plugin_snapshot();
+    return view_.plugin_snapshot.get();
+  }
 
   RodaZavo_View& view_;
   built_editor built_;
@@ -158,6 +166,7 @@ class view_binding final : public editor_binding,
   copy_controls copies_;
   initial_presets_switch initial_presets_;
   eq_commands eq_;
+  presets_tab presets_;
   typed_entry entry_{built_, *this, *this, dispatch_.redraw(), [this] { return view_.eq_state(); }};
   delay_notes delay_notes_{*this, *this};
   page_menus page_menus_{*this, *this};
@@ -257,6 +266,8 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
         built_.find(static_cast<page>(static_cast<int>(page::ir1_edit) + m), "busy_lamp");
 
   dispatch_.redraw().update_glows(*this);
+  presets_.has_window = view_.system_window != nullptr;
+  presets_.set_up_presets_browser();
   if (options.hide_lower_pane == 1) frame->setSize(sizes.get(130).w, collapsed_height);
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "editor/shell/controls/clickable_controls.h"
+
 namespace halvane_layout {
 namespace {
 
@@ -40,6 +42,7 @@ void field(std::string& line, char const* key, std::string const& value) {
 
 std::string shown_text(VSTGUI::CControl* c) {
   if (auto* label = dynamic_cast<VSTGUI::CTextLabel*>(c)) return label->getText();
+  if (auto* line = dynamic_cast<CTextClickableLabel*>(c)) return line->getText() ? line->getText() : "";
   if (auto* menu = dynamic_cast<VSTGUI::COptionMenu*>(c)) {
     if (menu->getStyle() != style::value_menu) return "";
     char const* entry = menu->getEntry(menu->getCurrentIndex());

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "editor/layout/build/converters.h"
+#include "editor/layout/build/preset_menus.h"
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
 #include "editor/layout/pages/eq_overview_pages.h"
@@ -15,6 +16,7 @@
 #include "editor/shell/format/delay_note_menu.h"
 #include "editor/shell/controls/clickable_controls.h"
 #include "editor/shell/controls/host_aware_controls.h"
+#include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
 #include "engine/program/display_levels.h"
 #include "engine/program/plugin_programs.h"
@@ -225,6 +227,8 @@ converter converter_for(control_row const& row, layout_values const& v) {
   return row.convert;
 }
 
+void no_value_text(float, char* text) { text[0] = '\0'; }
+
 void set_default(CControl& c, control_row const& row) {
   if (row.default_value == row.default_value) c.setDefaultValue(row.default_value);
 }
@@ -300,6 +304,10 @@ CControl* make_unplaced(control_row const& row, CRect const& r, int slot, build_
       if (value) t->setValue(*value);
       t->setStringConvert(converter_function(converter_for(row, ctx.values)));
       if (row.source == value_source::delay_tempo_text) t->setText(starting_text(row, slot, ctx.values).c_str());
+      if (row.source == value_source::none && !row.texts.empty()) {
+        t->setText(row.texts[0]);
+        t->setStringConvert(no_value_text);  // a text field: an empty text shows empty, never its value
+      }
       return t;
     }
     case control_class::CParamDisplay: {
@@ -311,6 +319,12 @@ CControl* make_unplaced(control_row const& row, CRect const& r, int slot, build_
       return t;
     }
     case control_class::CVuMeter: return new CVuMeter(r, bitmap, bitmap2, row.frames, row.style);
+    case control_class::CTextClickableLabel: {
+      auto* t = new CTextClickableLabel(r, l, tag, starting_text(row, slot, ctx.values).c_str(), nullptr, row.style);
+      dress_text(*t, row, scheme);
+      t->mEditor = dynamic_cast<RodaZavo_View*>(l);
+      return t;
+    }
   }
   throw std::logic_error(std::string("no recipe builds row ") + row.role);
 }
@@ -370,7 +384,8 @@ bool builds_page(page p) {
     case page::ir1_eq_overview:
     case page::ir2_eq_overview:
     case page::delay:
-    case page::post_eq: return true;
+    case page::post_eq:
+    case page::presets: return true;
     default: return false;
   }
 }
@@ -443,6 +458,7 @@ void build_page(page p, CViewContainer& container, build_context const& ctx, bui
   for (built_control const& c : out.controls)
     if (c.on == p && c.row->source == value_source::program_word) c.control->invalid();
   fill_note_menus(p, ctx, out);
+  if (p == page::presets) build_preset_menus(out, ctx);
 }
 
 // ---- Tab tree ----

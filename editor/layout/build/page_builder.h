@@ -54,7 +54,7 @@ std::string starting_text(control_row const& row, int slot, layout_values const&
 VSTGUI::CControl* make_control(control_row const& row, rect const& where, int slot, VSTGUI::CViewContainer& container,
                                build_context const& ctx);
 
-// Whether build_page fills this page; Settings, Browser and Presets stay empty here.
+// Whether build_page fills this page; Settings and Browser stay empty here.
 bool builds_page(page p);
 
 // Builds a page's rows into its container and records them; an IR file sub-page ends with the visibility
@@ -68,7 +68,7 @@ struct tab_tree_options {
   long lower_tab = 0;
 };
 
-// Builds the whole tab tree into the frame container (Settings, Browser and Presets stay empty here).
+// Builds the whole tab tree into the frame container (Settings and Browser stay empty here).
 void build_tab_tree(VSTGUI::CViewContainer& frame, build_context const& ctx, tab_tree_options const& options,
                     built_editor& out);
 

@@ -23,6 +23,9 @@ class editor_binding {
   virtual void full_refresh() = 0;
   // A control showing a program word read as a data block (IR type, room, tempo); other tags do nothing.
   virtual void redraw_tagged_parameter(int tag) = 0;
+  // The presets tab's program names and current program; nothing without a presets tab.
+  virtual void browser_update_preset_names() {}
+  virtual void browser_update_update_all_presets_radios() {}
 };
 
 using editor_binding_factory = std::unique_ptr<editor_binding> (*)(RodaZavo_View& view);

@@ -121,6 +121,8 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
   void redraw_tagged_parameter(int tag);
   void redraw_ir1_filename_text();
   void redraw_ir2_filename_text();
+  void browser_update_preset_names();
+  void browser_update_update_all_presets_radios();
   // The display's mode word (1..10), 0 while there is no display; set, and mark its picture dirty and redraw.
   int vis_mode() const;
   void set_vis_mode(int mode);

@@ -68,6 +68,8 @@ void RodaZavo_View::update_all_elements() {
   for (int index = 0; index < parameter_count; ++index) redraw_parameter(index);
   redraw_ir1_filename_text();
   redraw_ir2_filename_text();
+  browser_update_preset_names();
+  browser_update_update_all_presets_radios();
 }
 
 // The plain view builds none of the controls that show program words.
@@ -80,4 +82,10 @@ void RodaZavo_View::redraw_ir1_filename_text() {
 }
 void RodaZavo_View::redraw_ir2_filename_text() {
   if (binding) binding->redraw_filename_text(1);
+}
+void RodaZavo_View::browser_update_preset_names() {
+  if (binding) binding->browser_update_preset_names();
+}
+void RodaZavo_View::browser_update_update_all_presets_radios() {
+  if (binding) binding->browser_update_update_all_presets_radios();
 }

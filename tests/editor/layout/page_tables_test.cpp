@@ -147,11 +147,12 @@ TEST(PageTables, EveryParameterHasAControlOnSomePage) {
 TEST(PageTables, ElementTagsSuitTheirControls) {
   using th = tag_handler;
   std::map<cc, std::set<th>> const allowed = {
-      {cc::CTextEdit, {th::typed_entry, th::delay_note}},
+      {cc::CTextEdit, {th::typed_entry, th::delay_note, th::browser}},
       {cc::COptionMenu, {th::page_menu, th::element, th::delay_note, th::copies, th::none}},
       {cc::CMovieBitmap, {th::none}},
       {cc::CMovieBitmapClickable, {th::browser_menu}},
-      {cc::COnOffButton, {th::element, th::copies}},
+      {cc::COnOffButton, {th::element, th::copies, th::browser}},
+      {cc::CTextClickableLabel, {th::browser}},
       {cc::CHorizontalSlider, {th::copies}},
       {cc::CAnimKnob, {th::copies, th::browser}},
   };

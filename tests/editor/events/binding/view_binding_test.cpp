@@ -2,6 +2,8 @@
 // the parameters object through the dispatch.
 #include "editor/events/binding/view_binding.h"
 #include "editor/shell/view_tree/view_tree.h"
+#include "platform/settings_store.h"
+#include "platform/typed_settings.h"
 #include "tests/editor/shell/view/view_fixture.h"
 
 namespace {
@@ -67,6 +69,28 @@ TEST_F(bound_view, a_typed_value_reaches_the_parameters_object) {
   EXPECT_EQ(sent[0].id, "ir1_balance");
   EXPECT_NEAR(sent[0].value, 0.3, 1e-7);
   EXPECT_STREQ(box->getText(), "") << "the box shows its value again";
+}
+
+TEST_F(bound_view, a_preset_radio_and_the_name_field_reach_the_parameters_object) {
+  CheckPrefs();
+  set_data_in_registry_int("HidePresets", 0);
+  auto view = open();
+  VSTGUI::CControl* radio = first_with_tag(*view, 946 + 3);
+  ASSERT_NE(radio, nullptr);
+  parameters.calls.clear();
+  view->valueChanged(radio);
+  auto const index = parameters.of_block(1, 's');
+  ASSERT_EQ(index.size(), 1u);
+  EXPECT_EQ(index[0].bytes, (std::vector<unsigned char>{3, 0, 0, 0}));
+
+  auto* field = first_with_tag<VSTGUI::CTextEdit>(*view, 842);
+  ASSERT_NE(field, nullptr);
+  field->setText("Cathedral");
+  view->valueChanged(field);
+  auto const name = parameters.of_block(2, 's');
+  ASSERT_EQ(name.size(), 1u);
+  ASSERT_EQ(name[0].bytes.size(), 1000u);
+  EXPECT_EQ(std::string(reinterpret_cast<char const*>(name[0].bytes.data())), "Cathedral");
 }
 
 }  // namespace

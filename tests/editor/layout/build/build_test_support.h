@@ -69,6 +69,7 @@ inline std::string kit_class(VSTGUI::CView* v) {
   if (dynamic_cast<CTextEdit*>(v)) return "CTextEdit";
   if (dynamic_cast<COptionMenu*>(v)) return "COptionMenu";
   if (dynamic_cast<CTextLabel*>(v)) return "CTextLabel";
+  if (dynamic_cast<CTextClickableLabel*>(v)) return "CTextClickableLabel";
   if (dynamic_cast<CParamDisplay*>(v)) return "CParamDisplay";
   if (dynamic_cast<CAnimKnob*>(v)) return "CAnimKnob";
   if (dynamic_cast<CHorizontalSlider*>(v)) return "CHorizontalSlider";

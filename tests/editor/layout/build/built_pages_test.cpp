@@ -63,6 +63,7 @@ TEST_F(built_pages, every_page_holds_its_controls_by_class) {
       {page::ir2_eq_overview, {{"COnOffButton", 5}, {"CHorizontalSlider", 15}, {"CTextEdit", 16}, {"COptionMenu", 10},
                                {"CAnimKnob", 1}}},
       {page::frame, {{"CMovieBitmap", 9}, {"CMovieBitmapClickable", 1}, {"CTabView", 2}}},
+      {page::presets, {{"COnOffButton", 50}, {"CTextEdit", 1}, {"CTextClickableLabel", 48}, {"COptionMenu", 1}}},
   };
   for (expected const& e : table) EXPECT_EQ(children_by_class(built().container(e.p)), e.by_class) << int(e.p);
   counts const ir_band = {{"CAnimKnob", 9}, {"COnOffButton", 3}, {"CTextEdit", 9}, {"CTextLabel", 1},

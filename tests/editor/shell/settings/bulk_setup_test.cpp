@@ -79,6 +79,7 @@ TEST_F(bulk_setup_test, every_bound_row_carries_its_tag_range_default_zoom_and_p
     for (int p = 0; p < halvane_layout::page_count; ++p) {
       auto const page = static_cast<halvane_layout::page>(p);
       if (!halvane_layout::builds_page(page)) continue;
+      if (page == halvane_layout::page::presets && view->presets_hidden) continue;  // not in the view tree
       for (control_row const& row : halvane_layout::page_controls(page)) {
         bool const bindable = row.kind == control_class::CAnimKnob || row.kind == control_class::CHorizontalSlider ||
                               row.kind == control_class::COnOffButton;
