@@ -5,6 +5,7 @@
 #include "editor/display/files/editor_link.h"
 #include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
+#include "editor/events/binding/browser_binding.h"
 #include "editor/events/dispatch/event_dispatch.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
@@ -49,6 +50,12 @@ class view_binding final : public editor_binding,
   void element(VSTGUI::CControl* control) override { dispatch_.element(control); }
   void redraw_parameter(int index) override { dispatch_.redraw().redraw(index); }
   void redraw_filename_text(int slot) override;
+  void browser_turn_off_all_ir_radios() override {
+    if (file_browser* b = browser_.browser()) b->browser_turn_off_all_ir_radios();
+  }
+  void browser_ir_update_gui_elements() override {
+    if (file_browser* b = browser_.browser()) b->browser_ir_update_gui_elements();
+  }
 
   // ---- parameter_port ----
   bool present() const override { return view_.getParameters() != nullptr; }
@@ -69,7 +76,7 @@ class view_binding final : public editor_binding,
   int home_pref() override { return extract_data_from_registry_home_pref(); }
   void set_dialog_start_folder(std::string const& folder) override { view_.ir_dialog_start_folder = folder; }
   void load_file(int slot, int file, file_step step) override;
-  void browser_reset_load_buttons() override {}
+  void browser_reset_load_buttons() override { browser_.reset_load_buttons(); }
   int message(char const* text, int type) override {
     return MessageBoxA(view_.system_window, text, "Quellwave: Halvane", type);
   }
@@ -104,6 +111,7 @@ class view_binding final : public editor_binding,
   RodaZavo_View& view_;
   built_editor built_;
   event_dispatch dispatch_;
+  view_browser browser_{view_, built_};
 };
 
 void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
@@ -118,6 +126,16 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
   bitmap_sizes const sizes = bitmaps.sizes();
   build_context const ctx{bitmaps, sizes, *this, &view_, frame};
   build_tab_tree(*frame, ctx, options, built_);
+  browser_.set_up_file_browser(ctx);
+  // The browser's tags join the other families of the element and menu dispatchers.
+  dispatch_.other_elements = [this, others = std::move(dispatch_.other_elements)](VSTGUI::CControl* c) {
+    if (others) others(c);
+    browser_.element(c);
+  };
+  dispatch_.menus = [this, others = std::move(dispatch_.menus)](VSTGUI::CControl* c) {
+    if (others) others(c);
+    browser_.menu(c);
+  };
 
   // The members the rest of the view reaches its tab tree by.
   view_.top_tab_view = dynamic_cast<CTabView_ext1*>(built_.tabs(tab_view::top));

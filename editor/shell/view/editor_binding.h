@@ -19,6 +19,9 @@ class editor_binding {
   virtual void element(VSTGUI::CControl* control) = 0;
   virtual void redraw_parameter(int index) = 0;
   virtual void redraw_filename_text(int slot) = 0;
+  // The file browser's load radios all off; its lines redrawn from the current program (nothing without one).
+  virtual void browser_turn_off_all_ir_radios() {}
+  virtual void browser_ir_update_gui_elements() {}
 };
 
 using editor_binding_factory = std::unique_ptr<editor_binding> (*)(RodaZavo_View& view);

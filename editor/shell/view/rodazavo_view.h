@@ -119,6 +119,8 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
   void update_all_elements();
   void redraw_ir1_filename_text();
   void redraw_ir2_filename_text();
+  void browser_turn_off_all_ir_radios();
+  void browser_ir_update_gui_elements();
   // The display's mode word (1..10), 0 while there is no display; set, and mark its picture dirty and redraw.
   int vis_mode() const;
   void set_vis_mode(int mode);
