@@ -98,9 +98,24 @@ void RodaZavo_Parameters::raise_flag(int flag) {
 
 void RodaZavo_Parameters::post_full_recompute() {
   for (int field : full_recompute_fields) post_byte(field);
-  std::lock_guard<std::mutex> hold(flag_lock_);
-  for (int f = 0; f < pending_flag_count; ++f)
-    if (f != flag_tempo) flags_.flag[f] = raised;
+  {
+    std::lock_guard<std::mutex> hold(flag_lock_);
+    for (int f = 0; f < pending_flag_count; ++f)
+      if (f != flag_tempo) flags_.flag[f] = raised;
+  }
+  refresh_host_parameters();
+}
+
+// Every road that asks for a full recompute (a restored chunk, a loaded bank, another program, a page menu)
+// has changed values behind the host's parameter objects. They take the bank's values again, stored as the
+// host's own (no echo back into the bank: the lock blends of gain and mix would otherwise be written into the
+// program), so the host reads and automates from what plays.
+void RodaZavo_Parameters::refresh_host_parameters() {
+  for (parameter_row const& row : parameter_table) {
+    if (row.word < 0) continue;  // the program selector keeps the host's own choice
+    if (AAX_IParameter* parameter = mParameterManager.GetParameterByID(row.id))
+      parameter->UpdateNormalizedValue(static_cast<double>(return_parameter_float_value(row.id)));
+  }
 }
 
 void RodaZavo_Parameters::copy_bank_to_snapshot() {

@@ -87,6 +87,32 @@ TEST(HostState, ChunkRoundTripsThroughTheHostCore) {
   EXPECT_TRUE(restored.chunk_matches(chunk));
 }
 
+// After a restore, a bank or another program the host reads what plays, not what it last wrote itself; the
+// refresh must not write the gain and mix lock blends back into the program.
+TEST(HostState, HostReadsTheProgramAfterRoadsThatChangeIt) {
+  testing_support::temp_preferences preferences;
+  testing_support::scripted_message_boxes boxes;
+  aax_host::description_result const description = aax_host::describe(&GetEffectDescriptions);
+  aax_host::instance_options options;
+  options.start_timer = false;
+  aax_host::plugin_instance saved(description.collection->effects()[0], options);
+  saved.set_parameter("ir1_pre_delay", 0.3);
+  saved.set_parameter("master_gain", 0.75);
+  std::vector<unsigned char> const chunk = saved.save_chunk();
+
+  aax_host::plugin_instance restored(description.collection->effects()[0], options);
+  restored.set_parameter("ir1_pre_delay", 0.9);
+  ASSERT_EQ(restored.restore_chunk(chunk), AAX_SUCCESS);
+  EXPECT_NEAR(restored.parameter_value("ir1_pre_delay"), 0.3, 1e-6);
+  EXPECT_NEAR(restored.parameter_value("master_gain"), 0.75, 1e-6);
+  EXPECT_EQ(restored.save_chunk(), chunk) << "the refresh wrote nothing into the bank";
+
+  restored.set_parameter("automated_prog_num_sel", 3.5 / 48.0);  // program 3 keeps its starting values
+  EXPECT_NEAR(restored.parameter_value("ir1_pre_delay"), 0.0, 1e-6);
+  restored.set_parameter("automated_prog_num_sel", 0.5 / 48.0);
+  EXPECT_NEAR(restored.parameter_value("ir1_pre_delay"), 0.3, 1e-6);
+}
+
 TEST(HostState, BothChunkIdsServedOthersRefused) {
   initialised_parameters p;
   for (AAX_CTypeID id : {chunk_id_all, chunk_id_elck}) {

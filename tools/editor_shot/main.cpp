@@ -13,8 +13,28 @@
 //   idle N                                   N timer rounds of 20 ms each
 //   browse FOLDER                            the file browser lists FOLDER (as a filter entry relists it)
 //   shot NAME                                write NAME.png
+//   click-tag TAG [modifier]                 click the middle of the control with that tag (it must be shown)
+//   drag-tag TAG DX DY [modifier]            drag from the middle of that control by DX DY
+//   dialog PATH                              the next file dialog answers PATH ("-": cancelled)
+//   answer yes|no                            the next question answers so (otherwise the default button)
+//   expect ID [!=] VALUE                     the parameter's normalised value is (or is not) VALUE, within 1e-4
+//   settle                                   wait (in real time) until the plug-in has taken in every change,
+//                                            then 15 timer rounds so the editor shows it
+//   render NAME                              once the plug-in has settled, a fixed test signal through it to
+//                                            NAME.wav (stereo, 1.5 s)
+//   same NAME1 NAME2                         the two renders agree within 1e-5 of their peak
+//   reopen                                   save the chunk, close the instance, open a new one from the chunk
+//                                            and check that its state equals the chunk
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,8 +44,12 @@
 #include "editor/shell/view/rodazavo_gui.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
+#include "engine/core/vst_plugin.h"
 #include "host/lv2/plugin_settled.h"
 #include "host/rodazavo_describe.h"
+#include "kits/dsp/real_fft.h"
+#include "platform/file_dialogs.h"
+#include "platform/message_box.h"
 #include "kits/aax/host_core/plugin_instance.h"
 #include "kits/aax/host_core/recorded_description.h"
 #include "kits/gui/draw_context.h"
@@ -56,16 +80,34 @@ class session {
     register_rodazavo_gui();
     halvane_events::install_editor_binding();
     CFrame::setTickSource([] { return now_ms; });
+    // Renders of one script compare equal: the same stagger and plans in every instance.
+    VST_Plugin::fixed_stagger_draw.store(1);
+    dspkit::set_measured_fft_plans(false);
+    set_file_dialog_provider(&session::dialog_answer, this);
+    set_message_box_provider(&session::box_answer, this);
+    open(nullptr);
+  }
+  ~session() {
+    close();
+    set_file_dialog_provider(nullptr, nullptr);
+    set_message_box_provider(nullptr, nullptr);
+    CFrame::setTickSource(nullptr);
+  }
+
+  // A new instance with its editor open; with a chunk, the state the host restores into it.
+  void open(std::vector<unsigned char> const* chunk) {
     aax_host::instance_options options;
     options.start_timer = false;
     plugin_ = std::make_unique<aax_host::plugin_instance>(described_effect(), options);
+    if (chunk && plugin_->restore_chunk(*chunk) != AAX_SUCCESS) throw std::runtime_error("the chunk was refused");
     static int offscreen_window;  // stands for the host's window; nothing draws into it
     if (!plugin_->set_editor_window(&offscreen_window)) throw std::runtime_error("the plug-in has no editor");
     idle(3);
   }
-  ~session() {
+  void close() {
+    if (!plugin_) return;
     plugin_->set_editor_window(nullptr);
-    CFrame::setTickSource(nullptr);
+    plugin_.reset();
   }
 
   RodaZavo_View* view() const {
@@ -101,9 +143,108 @@ class session {
   bool run(std::string const& line, int number);
 
  private:
+  static std::string dialog_answer(void* context, file_dialog_request const&) {
+    auto& answers = static_cast<session*>(context)->dialog_answers_;
+    if (answers.empty()) return "";
+    std::string const path = answers.front();
+    answers.pop_front();
+    return path == "-" ? "" : path;
+  }
+  static int box_answer(void* context, char const* text, char const* caption, int type) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    auto& answers = static_cast<session*>(context)->box_answers_;
+    if (answers.empty()) return 0;
+    int const yes = answers.front();
+    answers.pop_front();
+    return type == MB_YESNO_QUESTION ? yes : 0;
+  }
+
+  bool settle() {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!plugin_->wait_until(&halvane_plugin_settled, 200))
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    plugin_->tick();
+    return true;
+  }
+  bool render(std::string const& name);
+  bool same(std::string const& a, std::string const& b);
+
   std::string folder_;
   std::unique_ptr<aax_host::plugin_instance> plugin_;
+  std::deque<std::string> dialog_answers_;
+  std::deque<int> box_answers_;
+  std::map<std::string, std::vector<float>> renders_;  // interleaved stereo
 };
+
+// An impulse, then a decaying noise burst: enough to hear every path of the program.
+bool session::render(std::string const& name) {
+  if (!settle()) {
+    std::fprintf(stderr, "the plug-in did not settle\n");
+    return false;
+  }
+  int const rate = static_cast<int>(plugin_->sample_rate());
+  int const frames = rate * 3 / 2, block = 256;
+  int const ins = plugin_->input_channels(), outs = plugin_->output_channels();
+  std::vector<float> in_buffers[2] = {std::vector<float>(block), std::vector<float>(block)};
+  std::vector<float> out_buffers[2] = {std::vector<float>(block), std::vector<float>(block)};
+  float const* in[2] = {in_buffers[0].data(), in_buffers[1].data()};
+  float* out[2] = {out_buffers[0].data(), out_buffers[1].data()};
+  std::vector<float>& result = renders_[name];
+  result.assign(static_cast<std::size_t>(frames) * 2, 0.0f);
+  uint32_t noise = 12345;
+  for (int done = 0; done < frames; done += block) {
+    int const n = std::min(block, frames - done);
+    for (int c = 0; c < ins; ++c)
+      for (int i = 0; i < n; ++i) {
+        int const t = done + i;
+        noise = noise * 1664525u + 1013904223u;
+        float const burst = t >= rate / 4 && t < rate / 2
+                                ? (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f) * 0.25f *
+                                      std::exp(-8.0f * static_cast<float>(t - rate / 4) / static_cast<float>(rate))
+                                : 0.0f;
+        in_buffers[c][static_cast<std::size_t>(i)] = (t == 0 ? 0.5f : 0.0f) + burst;
+      }
+    plugin_->process(in, out, n);
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < 2; ++c)
+        result[static_cast<std::size_t>(done + i) * 2 + static_cast<std::size_t>(c)] =
+            out_buffers[std::min(c, outs - 1)][static_cast<std::size_t>(i)];
+  }
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  std::string const path = folder_ + "/" + name + ".wav";
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
+    return false;
+  }
+  sf_count_t const written = sf_writef_float(file, result.data(), frames);
+  sf_close(file);
+  if (written != frames) return false;
+  std::printf("%s\n", path.c_str());
+  return true;
+}
+
+bool session::same(std::string const& a, std::string const& b) {
+  auto const first = renders_.find(a), second = renders_.find(b);
+  if (first == renders_.end() || second == renders_.end() || first->second.size() != second->second.size()) {
+    std::fprintf(stderr, "no two renders named %s and %s\n", a.c_str(), b.c_str());
+    return false;
+  }
+  float peak = 0.0f, difference = 0.0f;
+  for (std::size_t i = 0; i < first->second.size(); ++i) {
+    peak = std::max(peak, std::fabs(first->second[i]));
+    difference = std::max(difference, std::fabs(first->second[i] - second->second[i]));
+  }
+  if (!(peak > 0.0f) || !(difference <= 1e-5f * peak)) {
+    std::fprintf(stderr, "renders %s and %s differ: peak %g, largest difference %g\n", a.c_str(), b.c_str(), peak,
+                 difference);
+    return false;
+  }
+  return true;
+}
 
 long modifier_bits(std::string const& word) {
   if (word == "right") return kRButton;
@@ -123,7 +264,74 @@ bool session::run(std::string const& line, int number) {
     return false;
   };
   if (!v) return fail("the editor is closed");
-  if (command == "click" || command == "drag" || command == "wheel") {
+  if (command == "click-tag" || command == "drag-tag") {
+    long tag = -1;
+    if (!(in >> tag)) return fail("expected a tag");
+    CCoord dx = 0, dy = 0;
+    if (command == "drag-tag" && !(in >> dx >> dy)) return fail("expected a tag and DX DY");
+    CControl* control = v->find_control(tag);
+    if (!control) return fail("no control has that tag");
+    for (CView const* shown = control; shown; shown = shown->getParentView())
+      if (!shown->isVisible()) return fail("the control is hidden");
+    CRect const& size = control->getViewSize();
+    CPoint at = control->localToFrame(CPoint((size.left + size.right) / 2, (size.top + size.bottom) / 2));
+    std::string mod;
+    in >> mod;
+    long const bits = modifier_bits(mod);
+    long const buttons = (bits & kRButton) ? bits : (kLButton | bits);
+    v->onMouseDown(at, buttons);
+    for (int step = 1; command == "drag-tag" && step <= 10; ++step) {
+      CPoint p(at.x + dx * step / 10, at.y + dy * step / 10);
+      v->onMouseMoved(p, buttons);
+    }
+    CPoint end(at.x + dx, at.y + dy);
+    v->onMouseUp(end, buttons);
+  } else if (command == "dialog") {
+    std::string path;
+    if (!(in >> std::ws) || !std::getline(in, path) || path.empty()) return fail("expected a path");
+    dialog_answers_.push_back(path);
+    return true;
+  } else if (command == "answer") {
+    std::string word;
+    in >> word;
+    if (word != "yes" && word != "no") return fail("expected yes or no");
+    box_answers_.push_back(word == "yes" ? 1 : 0);
+    return true;
+  } else if (command == "expect") {
+    std::string id, word;
+    if (!(in >> id >> word)) return fail("expected an identifier and a value");
+    bool const unequal = word == "!=";
+    if (unequal && !(in >> word)) return fail("expected a value");
+    char* end = nullptr;
+    double const value = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0' || !std::isfinite(value)) return fail("expected a number");
+    if (plugin_->parameter_index(id) < 0) return fail("no such parameter");
+    double const is = plugin_->parameter_value(id);
+    if ((std::fabs(is - value) <= 1e-4) == unequal) {
+      std::fprintf(stderr, "line %d: %s is %.6f\n", number, id.c_str(), is);
+      return false;
+    }
+    return true;
+  } else if (command == "settle") {
+    if (!settle()) return fail("the plug-in did not settle");
+    idle(15);
+    return true;
+  } else if (command == "render") {
+    std::string name;
+    if (!(in >> name)) return fail("expected a name");
+    return render(name);
+  } else if (command == "same") {
+    std::string a, b;
+    if (!(in >> a >> b)) return fail("expected two names");
+    return same(a, b);
+  } else if (command == "reopen") {
+    std::vector<unsigned char> const chunk = plugin_->save_chunk();
+    close();
+    open(&chunk);
+    if (!settle()) return fail("the reopened plug-in did not settle");
+    if (!plugin_->chunk_matches(chunk)) return fail("the reopened state differs from the saved chunk");
+    return true;
+  } else if (command == "click" || command == "drag" || command == "wheel") {
     double x = 0, y = 0;
     if (!(in >> x >> y)) return fail("expected X Y");
     CPoint at(x, y);
