@@ -55,6 +55,11 @@ class AAX_IViewContainer {
   virtual AAX_Result HandleParameterMouseDown(AAX_CParamID id, uint32_t modifiers) = 0;
   virtual AAX_Result HandleParameterMouseDrag(AAX_CParamID id, uint32_t modifiers) = 0;
   virtual AAX_Result HandleParameterMouseUp(AAX_CParamID id, uint32_t modifiers) = 0;
+  // Asks the host to resize the editor's window; a host that cannot resize leaves it as it is.
+  virtual AAX_Result SetViewSize(AAX_Point const& size) {
+    (void)size;
+    return AAX_ERROR_UNIMPLEMENTED;
+  }
 };
 
 class AAX_IEffectParameters {

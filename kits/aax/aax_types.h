@@ -15,6 +15,12 @@ using AAX_CSampleRate = float;
 using AAX_CPropertyValue = int32_t;
 using AAX_CSelector = uint32_t;
 
+// A size or position in the host's view coordinates, vertical first.
+struct AAX_Point {
+  float vert = 0.f;
+  float horz = 0.f;
+};
+
 // Result codes. Success is 0; the plug-in relies only on -20004 (a missing object).
 enum AAX_EError : AAX_Result {
   AAX_SUCCESS = 0,

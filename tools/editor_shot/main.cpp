@@ -11,6 +11,7 @@
 //   key return|escape|tab|back              one key
 //   tab N                                    select main page N (0..9)
 //   idle N                                   N timer rounds of 20 ms each
+//   browse FOLDER                            the file browser lists FOLDER (as a filter entry relists it)
 //   shot NAME                                write NAME.png
 //   click-tag TAG [modifier]                 click the middle of the control with that tag (it must be shown)
 //   drag-tag TAG DX DY [modifier]            drag from the middle of that control by DX DY
@@ -71,6 +72,8 @@ aax_host::effect_description const& described_effect() {
 // at the same round on every run.
 uint64_t now_ms = 0;
 
+constexpr int engine_wait_ms = 30000;  // longest an IR recompute may take before a picture is drawn anyway
+
 class session {
  public:
   explicit session(std::string folder) : folder_(std::move(folder)) {
@@ -112,10 +115,14 @@ class session {
     return gui ? gui->view() : nullptr;
   }
 
+  // Each round lets the engine's IR thread finish what the round handed it: the thread runs on the real clock,
+  // and a picture drawn before it is done shows the slot empty.
   void idle(int rounds) {
     for (int i = 0; i < rounds; ++i) {
       now_ms += 20;
       plugin_->tick();
+      if (!halvane_plugin_settled(*plugin_) && !plugin_->wait_until(&halvane_plugin_settled, engine_wait_ms))
+        std::fprintf(stderr, "the engine did not settle within %d ms\n", engine_wait_ms);
     }
   }
 
@@ -377,6 +384,13 @@ bool session::run(std::string const& line, int number) {
   } else if (command == "tab") {
     long page = -1;
     if (!(in >> page) || !v->top_tab_view || !v->top_tab_view->selectTab(page)) return fail("no such page");
+  } else if (command == "browse") {
+    std::string folder;
+    std::getline(in >> std::ws, folder);
+    CControl* filter = v->find_control(845);
+    if (folder.empty() || !filter) return fail("expected a folder and a file browser");
+    v->browser_folder = folder;
+    v->valueChanged(filter);
   } else if (command == "idle") {
     int rounds = 0;
     if (!(in >> rounds) || rounds < 0) return fail("expected a number of rounds");

@@ -53,6 +53,8 @@ class view_display_editor : public vis_panel_editor {
   void after_drop() override {
     view_.redraw_ir1_filename_text();
     view_.redraw_ir2_filename_text();
+    view_.browser_turn_off_all_ir_radios();
+    view_.browser_ir_update_gui_elements();
   }
 
  private:

@@ -6,6 +6,7 @@
 #include "editor/display/files/editor_link.h"
 #include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
+#include "editor/events/binding/browser_binding.h"
 #include "editor/events/copies/copy_controls.h"
 #include "editor/events/delay/delay_notes.h"
 #include "editor/events/dispatch/editor_refresh.h"
@@ -90,6 +91,12 @@ class view_binding final : public editor_binding,
   void redraw_tagged_parameter(int tag) override { refresh_.redraw_tagged_parameter(tag); }
   void browser_update_preset_names() override { presets_.browser_update_preset_names(); }
   void browser_update_update_all_presets_radios() override { presets_.browser_update_update_all_presets_radios(); }
+  void browser_turn_off_all_ir_radios() override {
+    if (file_browser* b = browser_.browser()) b->browser_turn_off_all_ir_radios();
+  }
+  void browser_ir_update_gui_elements() override {
+    if (file_browser* b = browser_.browser()) b->browser_ir_update_gui_elements();
+  }
 
   // ---- parameter_port ----
   bool present() const override { return view_.getParameters() != nullptr; }
@@ -110,7 +117,7 @@ class view_binding final : public editor_binding,
   int home_pref() override { return extract_data_from_registry_home_pref(); }
   void set_dialog_start_folder(std::string const& folder) override { view_.ir_dialog_start_folder = folder; }
   void load_file(int slot, int file, file_step step) override;
-  void browser_reset_load_buttons() override {}
+  void browser_reset_load_buttons() override { browser_.reset_load_buttons(); }
   int message(char const* text, int type) override {
     return MessageBoxA(view_.system_window, text, "Quellwave: Halvane", type);
   }
@@ -170,6 +177,7 @@ class view_binding final : public editor_binding,
   typed_entry entry_{built_, *this, *this, dispatch_.redraw(), [this] { return view_.eq_state(); }};
   delay_notes delay_notes_{*this, *this};
   page_menus page_menus_{*this, *this};
+  view_browser browser_{view_, built_};
 };
 
 generator_display view_binding::generators(int slot) const {
@@ -234,6 +242,16 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
   bitmap_sizes const sizes = bitmaps.sizes();
   build_context const ctx{bitmaps, sizes, *this, &view_, frame};
   build_tab_tree(*frame, ctx, options, built_);
+  browser_.set_up_file_browser(ctx);
+  // The browser's tags join the other families of the element and menu dispatchers.
+  dispatch_.other_elements = [this, others = std::move(dispatch_.other_elements)](VSTGUI::CControl* c) {
+    if (others) others(c);
+    browser_.element(c);
+  };
+  dispatch_.menus = [this, others = std::move(dispatch_.menus)](VSTGUI::CControl* c) {
+    if (others) others(c);
+    browser_.menu(c);
+  };
 
   // The members the rest of the view reaches its tab tree by.
   view_.top_tab_view = dynamic_cast<CTabView_ext1*>(built_.tabs(tab_view::top));

@@ -26,6 +26,9 @@ class editor_binding {
   // The presets tab's program names and current program; nothing without a presets tab.
   virtual void browser_update_preset_names() {}
   virtual void browser_update_update_all_presets_radios() {}
+  // The file browser's load radios all off; its lines redrawn from the current program (nothing without one).
+  virtual void browser_turn_off_all_ir_radios() {}
+  virtual void browser_ir_update_gui_elements() {}
 };
 
 using editor_binding_factory = std::unique_ptr<editor_binding> (*)(RodaZavo_View& view);

@@ -123,6 +123,8 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
   void redraw_ir2_filename_text();
   void browser_update_preset_names();
   void browser_update_update_all_presets_radios();
+  void browser_turn_off_all_ir_radios();
+  void browser_ir_update_gui_elements();
   // The display's mode word (1..10), 0 while there is no display; set, and mark its picture dirty and redraw.
   int vis_mode() const;
   void set_vis_mode(int mode);

@@ -37,6 +37,7 @@ void RodaZavo_View::valueChanged_tag_element(CControl* control) {
   if (valueChanged_settings(control)) return;
   if (control->getTag() == ir1_eq_preview_tag) ir1_eq_preview_position = control->getValue();
   if (control->getTag() == ir2_eq_preview_tag) ir2_eq_preview_position = control->getValue();
+  if (binding) return;  // the binding's browser scrolls its own list
   if (control->getTag() == browser_scroll_up_tag && browser_scroll_offset > 0) --browser_scroll_offset;
   if (control->getTag() == browser_scroll_down_tag) {
     int const entries = static_cast<int>(browser_columns[0].size());
