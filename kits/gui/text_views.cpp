@@ -170,6 +170,7 @@ void CTextEdit::takeFocus() {
   editing_ = true;
   cancelled_ = false;
   typed_ = text_.empty() ? valueText() : text_;
+  selected_ = true;  // as a platform text field opens: typing replaces the shown value
   invalid();
 }
 
@@ -204,12 +205,15 @@ bool CTextEdit::onKeyDown(CKeyCode const& key) {
       else looseFocus();
       return true;
     case kKeyBack:
-      if (!typed_.empty()) typed_.erase(typed_.size() - last_char_length(typed_));
+      if (selected_) typed_.clear();
+      else if (!typed_.empty()) typed_.erase(typed_.size() - last_char_length(typed_));
+      selected_ = false;
       invalid();
       return true;
     case kKeyNone:
       if (key.character >= 0x20 && key.character != 0x7F) {
-        std::string grown = typed_;
+        std::string grown = selected_ ? std::string() : typed_;
+        selected_ = false;
         append_utf8(grown, key.character);
         if (grown.size() <= max_text_bytes) typed_ = std::move(grown);
         invalid();

@@ -98,6 +98,7 @@ class CTextEdit : public CParamDisplay {
   std::string typed_;       // text being typed while editing
   bool editing_ = false;
   bool cancelled_ = false;  // Escape: losing the focus does not commit
+  bool selected_ = false;   // the whole text is selected: the first key replaces or deletes it
 };
 
 }  // namespace VSTGUI

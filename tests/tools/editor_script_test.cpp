@@ -1,21 +1,25 @@
 // A session as a user has it, played by the headless editor tool through the host core: an IR loaded from the
-// editor, a knob turned, the instance closed and opened again from its chunk. The program and the audio must
-// come back as the script left them.
+// file browser, a knob turned, a value typed, the bank saved, the instance closed and opened again from its
+// chunk. The program and the audio must come back as the script left them.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/settings_store.h"
+#include "platform/typed_settings.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using testing_support::temp_folder;
+using testing_support::temp_preferences;
 
 struct outcome {
   int exit_code = -1;
@@ -25,8 +29,8 @@ struct outcome {
 outcome play(std::string const& folder, std::string const& script_text) {
   std::string const script = folder + "/script.txt";
   std::ofstream(script) << script_text;
-  std::string const command = "HALVANE_PREFERENCES_DIR='" + folder + "/prefs' HALVANE_LIBRARY_DIR='" + folder +
-                              "/library' '" + HALVANE_EDITOR_SHOT_PATH + "' '" + folder + "' '" + script + "' 2>&1";
+  std::string const command = "HALVANE_LIBRARY_DIR='" + folder + "/library' '" + HALVANE_EDITOR_SHOT_PATH + "' '" +
+                              folder + "' '" + script + "' 2>&1";
   outcome o;
   FILE* p = popen(command.c_str(), "r");
   if (!p) return o;
@@ -37,9 +41,10 @@ outcome play(std::string const& folder, std::string const& script_text) {
   return o;
 }
 
-// Half a second of decaying noise, stereo.
+// Half a second of decaying noise, stereo, alone in its folder.
 std::string write_room(std::string const& folder) {
-  std::string const path = folder + "/Room.wav";
+  std::filesystem::create_directory(folder + "/rooms");
+  std::string const path = folder + "/rooms/Room.wav";
   SF_INFO info{};
   info.samplerate = 48000;
   info.channels = 2;
@@ -58,14 +63,27 @@ std::string write_room(std::string const& folder) {
 }
 
 TEST(EditorScript, SessionComesBackFromItsChunk) {
+  temp_preferences preferences;  // the tool inherits the folder
+  CheckPrefs();
+  ASSERT_TRUE(set_data_in_registry_int("HidePresets", 0));
   temp_folder folder;
-  std::string const room = write_room(folder.path());
-  std::string const session = "tab 0\n"
-                              "dialog " + room + "\n"
-                              "click-tag 369\n"  // IR1-A eject: opens the file dialog on an empty slot
+  write_room(folder.path());
+  std::string const bank = folder.path() + "/session.fxb";
+  std::string const session = "click-tag 847\n"  // show the lower pane
+                              "tab lower 0\n"
+                              "browse " + folder.path() + "/rooms\n"
+                              "click-tag 886\n"  // the first line's IR1-A load button
                               "settle\n"
-                              "drag-tag 20 0 -30\n"  // the pre-delay knob
-                              "expect ir1_pre_delay != 0\n"
+                              "expect ir1_toggle 1\n"
+                              "tab 0\n"
+                              "drag-tag 9 0 -30\n"  // the width knob
+                              "expect ir1_width != 0.5\n"
+                              "click-tag 572\n"  // the pre-delay box
+                              "type 0.25\n"
+                              "expect ir1_pre_delay 0.5\n"
+                              "tab lower 1\n"
+                              "dialog " + bank + "\n"
+                              "choose 863 1\n"  // Save Presets as FXB Bank
                               "settle\n"
                               "render before\n"
                               "reopen\n"
@@ -74,13 +92,14 @@ TEST(EditorScript, SessionComesBackFromItsChunk) {
     char const* ending;
     int exit_code;
   } const cases[] = {
-      {"expect ir1_pre_delay != 0\nrender after\nsame before after\nshot after\n", 0},
+      {"expect ir1_pre_delay 0.5\nexpect ir1_width != 0.5\nrender after\nsame before after\nshot after\n", 0},
       {"expect ir1_pre_delay 0\n", 1},  // the check itself can fail
   };
   for (step const& c : cases) {
     outcome const o = play(folder.path(), session + c.ending);
     EXPECT_EQ(o.exit_code, c.exit_code) << c.ending << o.output;
   }
+  EXPECT_EQ(std::filesystem::file_size(bank), 142816u) << "the saved bank";
   EXPECT_NE(std::ifstream(folder.path() + "/after.wav").peek(), EOF);
 }
 

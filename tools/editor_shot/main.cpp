@@ -10,11 +10,14 @@
 //   type TEXT                                the text's characters, then Return
 //   key return|escape|tab|back              one key
 //   tab N                                    select main page N (0..9)
+//   tab lower N                              select page N of the lower pane (0 Browser, 1 Presets)
 //   idle N                                   N timer rounds of 20 ms each
 //   browse FOLDER                            the file browser lists FOLDER (as a filter entry relists it)
 //   shot NAME                                write NAME.png
 //   click-tag TAG [modifier]                 click the middle of the control with that tag (it must be shown)
 //   drag-tag TAG DX DY [modifier]            drag from the middle of that control by DX DY
+//   choose TAG ITEM                          pick item ITEM of the menu (or sub-menu) with that tag, as the
+//                                            open menu reports a choice
 //   dialog PATH                              the next file dialog answers PATH ("-": cancelled)
 //   answer yes|no                            the next question answers so (otherwise the default button)
 //   expect ID [!=] VALUE                     the parameter's normalised value is (or is not) VALUE, within 1e-4
@@ -44,6 +47,7 @@
 #include "editor/shell/view/rodazavo_gui.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
+#include "editor/shell/view_tree/view_tree.h"
 #include "engine/core/vst_plugin.h"
 #include "host/lv2/plugin_settled.h"
 #include "host/rodazavo_describe.h"
@@ -246,6 +250,23 @@ bool session::same(std::string const& a, std::string const& b) {
   return true;
 }
 
+// The menu with the tag among the editor's menus and their sub-menus, or null.
+COptionMenu* find_menu(COptionMenu* menu, long tag) {
+  if (!menu) return nullptr;
+  if (menu->getTag() == tag) return menu;
+  for (long i = 0; i < menu->getNbEntries(); ++i)
+    if (COptionMenu* found = find_menu(menu->getSubMenu(i), tag)) return found;
+  return nullptr;
+}
+
+COptionMenu* find_menu(RodaZavo_View* view, long tag) {
+  COptionMenu* found = nullptr;
+  view_tree::for_each_view(view, [&](CView* v) {
+    if (!found) found = find_menu(dynamic_cast<COptionMenu*>(v), tag);
+  });
+  return found;
+}
+
 long modifier_bits(std::string const& word) {
   if (word == "right") return kRButton;
   if (word == "shift") return kShift;
@@ -286,6 +307,14 @@ bool session::run(std::string const& line, int number) {
     }
     CPoint end(at.x + dx, at.y + dy);
     v->onMouseUp(end, buttons);
+  } else if (command == "choose") {
+    long tag = -1, item = -1;
+    if (!(in >> tag >> item)) return fail("expected a tag and an item");
+    COptionMenu* menu = find_menu(v, tag);
+    if (!menu) return fail("no menu has that tag");
+    if (item < 0 || item >= menu->getNbEntries()) return fail("the menu has no such item");
+    menu->setValue(static_cast<float>(item));
+    v->valueChanged(menu);
   } else if (command == "dialog") {
     std::string path;
     if (!(in >> std::ws) || !std::getline(in, path) || path.empty()) return fail("expected a path");
@@ -382,8 +411,16 @@ bool session::run(std::string const& line, int number) {
     if (key.virt == kKeyNone) return fail("unknown key");
     v->onKeyDown(key);
   } else if (command == "tab") {
-    long page = -1;
-    if (!(in >> page) || !v->top_tab_view || !v->top_tab_view->selectTab(page)) return fail("no such page");
+    std::string word;
+    in >> word;
+    CTabView* tabs = v->top_tab_view;
+    if (word == "lower") {
+      tabs = v->lower_tab_view;
+      in >> word;
+    }
+    char* end = nullptr;
+    long const page = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || !tabs || !tabs->selectTab(page)) return fail("no such page");
   } else if (command == "browse") {
     std::string folder;
     std::getline(in >> std::ws, folder);

@@ -258,11 +258,19 @@ TEST(TextViews, TypedTextIsCommittedOnReturnAndDroppedOnEscape) {
   EXPECT_STREQ(edit->getText(), "12");
   EXPECT_EQ(listener.count("value"), 1);
 
-  gui_test::click(&frame, 5, 5);  // a click elsewhere commits
+  gui_test::click(&frame, 5, 5);  // the text opens selected: typing replaces it; a click elsewhere commits
   type("3");
   gui_test::click(&frame, 200, 150);
-  EXPECT_STREQ(edit->getText(), "123");
+  EXPECT_STREQ(edit->getText(), "3");
   EXPECT_EQ(listener.count("value"), 2);
+
+  gui_test::click(&frame, 5, 5);  // after the first key the text grows as typed
+  press(kKeyBack);
+  type("45");
+  press(kKeyBack);
+  type("6");
+  press(kKeyReturn);
+  EXPECT_STREQ(edit->getText(), "46");
 }
 
 }  // namespace
