@@ -56,13 +56,22 @@ std::string make_file(std::string const& path) {
   return path;
 }
 
-TEST(HostState, ChunkRoundTripsThroughTheHostCore) {
+// Instances as a host makes them, driven by the caller's timer rounds, with settings and boxes of their own.
+struct host_instances {
   testing_support::temp_preferences preferences;
   testing_support::scripted_message_boxes boxes;
   aax_host::description_result const description = aax_host::describe(&GetEffectDescriptions);
-  aax_host::instance_options options;
-  options.start_timer = false;
-  aax_host::plugin_instance saved(description.collection->effects()[0], options);
+  std::unique_ptr<aax_host::plugin_instance> make() const {
+    aax_host::instance_options options;
+    options.start_timer = false;
+    return std::make_unique<aax_host::plugin_instance>(description.collection->effects()[0], options);
+  }
+};
+
+TEST(HostState, ChunkRoundTripsThroughTheHostCore) {
+  host_instances host;
+  auto const saved_instance = host.make();
+  aax_host::plugin_instance& saved = *saved_instance;
   saved.set_parameter("ir1_pre_delay", 0.3);
   saved.set_parameter("chorus_ir2_wet", 0.125);
   saved.with_parameters([](AAX_IEffectParameters& p) {
@@ -74,7 +83,8 @@ TEST(HostState, ChunkRoundTripsThroughTheHostCore) {
   std::vector<unsigned char> const chunk = saved.save_chunk();
   ASSERT_EQ(chunk.size(), chunk_bytes);
 
-  aax_host::plugin_instance restored(description.collection->effects()[0], options);
+  auto const restored_instance = host.make();
+  aax_host::plugin_instance& restored = *restored_instance;
   EXPECT_FALSE(restored.chunk_matches(chunk));
   ASSERT_EQ(restored.restore_chunk(chunk), AAX_SUCCESS);
   EXPECT_EQ(restored.save_chunk(), chunk) << "byte for byte";
@@ -90,17 +100,14 @@ TEST(HostState, ChunkRoundTripsThroughTheHostCore) {
 // After a restore, a bank or another program the host reads what plays, not what it last wrote itself; the
 // refresh must not write the gain and mix lock blends back into the program.
 TEST(HostState, HostReadsTheProgramAfterRoadsThatChangeIt) {
-  testing_support::temp_preferences preferences;
-  testing_support::scripted_message_boxes boxes;
-  aax_host::description_result const description = aax_host::describe(&GetEffectDescriptions);
-  aax_host::instance_options options;
-  options.start_timer = false;
-  aax_host::plugin_instance saved(description.collection->effects()[0], options);
-  saved.set_parameter("ir1_pre_delay", 0.3);
-  saved.set_parameter("master_gain", 0.75);
-  std::vector<unsigned char> const chunk = saved.save_chunk();
+  host_instances host;
+  auto const saved = host.make();
+  saved->set_parameter("ir1_pre_delay", 0.3);
+  saved->set_parameter("master_gain", 0.75);
+  std::vector<unsigned char> const chunk = saved->save_chunk();
 
-  aax_host::plugin_instance restored(description.collection->effects()[0], options);
+  auto const restored_instance = host.make();
+  aax_host::plugin_instance& restored = *restored_instance;
   restored.set_parameter("ir1_pre_delay", 0.9);
   ASSERT_EQ(restored.restore_chunk(chunk), AAX_SUCCESS);
   EXPECT_NEAR(restored.parameter_value("ir1_pre_delay"), 0.3, 1e-6);

@@ -2,8 +2,6 @@
 // file browser, a knob turned, a value typed, the bank saved, the instance closed and opened again from its
 // chunk. The program and the audio must come back as the script left them.
 #include <gtest/gtest.h>
-#include <sndfile.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,51 +13,31 @@
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/tool_runs.h"
 
 namespace {
 
 using testing_support::temp_folder;
 using testing_support::temp_preferences;
 
-struct outcome {
-  int exit_code = -1;
-  std::string output;
-};
-
-outcome play(std::string const& folder, std::string const& script_text) {
+tool_runs::outcome play(std::string const& folder, std::string const& script_text) {
   std::string const script = folder + "/script.txt";
   std::ofstream(script) << script_text;
-  std::string const command = "HALVANE_LIBRARY_DIR='" + folder + "/library' '" + HALVANE_EDITOR_SHOT_PATH + "' '" +
-                              folder + "' '" + script + "' 2>&1";
-  outcome o;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return o;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, p)) o.output += buffer;
-  int const status = pclose(p);
-  o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
+  return tool_runs::run("HALVANE_LIBRARY_DIR='" + folder + "/library' '" + HALVANE_EDITOR_SHOT_PATH + "' '" + folder +
+                        "' '" + script + "' 2>&1");
 }
 
 // Half a second of decaying noise, stereo, alone in its folder.
-std::string write_room(std::string const& folder) {
+void write_room(std::string const& folder) {
   std::filesystem::create_directory(folder + "/rooms");
-  std::string const path = folder + "/rooms/Room.wav";
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  EXPECT_NE(file, nullptr);
-  std::vector<float> frames(24000 * 2);
+  std::vector<std::vector<float>> channels(2, std::vector<float>(24000));
   uint32_t noise = 1;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    noise = noise * 1664525u + 1013904223u;
-    frames[i] = (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f) * std::exp(-static_cast<float>(i) / 8000.0f);
-  }
-  sf_writef_float(file, frames.data(), 24000);
-  sf_close(file);
-  return path;
+  for (std::size_t i = 0; i < channels[0].size(); ++i)
+    for (auto& channel : channels) {
+      noise = noise * 1664525u + 1013904223u;
+      channel[i] = (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f) * std::exp(-static_cast<float>(i) / 4000.0f);
+    }
+  tool_runs::write_wav(folder + "/rooms/Room.wav", channels, 48000);
 }
 
 TEST(EditorScript, SessionComesBackFromItsChunk) {
@@ -96,7 +74,7 @@ TEST(EditorScript, SessionComesBackFromItsChunk) {
       {"expect ir1_pre_delay 0\n", 1},  // the check itself can fail
   };
   for (step const& c : cases) {
-    outcome const o = play(folder.path(), session + c.ending);
+    tool_runs::outcome const o = play(folder.path(), session + c.ending);
     EXPECT_EQ(o.exit_code, c.exit_code) << c.ending << o.output;
   }
   EXPECT_EQ(std::filesystem::file_size(bank), 142816u) << "the saved bank";

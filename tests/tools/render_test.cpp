@@ -21,44 +21,20 @@
 
 #include "tests/engine/tir_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/tool_runs.h"
 #include "tools/render/audio_stream.h"
 
 namespace {
 
 using testing_support::temp_folder;
 
-struct outcome {
-  int exit_code;
-  std::string output;
-};
+using tool_runs::outcome;
+using tool_runs::write_wav;
 
 // Runs the render program with the arguments (already quoted for the shell) and collects stdout and stderr;
 // `environment` goes before the command ("NAME=value ...").
 outcome render(std::string const& args, std::string const& environment = "") {
-  std::string command = environment + " '" + HALVANE_RENDER_PATH + "' " + args + " 2>&1";
-  outcome o{-1, ""};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return o;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, p)) o.output += buffer;
-  int status = pclose(p);
-  o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
-}
-
-void write_wav(std::string const& path, std::vector<std::vector<float>> const& channels, int rate) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = static_cast<int>(channels.size());
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  for (std::size_t i = 0; i < channels[0].size(); ++i) {
-    std::vector<float> frame;
-    for (auto const& ch : channels) frame.push_back(ch[i]);
-    sf_writef_float(f, frame.data(), 1);
-  }
-  sf_close(f);
+  return tool_runs::run(environment + " '" + HALVANE_RENDER_PATH + "' " + args + " 2>&1");
 }
 
 // A long mono input (16-bit, to keep the file small) of quiet noise, written a second at a time.
