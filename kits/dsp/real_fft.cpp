@@ -59,7 +59,7 @@ void store_wisdom(std::string const& path) {
 
 }  // namespace
 
-// One size's plans; destroyed under the planner lock when the last transform using them goes.
+// One size's plans; destroyed under the planner lock (only when planning failed half way: made plans are kept).
 struct fft_plans {
   fftwf_plan forward = nullptr;
   fftwf_plan inverse = nullptr;
@@ -75,9 +75,10 @@ struct fft_plans {
 
 namespace {
 
-// The plans alive per (order, measured), under planner_mutex. An expired entry is planned afresh.
-std::map<std::pair<int, bool>, std::weak_ptr<fft_plans>>& live_plans() {
-  static auto* plans = new std::map<std::pair<int, bool>, std::weak_ptr<fft_plans>>;  // outlives static plans
+// The plans made so far per (order, measured), under planner_mutex: at most a few dozen, shared by every
+// instance in the process. Never destroyed, so that transforms in static objects can outlive it safely.
+std::map<std::pair<int, bool>, std::shared_ptr<fft_plans>>& kept_plans() {
+  static auto* plans = new std::map<std::pair<int, bool>, std::shared_ptr<fft_plans>>;
   return *plans;
 }
 
@@ -94,12 +95,9 @@ bool real_fft::create(int order) {
   bool const measured = measured_plans.load();
   try {
     std::lock_guard<std::recursive_mutex> guard(planner_mutex);
-    std::weak_ptr<fft_plans>& live = live_plans()[{order, measured}];
-    plans_ = live.lock();
-    if (!plans_) {
-      plans_ = make_plans(n, measured);
-      live = plans_;
-    }
+    std::shared_ptr<fft_plans>& kept = kept_plans()[{order, measured}];
+    if (!kept) kept = make_plans(n, measured);
+    plans_ = kept;
   } catch (std::bad_alloc const&) {
     plans_.reset();
   }

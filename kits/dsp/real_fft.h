@@ -2,9 +2,9 @@
 // Packing: N+1 complex bins, interleaved (re, im) from bin 0 to bin N, in a buffer of at least 2N+2 floats
 // (callers use 2N+4). Forward is unscaled, inverse is scaled by 1/(2N).
 // Plans are made and destroyed under one process-wide lock, since the FFTW planner is not thread-safe;
-// executing a plan is safe from any thread and never allocates. Transforms of one size share one pair of plans
-// for as long as any of them lives: planning a size again, even from wisdom, costs far more than the transforms
-// an IR load runs with it. Plans are measured (FFTW_MEASURE) the first time a
+// executing a plan is safe from any thread and never allocates. Transforms of one size share one pair of plans,
+// kept for the life of the process once made: planning a size again, even from wisdom, costs far more than the
+// transforms an IR load runs with it. Plans are measured (FFTW_MEASURE) the first time a
 // size is planned on a machine and the wisdom is kept beside the settings file, so later instances start fast;
 // without a settings folder the measurements live only as long as the process.
 #pragma once
