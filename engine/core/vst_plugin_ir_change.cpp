@@ -15,6 +15,7 @@
 #include "engine/core/ir_slot.h"
 #include "platform/message_title.h"
 #include "engine/core/vst_plugin.h"
+#include "kits/dsp/parallel.h"
 #include "kits/dsp/vector.h"
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
@@ -213,10 +214,11 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   std::string const name = std::string("multichannel_load_ir_buffer_tmp_section");
   IrBufferSet work, work2;
   make_working_copy(work, s.buffer_frames, (name + "1").c_str());
-  for (int c = 0; c < IrBufferSet::channel_count; ++c) {
+  for (int c = 0; c < IrBufferSet::channel_count; ++c)
     if (!(*s.cache)[c]) throw std::runtime_error(cache_error);
-    dspkit::vec_copy((*s.cache)[c], work[c], s.buffer_frames);
-  }
+  // The copies fault in fresh pages, which costs more than the copying: the channels take them side by side.
+  dspkit::for_each_index(IrBufferSet::channel_count,
+                         [&](int c) { dspkit::vec_copy((*s.cache)[c], work[c], s.buffer_frames); });
   // Only the section split writes and reads the second copy, and only its first `frames` samples.
   make_working_copy(work2, s.buffer_frames, (name + "2").c_str());
   float** const set = work.channels();
