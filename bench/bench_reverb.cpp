@@ -4,9 +4,11 @@
 // fraction of the period, the working set (resident memory) once the IR is in and the run done, and the peak,
 // beside zita-convolver doing only the convolution (four paths) at the nearest latency it can run that is not
 // above the engine's. Each row runs in its own process, so its memory is its own.
-// Then the time of one full and one partial IR recompute of a 5 s stereo IR with every edit switched on.
+// Then the time of a full and a partial IR recompute of a 5 s stereo IR with every edit switched on, median and
+// minimum of `repeats` fresh engines. Under `valgrind --tool=callgrind --instr-atstart=no` only those changes are
+// counted (every thread's instructions), so that their work can be compared on a busy machine.
 //
-// Usage: bench_reverb [seconds of audio per row] [--free] [--recompute (the IR change timings alone)]
+// Usage: bench_reverb [seconds of audio per row] [--free] [--recompute (the IR change timings alone)] [--repeats N]
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,8 +26,15 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <zita-convolver.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "engine/core/vst_plugin.h"
 #include "platform/message_box.h"
@@ -263,8 +272,9 @@ void every_edit(VST_Plugin_Program& p) {
   p.pitch_mod_ir1_split_point = 0.5f;
 }
 
-// One full recompute on a fresh engine (its convolvers get their layout for the new length), then a partial one.
-void time_changes(std::string const& path, bool first) {
+// One full recompute on a fresh engine (its convolvers get their layout for the new length), then a partial one;
+// returns their times in ms.
+std::pair<double, double> time_changes(std::string const& path, bool counted) {
   VST_Plugin engine(rate);
   if (!engine.enabled.load()) std::abort();
   auto bank = std::make_unique<program_bank>();
@@ -273,42 +283,56 @@ void time_changes(std::string const& path, bool first) {
     every_edit(p);
   }
   engine.replace_bank(*bank, 0);
+  double ms[2] = {0.0, 0.0};
   // Called here while the IR thread is idle (no request raised), so only the change itself is timed.
   for (bool full : {true, false}) {
     if (full) engine.reload_ir1_from_disk.store(1);
     auto const t0 = std::chrono::steady_clock::now();
+    if (counted) CALLGRIND_START_INSTRUMENTATION;
     engine.change_ir1_file_standard_format(path.c_str(), "");
-    double const ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (first) {
-      std::printf("%-52s %10.1f ms\n", "full recompute, first on this machine (plans measured)", ms);
-      return;
-    }
-    std::printf("%-52s %10.1f ms", full ? "full recompute (reads the file)" : "partial recompute (cached audio)", ms);
-    if (full) std::printf("   target under 150 ms: %s", ms < 150.0 ? "met" : "not met");
-    std::printf("\n");
+    if (counted) CALLGRIND_STOP_INSTRUMENTATION;
+    ms[full ? 0 : 1] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
+  return {ms[0], ms[1]};
 }
 
 // The first change in a fresh settings folder measures the FFT plans of the new sizes; later ones (and later
-// instances) take them from the wisdom kept there.
-void recompute_times(std::string const& folder) {
+// instances) take them from the wisdom kept there. Those are repeated, each on a fresh engine.
+void recompute_times(std::string const& folder, int repeats) {
   std::string const path = folder + "/five.wav";
   write_wav(path, decays(2, 5, 51));
   set_latency_in_registry(1024);
-  time_changes(path, true);
-  time_changes(path, false);
+  std::printf("%-52s %10.1f ms\n", "full recompute, first on this machine (plans measured)", time_changes(path, false).first);
+  std::vector<double> full, partial;
+  for (int r = 0; r < repeats; ++r) {
+    auto const [f, p] = time_changes(path, true);
+    full.push_back(f);
+    partial.push_back(p);
+  }
+  auto print = [](char const* what, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    std::printf("%-52s %10.1f ms median, %.1f min", what, v[v.size() / 2], v.front());
+  };
+  print("full recompute (reads the file)", full);
+  std::sort(full.begin(), full.end());
+  std::printf("   target under 150 ms: %s\n", full[full.size() / 2] < 150.0 ? "met" : "not met");
+  print("partial recompute (cached audio)", partial);
+  std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   double seconds = 20.0;
+  int repeats = 5;
   bool recompute_only = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--free"))
       paced = false;
     else if (!std::strcmp(argv[i], "--recompute"))
       recompute_only = true;
+    else if (!std::strcmp(argv[i], "--repeats") && i + 1 < argc)
+      repeats = std::max(1, std::atoi(argv[++i]));
     else
       seconds = std::atof(argv[i]);
   }
@@ -347,7 +371,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nIR change of a 5 s stereo IR with every edit on, at %d Hz\n", rate);
-  in_child([&] { recompute_times(folder); });
+  in_child([&] { recompute_times(folder, repeats); });
   std::filesystem::remove_all(folder);
   return 0;
 }

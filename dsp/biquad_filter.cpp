@@ -110,10 +110,13 @@ float biquad_filter::tick(float x) {
 
 void biquad_filter::compute_filter_inplace(float* buffer, int frames) {
   if (toggle == 0.0f) return;
-  for (int i = 0; i < frames; ++i) {
-    if (i % offset_interval == 0) add_anti_denormal(buffer[i]);
-    buffer[i] = tick(buffer[i]);
+  biquad_run run(*this);
+  for (int start = 0; start < frames; start += offset_interval) {
+    int const end = std::min(frames, start + offset_interval);
+    add_anti_denormal(buffer[start]);
+    for (int i = start; i < end; ++i) buffer[i] = run.tick(buffer[i]);
   }
+  run.store(*this);
 }
 
 void biquad_filter::copy_settings(biquad_filter const* other) {

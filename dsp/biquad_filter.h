@@ -105,4 +105,26 @@ class biquad_filter {
   void cookbook(float gain_db_value, float f0, float* raw, float* normalised) const;
 };
 
+// One filter's recursion held in locals for a run over a buffer: the compiler keeps the memory and coefficients
+// in registers instead of reloading them through the filter for every sample. Same arithmetic as
+// biquad_filter::tick, in the same order; store() writes the memory back.
+struct biquad_run {
+  explicit biquad_run(biquad_filter const& f)
+      : c1(f.coeffs[1]), c2(f.coeffs[2]), c3(f.coeffs[3]), c4(f.coeffs[4]), c5(f.coeffs[5]),
+        s0(f.state[0]), s1(f.state[1]), s2(f.state[2]), s3(f.state[3]), s4(f.state[4]), s5(f.state[5]) {}
+  float tick(float x) {
+    float const y = c3 * x + c4 * s0 + c5 * s1 - c1 * s3 - c2 * s4;
+    s2 = s1, s1 = s0, s0 = x;
+    s5 = s4, s4 = s3, s3 = y;
+    return y;
+  }
+  void store(biquad_filter& f) const {
+    float const memory[6] = {s0, s1, s2, s3, s4, s5};
+    for (int k = 0; k < 6; ++k) f.state[k] = memory[k];
+  }
+
+  float c1, c2, c3, c4, c5;  // coefficients divided by a0
+  float s0, s1, s2, s3, s4, s5;  // as biquad_filter::state
+};
+
 }  // namespace halvane_dsp

@@ -51,6 +51,37 @@ void modulate_band(biquad_filter_upsampling& band, math_lookup const& lookup, fl
   band.gain_db = std::max(-20.0f, g_saved);
 }
 
+// The anti-imaging recursion held in locals for a run over a buffer, as biquad_run does for the biquad: the same
+// sums in the same order as anti_imaging_tick; store() writes the six newest inputs and outputs back into the
+// filter's doubled rings where the ring position has moved to after the ticks run.
+struct anti_imaging_run {
+  explicit anti_imaging_run(biquad_filter_upsampling const& f) : start(f.aa_index) {
+    for (int j = 0; j <= anti_imaging_order; ++j) b[j] = f.aa_b[j], a[j] = f.aa_a[j];
+    for (int j = 0; j < 6; ++j) x[j] = f.aa_x_history[start + j], y[j] = f.aa_y_history[start + j];
+  }
+  float tick(float v) {
+    float acc = b[0] * v;
+    for (int j = 1; j <= anti_imaging_order; ++j) acc += b[j] * x[j - 1];
+    for (int j = 1; j <= anti_imaging_order; ++j) acc -= a[j] * y[j - 1];
+    for (int j = 5; j > 0; --j) x[j] = x[j - 1], y[j] = y[j - 1];
+    x[0] = v, y[0] = acc;
+    return acc;
+  }
+  void store(biquad_filter_upsampling& f, long long ticks) const {
+    int const newest = static_cast<int>(((start - ticks) % 6 + 6) % 6);
+    for (int j = 0; j < 6; ++j) {
+      int const slot = (newest + j) % 6;
+      f.aa_x_history[slot] = f.aa_x_history[slot + 6] = x[j];
+      f.aa_y_history[slot] = f.aa_y_history[slot + 6] = y[j];
+    }
+    f.aa_index = newest;
+  }
+
+  int start;                               // ring position of the newest entry when the run began
+  float b[anti_imaging_order + 1], a[anti_imaging_order + 1];
+  float x[6], y[6];                        // newest first
+};
+
 }  // namespace
 
 biquad_filter_upsampling::biquad_filter_upsampling() {
@@ -80,14 +111,19 @@ float biquad_filter_upsampling::anti_imaging_tick(float v) {
 }
 
 void biquad_filter_upsampling::compute_filter_inplace(float* buffer, int frames, int /*sample_rate*/) {
-  if (frames >= 1) add_anti_denormal(buffer[0]);
+  if (frames < 1) return;
+  add_anti_denormal(buffer[0]);
   bool const biquad_on = toggle > 0.0f;
+  biquad_run run(*this);
+  anti_imaging_run aa(*this);
   for (int k = 0; k < frames; ++k) {
-    float v = biquad_on ? tick(buffer[k]) : buffer[k];
-    buffer[k] = 2.0f * anti_imaging_tick(v);
-    v = biquad_on ? tick(0.0f) : 0.0f;  // the stuffed zero
-    anti_imaging_tick(v);
+    float v = biquad_on ? run.tick(buffer[k]) : buffer[k];
+    buffer[k] = 2.0f * aa.tick(v);
+    v = biquad_on ? run.tick(0.0f) : 0.0f;  // the stuffed zero
+    aa.tick(v);
   }
+  run.store(*this);
+  aa.store(*this, 2LL * frames);
 }
 
 void biquad_filter_upsampling::clear_filter_buffers() {
@@ -131,19 +167,25 @@ void compute_5x_cascade(float* buffer, int frames, int /*channel*/, float* /*scr
     for (auto* band : bands) modulate_band(*band, *band1->lookup, static_cast<float>(sample_rate), steps, true);
   }
 
+  if (frames < 1) return;
   bool on[5];
   for (int b = 0; b < 5; ++b) on[b] = bands[b]->toggle > 0.0f;
-  if (frames >= 1) add_anti_denormal(buffer[0]);
+  add_anti_denormal(buffer[0]);
+  biquad_run runs[5] = {biquad_run(*band1), biquad_run(*band2), biquad_run(*band3), biquad_run(*band4),
+                        biquad_run(*band5)};
+  anti_imaging_run aa(*band1);
   for (int k = 0; k < frames; ++k) {
     for (int half = 0; half < 2; ++half) {
       float v = half == 0 ? buffer[k] : 0.0f;
       for (int b = 0; b < 5; ++b) {
-        if (on[b]) v = bands[b]->tick(v);
+        if (on[b]) v = runs[b].tick(v);
       }
-      float y = band1->anti_imaging_tick(v);
+      float y = aa.tick(v);
       if (half == 0) buffer[k] = 2.0f * y;
     }
   }
+  for (int b = 0; b < 5; ++b) runs[b].store(*bands[b]);
+  aa.store(*band1, 2LL * frames);
 }
 
 void compute_coeffs_with_lfo_mod(biquad_filter_upsampling* band1, biquad_filter_upsampling* band2,

@@ -57,12 +57,16 @@ void delay_line_set::free_memory() {
 bool delay_line_set::build_tables(bool shared_successor) {
   free_tables();
   sine_table = make_sine_table();
+  // Every channel's line has the same length, so their successor tables would be equal: one is built and each
+  // channel that has a table of its own points at it (for a 5 s delay that spares megabytes held for nothing).
   int tables = shared_successor ? 1 : delay_max_channels;
   std::size_t entries = 2 * static_cast<std::size_t>(line_length);
-  for (int t = 0; t < tables && line_length > 0; ++t) {
-    next_index[t] = static_cast<int*>(dspkit::aligned_malloc(entries * sizeof(int)));
-    if (!next_index[t]) break;
-    for (std::size_t j = 0; j < entries; ++j) next_index[t][j] = static_cast<int>((j + 1) % line_length);
+  if (line_length > 0) {
+    next_index[0] = static_cast<int*>(dspkit::aligned_malloc(entries * sizeof(int)));
+    if (next_index[0]) {
+      for (std::size_t j = 0; j < entries; ++j) next_index[0][j] = static_cast<int>((j + 1) % line_length);
+      for (int t = 1; t < tables; ++t) next_index[t] = next_index[0];
+    }
   }
   if (channels > 0) {
     opposite_channel = static_cast<int*>(dspkit::aligned_malloc(static_cast<std::size_t>(channels) * sizeof(int)));
@@ -78,10 +82,8 @@ bool delay_line_set::build_tables(bool shared_successor) {
 void delay_line_set::free_tables() {
   free_sine_table(sine_table);
   sine_table = nullptr;
-  for (int*& table : next_index) {
-    dspkit::aligned_free(table);
-    table = nullptr;
-  }
+  dspkit::aligned_free(next_index[0]);  // the only table; the other channels' entries point at it
+  for (int*& table : next_index) table = nullptr;
   dspkit::aligned_free(opposite_channel);
   opposite_channel = nullptr;
 }

@@ -27,7 +27,8 @@ class delay_line_set {
   void allocate(int channels, int line_length);
   // Frees lines and memories; throws when they are missing.
   void free_memory();
-  // Sine table, successor tables (one per channel, or one shared) and channel map; false when memory is short.
+  // Sine table, successor table (one, which every channel's entry points at, or only channel 0's entry when
+  // shared_successor) and channel map; false when memory is short.
   bool build_tables(bool shared_successor);
   void free_tables();
   void release() noexcept;  // everything, without reporting
@@ -39,7 +40,7 @@ class delay_line_set {
   int channels = 0;
   int line_length = 0;              // samples per line
   float* sine_table = nullptr;      // as math_lookup's
-  int* next_index[delay_max_channels] = {};  // (j + 1) mod line_length for j < 2 * line_length
+  int* next_index[delay_max_channels] = {};  // (j + 1) mod line_length for j < 2 * line_length; one table
   int* opposite_channel = nullptr;  // (c + 1) mod channels
 };
 

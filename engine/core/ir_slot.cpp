@@ -7,6 +7,7 @@
 
 #include "engine/program/display_levels.h"
 #include "engine/ir/ir_edit.h"
+#include "kits/dsp/parallel.h"
 
 ir_slot_words read_ir_slot_words(VST_Plugin_Program const& p, int slot) {
   // s(w): the envelope curvature of a shape control.
@@ -67,7 +68,10 @@ int delay_frames(int rate, float word, float maximum_ms) {
 }
 
 void apply_adshr(float** set, int channels, int frames, ir_slot_words const& w) {
-  for (int c = 0; c < channels; ++c) compute_adshr_envelope(set[c], frames, w.adshr_levels, w.adshr_shapes, w.adshr_inverses);
+  // A curved envelope costs a power per sample: the channels take it side by side.
+  dspkit::for_each_index(channels, [&](int c) {
+    compute_adshr_envelope(set[c], frames, w.adshr_levels, w.adshr_shapes, w.adshr_inverses);
+  });
 }
 
 void draw_picture_channel(float* columns, float const* samples, int frames, int bit_depth) {

@@ -15,6 +15,7 @@
 #include "engine/core/ir_slot.h"
 #include "platform/message_title.h"
 #include "engine/core/vst_plugin.h"
+#include "kits/dsp/parallel.h"
 #include "kits/dsp/vector.h"
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
@@ -27,13 +28,14 @@ constexpr int load_attempts = 5;
 constexpr int off_slot_frames = 8192;  // what a switched-off slot keeps per section
 constexpr int max_generated_frames = 882000;
 
-// A working copy of `frames` per channel; each channel allocation is retried once after a second.
+// A working copy of `frames` per channel; each channel allocation is retried once after a second. Its samples
+// are left unset: the caller writes every one it reads.
 void make_working_copy(IrBufferSet& work, int frames, char const* name) {
-  IrBufferSet::allocation result = work.allocate(frames);
+  IrBufferSet::allocation result = work.allocate(frames, false);
   if (result == IrBufferSet::allocation::no_channel) {
     work.release();
     sleep(1);
-    result = work.allocate(frames);
+    result = work.allocate(frames, false);
   }
   if (result == IrBufferSet::allocation::no_pointer_array)
     throw std::runtime_error(std::string("Low system memory: \nmalloc error on ") + name);
@@ -212,10 +214,12 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   std::string const name = std::string("multichannel_load_ir_buffer_tmp_section");
   IrBufferSet work, work2;
   make_working_copy(work, s.buffer_frames, (name + "1").c_str());
-  for (int c = 0; c < IrBufferSet::channel_count; ++c) {
+  for (int c = 0; c < IrBufferSet::channel_count; ++c)
     if (!(*s.cache)[c]) throw std::runtime_error(cache_error);
-    dspkit::vec_copy((*s.cache)[c], work[c], s.buffer_frames);
-  }
+  // The copies fault in fresh pages, which costs more than the copying: the channels take them side by side.
+  dspkit::for_each_index(IrBufferSet::channel_count,
+                         [&](int c) { dspkit::vec_copy((*s.cache)[c], work[c], s.buffer_frames); });
+  // Only the section split writes and reads the second copy, and only its first `frames` samples.
   make_working_copy(work2, s.buffer_frames, (name + "2").c_str());
   float** const set = work.channels();
 

@@ -9,6 +9,7 @@
 #include "platform/message_title.h"
 #include "engine/core/vst_plugin.h"
 #include "kits/dsp/memory.h"
+#include "kits/dsp/parallel.h"
 #include "kits/dsp/vector.h"
 #include "platform/message_box.h"
 
@@ -175,10 +176,11 @@ void VST_Plugin::set_section_ir(int slot, int section, float** ir, int frames, s
   int const h = head_a ? std::min(head_a->get_length(), frames) : 0;
   if (head_a) head_a->load_ir_data(ir, h);
   if (head_b && layout.loads_pair_b) head_b->load_ir_data(ir + 2, h);
-  float* pair_a[2] = {ir[0] + h, ir[1] + h};
-  if (fft_a) fft_a->load_ir_data(pair_a, frames - h);
-  if (fft_b && layout.loads_pair_b) {
-    float* pair_b[2] = {ir[2] + h, ir[3] + h};
-    fft_b->load_ir_data(pair_b, frames - h);
-  }
+  // The pairs' convolvers share nothing, and each swaps its own spectra in under its own locks: their
+  // transforms run side by side.
+  fft_convolver* const ffts[2] = {fft_a, layout.loads_pair_b ? fft_b : nullptr};
+  dspkit::for_each_index(2, [&](int pair) {
+    float* channels[2] = {ir[2 * pair] + h, ir[2 * pair + 1] + h};
+    if (ffts[pair]) ffts[pair]->load_ir_data(channels, frames - h);
+  });
 }

@@ -17,7 +17,7 @@ IrBufferSet& IrBufferSet::operator=(IrBufferSet&& other) noexcept {
   return *this;
 }
 
-IrBufferSet::allocation IrBufferSet::allocate(int buffer_frames) {
+IrBufferSet::allocation IrBufferSet::allocate(int buffer_frames, bool zeroed) {
   release();
   if (buffer_frames < 1) return allocation::no_channel;
   channels_ = static_cast<float**>(dspkit::aligned_malloc(channel_count * sizeof(float*)));
@@ -25,7 +25,8 @@ IrBufferSet::allocation IrBufferSet::allocate(int buffer_frames) {
   for (int c = 0; c < channel_count; ++c) channels_[c] = nullptr;
   buffer_frames_ = buffer_frames;
   for (int c = 0; c < channel_count; ++c) {
-    channels_[c] = dspkit::aligned_zeroed_floats(static_cast<std::size_t>(buffer_frames));
+    std::size_t const n = static_cast<std::size_t>(buffer_frames);
+    channels_[c] = zeroed ? dspkit::aligned_zeroed_floats(n) : dspkit::aligned_floats(n);
     if (!channels_[c]) return allocation::no_channel;
   }
   return allocation::done;

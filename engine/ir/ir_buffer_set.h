@@ -18,8 +18,9 @@ class IrBufferSet {
 
   enum class allocation { done, no_pointer_array, no_channel };
   // Allocates the pointer array and four zeroed channels of buffer_frames samples on an empty set. When a
-  // channel fails the channels made so far stay in the set; the caller decides what to report.
-  allocation allocate(int buffer_frames);
+  // channel fails the channels made so far stay in the set; the caller decides what to report. With `zeroed`
+  // false the channels are left as they come, for a caller that writes every sample it will read.
+  allocation allocate(int buffer_frames, bool zeroed = true);
   void release();
 
   bool empty() const { return channels_ == nullptr; }

@@ -13,6 +13,7 @@
 #include "kits/dsp/gaussian.h"
 #include "kits/dsp/hq_resampler.h"
 #include "kits/dsp/memory.h"
+#include "kits/dsp/parallel.h"
 #include "kits/dsp/polyphase_resampler.h"
 #include "kits/dsp/real_fft.h"
 #include "kits/dsp/vector.h"
@@ -87,20 +88,25 @@ bool resample_audio_file_into_preallocated_memory(float** set, int rate_in, int 
       throw std::runtime_error("Resample init error (failed to do FixedInit)");
     int const capacity = buffer_length;
     if (capacity <= lead_in) throw std::runtime_error("Resample execution error");
-    // Every new channel is allocated before any is touched, so that a shortage leaves the set as it was.
+    // Every new channel is allocated before any is touched, so that a shortage leaves the set as it was. They
+    // are written in full below (converted samples, then zeros), so they are not cleared first.
     std::vector<aligned_buffer> fresh;
     for (int c = 0; c < channels; ++c) {
-      fresh.push_back(zeroed_buffer(capacity));
+      fresh.emplace_back(dspkit::aligned_floats(static_cast<std::size_t>(capacity)));
       if (!fresh.back()) throw std::runtime_error("malloc error on tmp_samples");
     }
     int64_t const padded = std::min<int64_t>(static_cast<int64_t>(length) + lead_in, capacity);
     int64_t const input_count = std::min<int64_t>((padded + lead_in - 1) / lead_in * lead_in, capacity);
-    for (int c = 0; c < channels; ++c) {
+    // The channels are independent and the resampler's tables are only read: they are converted side by side.
+    dspkit::for_each_index(channels, [&](int c) {
       float* channel = set[c];
       dspkit::vec_move(channel, channel + lead_in, std::min(length, capacity - lead_in));
       dspkit::vec_zero(channel, lead_in);
-      resampler.process(channel, input_count, fresh[c].get(), capacity, lead_in, 0.98f);
-      dspkit::aligned_free(channel);
+      int64_t const written = resampler.process(channel, input_count, fresh[c].get(), capacity, lead_in, 0.98f);
+      dspkit::vec_zero(fresh[c].get() + written, static_cast<int>(capacity - written));
+    });
+    for (int c = 0; c < channels; ++c) {
+      dspkit::aligned_free(set[c]);
       set[c] = fresh[c].release();
     }
     float const ratio = static_cast<float>(rate_out) / static_cast<float>(rate_in);

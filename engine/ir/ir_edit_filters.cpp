@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "dsp/biquad_filter.h"
 #include "engine/ir/ir_edit.h"
 #include "kits/dsp/gaussian.h"
 #include "kits/dsp/memory.h"
+#include "kits/dsp/parallel.h"
 #include "kits/dsp/vector.h"
 #include "platform/win_threads.h"
 
@@ -58,11 +60,13 @@ void multichannel_width(float** set, int channels, int length, float width, floa
     work[c].reset(dspkit::aligned_zeroed_floats(static_cast<std::size_t>(D)));
     if (!work[c]) throw std::runtime_error("malloc error in widener #2");
   }
-  // Each block gets the other channel's previous block, so the cross-feed arrives D samples late.
+  // Each block gets the other channel's previous block, so the cross-feed arrives D samples late. The pairs
+  // are independent and run side by side.
   int const span = length - D;
   int const whole = span / D;
-  for (int p = 0; p < channels; p += 2) {
-    int const L = p, R = p + 1;
+  dspkit::for_each_index(channels / 2, [&](int pair) {
+    set_denormals_flush(true);
+    int const L = 2 * pair, R = L + 1;
     for (int b = 0; b <= whole; ++b) {
       int const offset = b * D;
       int const size = b < whole ? D : span % D;
@@ -76,42 +80,50 @@ void multichannel_width(float** set, int channels, int length, float width, floa
       dspkit::vec_copy(work[L].get(), previous[L].get(), size);
       dspkit::vec_copy(work[R].get(), previous[R].get(), size);
     }
-  }
+  });
 }
 
 void add_shaped_noise(float** set, int length, int channels, float amount, float dry_gain, int seed,
                       float decay_control, int rate) {
-  if (length < 1) return;
-  aligned_buffer noise(dspkit::aligned_floats(static_cast<std::size_t>(length)));
-  if (!noise) throw std::runtime_error("Low system memory: \nmalloc error on noise_data_src in add_shaped_noise");
-  aligned_buffer shaped(dspkit::aligned_floats(static_cast<std::size_t>(length)));
-  if (!shaped) throw std::runtime_error("Low system memory: \nmalloc error on noise_data_dst in add_shaped_noise");
-  // One pair of filters for all channels: their memory runs on from channel to channel.
+  if (length < 1 || channels < 1) return;
+  // Each channel's shaped noise is made on its own (its own seed, its own buffers), side by side; only the
+  // filters run channel after channel, since their memory runs on from one channel to the next.
+  std::vector<aligned_buffer> noise(static_cast<std::size_t>(channels)), shaped(noise.size());
+  for (int c = 0; c < channels; ++c) {
+    noise[c].reset(dspkit::aligned_floats(static_cast<std::size_t>(length)));
+    if (!noise[c]) throw std::runtime_error("Low system memory: \nmalloc error on noise_data_src in add_shaped_noise");
+    shaped[c].reset(dspkit::aligned_floats(static_cast<std::size_t>(length)));
+    if (!shaped[c]) throw std::runtime_error("Low system memory: \nmalloc error on noise_data_dst in add_shaped_noise");
+  }
   halvane_dsp::biquad_filter high_pass, low_pass;
   float const max_f0 = static_cast<float>(rate / 2);
   set_up(high_pass, halvane_dsp::biquad_filter::mode_high_pass, 200.0f, 0.5f, static_cast<float>(rate), max_f0);
   set_up(low_pass, halvane_dsp::biquad_filter::mode_low_pass, 18000.0f, 0.5f, static_cast<float>(rate), max_f0);
   float const decay = std::min(std::pow(decay_control, 0.1f), 0.999f);
 
-  for (int c = 0; c < channels; ++c) {
-    float* ir = set[c];
-    dspkit::vec_zero(shaped.get(), length);
-    dspkit::gaussian_noise(static_cast<uint32_t>(seed + c)).fill(noise.get(), length, 0.0f, 0.1f);
-    float const peak = std::max(dspkit::vec_max(noise.get(), length), -dspkit::vec_min(noise.get(), length));
-    if (peak > 0.0f) dspkit::vec_scale(1.0f / peak, noise.get(), length);
+  dspkit::for_each_index(channels, [&](int c) {
+    float const* ir = set[c];
+    float* n = noise[c].get();
+    float* out = shaped[c].get();
+    dspkit::vec_zero(out, length);
+    dspkit::gaussian_noise(static_cast<uint32_t>(seed + c)).fill(n, length, 0.0f, 0.1f);
+    float const peak = std::max(dspkit::vec_max(n, length), -dspkit::vec_min(n, length));
+    if (peak > 0.0f) dspkit::vec_scale(1.0f / peak, n, length);
     // An envelope follower run backwards and then forwards, so the noise rises with the IR as well as falls.
     float env = 0.0f;
     for (int i = length - 1; i >= 0; --i) {
       env = std::max(std::fabs(ir[i]), env * decay);
-      shaped[i] += noise[i] * env * amount;
+      out[i] += n[i] * env * amount;
     }
     for (int i = 0; i < length; ++i) {
       env = std::max(std::fabs(ir[i]), env * decay);
-      shaped[i] += noise[i] * env * amount;
+      out[i] += n[i] * env * amount;
     }
-    dspkit::vec_scale(dry_gain, ir, length);
-    high_pass.compute_filter_inplace(shaped.get(), length);
-    low_pass.compute_filter_inplace(shaped.get(), length);
-    dspkit::vec_add(shaped.get(), ir, length);
+  });
+  for (int c = 0; c < channels; ++c) {
+    dspkit::vec_scale(dry_gain, set[c], length);
+    high_pass.compute_filter_inplace(shaped[c].get(), length);
+    low_pass.compute_filter_inplace(shaped[c].get(), length);
+    dspkit::vec_add(shaped[c].get(), set[c], length);
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kits/dsp/parallel.h"
 #include "platform/win_threads.h"
 
 using halvane_dsp::biquad_filter_upsampling;
@@ -129,26 +130,31 @@ void process_ir_biquad_filters_inplace(ir_eq_filters& eq, ir_eq_words const& wor
     std::fill(std::begin(eq[0][c]->aa_y_history), std::end(eq[0][c]->aa_y_history), 0.0f);
   }
   for (int b = 0; b < 5; ++b) set_band_coefficients(eq, b, sweeps[b].g0, sweeps[b].f0);
-  if (frames <= 0) return;
+  // With the equaliser switched off the IR passes unfiltered.
+  if (frames <= 0 || !(words.master_toggle > 0.0f)) return;
   int const block = ir_eq_step_frames(frames);
   int const cascade_rate = static_cast<int>(rates.host_sample_rate);
-  for (int p = 0; p < frames;) {
-    int const n = std::min(block, frames - p);
-    // With the equaliser switched off the IR passes unfiltered.
-    if (!(words.master_toggle > 0.0f)) {
-      p += n;
-      continue;
-    }
-    for (int b = 0; b < 5; ++b) {
-      ir_eq_sweep& s = sweeps[b];
-      advance_ir_eq_sweep(s, words.band[b], p);
-      if (s.sweep_f || s.sweep_g) set_band_coefficients(eq, b, s.g, s.f);
-    }
-    for (int c = 0; c < channels; ++c)
+  // Every channel walks the same staircase of coefficient sets, computed from the same settings on its own
+  // filters, so the channels run side by side and each comes out as if channel 0 had computed its sets.
+  dspkit::for_each_index(channels, [&](int c) {
+    set_denormals_flush(true);
+    ir_eq_sweep own[5];
+    std::copy(std::begin(sweeps), std::end(sweeps), own);
+    for (int p = 0; p < frames;) {
+      int const n = std::min(block, frames - p);
+      for (int b = 0; b < 5; ++b) {
+        ir_eq_sweep& s = own[b];
+        advance_ir_eq_sweep(s, words.band[b], p);
+        if (s.sweep_f || s.sweep_g) eq[b][c]->compute_coeffs_specific(s.g, s.f);
+      }
       halvane_dsp::compute_5x_cascade(ir[c] + p, n, c, nullptr, nullptr, eq[0][c].get(), eq[1][c].get(),
                                       eq[2][c].get(), eq[3][c].get(), eq[4][c].get(), cascade_rate);
-    p += n;
-  }
+      p += n;
+    }
+  });
+  // The filters of every channel end as copies of channel 0's last set, as the display expects.
+  for (int b = 0; b < 5; ++b)
+    for (int c = 1; c < 4; ++c) eq[b][c]->copy_settings(eq[b][0].get());
 }
 
 void process_sts_filters_inplace(biquad_filter_upsampling& filter, ir_eq_words const& words, float** ir, int frames,
@@ -167,11 +173,16 @@ void process_sts_filters_inplace(biquad_filter_upsampling& filter, ir_eq_words c
     filter.clear_filter_buffers();
     return;
   }
-  for (int channel : {2, 3}) {
-    for (int p = 0; p < frames; p += 32) {
-      int const n = std::min(32, frames - p);
-      if (words.sts_high_pass_toggle > 0.0f) filter.compute_filter_inplace(ir[channel] + p, n, rates.sample_rate);
-    }
-    filter.clear_filter_buffers();
-  }
+  if (!(words.sts_high_pass_toggle > 0.0f)) return;
+  // Channel 3 runs beside channel 2 on a twin of the filter, from the same cleared memory.
+  biquad_filter_upsampling twin;
+  twin.copy_settings(&filter);
+  twin.clear_filter_buffers();
+  biquad_filter_upsampling* const filters[2] = {&filter, &twin};
+  dspkit::for_each_index(2, [&](int k) {
+    set_denormals_flush(true);
+    for (int p = 0; p < frames; p += 32)
+      filters[k]->compute_filter_inplace(ir[2 + k] + p, std::min(32, frames - p), rates.sample_rate);
+  });
+  filter.clear_filter_buffers();
 }

@@ -202,7 +202,8 @@ void check_exists(std::string const& path) {
     throw std::runtime_error("File " + path + " could not be loaded.");
 }
 
-// Reads all of a file's frames into the zeroed interleaved buffer and spreads them over two channels.
+// Reads all of a file's frames into the interleaved buffer (cleared first, so a short read leaves zeros) and
+// spreads them over two channels.
 // `capacity` is the frame count both the read buffer (4 floats a frame) and the channels were sized for.
 void read_pair(ir_file& file, char const* pair, float* interleaved, int64_t capacity, float* left, float* right,
                bool second_pair, float wir_gain) {
@@ -323,7 +324,8 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
         case IrBufferSet::allocation::no_channel:
           throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count]");
       }
-      dspkit::aligned_float_buffer interleaved(dspkit::aligned_zeroed_floats(static_cast<std::size_t>(F) * 4));
+      // read_pair clears the part of it each file fills.
+      dspkit::aligned_float_buffer interleaved(dspkit::aligned_floats(static_cast<std::size_t>(F) * 4));
       if (!interleaved) throw std::runtime_error("malloc error on extracted_multichannel_samples in audio file loader");
       if (file_a.open()) read_pair(file_a, "IRx-A", interleaved.get(), F, set[0], set[1], false, 0.01f);
       if (file_b.open()) read_pair(file_b, "IRx-B", interleaved.get(), F, set[2], set[3], true, 3.125e-05f);

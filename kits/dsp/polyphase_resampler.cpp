@@ -1,5 +1,7 @@
 #include "kits/dsp/polyphase_resampler.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -22,6 +24,36 @@ double bessel_i0(double x) {
     if (term < sum * 1e-17) break;
   }
   return sum;
+}
+
+// The inner product over a whole kernel (taps a multiple of lanes), in eight running sums.
+float dot_generic(float const* x, float const* h, int taps) {
+  float part[lanes] = {};
+  for (int i = 0; i < taps; i += lanes)
+    for (int l = 0; l < lanes; ++l) part[l] += x[i + l] * h[i + l];
+  double acc = 0.0;
+  for (float p : part) acc += p;
+  return static_cast<float>(acc);
+}
+
+// The same eight sums in one AVX register with fused multiply-adds: half the instructions of the baseline's
+// two SSE registers.
+__attribute__((target("avx2,fma"))) float dot_avx2(float const* x, float const* h, int taps) {
+  __m256 sum = _mm256_setzero_ps();
+  for (int i = 0; i < taps; i += lanes) sum = _mm256_fmadd_ps(_mm256_loadu_ps(x + i), _mm256_loadu_ps(h + i), sum);
+  alignas(32) float part[lanes];
+  _mm256_store_ps(part, sum);
+  double acc = 0.0;
+  for (float p : part) acc += p;
+  return static_cast<float>(acc);
+}
+
+bool use_avx2() {
+  static bool const answer = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
+  return answer;
 }
 
 }  // namespace
@@ -48,7 +80,6 @@ bool polyphase_resampler::init(int in_rate, int out_rate, int filter_length, flo
       dense_.resize(static_cast<std::size_t>(2 * half) * dense_resolution + 2);
       for (std::size_t i = 0; i < dense_.size(); ++i)
         dense_[i] = static_cast<float>(kernel(static_cast<double>(i) / dense_resolution - half));
-      scratch_taps_.resize(static_cast<std::size_t>(2 * half));
     }
   } catch (std::bad_alloc const&) {
     half_ = 0;
@@ -69,7 +100,7 @@ double polyphase_resampler::kernel(double tau) const {
 
 // Taps for input offsets k = -half+1 .. half around an output instant that lies phase/out_step_ past an
 // input sample; normalised so that a constant input passes at unity gain.
-void polyphase_resampler::taps_at(int64_t phase, float* taps) {
+void polyphase_resampler::taps_at(int64_t phase, float* taps) const {
   double const frac = static_cast<double>(phase) / static_cast<double>(out_step_);
   double row[1024];
   double* values = 2 * half_ <= 1024 ? row : nullptr;
@@ -98,17 +129,20 @@ void polyphase_resampler::taps_at(int64_t phase, float* taps) {
 }
 
 int64_t polyphase_resampler::process(float const* src, int64_t src_count, float* dst, int64_t dst_capacity,
-                                     int64_t start, float norm) {
+                                     int64_t start, float norm) const {
   if (!valid() || !src || !dst || src_count < 1 || dst_capacity < 1) return 0;
   int const taps = 2 * half_;
+  bool const avx2 = use_avx2();
+  // Untabled ratios build each phase's row here, so that calls on several threads share nothing they write.
+  std::vector<float> row(phase_taps_.empty() ? static_cast<std::size_t>(taps) : 0);
   int64_t written = 0;
   int64_t base = start;  // integer part of the output instant
   int64_t phase = 0;     // fractional part, in 1/out_step_
   while (written < dst_capacity && base < src_count) {
     float const* h;
     if (phase_taps_.empty()) {
-      taps_at(phase, scratch_taps_.data());
-      h = scratch_taps_.data();
+      taps_at(phase, row.data());
+      h = row.data();
     } else {
       h = &phase_taps_[static_cast<std::size_t>(phase) * taps];
     }
@@ -116,18 +150,16 @@ int64_t polyphase_resampler::process(float const* src, int64_t src_count, float*
     int lo = 0, hi = taps;
     if (first < 0) lo = static_cast<int>(std::min<int64_t>(-first, taps));
     if (first + taps > src_count) hi = static_cast<int>(std::max<int64_t>(src_count - first, 0));
-    double acc = 0.0;
+    float value;
     if (lo == 0 && hi == taps && taps % lanes == 0) {
-      // Whole kernel inside the input: eight running sums the compiler can keep in vector registers.
-      float const* x = src + first;
-      float part[lanes] = {};
-      for (int i = 0; i < taps; i += lanes)
-        for (int l = 0; l < lanes; ++l) part[l] += x[i + l] * h[i + l];
-      for (float p : part) acc += p;
+      // Whole kernel inside the input: eight running sums kept in vector registers.
+      value = avx2 ? dot_avx2(src + first, h, taps) : dot_generic(src + first, h, taps);
     } else {
+      double acc = 0.0;
       for (int i = lo; i < hi; ++i) acc += static_cast<double>(src[first + i]) * h[i];
+      value = static_cast<float>(acc);
     }
-    dst[written++] = static_cast<float>(acc) * norm;
+    dst[written++] = value * norm;
     phase += in_step_;
     base += phase / out_step_;
     phase %= out_step_;

@@ -17,12 +17,13 @@ class polyphase_resampler {
 
   // Output j is taken at input time start + j * in_rate / out_rate, for every such time below src_count and
   // for at most dst_capacity outputs; each is scaled by norm. Input outside src[0, src_count) reads as zero.
-  // Returns the number of outputs written.
-  int64_t process(float const* src, int64_t src_count, float* dst, int64_t dst_capacity, int64_t start, float norm);
+  // Returns the number of outputs written. Calls on several threads at once may share one resampler.
+  int64_t process(float const* src, int64_t src_count, float* dst, int64_t dst_capacity, int64_t start,
+                  float norm) const;
 
  private:
   double kernel(double tau) const;
-  void taps_at(int64_t phase, float* taps);
+  void taps_at(int64_t phase, float* taps) const;
 
   int64_t in_step_ = 0;              // input rate / gcd
   int64_t out_step_ = 0;             // output rate / gcd (the number of phases)
@@ -32,7 +33,6 @@ class polyphase_resampler {
   double window_norm_ = 1.0;         // 1 / I0(beta)
   std::vector<float> phase_taps_;    // out_step_ rows of 2 * half_ taps, when the phase count is modest
   std::vector<float> dense_;         // finely sampled kernel for ratios with very many phases
-  std::vector<float> scratch_taps_;  // one row built from dense_
 };
 
 }  // namespace dspkit

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <string>
 
 #include "kits/dsp/memory.h"
@@ -17,7 +20,9 @@ namespace dspkit {
 
 namespace {
 
-std::mutex planner_mutex;    // FFTW's planner, wisdom and plan destruction are not thread-safe
+// FFTW's planner, wisdom and plan destruction are not thread-safe. Recursive, since a pair of plans that
+// cannot be handed out is destroyed while the planner is still held.
+std::recursive_mutex planner_mutex;
 bool wisdom_read = false;    // the wisdom file has been merged into this process's wisdom
 char const wisdom_file_name[] = "Halvane FFT wisdom";
 std::atomic<bool> measured_plans{true};  // false: estimated plans, the same algorithm on every run
@@ -54,6 +59,31 @@ void store_wisdom(std::string const& path) {
 
 }  // namespace
 
+// One size's plans; destroyed under the planner lock (only when planning failed half way: made plans are kept).
+struct fft_plans {
+  fftwf_plan forward = nullptr;
+  fftwf_plan inverse = nullptr;
+  fft_plans(fftwf_plan f, fftwf_plan i) : forward(f), inverse(i) {}
+  fft_plans(fft_plans const&) = delete;
+  fft_plans& operator=(fft_plans const&) = delete;
+  ~fft_plans() {
+    std::lock_guard<std::recursive_mutex> guard(planner_mutex);
+    if (forward) fftwf_destroy_plan(forward);
+    if (inverse) fftwf_destroy_plan(inverse);
+  }
+};
+
+namespace {
+
+// The plans made so far per (order, measured), under planner_mutex: at most a few dozen, shared by every
+// instance in the process. Never destroyed, so that transforms in static objects can outlive it safely.
+std::map<std::pair<int, bool>, std::shared_ptr<fft_plans>>& kept_plans() {
+  static auto* plans = new std::map<std::pair<int, bool>, std::shared_ptr<fft_plans>>;
+  return *plans;
+}
+
+}  // namespace
+
 void set_measured_fft_plans(bool measured) { measured_plans.store(measured); }
 
 real_fft::~real_fft() { destroy(); }
@@ -62,45 +92,60 @@ bool real_fft::create(int order) {
   destroy();
   if (order < 1 || order > 30) return false;
   int n = 1 << order;
-  // Plan on scratch memory, never on a live buffer: measuring overwrites it. The scratch is 32 bytes past a 64-byte
-  // boundary, so the plan asks no more than the 32-byte alignment every buffer it will run on has.
-  float* block = aligned_floats(static_cast<std::size_t>(n) + 4 + 16);
-  if (!block) return false;
-  float* scratch = block + ((reinterpret_cast<std::uintptr_t>(block) % 64 == 0) ? 8 : 0);
   bool const measured = measured_plans.load();
-  std::string const path = measured ? wisdom_path() : std::string();
-  {
-    std::lock_guard<std::mutex> guard(planner_mutex);
-    read_wisdom(path);
-    auto* spectrum = reinterpret_cast<fftwf_complex*>(scratch);
-    // Buffered algorithms allocate a scratch array on every execution (the in-place inverse picks one); the
-    // audio thread executes these plans, so they are ruled out. Measured plans are chosen once per size and
-    // machine, then come from wisdom.
-    unsigned const flags = (measured ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_DESTROY_INPUT | FFTW_NO_BUFFERING;
-    if (measured) {
-      forward_plan_ = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags | FFTW_WISDOM_ONLY);
-      inverse_plan_ = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags | FFTW_WISDOM_ONLY);
-    }
-    if (!forward_plan_ || !inverse_plan_) {
-      if (!forward_plan_) forward_plan_ = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags);
-      if (!inverse_plan_) inverse_plan_ = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags);
-      if (measured && forward_plan_ && inverse_plan_) store_wisdom(path);
-    }
+  try {
+    std::lock_guard<std::recursive_mutex> guard(planner_mutex);
+    std::shared_ptr<fft_plans>& kept = kept_plans()[{order, measured}];
+    if (!kept) kept = make_plans(n, measured);
+    plans_ = kept;
+  } catch (std::bad_alloc const&) {
+    plans_.reset();
   }
-  aligned_free(block);
-  if (!forward_plan_ || !inverse_plan_) {
-    destroy();
-    return false;
-  }
+  if (!plans_) return false;
+  forward_plan_ = plans_->forward;
+  inverse_plan_ = plans_->inverse;
   length_ = n;
   scale_ = 1.0f / static_cast<float>(n);
   return true;
 }
 
+std::shared_ptr<fft_plans> real_fft::make_plans(int n, bool measured) {
+  // Plan on scratch memory, never on a live buffer: measuring overwrites it. The scratch is 32 bytes past a 64-byte
+  // boundary, so the plan asks no more than the 32-byte alignment every buffer it will run on has.
+  aligned_float_buffer block(aligned_floats(static_cast<std::size_t>(n) + 4 + 16));
+  if (!block) return nullptr;
+  float* scratch = block.get() + ((reinterpret_cast<std::uintptr_t>(block.get()) % 64 == 0) ? 8 : 0);
+  std::string const path = measured ? wisdom_path() : std::string();
+  read_wisdom(path);
+  auto* spectrum = reinterpret_cast<fftwf_complex*>(scratch);
+  // Buffered algorithms allocate a scratch array on every execution (the in-place inverse picks one); the
+  // audio thread executes these plans, so they are ruled out. Measured plans are chosen once per size and
+  // machine, then come from wisdom.
+  unsigned const flags = (measured ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_DESTROY_INPUT | FFTW_NO_BUFFERING;
+  fftwf_plan forward = nullptr, inverse = nullptr;
+  if (measured) {
+    forward = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags | FFTW_WISDOM_ONLY);
+    inverse = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags | FFTW_WISDOM_ONLY);
+  }
+  if (!forward || !inverse) {
+    if (!forward) forward = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags);
+    if (!inverse) inverse = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags);
+    if (measured && forward && inverse) store_wisdom(path);
+  }
+  std::shared_ptr<fft_plans> plans;
+  try {
+    plans = std::make_shared<fft_plans>(forward, inverse);  // owns them from here on, a failed half included
+  } catch (std::bad_alloc const&) {
+    if (forward) fftwf_destroy_plan(forward);
+    if (inverse) fftwf_destroy_plan(inverse);
+    throw;
+  }
+  if (!forward || !inverse) return nullptr;
+  return plans;
+}
+
 void real_fft::destroy() {
-  std::lock_guard<std::mutex> guard(planner_mutex);
-  if (forward_plan_) fftwf_destroy_plan(static_cast<fftwf_plan>(forward_plan_));
-  if (inverse_plan_) fftwf_destroy_plan(static_cast<fftwf_plan>(inverse_plan_));
+  plans_.reset();
   forward_plan_ = inverse_plan_ = nullptr;
   length_ = 0;
 }

@@ -2,12 +2,18 @@
 // Packing: N+1 complex bins, interleaved (re, im) from bin 0 to bin N, in a buffer of at least 2N+2 floats
 // (callers use 2N+4). Forward is unscaled, inverse is scaled by 1/(2N).
 // Plans are made and destroyed under one process-wide lock, since the FFTW planner is not thread-safe;
-// executing a plan is safe from any thread and never allocates. Plans are measured (FFTW_MEASURE) the first time a
+// executing a plan is safe from any thread and never allocates. Transforms of one size share one pair of plans,
+// kept for the life of the process once made: planning a size again, even from wisdom, costs far more than the
+// transforms an IR load runs with it. Plans are measured (FFTW_MEASURE) the first time a
 // size is planned on a machine and the wisdom is kept beside the settings file, so later instances start fast;
 // without a settings folder the measurements live only as long as the process.
 #pragma once
 
+#include <memory>
+
 namespace dspkit {
+
+struct fft_plans;  // one size's forward and inverse plans
 
 // Measured plans pick the fastest algorithm by timing it, so two processes can round differently; an offline
 // render that must give the same samples every time turns them off before it plans anything.
@@ -33,8 +39,12 @@ class real_fft {
   bool inverse(float* buffer) const;
 
  private:
-  void* forward_plan_ = nullptr;  // fftwf_plan, r2c
-  void* inverse_plan_ = nullptr;  // fftwf_plan, c2r
+  std::shared_ptr<fft_plans> plans_;  // shared with every transform of this size and kind
+  // Plans a transform of n real samples (under the planner lock); null when planning fails.
+  static std::shared_ptr<fft_plans> make_plans(int n, bool measured);
+
+  void* forward_plan_ = nullptr;  // fftwf_plan, r2c, held by plans_
+  void* inverse_plan_ = nullptr;  // fftwf_plan, c2r, held by plans_
   int length_ = 0;                // 2N real samples
   float scale_ = 1.0f;            // 1 / (2N)
 };
