@@ -251,6 +251,14 @@ void CDrawContext::drawString(char const* utf8, CRect const& rect, CHoriTxtAlign
   g_object_unref(layout);
 }
 
+std::string CDrawContext::fitString(char const* utf8, CCoord width, int smallest_size, size_t kept_blanks) {
+  std::string text = utf8 != nullptr ? utf8 : "";
+  size_t const letters = text.find_last_not_of(' ') + 1;  // 0 for a text of blanks only
+  while (text.size() > letters + kept_blanks && getStringWidth(text.c_str()) > width) text.pop_back();
+  while (font_size_ > smallest_size && getStringWidth(text.c_str()) > width) --font_size_;
+  return text;
+}
+
 CCoord CDrawContext::getStringWidth(char const* utf8) {
   if (utf8 == nullptr || *utf8 == '\0') return 0;
   PangoLayout* layout = make_layout(cr_, sanitize_utf8(utf8), font_, font_size_, font_bold_);

@@ -65,6 +65,9 @@ class CDrawContext : public CBaseObject {
   // Draws the text in rect, vertically centred, with the font, font colour and alignment given.
   void drawString(char const* utf8, CRect const& rect, CHoriTxtAlign align = kCenterText);
   CCoord getStringWidth(char const* utf8);
+  // A text too wide for `width`: its trailing padding blanks go first (all but `kept_blanks` of them), then the
+  // font size steps down, not below `smallest_size`. Returns the text to draw; the context keeps the size.
+  std::string fitString(char const* utf8, CCoord width, int smallest_size = 8, size_t kept_blanks = 0);
 
   cairo_t* getCairo() const { return cr_; }
   cairo_surface_t* getSurface() const { return surface_; }

@@ -310,7 +310,10 @@ void COptionMenu::draw(CDrawContext* context) {
       CRect const text_rect = CRect(size_).inset(4, 0);
       context->setFont(font_);
       context->setFontColor(font_color_);
-      context->drawString(text, text_rect, align_);
+      // The blanks that pad an entry give way before its letters are cut, but for two that keep it clear of
+      // the menu's mark.
+      constexpr size_t kept_blanks = 2;
+      context->drawString(context->fitString(text, text_rect.width(), 8, kept_blanks).c_str(), text_rect, align_);
     }
   }
   setDirty(false);

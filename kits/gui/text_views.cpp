@@ -101,12 +101,14 @@ void CParamDisplay::drawText(CDrawContext* context, char const* text) {
   if ((style_ & kNoTextStyle) || text == nullptr || *text == '\0') return;
   CRect const text_rect = CRect(size_).inset(2, 0);
   context->setFont(font_);
+  // A value wider than its box is drawn smaller rather than cut.
+  std::string const fitted = context->fitString(text, text_rect.width());
   if (style_ & kShadowText) {
     context->setFontColor(shadow_color_);
-    context->drawString(text, CRect(text_rect).offset(1, 1), align_);
+    context->drawString(fitted.c_str(), CRect(text_rect).offset(1, 1), align_);
   }
   context->setFontColor(font_color_);
-  context->drawString(text, text_rect, align_);
+  context->drawString(fitted.c_str(), text_rect, align_);
 }
 
 void CParamDisplay::draw(CDrawContext* context) {
@@ -155,6 +157,14 @@ std::string CTextEdit::shownText() const {
 void CTextEdit::draw(CDrawContext* context) {
   std::string shown = shownText();
   if (editing_) shown += "|";  // the caret at the end of the typed text
+  if (shown.empty() && !placeholder_.empty()) {
+    CColor const font = font_color_;
+    font_color_.alpha = uint8_t(font.alpha / 2);
+    drawText(context, placeholder_.c_str());
+    font_color_ = font;
+    setDirty(false);
+    return;
+  }
   drawText(context, shown.c_str());
   setDirty(false);
 }

@@ -83,6 +83,8 @@ class CTextEdit : public CParamDisplay {
   bool isEditing() const { return editing_; }
   // What the box shows: the typed text while editing, else its text, else its value's text.
   std::string shownText() const;
+  // Drawn dimmed while the box shows nothing, so that an empty field still says what it is for.
+  void setPlaceholder(char const* text) { placeholder_ = text != nullptr ? text : ""; }
 
   void draw(CDrawContext* context) override;
   CMouseEventResult onMouseDown(CPoint& where, long const& buttons) override;
@@ -99,6 +101,7 @@ class CTextEdit : public CParamDisplay {
   bool editing_ = false;
   bool cancelled_ = false;  // Escape: losing the focus does not commit
   bool selected_ = false;   // the whole text is selected: the first key replaces or deletes it
+  std::string placeholder_;
 };
 
 }  // namespace VSTGUI

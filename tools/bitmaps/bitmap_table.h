@@ -101,7 +101,7 @@ inline constexpr bitmap_entry bitmaps[] = {
     {174, look::icon_button, 12, 20, 2, "down"},
     {175, look::track, 12, 212, 1, "vertical"},
     {176, look::handle, 12, 20, 1, "vertical"},
-    {177, look::icon_button, 12, 24, 2, "dot"},
+    {177, look::page_menu, 22, 18, 1, ""},  // the browser menu button
     {178, look::line_icons, 14, 42, 3, ""},
     {179, look::page, page_width, 300, 1, ""},
     {180, look::page, page_width, 300, 1, ""},
@@ -119,7 +119,7 @@ inline constexpr bitmap_entry bitmaps[] = {
     {192, look::panel, 520, 130, 1, ""},
     {193, look::handle, 9, 14, 1, ""},
     {194, look::track, 80, 14, 1, ""},
-    {195, look::track, 80, 14, 1, ""},
+    {195, look::track, 40, 14, 1, ""},  // the ER depth slider ends inside its 554-pixel sub-page
     {196, look::menu_box, 56, 16, 1, ""},
     {197, look::text_button, 64, 30, 2, "Reverse"},
     {198, look::panel, ir_type_page_width, 55, 1, ""},

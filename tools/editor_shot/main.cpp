@@ -12,7 +12,7 @@
 //   tab N                                    select main page N (0..9)
 //   tab lower N                              select page N of the lower pane (0 Browser, 1 Presets)
 //   idle N                                   N timer rounds of 20 ms each
-//   browse FOLDER                            the file browser lists FOLDER (as a filter entry relists it)
+//   browse FOLDER                            the file browser goes to FOLDER (as a folder line does)
 //   shot NAME                                write NAME.png
 //   click-tag TAG [modifier]                 click the middle of the control with that tag (it must be shown)
 //   drag-tag TAG DX DY [modifier]            drag from the middle of that control by DX DY
@@ -104,6 +104,8 @@ class session {
     options.start_timer = false;
     plugin_ = std::make_unique<aax_host::plugin_instance>(described_effect(), options);
     if (chunk && plugin_->restore_chunk(*chunk) != AAX_SUCCESS) throw std::runtime_error("the chunk was refused");
+    // A host opens the editor on a running instance: the editor starts from the state the engine published.
+    if (!settle()) throw std::runtime_error("the plug-in did not settle");
     static int offscreen_window;  // stands for the host's window; nothing draws into it
     if (!plugin_->set_editor_window(&offscreen_window)) throw std::runtime_error("the plug-in has no editor");
     idle(3);
@@ -424,10 +426,8 @@ bool session::run(std::string const& line, int number) {
   } else if (command == "browse") {
     std::string folder;
     std::getline(in >> std::ws, folder);
-    CControl* filter = v->find_control(845);
-    if (folder.empty() || !filter) return fail("expected a folder and a file browser");
-    v->browser_folder = folder;
-    v->valueChanged(filter);
+    if (folder.empty() || !v->binding || !v->find_control(845)) return fail("expected a folder and a file browser");
+    v->binding->browser_go_to_folder(folder);
   } else if (command == "idle") {
     int rounds = 0;
     if (!(in >> rounds) || rounds < 0) return fail("expected a number of rounds");

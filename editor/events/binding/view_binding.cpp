@@ -97,6 +97,9 @@ class view_binding final : public editor_binding,
   void browser_ir_update_gui_elements() override {
     if (file_browser* b = browser_.browser()) b->browser_ir_update_gui_elements();
   }
+  void browser_go_to_folder(std::string const& folder) override {
+    if (file_browser* b = browser_.browser()) b->go_to_folder(folder);
+  }
 
   // ---- parameter_port ----
   bool present() const override { return view_.getParameters() != nullptr; }

@@ -55,6 +55,9 @@ file_browser::file_browser(browser_page_controls controls, CViewContainer* page,
     : c_(controls), page_(page), link_(link), host_(host), folder_(folder), offset_(offset) {}
 
 void file_browser::start() {
+  // The label names the folder listed from the first moment; its build text stays only while nothing is.
+  if (c_.folder_text && !folder_.empty())
+    c_.folder_text->setText(crop_file_name(folder_, folder_text_characters).c_str());
   populate_filenames_vector_from_current_path();
   set_slider(browser_slider_from_offset(offset_, listing_.entries()));
   browser_update_favouries_menus();
@@ -212,10 +215,12 @@ void file_browser::folder_change_refresh() {
 
 // ---- Going places ----
 
-void file_browser::browser_back_clicked() {
-  folder_ = browser_folder_above(folder_);
+void file_browser::go_to_folder(std::string const& folder) {
+  folder_ = folder;
   folder_change_refresh();
 }
+
+void file_browser::browser_back_clicked() { go_to_folder(browser_folder_above(folder_)); }
 
 void file_browser::browser_line_clicked(int line) {
   if (line < 0 || line >= browser_lines) return;
@@ -227,8 +232,7 @@ void file_browser::browser_line_clicked(int line) {
       tell("The folder cannot be read:\n" + target);
       return;
     }
-    folder_ = target;
-    folder_change_refresh();
+    go_to_folder(target);
     return;
   }
   if (e >= listing_.entries()) return;
@@ -281,8 +285,7 @@ void file_browser::load_location(int n) {
     return;
   }
   if (folder.empty() || !check_dir_path(folder.c_str())) return;
-  folder_ = folder;
-  folder_change_refresh();
+  go_to_folder(folder);
 }
 
 void file_browser::save_location(int n) {

@@ -49,6 +49,8 @@ class file_browser {
   void browser_back_clicked();
   void browser_line_clicked(int line);
   void browser_radio_clicked(int n);
+  // Lists another folder from its top, as a folder line, the back command or a saved location does.
+  void go_to_folder(std::string const& folder);
 
   browser_listing const& listing() const { return listing_; }
 

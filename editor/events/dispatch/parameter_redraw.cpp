@@ -115,7 +115,8 @@ void parameter_redraw::entry(int index, layout_values const& v) {
   for (built_control const* c : shown) {
     if (auto value = starting_value(*c->row, slot_of(c->on), v)) {
       c->control->setValue(*value);
-    } else if (c->row->source == value_source::biquad_type_text) {
+    } else if (c->row->source == value_source::biquad_type_text ||
+               c->row->source == value_source::text_by_parameter) {
       if (auto* label = dynamic_cast<VSTGUI::CTextLabel*>(c->control))
         label->setText(starting_text(*c->row, slot_of(c->on), v).c_str());
     }

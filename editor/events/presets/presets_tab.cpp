@@ -110,6 +110,7 @@ void presets_tab::browser_update_update_all_presets_radios() {
   for (CControl* c : editor_.with_tag(tag::preset_name_field))
     if (auto* field = dynamic_cast<VSTGUI::CTextEdit*>(c)) {
       field->setText(name.c_str());
+      field->setPlaceholder(preset_name_placeholder[0]);
       field->invalid();
     }
 }

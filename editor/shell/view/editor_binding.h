@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "kits/gui/vstgui.h"
 
@@ -29,6 +30,8 @@ class editor_binding {
   // The file browser's load radios all off; its lines redrawn from the current program (nothing without one).
   virtual void browser_turn_off_all_ir_radios() {}
   virtual void browser_ir_update_gui_elements() {}
+  // The file browser lists that folder as if the user had gone there (nothing without a browser).
+  virtual void browser_go_to_folder(std::string const& /*folder*/) {}
 };
 
 using editor_binding_factory = std::unique_ptr<editor_binding> (*)(RodaZavo_View& view);

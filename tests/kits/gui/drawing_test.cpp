@@ -209,6 +209,44 @@ TEST(TextViews, ConvertersGetABoundedBufferAndTextsAreCut) {
   EXPECT_STREQ(label.getText(), "");
 }
 
+// A text wider than its box loses its padding blanks first, then shrinks, never below the floor; a text that
+// fits keeps its blanks and its size.
+TEST(TextViews, TextsTooWideForTheirBoxGiveUpBlanksThenSize) {
+  COffscreenContext image(200, 20);
+  auto width_at = [&](char const* text, int size) {
+    image.setFont(kNormalFontSmall, size);
+    return image.getStringWidth(text);
+  };
+  int const normal = kNormalFontSmall->size;
+  CCoord const letters = width_at("Parallel Stereo", normal);
+  CCoord const padded = width_at("Parallel Stereo     ", normal);
+  struct fit_case {
+    char const* text;
+    CCoord width;
+    char const* drawn;
+    bool smaller;
+  };
+  fit_case const cases[] = {
+      {"Parallel Stereo     ", padded, "Parallel Stereo     ", false},
+      {"Parallel Stereo     ", letters + 1, "Parallel Stereo", false},
+      {"Parallel Stereo     ", letters - 6, "Parallel Stereo", true},
+      {"+11.9 dB", letters / 3, "+11.9 dB", true},
+  };
+  for (fit_case const& c : cases) {
+    image.setFont(kNormalFontSmall);
+    std::string const drawn = image.fitString(c.text, c.width);
+    EXPECT_EQ(drawn, c.drawn) << c.text << " in " << c.width;
+    EXPECT_EQ(image.getFontSize() < normal, c.smaller) << c.text << " in " << c.width;
+    EXPECT_GE(image.getFontSize(), 8);
+    if (image.getFontSize() > 8) {
+      EXPECT_LE(image.getStringWidth(drawn.c_str()), c.width);
+    }
+  }
+  image.setFont(kNormalFontSmall);
+  EXPECT_EQ(image.fitString("Parallel Stereo     ", letters, 8, 2), "Parallel Stereo  ");  // kept, smaller
+  EXPECT_LT(image.getFontSize(), normal);
+}
+
 TEST(TextViews, InvalidUtf8IsReplacedBeforeDrawing) {
   EXPECT_EQ(sanitize_utf8("ok \xFF\xFE end"), "ok \xEF\xBF\xBD\xEF\xBF\xBD end");
   EXPECT_EQ(sanitize_utf8("\xC3"), "\xEF\xBF\xBD");  // a cut sequence

@@ -19,6 +19,7 @@
 #include "kits/gui/slider.h"
 #include "kits/gui/text_views.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_paths.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
 #include "editor/shell/controls/clickable_controls.h"
@@ -146,7 +147,7 @@ TEST_F(browser_page_test, PageHoldsEveryControlWithItsTagAndPlace) {
   ASSERT_TRUE(controls.has_lines() && controls.has_radios());
   EXPECT_EQ(controls.filter->getTag(), 845);
   EXPECT_STREQ(controls.filter->getText(), "File Filter Text");
-  EXPECT_STREQ(controls.folder_text->getText(), "Current directory text");
+  EXPECT_EQ(controls.folder_text->getText(), crop_file_name(f.folder.path(), 55));  // the folder listed
   EXPECT_EQ(controls.parent_text->getTag(), 846);
   EXPECT_EQ(controls.slider->getTag(), 848);
   for (int line = 0; line < 15; ++line) {
@@ -285,6 +286,18 @@ TEST_F(browser_page_test, FoldersAreEnteredAndLeftByLinesAndParent) {
   EXPECT_EQ(folder, f.folder.path() + "/Alpha");
   EXPECT_EQ(line_name(0), "inner.wav");
   EXPECT_NE(std::string(controls.folder_text->getText()).find("Alpha"), std::string::npos);
+}
+
+// With no IR1-A file nothing is listed and the label keeps its build text until the first folder change.
+TEST_F(browser_page_test, OpeningWithoutAFolderListsNothingUntilOneIsChosen) {
+  forty_entries f;
+  open("");
+  EXPECT_STREQ(controls.folder_text->getText(), "Current directory text");
+  EXPECT_EQ(browser->listing().entries(), 0);
+  browser->go_to_folder(f.folder.path());
+  EXPECT_EQ(controls.folder_text->getText(), crop_file_name(f.folder.path(), 55));
+  EXPECT_EQ(browser->listing().entries(), 40);
+  EXPECT_EQ(offset, 0);
 }
 
 TEST_F(browser_page_test, BoundsGiveAClearWordAndNeverACrash) {

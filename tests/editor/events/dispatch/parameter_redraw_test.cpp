@@ -34,6 +34,10 @@ TEST_F(redraw, values_and_texts_follow_the_stored_parameter) {
       {341, 1.0f, page::ir2_file, "sim_ts_pre_delay_box", "80 ms"},
       {364, 1.0f, page::ir1_file, "head_permit_box", "Early Tressel On"},
       {335, 0.0f, page::ir1_file, "high_pass_label", "HPF: Off"},
+      {6, 1.0f, page::mixer, "modulation_order_label", "Mod Pre-IR"},  // the texts the page is built with
+      {6, 0.0f, page::mixer, "modulation_order_label", "Mod Post-IR"},
+      {284, 1.0f, page::mixer, "chain_label", "Chain IR1/IR2"},
+      {284, 0.0f, page::mixer, "chain_label", "Chain inactive"},
   };
   for (row const& r : table) {
     host.store(r.index, r.value);
