@@ -194,6 +194,14 @@ class dispatch_fixture : public ::testing::Test {
     listener.dispatch = dispatch.get();
     host.log.clear();
   }
+  // The first built control of that tag and kind.
+  template <class T>
+  T* with_tag(int tag) {
+    for (VSTGUI::CControl* c : editor->built().with_tag(tag))
+      if (auto* as = dynamic_cast<T*>(c)) return as;
+    ADD_FAILURE() << "no control with tag " << tag;
+    return nullptr;
+  }
   VSTGUI::CControl* at(page p, char const* role) {
     VSTGUI::CControl* c = editor->built().find(p, role);
     EXPECT_NE(c, nullptr) << role;

@@ -19,13 +19,6 @@ class delay_road : public dispatch_fixture {
     build();
     dispatch->other_elements = [this](VSTGUI::CControl* c) { notes.element(c); };
   }
-  template <class T>
-  T* with_tag(int tag) {
-    for (VSTGUI::CControl* c : editor->built().with_tag(tag))
-      if (auto* as = dynamic_cast<T*>(c)) return as;
-    ADD_FAILURE() << "no control with tag " << tag;
-    return nullptr;
-  }
   // The user types into a field and leaves it: the kit commits the text inside an edit gesture.
   void type(int tag, char const* text) {
     auto* field = with_tag<VSTGUI::CTextEdit>(tag);

@@ -17,13 +17,6 @@ class refresh : public dispatch_fixture {
     build();
     updater = std::make_unique<editor_refresh>(editor->built(), host, host, dispatch->redraw());
   }
-  template <class T>
-  T* with_tag(int tag) {
-    for (VSTGUI::CControl* c : editor->built().with_tag(tag))
-      if (auto* as = dynamic_cast<T*>(c)) return as;
-    ADD_FAILURE() << "no control with tag " << tag;
-    return nullptr;
-  }
   std::unique_ptr<editor_refresh> updater;
 };
 
