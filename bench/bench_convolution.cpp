@@ -30,6 +30,7 @@
 
 #include "dsp/convolver_ts_stack.h"
 #include "dsp/fft_conv_worker_thread.h"
+#include "bench/bench_signals.h"
 
 namespace {
 
@@ -70,12 +71,7 @@ double load_average() {
 double minimum(std::vector<double> const& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 std::vector<float> noise(std::size_t n, uint32_t seed, float gain) {
-  std::vector<float> v(n);
-  for (auto& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = gain * static_cast<float>(static_cast<int32_t>(seed)) / 2147483648.0f;
-  }
-  return v;
+  return bench_signals::lcg_noise(n, seed, gain);
 }
 
 // Four decaying noise paths: LL, LR, RL, RR, each with a clear first arrival to measure latency by.

@@ -7,16 +7,11 @@
 #include <vector>
 
 #include "dsp/direct_fir.h"
+#include "bench/bench_signals.h"
 
 namespace {
 
-std::vector<float> noise(int n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  std::vector<float> v(n);
-  for (auto& x : v) x = u(rng);
-  return v;
-}
+std::vector<float> noise(int n, unsigned seed) { return bench_signals::noise(static_cast<std::size_t>(n), seed); }
 
 double ns_per_frame(int channels, int taps, int block) {
   direct_fir fir(channels, taps);

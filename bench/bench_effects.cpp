@@ -10,6 +10,7 @@
 #include "dsp/chorus.h"
 #include "dsp/pitch_mod.h"
 #include "dsp/stereo_delay.h"
+#include "bench/bench_signals.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ using namespace halvane_dsp;
 constexpr int rate = 48000;
 constexpr int frames = rate;  // one second of audio per run
 
-std::vector<float> noise(unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  std::vector<float> v(frames);
-  for (auto& x : v) x = u(rng);
-  return v;
-}
+std::vector<float> noise(unsigned seed) { return bench_signals::noise(frames, seed); }
 
 // Best of five runs of process(left, right, n) over one second in blocks, in ns per stereo frame.
 template <class Process>

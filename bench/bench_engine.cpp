@@ -17,6 +17,7 @@
 #include "engine/core/vst_plugin.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
+#include "bench/bench_signals.h"
 
 namespace {
 
@@ -24,13 +25,7 @@ constexpr int rate = 48000;
 constexpr int block = 512;
 constexpr int frames = 2 * rate;  // two seconds of audio per run
 
-std::vector<float> noise(std::size_t n, unsigned seed, float level) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> u(-level, level);
-  std::vector<float> v(n);
-  for (auto& x : v) x = u(rng);
-  return v;
-}
+using bench_signals::noise;
 
 double process_cpu_seconds() {
   rusage u{};

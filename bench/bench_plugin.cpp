@@ -23,19 +23,14 @@
 #include "kits/aax/host_core/recorded_description.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
+#include "bench/bench_signals.h"
 
 namespace {
 
 constexpr int rate = 48000;
 constexpr int block = 512;
 
-std::vector<float> noise(std::size_t n, unsigned seed, float level) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> u(-level, level);
-  std::vector<float> v(n);
-  for (auto& x : v) x = u(rng);
-  return v;
-}
+using bench_signals::noise;
 
 void write_ir(std::string const& path) {
   int const n = 2 * rate;

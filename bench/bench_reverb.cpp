@@ -40,6 +40,7 @@
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
+#include "bench/bench_signals.h"
 
 namespace {
 
@@ -69,12 +70,7 @@ double working_set_mib() {
 }
 
 std::vector<float> noise(std::size_t n, uint32_t seed, float gain) {
-  std::vector<float> v(n);
-  for (auto& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = gain * static_cast<float>(static_cast<int32_t>(seed)) / 2147483648.0f;
-  }
-  return v;
+  return bench_signals::lcg_noise(n, seed, gain);
 }
 
 // Decaying noise channels with a clear first arrival.

@@ -10,16 +10,10 @@
 #include <memory>
 
 #include "platform/atomic_file.h"
+#include "platform/byte_order.h"
 #include "platform/file_paths.h"
 
 namespace {
-
-void put_be32(unsigned char* at, uint32_t value) {
-  at[0] = static_cast<unsigned char>(value >> 24);
-  at[1] = static_cast<unsigned char>(value >> 16);
-  at[2] = static_cast<unsigned char>(value >> 8);
-  at[3] = static_cast<unsigned char>(value);
-}
 
 void put_code(unsigned char* at, char const (&code)[5]) { std::memcpy(at, code, 4); }
 

@@ -5,19 +5,13 @@
 #include <memory>
 
 #include "platform/atomic_file.h"
+#include "platform/byte_order.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
 #include "platform/message_title.h"
 
 namespace {
-
-void put_be32(unsigned char* at, uint32_t value) {
-  at[0] = static_cast<unsigned char>(value >> 24);
-  at[1] = static_cast<unsigned char>(value >> 16);
-  at[2] = static_cast<unsigned char>(value >> 8);
-  at[3] = static_cast<unsigned char>(value);
-}
 
 void write_tfx(std::string const& path, program_bank const& records, bool wet) {
   std::vector<unsigned char> const file = make_tfx_file(records, wet);

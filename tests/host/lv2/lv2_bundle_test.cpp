@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/lv2/urid_map.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -27,19 +28,6 @@ using testing_support::temp_folder;
 constexpr char const* base_uri = "urn:com.quellwave.halvane:";
 
 // A plain URID map, as every host has one.
-struct urid_map {
-  std::vector<std::string> uris;
-  LV2_URID_Map map{this, &urid_map::lookup};
-  LV2_Feature feature{LV2_URID__map, &map};
-  static LV2_URID lookup(LV2_URID_Map_Handle self, char const* uri) {
-    auto& u = static_cast<urid_map*>(self)->uris;
-    for (std::size_t i = 0; i < u.size(); ++i)
-      if (u[i] == uri) return LV2_URID(i + 1);
-    u.emplace_back(uri);
-    return LV2_URID(u.size());
-  }
-};
-
 struct lilv_world_holder {
   LilvWorld* world = nullptr;
   lilv_world_holder() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/lv2/urid_map.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -30,20 +31,6 @@ void keep_module_loaded() {
 constexpr char const* plugin_uri = "urn:com.quellwave.halvane:stereo";
 constexpr char const* state_key = "urn:com.quellwave.halvane:state";
 constexpr std::size_t chunk_bytes = 56 + 48 * 2972;
-
-struct urid_map {
-  std::vector<std::string> uris;
-  LV2_URID_Map map{this, &urid_map::lookup};
-  LV2_Feature feature{LV2_URID__map, &map};
-  static LV2_URID lookup(LV2_URID_Map_Handle self, char const* uri) {
-    auto& u = static_cast<urid_map*>(self)->uris;
-    for (std::size_t i = 0; i < u.size(); ++i)
-      if (u[i] == uri) return LV2_URID(i + 1);
-    u.emplace_back(uri);
-    return LV2_URID(u.size());
-  }
-  LV2_URID operator()(char const* uri) { return lookup(this, uri); }
-};
 
 // One stored property, as a host's state store keeps it.
 struct stored_value {
