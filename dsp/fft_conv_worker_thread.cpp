@@ -50,17 +50,18 @@ void fft_conv_worker_thread::process_convolution_block(int s) { convolve_all_ste
 // Two steps per channel: the forward transform with the products, then the inverse transform.
 void fft_conv_worker_thread::convolution_step(int s, int step) {
   IR_PARTITION_BLOCK& b = stages[step / 2][s];
+  float* acc = stages[0][s].y_spectrum;
   if (step % 2) {
-    b.fft_spec->inverse(b.y_sum);
+    b.fft_spec->inverse_unscaled(acc, b.y_sum);
     return;
   }
-  dspkit::vec_zero(b.x_spectra[0] + b.block_size, b.block_size + 4);
+  dspkit::vec_zero(b.x_held + b.block_size, b.block_size);
   b.triggered = 0;
-  b.fft_spec->forward(b.x_spectra[0]);
-  // Bin N+1 of every spectrum is zero, so N+1 complex products cover the result.
+  b.fft_spec->forward(b.x_held, b.x_spectra[0]);
+  // N+1 complex bins are the whole spectrum.
   int const bins = b.block_size + 1;
-  dspkit::vec_zero(b.y_sum, 2 * bins);  // 0 + X0 H0 is exactly X0 H0
-  dspkit::complex_mul_accumulate(b.x_spectra, b.h_spectra, b.num_blocks, b.y_sum, bins);
+  dspkit::vec_zero(acc, 2 * bins);  // 0 + X0 H0 is exactly X0 H0
+  dspkit::complex_mul_accumulate(b.x_spectra, b.h_spectra, b.num_blocks, acc, bins);
 }
 
 void fft_conv_worker_thread::minimise_ir_data_memory() {

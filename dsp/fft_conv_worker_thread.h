@@ -33,6 +33,8 @@ class fft_conv_worker_thread : public partitioned_convolver<fft_conv_worker_thre
  private:
   friend class partitioned_convolver<fft_conv_worker_thread>;
   bool has_x_spectra(int) const { return true; }
+  // The channels' steps run one after another, so one accumulator per stage serves them all.
+  bool has_accumulator(int channel) const { return channel == 0; }
   int convolution_steps(int) const { return 2 * num_channels; }
   void convolution_step(int stage, int step);
   void hold_bits(int) {}

@@ -83,29 +83,35 @@ void fft_conv_worker_thread_ts_stack::convolution_step(int s, int step) {
   int const pairs = num_channels / 2;
   if (step >= pairs) {
     IR_PARTITION_BLOCK& y = stages[step - pairs][s];
-    y.fft_spec->inverse(y.y_sum);
+    y.fft_spec->inverse_unscaled(y.y_spectrum, y.y_sum);
     return;
   }
+  int const bins = stages[0][s].block_size + 1;  // the whole spectrum
   if (step == 0)
-    for (int c = 0; c < outputs; ++c) dspkit::vec_zero(stages[c][s].y_sum, stages[c][s].buffer_size);
+    for (int c = 0; c < outputs; ++c) dspkit::vec_zero(stages[c][s].y_spectrum, 2 * bins);
   IR_PARTITION_BLOCK& pair = stages[2 * step][s];
-  dspkit::vec_zero(pair.x_spectra[0] + pair.block_size, pair.block_size + 4);
   for (int c = 2 * step; c < 2 * step + 2; ++c) {
     IR_PARTITION_BLOCK& b = stages[c][s];
-    if (b.held_bypass) continue;
-    b.triggered = 0;
     if ((c & 1) == 0) {
+      if (b.held_bypass) {
+        // A bypassed channel takes no input: its pair partner convolves silence for this block.
+        dspkit::vec_zero(b.x_spectra[0], 2 * bins);
+        continue;
+      }
       if (b.held_hint) {
         b.silent_blocks = 0;
-        b.fft_spec->forward(b.x_spectra[0]);
+        dspkit::vec_zero(b.x_held + b.block_size, b.block_size);
+        b.fft_spec->forward(b.x_held, b.x_spectra[0]);
       } else {
-        dspkit::vec_zero(b.x_spectra[0], b.buffer_size);
+        dspkit::vec_zero(b.x_spectra[0], 2 * bins);
         // Capped: beyond K every product is skipped already, and an unbounded count would overflow.
         if (b.silent_blocks < b.num_blocks) ++b.silent_blocks;
       }
+    } else if (b.held_bypass) {
+      continue;
     }
-    float* y = stages[c % outputs][s].y_sum;
-    int const bins = b.block_size + 1;  // bin N+1 is always zero
+    b.triggered = 0;
+    float* y = stages[c % outputs][s].y_spectrum;
     int const j = pair.silent_blocks;
     if (j < b.num_blocks)
       dspkit::complex_mul_accumulate(pair.x_spectra + j, b.h_spectra + j, b.num_blocks - j, y, bins);

@@ -36,6 +36,7 @@ class fft_conv_worker_thread_ts_stack : public partitioned_convolver<fft_conv_wo
  private:
   friend class partitioned_convolver<fft_conv_worker_thread_ts_stack>;
   bool has_x_spectra(int channel) const { return (channel & 1) == 0; }
+  bool has_accumulator(int channel) const { return channel < 4; }
   int convolution_steps(int) const { return num_channels / 2 + 4; }
   void convolution_step(int stage, int step);
   void hold_bits(int stage);

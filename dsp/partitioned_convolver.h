@@ -46,15 +46,17 @@ struct IR_PARTITION_BLOCK {
   uint8_t held_bypass;         // bypass bit taken at hand-over (true-stereo variant only)
   uint8_t held_hint;           // input-hint bit taken at hand-over (true-stereo variant only)
   int next_step;               // next step of the deferred convolution (channel 0)
-  float* x_block;              // collects the current N input samples
+  float* x_block;              // collects the current N input samples (second half stays zero)
+  float* x_held;               // the block handed over, kept until its transform has run
   float** x_spectra;           // ring: 0 newest input block spectrum, k the block k periods older
-  float** h_spectra;           // ring: spectrum of IR partition k
+  float** h_spectra;           // ring: spectrum of IR partition k, scaled by 1/(2N) for the unscaled inverse
   float** h_spectra_staged;    // ring: IR spectra being prepared by load_ir_data
-  float* y_sum;                // spectral accumulator, then the newest 2N-sample result
+  float* y_spectrum;           // spectral accumulator (only on the channels the convolver sums into)
+  float* y_sum;                // the newest 2N-sample result
   float* y_latest;             // latest finished result; first half is output this period
   float* y_previous;           // the result before; second half is output this period
-  dspkit::real_fft* fft_spec;       // plan used by the audio and worker threads (owned by channel 0)
-  dspkit::real_fft* load_fft_spec;  // plan used only while loading (owned by channel 0)
+  dspkit::real_fft* fft_spec;       // out-of-place plan used by the audio and worker threads (owned by channel 0)
+  dspkit::real_fft* load_fft_spec;  // in-place plan used only while loading (owned by channel 0)
 };
 
 // Stage schedule for an IR of `length` samples: stage count, last stage's partitions and padded length.
@@ -66,14 +68,17 @@ struct stage_schedule {
 };
 stage_schedule compute_stage_schedule(stage_rules const& rules, long long length, int base_block_size);
 
-// Period-end rotation of one channel's stage: the input ring shifts by one and takes the filled x_block
-// (when the channel has a ring), and the three result buffers move on (y_sum -> y_latest -> y_previous -> y_sum).
+// Period-end rotation of one channel's stage: the filled x_block is held for its transform, the input ring
+// shifts by one and its oldest slot becomes slot 0 for that transform (when the channel has a ring), and the
+// three result buffers move on (y_sum -> y_latest -> y_previous -> y_sum).
 inline void rotate_stage_buffers(IR_PARTITION_BLOCK& b) {
   if (b.x_spectra) {
     float* oldest = b.x_spectra[b.num_blocks - 1];
     for (int k = b.num_blocks - 1; k > 0; --k) b.x_spectra[k] = b.x_spectra[k - 1];
-    b.x_spectra[0] = b.x_block;
-    b.x_block = oldest;
+    b.x_spectra[0] = oldest;
+    float* filled = b.x_block;
+    b.x_block = b.x_held;
+    b.x_held = filled;
   }
   float* recycled = b.y_previous;
   b.y_previous = b.y_latest;

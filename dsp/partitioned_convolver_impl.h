@@ -223,7 +223,7 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
       b.num_blocks = blocks;
       int const order = static_cast<int>(std::floor(std::log10(2.0 * n) / 0.3010299956639812 + 0.5));
       b.fft_spec = new (std::nothrow) dspkit::real_fft;
-      if (!b.fft_spec || !b.fft_spec->create(order))
+      if (!b.fft_spec || !b.fft_spec->create(order, dspkit::fft_placement::out_of_place))
         throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1a");
       b.load_fft_spec = new (std::nothrow) dspkit::real_fft;
       if (!b.load_fft_spec || !b.load_fft_spec->create(order))
@@ -253,9 +253,12 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
         b.y_latest = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #6");
         b.y_previous = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #7");
         if (self().has_x_spectra(c)) {
+          b.x_held = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #4");
           b.x_spectra = new (std::nothrow) float*[blocks]();
           if (!b.x_spectra) throw std::runtime_error("Block allocation error in allocate_convolution_memory #8");
         }
+        if (self().has_accumulator(c))
+          b.y_spectrum = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #5");
         b.h_spectra = new (std::nothrow) float*[blocks]();
         b.h_spectra_staged = new (std::nothrow) float*[blocks]();
         if (!b.h_spectra || !b.h_spectra_staged)
@@ -310,8 +313,10 @@ void partitioned_convolver<Derived>::release_layout(IR_PARTITION_BLOCK**& layout
           dspkit::aligned_free(singles[i]);
         }
         if (self().has_x_spectra(c)) {
-          if (!b.x_spectra) note("Block free error in free_convolution_memory #6");
+          if (!b.x_spectra || !b.x_held) note("Block free error in free_convolution_memory #6");
         }
+        dspkit::aligned_free(b.x_held);
+        dspkit::aligned_free(b.y_spectrum);
         for (float** ring : {b.x_spectra, b.h_spectra, b.h_spectra_staged}) {
           if (!ring) continue;
           for (int k = 0; k < b.num_blocks; ++k) {
@@ -385,6 +390,8 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
         if (taken > 0) dspkit::vec_copy(ir[c] + offset, h, taken);
         dspkit::vec_zero(h + taken, 2 * n + 4 - taken);
         if (!b.load_fft_spec->forward(h)) throw std::runtime_error("Execution of FFT error in load_ir_data #1");
+        // The inverse transform on the audio road is left unscaled; its 1/(2N) is taken here, once per load.
+        dspkit::vec_scale(1.0f / static_cast<float>(2 * n), h, 2 * n + 2);
         offset += n;
       }
     }
@@ -489,6 +496,8 @@ void partitioned_convolver<Derived>::silence_x_y_buffers() {
       IR_PARTITION_BLOCK& b = stages[c][s];
       int const size = b.buffer_size;
       dspkit::vec_zero(b.x_block, size);
+      if (b.x_held) dspkit::vec_zero(b.x_held, size);
+      if (b.y_spectrum) dspkit::vec_zero(b.y_spectrum, size);
       if (b.x_spectra)
         for (int k = 0; k < b.num_blocks; ++k) dspkit::vec_zero(b.x_spectra[k], size);
       dspkit::vec_zero(b.y_sum, size);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <atomic>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -75,10 +76,11 @@ struct fft_plans {
 
 namespace {
 
-// The plans made so far per (order, measured), under planner_mutex: at most a few dozen, shared by every
+// The plans made so far per (order, measured, placement), under planner_mutex: at most a few dozen, shared by every
 // instance in the process. Never destroyed, so that transforms in static objects can outlive it safely.
-std::map<std::pair<int, bool>, std::shared_ptr<fft_plans>>& kept_plans() {
-  static auto* plans = new std::map<std::pair<int, bool>, std::shared_ptr<fft_plans>>;
+using plan_key = std::tuple<int, bool, fft_placement>;
+std::map<plan_key, std::shared_ptr<fft_plans>>& kept_plans() {
+  static auto* plans = new std::map<plan_key, std::shared_ptr<fft_plans>>;
   return *plans;
 }
 
@@ -88,15 +90,15 @@ void set_measured_fft_plans(bool measured) { measured_plans.store(measured); }
 
 real_fft::~real_fft() { destroy(); }
 
-bool real_fft::create(int order) {
+bool real_fft::create(int order, fft_placement placement) {
   destroy();
   if (order < 1 || order > 30) return false;
   int n = 1 << order;
   bool const measured = measured_plans.load();
   try {
     std::lock_guard<std::recursive_mutex> guard(planner_mutex);
-    std::shared_ptr<fft_plans>& kept = kept_plans()[{order, measured}];
-    if (!kept) kept = make_plans(n, measured);
+    std::shared_ptr<fft_plans>& kept = kept_plans()[{order, measured, placement}];
+    if (!kept) kept = make_plans(n, measured, placement);
     plans_ = kept;
   } catch (std::bad_alloc const&) {
     plans_.reset();
@@ -106,18 +108,21 @@ bool real_fft::create(int order) {
   inverse_plan_ = plans_->inverse;
   length_ = n;
   scale_ = 1.0f / static_cast<float>(n);
+  placement_ = placement;
   return true;
 }
 
-std::shared_ptr<fft_plans> real_fft::make_plans(int n, bool measured) {
-  // Plan on scratch memory, never on a live buffer: measuring overwrites it. The scratch is 32 bytes past a 64-byte
-  // boundary, so the plan asks no more than the 32-byte alignment every buffer it will run on has.
-  aligned_float_buffer block(aligned_floats(static_cast<std::size_t>(n) + 4 + 16));
+std::shared_ptr<fft_plans> real_fft::make_plans(int n, bool measured, fft_placement placement) {
+  // Plan on scratch memory, never on a live buffer: measuring overwrites it. Each scratch array is 32 bytes past a
+  // 64-byte boundary, so the plan asks no more than the 32-byte alignment every buffer it will run on has.
+  std::size_t const stride = static_cast<std::size_t>(n) + 4 + 16;
+  aligned_float_buffer block(aligned_floats(2 * stride));
   if (!block) return nullptr;
   float* scratch = block.get() + ((reinterpret_cast<std::uintptr_t>(block.get()) % 64 == 0) ? 8 : 0);
   std::string const path = measured ? wisdom_path() : std::string();
   read_wisdom(path);
-  auto* spectrum = reinterpret_cast<fftwf_complex*>(scratch);
+  float* const out = placement == fft_placement::out_of_place ? scratch + stride : scratch;
+  auto* spectrum = reinterpret_cast<fftwf_complex*>(out);
   // Buffered algorithms allocate a scratch array on every execution (the in-place inverse picks one); the
   // audio thread executes these plans, so they are ruled out. Measured plans are chosen once per size and
   // machine, then come from wisdom.
@@ -151,16 +156,28 @@ void real_fft::destroy() {
 }
 
 bool real_fft::forward(float* buffer) const {
-  if (!forward_plan_) return false;
+  if (!forward_plan_ || placement_ != fft_placement::in_place) return false;
   fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forward_plan_), buffer, reinterpret_cast<fftwf_complex*>(buffer));
   return true;
 }
 
 bool real_fft::inverse(float* buffer) const {
-  if (!inverse_plan_) return false;
+  if (!inverse_plan_ || placement_ != fft_placement::in_place) return false;
   fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inverse_plan_), reinterpret_cast<fftwf_complex*>(buffer), buffer);
   float const s = scale_;
   for (int i = 0; i < length_; ++i) buffer[i] *= s;
+  return true;
+}
+
+bool real_fft::forward(float* time, float* spectrum) const {
+  if (!forward_plan_ || placement_ != fft_placement::out_of_place || time == spectrum) return false;
+  fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forward_plan_), time, reinterpret_cast<fftwf_complex*>(spectrum));
+  return true;
+}
+
+bool real_fft::inverse_unscaled(float* spectrum, float* time) const {
+  if (!inverse_plan_ || placement_ != fft_placement::out_of_place || time == spectrum) return false;
+  fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inverse_plan_), reinterpret_cast<fftwf_complex*>(spectrum), time);
   return true;
 }
 
