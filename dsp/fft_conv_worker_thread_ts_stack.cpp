@@ -77,8 +77,8 @@ void fft_conv_worker_thread_ts_stack::hold_bits(int s) {
 }
 
 // One step per channel pair (its forward transform and the products of both channels), then one inverse
-// transform per output channel. The even channel of a pair is visited before the odd one, so the odd channel
-// uses the pair's transform and counter of the same pass.
+// transform per output channel. The even channel's input is transformed first, so the odd channel uses the
+// pair's transform and counter of the same pass.
 void fft_conv_worker_thread_ts_stack::convolution_step(int s, int step) {
   int const pairs = num_channels / 2;
   if (step >= pairs) {
@@ -90,32 +90,36 @@ void fft_conv_worker_thread_ts_stack::convolution_step(int s, int step) {
   if (step == 0)
     for (int c = 0; c < outputs; ++c) dspkit::vec_zero(stages[c][s].y_spectrum, 2 * bins);
   IR_PARTITION_BLOCK& pair = stages[2 * step][s];
-  for (int c = 2 * step; c < 2 * step + 2; ++c) {
-    IR_PARTITION_BLOCK& b = stages[c][s];
-    if ((c & 1) == 0) {
-      if (b.held_bypass) {
-        // A bypassed channel takes no input: its pair partner convolves silence for this block.
-        dspkit::vec_zero(b.x_spectra[0], 2 * bins);
-        continue;
-      }
-      if (b.held_hint) {
-        b.silent_blocks = 0;
-        dspkit::vec_zero(b.x_held + b.block_size, b.block_size);
-        b.fft_spec->forward(b.x_held, b.x_spectra[0]);
-      } else {
-        dspkit::vec_zero(b.x_spectra[0], 2 * bins);
-        // Capped: beyond K every product is skipped already, and an unbounded count would overflow.
-        if (b.silent_blocks < b.num_blocks) ++b.silent_blocks;
-      }
-    } else if (b.held_bypass) {
-      continue;
+  IR_PARTITION_BLOCK& partner = stages[2 * step + 1][s];
+  if (pair.held_bypass) {
+    // A bypassed channel takes no input: its partner convolves silence for this block.
+    dspkit::vec_zero(pair.x_spectra[0], 2 * bins);
+  } else {
+    pair.triggered = 0;
+    if (pair.held_hint) {
+      pair.silent_blocks = 0;
+      dspkit::vec_zero(pair.x_held + pair.block_size, pair.block_size);
+      pair.fft_spec->forward(pair.x_held, pair.x_spectra[0]);
+    } else {
+      dspkit::vec_zero(pair.x_spectra[0], 2 * bins);
+      // Capped: beyond K every product is skipped already, and an unbounded count would overflow.
+      if (pair.silent_blocks < pair.num_blocks) ++pair.silent_blocks;
     }
-    b.triggered = 0;
-    float* y = stages[c % outputs][s].y_spectrum;
-    int const j = pair.silent_blocks;
-    if (j < b.num_blocks)
-      dspkit::complex_mul_accumulate(pair.x_spectra + j, b.h_spectra + j, b.num_blocks - j, y, bins);
   }
+  if (!partner.held_bypass) partner.triggered = 0;
+  int const j = pair.silent_blocks;
+  if (j >= pair.num_blocks) return;
+  // Both channels of the pair take the same input spectra; each sums into its output channel.
+  int const terms = pair.num_blocks - j;
+  float* y_even = stages[(2 * step) % outputs][s].y_spectrum;
+  float* y_odd = stages[(2 * step + 1) % outputs][s].y_spectrum;
+  if (!pair.held_bypass && !partner.held_bypass)
+    dspkit::complex_mul_accumulate_pair(pair.x_spectra + j, pair.h_spectra + j, partner.h_spectra + j, terms, y_even,
+                                        y_odd, bins);
+  else if (!pair.held_bypass)
+    dspkit::complex_mul_accumulate(pair.x_spectra + j, pair.h_spectra + j, terms, y_even, bins);
+  else if (!partner.held_bypass)
+    dspkit::complex_mul_accumulate(pair.x_spectra + j, partner.h_spectra + j, terms, y_odd, bins);
 }
 
 void fft_conv_worker_thread_ts_stack::minimise_ir_data_memory() { load_silence(8192); }

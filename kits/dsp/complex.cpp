@@ -74,6 +74,47 @@ __attribute__((target("avx2,fma"))) void mul_accumulate_avx2(float const* const*
   for (int t = 0; t < terms; ++t) mul_add_avx2(a[t] + 2 * k, b[t] + 2 * k, acc + 2 * k, n - k);
 }
 
+__attribute__((target("avx2,fma"))) void mul_accumulate_pair_avx2(float const* const* a, float const* const* b0,
+                                                                  float const* const* b1, int terms,
+                                                                  float* __restrict acc0, float* __restrict acc1,
+                                                                  int n) {
+  constexpr int tile = 16;
+  int k = 0;
+  for (; k + tile <= n; k += tile) {
+    float* y = acc0 + 2 * k;
+    float* z = acc1 + 2 * k;
+    __m256 s0 = _mm256_loadu_ps(y), s1 = _mm256_loadu_ps(y + 8), s2 = _mm256_loadu_ps(y + 16),
+           s3 = _mm256_loadu_ps(y + 24);
+    __m256 r0 = _mm256_loadu_ps(z), r1 = _mm256_loadu_ps(z + 8), r2 = _mm256_loadu_ps(z + 16),
+           r3 = _mm256_loadu_ps(z + 24);
+    for (int t = 0; t < terms; ++t) {
+      float const* x = a[t] + 2 * k;
+      float const* h = b0[t] + 2 * k;
+      float const* g = b1[t] + 2 * k;
+      s0 = _mm256_add_ps(s0, product4(x, h));
+      s1 = _mm256_add_ps(s1, product4(x + 8, h + 8));
+      s2 = _mm256_add_ps(s2, product4(x + 16, h + 16));
+      s3 = _mm256_add_ps(s3, product4(x + 24, h + 24));
+      r0 = _mm256_add_ps(r0, product4(x, g));
+      r1 = _mm256_add_ps(r1, product4(x + 8, g + 8));
+      r2 = _mm256_add_ps(r2, product4(x + 16, g + 16));
+      r3 = _mm256_add_ps(r3, product4(x + 24, g + 24));
+    }
+    _mm256_storeu_ps(y, s0);
+    _mm256_storeu_ps(y + 8, s1);
+    _mm256_storeu_ps(y + 16, s2);
+    _mm256_storeu_ps(y + 24, s3);
+    _mm256_storeu_ps(z, r0);
+    _mm256_storeu_ps(z + 8, r1);
+    _mm256_storeu_ps(z + 16, r2);
+    _mm256_storeu_ps(z + 24, r3);
+  }
+  for (int t = 0; t < terms; ++t) {
+    mul_add_avx2(a[t] + 2 * k, b0[t] + 2 * k, acc0 + 2 * k, n - k);
+    mul_add_avx2(a[t] + 2 * k, b1[t] + 2 * k, acc1 + 2 * k, n - k);
+  }
+}
+
 bool has_avx2_fma() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -111,6 +152,22 @@ void complex_mul_accumulate(float const* const* a, float const* const* b, int te
     return;
   }
   for (int t = 0; t < terms; ++t) mul_add_generic(a[t], b[t], acc, n);
+}
+
+}  // namespace dspkit
+
+namespace dspkit {
+
+void complex_mul_accumulate_pair(float const* const* a, float const* const* b0, float const* const* b1, int terms,
+                                 float* acc0, float* acc1, int n) {
+  if (use_avx2()) {
+    mul_accumulate_pair_avx2(a, b0, b1, terms, acc0, acc1, n);
+    return;
+  }
+  for (int t = 0; t < terms; ++t) {
+    mul_add_generic(a[t], b0[t], acc0, n);
+    mul_add_generic(a[t], b1[t], acc1, n);
+  }
 }
 
 }  // namespace dspkit
