@@ -1,5 +1,7 @@
 #include "kits/dsp/fir.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 
 #include "kits/dsp/memory.h"
@@ -20,6 +22,36 @@ inline vec4 load4(float const* p) {
 }
 
 inline void store4(float* p, vec4 v) { std::memcpy(p, &v, sizeof v); }
+
+// The same on AVX2 with FMA: 64 outputs in eight registers, each product fused with its add (which rounds once
+// where the portable form rounds twice).
+constexpr int wide_lanes = 64;
+static_assert(fir_filter::block_frames % wide_lanes == 0);
+
+__attribute__((target("avx2,fma"))) void filter_block_avx2(float const* history, float const* h, int t, float* out,
+                                                           int frames) {
+  int const padded = (frames + wide_lanes - 1) / wide_lanes * wide_lanes;
+  for (int b = 0; b < padded; b += wide_lanes) {
+    float const* x = history + (t - 1) + b;
+    __m256 a[8];
+    for (int v = 0; v < 8; ++v) a[v] = _mm256_setzero_ps();
+    for (int k = 0; k < t; ++k) {
+      float const* xk = x - k;
+      __m256 const hk = _mm256_set1_ps(h[k]);
+#pragma GCC unroll 8
+      for (int v = 0; v < 8; ++v) a[v] = _mm256_fmadd_ps(hk, _mm256_loadu_ps(xk + 8 * v), a[v]);
+    }
+    for (int v = 0; v < 8; ++v) _mm256_storeu_ps(out + b + 8 * v, a[v]);
+  }
+}
+
+bool use_avx2() {
+  static bool const answer = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
+  return answer;
+}
 
 }  // namespace
 
@@ -70,6 +102,10 @@ void fir_filter::clear_delay_line() {
 // the result. Written with generic vectors so the sums stay in registers whatever the SIMD width.
 void fir_filter::filter_block(int frames) {
   int const t = num_taps_;
+  if (use_avx2()) {
+    filter_block_avx2(history_, taps_, t, block_out_, frames);
+    return;
+  }
   float const* __restrict h = taps_;
   int const padded = (frames + lanes - 1) / lanes * lanes;
   for (int b = 0; b < padded; b += lanes) {
