@@ -115,8 +115,8 @@ bool real_fft::create(int order, fft_placement placement) {
 std::shared_ptr<fft_plans> real_fft::make_plans(int n, bool measured, fft_placement placement) {
   // Plan on scratch memory, never on a live buffer: measuring overwrites it. Each scratch array is 32 bytes past a
   // 64-byte boundary, so the plan asks no more than the 32-byte alignment every buffer it will run on has.
-  std::size_t const stride = static_cast<std::size_t>(n) + 4 + 16;
-  aligned_float_buffer block(aligned_floats(2 * stride));
+  std::size_t const stride = (static_cast<std::size_t>(n) + 4 + 15) / 16 * 16;  // whole 64-byte lines
+  aligned_float_buffer block(aligned_floats(2 * stride + 16));
   if (!block) return nullptr;
   float* scratch = block.get() + ((reinterpret_cast<std::uintptr_t>(block.get()) % 64 == 0) ? 8 : 0);
   std::string const path = measured ? wisdom_path() : std::string();
