@@ -46,7 +46,7 @@ struct IR_PARTITION_BLOCK {
   uint8_t held_bypass;         // bypass bit taken at hand-over (true-stereo variant only)
   uint8_t held_hint;           // input-hint bit taken at hand-over (true-stereo variant only)
   int next_step;               // next step of the deferred convolution (channel 0)
-  float* x_block;              // collects the current N input samples (second half stays zero)
+  float* x_block;              // collects the current N input samples (second half cleared before its transform)
   float* x_held;               // the block handed over, kept until its transform has run
   float** x_spectra;           // ring: 0 newest input block spectrum, k the block k periods older
   float** h_spectra;           // ring: spectrum of IR partition k, scaled by 1/(2N) for the unscaled inverse
