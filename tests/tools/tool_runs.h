@@ -2,12 +2,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/support/wav_files.h"
 
 namespace tool_runs {
 
@@ -28,20 +29,6 @@ inline outcome run(std::string const& command) {
   return o;
 }
 
-// A float WAV file of the channels, all of one length.
-inline void write_wav(std::string const& path, std::vector<std::vector<float>> const& channels, int rate) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = static_cast<int>(channels.size());
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  for (std::size_t i = 0; i < channels[0].size(); ++i) {
-    std::vector<float> frame;
-    for (auto const& ch : channels) frame.push_back(ch[i]);
-    sf_writef_float(f, frame.data(), 1);
-  }
-  sf_close(f);
-}
+using testing_support::write_wav;
 
 }  // namespace tool_runs

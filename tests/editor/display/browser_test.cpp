@@ -1,5 +1,4 @@
 // The file browser's folder model over a fixture folder of 40 entries.
-#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -15,20 +14,9 @@
 #include "platform/typed_settings.h"
 #include "recording_link.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wav_files.h"
 
 namespace {
-
-void write_wav(std::string const& path, int rate, int channels, int frames, int subtype) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = SF_FORMAT_WAV | subtype;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-  std::vector<float> silence(static_cast<std::size_t>(frames * channels), 0.0f);
-  sf_writef_float(f, silence.data(), frames);
-  sf_close(f);
-}
 
 void write_tir(std::string const& path, int32_t rate, int32_t bits, int32_t channels, int32_t frames) {
   unsigned char header[2048] = {};
@@ -45,9 +33,9 @@ struct forty_entries {
     for (int i = 0; i < 35; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "/ir%02d.wav", i);
-      write_wav(folder.path() + name, 48000, 2, 4800, SF_FORMAT_PCM_24);
+      testing_support::write_silent_wav(folder.path() + name, 48000, 2, 4800, SF_FORMAT_PCM_24);
     }
-    write_wav(folder.path() + "/Mixed.WAV", 44100, 1, 22050, SF_FORMAT_PCM_16);
+    testing_support::write_silent_wav(folder.path() + "/Mixed.WAV", 44100, 1, 22050, SF_FORMAT_PCM_16);
     write_tir(folder.path() + "/Stack.tir", 48000, 24, 8, 262144);
     std::ofstream(folder.path() + "/broken.aif") << "not a sound file";
     std::ofstream(folder.path() + "/.hidden.wav") << "x";
@@ -92,7 +80,7 @@ TEST(Browser, ListsFoldersThenFilesWithTheirDetails) {
 
 TEST(Browser, FilterAndBadFoldersListOnlyWhatTheyShould) {
   forty_entries f;
-  write_wav(f.folder.path() + "/Hall 44k.wav", 44100, 1, 10, SF_FORMAT_PCM_16);
+  testing_support::write_silent_wav(f.folder.path() + "/Hall 44k.wav", 44100, 1, 10, SF_FORMAT_PCM_16);
   write_tir(f.folder.path() + "/Zero rate.tir", 0, 24, 8, 100);  // no length can be worked out
   mkdir((f.folder.path() + "/Hall.wav").c_str(), 0755);
   browser_listing const l = populate_filenames_vector_from_current_path(f.folder.path(), "hall*44");

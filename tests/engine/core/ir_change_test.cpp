@@ -1,7 +1,6 @@
 // The IR change end to end: IR files written here, a program pointing at them, recomputes signalled as the host
 // bridge does, and impulses through processReplacing checked against the edited IR worked out by hand.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +19,7 @@
 #include "engine/program/plugin_programs.h"
 #include "platform/win_threads.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/support/wav_files.h"
 
 namespace {
 
@@ -32,19 +32,7 @@ constexpr int rate = 44100;  // the level factor is 1 and the centre length cont
 constexpr int ir_frames = 2000;
 constexpr int second_impulse = 4000;  // the right input's impulse, after the left one's response has ended
 
-void write_wav(std::string const& path, channels const& ch) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = static_cast<int>(ch.size());
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  std::vector<float> frames;
-  for (std::size_t i = 0; i < ch[0].size(); ++i)
-    for (auto const& c : ch) frames.push_back(c[i]);
-  sf_writef_float(f, frames.data(), static_cast<sf_count_t>(ch[0].size()));
-  sf_close(f);
-}
+void write_wav(std::string const& path, channels const& ch) { testing_support::write_wav(path, ch, rate); }
 
 // A decaying noise IR per channel, distinct channels.
 channels test_ir(uint32_t seed, int count) {

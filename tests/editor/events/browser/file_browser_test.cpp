@@ -1,7 +1,6 @@
 // The file browser page at work through its own controls: a fixture folder of 40 entries listed, paged and
 // scrolled, the load radios' data blocks, the browser menu's commands with scripted message boxes and dialogs,
 // and the bounds (offset, empty, unreadable and vanished folders and files).
-#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +24,7 @@
 #include "editor/shell/controls/clickable_controls.h"
 #include "tests/editor/display/recording_link.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wav_files.h"
 
 namespace {
 
@@ -32,16 +32,9 @@ using namespace VSTGUI;
 using namespace halvane_events;
 using namespace halvane_layout;
 
+// Silent stereo 24-bit files at 48 kHz.
 void write_wav(std::string const& path, int frames) {
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  std::vector<float> silence(static_cast<size_t>(frames * 2), 0.0f);
-  sf_writef_float(f, silence.data(), frames);
-  sf_close(f);
+  testing_support::write_silent_wav(path, 48000, 2, frames, SF_FORMAT_PCM_24);
 }
 
 // Two folders, then 38 files: ir00.wav .. ir36.wav and a stacked file; and entries the browser leaves out.
