@@ -329,4 +329,12 @@ bool COptionMenu::isTypeOf(char const* name) const {
   return (name != nullptr && std::strcmp(name, "COptionMenu") == 0) || CParamDisplay::isTypeOf(name);
 }
 
+COptionMenu* find_menu_by_tag(COptionMenu* menu, long tag) {
+  if (!menu) return nullptr;
+  if (menu->getTag() == tag) return menu;
+  for (long i = 0; i < menu->getNbEntries(); ++i)
+    if (COptionMenu* found = find_menu_by_tag(menu->getSubMenu(i), tag)) return found;
+  return nullptr;
+}
+
 }  // namespace VSTGUI

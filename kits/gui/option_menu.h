@@ -61,4 +61,7 @@ class COptionMenu : public CParamDisplay {
   bool open_ = false;
 };
 
+// The menu with the tag among `menu` and its sub-menus at any depth, or null.
+COptionMenu* find_menu_by_tag(COptionMenu* menu, long tag);
+
 }  // namespace VSTGUI

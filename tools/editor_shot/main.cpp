@@ -253,18 +253,10 @@ bool session::same(std::string const& a, std::string const& b) {
 }
 
 // The menu with the tag among the editor's menus and their sub-menus, or null.
-COptionMenu* find_menu(COptionMenu* menu, long tag) {
-  if (!menu) return nullptr;
-  if (menu->getTag() == tag) return menu;
-  for (long i = 0; i < menu->getNbEntries(); ++i)
-    if (COptionMenu* found = find_menu(menu->getSubMenu(i), tag)) return found;
-  return nullptr;
-}
-
 COptionMenu* find_menu(RodaZavo_View* view, long tag) {
   COptionMenu* found = nullptr;
   view_tree::for_each_view(view, [&](CView* v) {
-    if (!found) found = find_menu(dynamic_cast<COptionMenu*>(v), tag);
+    if (!found) found = find_menu_by_tag(dynamic_cast<COptionMenu*>(v), tag);
   });
   return found;
 }

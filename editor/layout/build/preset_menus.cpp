@@ -19,14 +19,6 @@ std::string numbered_text(char const* pattern, int n) {
   return text;
 }
 
-COptionMenu* search(COptionMenu* menu, int tag) {
-  if (!menu) return nullptr;
-  if (menu->getTag() == tag) return menu;
-  for (long i = 0; i < menu->getNbEntries(); ++i)
-    if (COptionMenu* found = search(menu->getSubMenu(i), tag)) return found;
-  return nullptr;
-}
-
 }  // namespace
 
 void build_preset_menus(built_editor& out, build_context const& ctx) {
@@ -59,7 +51,7 @@ void build_preset_menus(built_editor& out, build_context const& ctx) {
 }
 
 COptionMenu* find_preset_menu(built_editor const& built, int tag) {
-  return search(dynamic_cast<COptionMenu*>(built.find(page::presets, "presets_menu")), tag);
+  return find_menu_by_tag(dynamic_cast<COptionMenu*>(built.find(page::presets, "presets_menu")), tag);
 }
 
 }  // namespace halvane_layout
