@@ -78,6 +78,7 @@ class notice_shower {
   void wait_until_idle() {
     std::unique_lock<std::mutex> hold(mutex_);
     idle_.wait(hold, [this] { return !running_; });
+    if (thread_.joinable()) thread_.join();  // it has ended; nothing is left behind, even for a forked child
   }
 
   static inline std::atomic<bool> alive{false};  // trivially destructible: valid even after the shower is gone
