@@ -65,11 +65,12 @@ int RodaZavo_Parameters::set_chunk_from_file_in_aax(char const* path) {
 
 // A loaded bank is played from its first program, whether or not the caller selects it afterwards: the engine
 // takes the bank over only with the flags a selection raises.
-void RodaZavo_Parameters::load_fxb_bank(char const* path) {
-  if (load_bank_from_fxb_file(bank_entry(), path) != fxb_read_status::ok) return;
+bool RodaZavo_Parameters::load_fxb_bank(char const* path) {
+  if (load_bank_from_fxb_file(bank_entry(), path) != fxb_read_status::ok) return false;
   (*bank_)[0].program_index = 0;
   post_full_recompute();
   post_to_plugin_snapshot();
+  return true;
 }
 
 // ---- Lost files ----

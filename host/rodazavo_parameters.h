@@ -87,6 +87,8 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   // Tempo watch: at most every 500 ms, a changed host tempo goes to data block 50.
   AAX_Result TimerWakeup() override;
   AAX_Result GetCustomData(AAX_CTypeID block, uint32_t size, void* data, uint32_t* reported) const override;
+  // Blocks 8 and 9 (load an FXB bank file) answer AAX_ERROR_INVALID_ARGUMENT when no bank was loaded, so that the
+  // editor can say so; every other block answers AAX_SUCCESS.
   AAX_Result SetCustomData(AAX_CTypeID block, uint32_t size, void const* data) override;
 
   // ---- Host state chunk ("All " and "elck": the whole bank) ----
@@ -153,7 +155,7 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   void set_word(int word, uint32_t size, void const* data, bool truncate_to_integer);
   void run_menu_command(int block, int item);
   void apply_menu(page_menu menu, int item);
-  void load_fxb_bank(char const* path);
+  bool load_fxb_bank(char const* path);  // true when the file's bank was loaded
   void sanitise_entering_bank();
   bank_entry_target bank_entry();
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
-// Writes `size` bytes to `path`, replacing an existing file; false when any step failed (nothing changed then).
+// Writes `size` bytes to `path`, replacing an existing file; false when any step failed (nothing changed then), with
+// errno telling the first failure (ENOSPC for a full disk, EACCES or EROFS for a folder that cannot be written).
 // A replaced file keeps its permission bits; a new one is readable by everyone and writable by its owner.
 bool write_file_replacing(std::string const& path, void const* data, std::size_t size);

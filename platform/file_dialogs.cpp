@@ -1,19 +1,17 @@
 #include "platform/file_dialogs.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
-extern char** environ;
+#include "platform/desktop_tools.h"
+#include "platform/message_box.h"
+#include "platform/message_title.h"
 
 namespace {
 
 char const ir_file_message[] = "Select Impulse Response File (Wav, Aiff, SDIR)";
+char const no_chooser_message[] =
+    "Files cannot be chosen here: no file chooser is installed. Please install zenity (or kdialog) and try again.";
 
 std::string text(char const* s) { return s ? s : ""; }
 
@@ -32,22 +30,6 @@ std::string run(file_dialog_request const& request) {
     context = current_context;
   }
   return provider(context, request);
-}
-
-std::string find_program(char const* name) {
-  std::string const path = text(std::getenv("PATH"));
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string const folder = path.substr(start, end - start);
-    if (!folder.empty()) {
-      std::string const candidate = folder + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    start = end + 1;
-  }
-  return "";
 }
 
 // Only an absolute folder is handed over: a relative one could be read as an option by the chooser.
@@ -86,53 +68,21 @@ std::vector<std::string> kdialog_arguments(std::string const& program, file_dial
   return args;
 }
 
-// Runs the program without a shell and returns what it printed when it exits with 0; "" otherwise.
-std::string answer_of(std::vector<std::string> const& args) {
-  int pipe_ends[2];
-  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return "";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int const spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-  std::string output;
-  if (spawned == 0) {
-    char buffer[4096];
-    for (;;) {
-      ssize_t const n = read(pipe_ends[0], buffer, sizeof(buffer));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      output.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  close(pipe_ends[0]);
-  if (spawned != 0) return "";
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
-  if (!output.empty() && output.back() == '\n') output.pop_back();
-  return output;
-}
-
 }  // namespace
 
 std::string run_desktop_file_chooser(file_dialog_request const& request) {
-  if (text(std::getenv("DISPLAY")).empty() && text(std::getenv("WAYLAND_DISPLAY")).empty()) return "";
-  std::string chosen;
-  if (std::string const zenity = find_program("zenity"); !zenity.empty())
-    chosen = answer_of(zenity_arguments(zenity, request));
-  else if (std::string const kdialog = find_program("kdialog"); !kdialog.empty())
-    chosen = answer_of(kdialog_arguments(kdialog, request));
-  else
+  if (!desktop_session_present()) return "";
+  tool_answer answer;
+  if (std::string const zenity = find_program("zenity"); !zenity.empty()) {
+    answer = run_tool(zenity_arguments(zenity, request));
+  } else if (std::string const kdialog = find_program("kdialog"); !kdialog.empty()) {
+    answer = run_tool(kdialog_arguments(kdialog, request));
+  } else {
+    // Without this the button the user pressed would do nothing at all.
+    MessageBoxA(nullptr, no_chooser_message, halvane_message_title, MB_OK);
     return "";
+  }
+  std::string chosen = answer.status == 0 ? answer.output : "";
   // A save panel limited to one type gives a name with that extension, as the system panel does.
   if (!chosen.empty() && request.kind == file_dialog_kind::save_file && request.extensions.size() == 1) {
     std::string const suffix = "." + request.extensions[0];

@@ -39,6 +39,7 @@ std::string get_ir_file_name_to_load(VSTGUI::CFrame* frame, char const* file_kin
 // Folder chooser with no start folder.
 std::string get_directory_name(void* window);
 
-// The default provider: "" without a desktop session (neither DISPLAY nor WAYLAND_DISPLAY) or without a chooser
-// on PATH; otherwise runs the chooser directly (no shell, arguments as a vector) and returns its answer.
+// The default provider: "" without a desktop session (neither DISPLAY nor WAYLAND_DISPLAY); "" and a message saying
+// what to install when there is no chooser on PATH; otherwise runs the chooser directly (no shell, arguments as a
+// vector) and returns its answer.
 std::string run_desktop_file_chooser(file_dialog_request const& request);

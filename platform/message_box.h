@@ -1,5 +1,11 @@
-// Modal message box. There is no alert service here: the box goes through a replaceable provider.
-// The default provider never blocks: it prints caption and text on stderr and answers the default button.
+// Modal message box, through a replaceable provider (tests script the answers).
+// The default provider prints caption and text on stderr and, where a desktop session is there, also shows the box
+// with the desktop's dialog tool (zenity, else kdialog):
+// - a notice (type 0) never holds up its caller, whichever thread it is (an error seen on a worker, or under a
+//   lock the audio thread takes): it is shown by a thread of its own, one box at a time, and answers "OK" at once;
+// - a question (type 1) is asked on the calling thread, which waits for the user's answer.
+// A real-time thread (an audio thread) never shows a box and never waits for a user. Without a desktop session, a
+// tool, or on such a thread, every box answers its default button.
 #pragma once
 
 constexpr int MB_OK = 0;
@@ -13,3 +19,6 @@ using message_box_provider = int (*)(void* context, char const* text, char const
 
 // Installs a provider (null restores the default); returns nothing, takes effect for the next box.
 void set_message_box_provider(message_box_provider provider, void* context);
+
+// Waits until every notice handed to the desktop has been closed by the user.
+void wait_for_desktop_notices();

@@ -9,13 +9,18 @@
 #include <tinyxml.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_paths.h"
+#include "platform/message_box.h"
+#include "platform/message_title.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -148,28 +153,49 @@ bool within_element_limit(std::string const& text) {
   return true;
 }
 
+// What reading a settings file found.
+enum class settings_read {
+  loaded,      // a parsed document
+  missing,     // no file (or an empty one): nothing there to keep
+  unopenable,  // something is there that cannot be opened or read: a user's file to leave alone
+  damaged,     // a file that is no settings document
+};
+
 // Reads the document's file ourselves: the library's own loader sizes its buffer by seeking, which is
-// meaningless for a folder or a device. Only a regular file of sane size is parsed; anything else is empty.
-bool load_settings(TiXmlDocument& document) {
+// meaningless for a folder or a device, and opening a FIFO for reading would wait for a writer. Only a regular
+// file of sane size is parsed; `why` tells the reason of any other result.
+settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr) {
   document.Clear();
-  int const fd = open(document.ValueStr().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  std::string const& path = document.ValueStr();
   struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return settings_read::missing;  // no such file: nothing to keep
+    if (why) *why = std::strerror(errno);
+    return settings_read::unopenable;
+  }
+  int const fd = open_regular_file(path, why);
+  if (fd < 0) return settings_read::unopenable;
   std::string text;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= settings_file_limit;
-  if (ok) {
+  bool readable = fstat(fd, &st) == 0;
+  bool const sane = readable && st.st_size <= settings_file_limit;
+  if (sane) {
     text.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     while (got < text.size()) {
       ssize_t const n = read(fd, text.data() + got, text.size() - got);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) readable = false;
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
     text.resize(got);  // a file that shrank meanwhile is parsed as far as it was read
   }
+  if (!readable && why) *why = std::strerror(errno);
   close(fd);
-  if (!ok) return false;
+  if (!readable) return settings_read::unopenable;
+  if (why) *why = "not a settings file";
+  if (!sane) return settings_read::damaged;
+  if (text.empty()) return settings_read::missing;
   // Line ends as the library's loader would hand them over: CR LF and lone CR become LF.
   std::string normalised;
   normalised.reserve(text.size());
@@ -181,11 +207,17 @@ bool load_settings(TiXmlDocument& document) {
       normalised += text[i];
     }
   }
-  if (!within_element_limit(normalised)) return false;
+  if (!within_element_limit(normalised)) return settings_read::damaged;
   document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  if (!document.Error()) return true;
+  if (!document.Error() && document.FirstChildElement()) return settings_read::loaded;
   document.Clear();  // what did parse before the error is no store either
-  return false;
+  return settings_read::damaged;
+}
+
+// The shipped defaults, read-only: what the program runs on while the user's file cannot be read.
+void load_shipped_defaults(TiXmlDocument& document) {
+  TiXmlDocument defaults(shipped_settings_file_path().c_str());
+  if (load_settings(defaults) == settings_read::loaded) document = defaults;
 }
 
 }  // namespace
@@ -200,7 +232,14 @@ std::string settings_file_path() { return settings_folder_path() + settings_file
 
 std::string shipped_settings_file_path() { return GetCurrentBundlePathName() + "Resources/" + settings_file_name; }
 
-CXmlIO::CXmlIO() : document_(new TiXmlDocument(settings_file_path().c_str())) { load_settings(*document_); }
+CXmlIO::CXmlIO() : document_(new TiXmlDocument(settings_file_path().c_str())) {
+  settings_read const found = load_settings(*document_);
+  if (found == settings_read::unopenable || found == settings_read::damaged) {
+    std::string const name = document_->ValueStr();
+    load_shipped_defaults(*document_);
+    document_->SetValue(name);  // still names the user's file, which SetValue never replaces while it is so
+  }
+}
 
 CXmlIO::~CXmlIO() { delete document_; }
 
@@ -210,8 +249,10 @@ bool CXmlIO::SetValue(char const* key, char const* name, char const* value) {
   if (!storable_name(element)) return false;
   settings_lock lock;
   if (!lock.held()) return false;
-  // Another instance may have saved since this object loaded the file: change its latest state.
-  load_settings(*document_);
+  // Another instance may have saved since this object loaded the file: change its latest state. A file that
+  // is there but cannot be read holds the user's values and is never written over.
+  settings_read const found = load_settings(*document_);
+  if (found == settings_read::unopenable || found == settings_read::damaged) return false;
 
   TiXmlElement* root = document_->FirstChildElement();
   if (!root) {
@@ -347,20 +388,54 @@ int CreateDirectory(std::string path) {
   return 0;
 }
 
-void CheckPrefs() {
-  CreateDirectory(settings_folder_path());
-  std::string const target = settings_file_path();
-  {
-    TiXmlDocument current(target.c_str());
-    if (load_settings(current) && current.FirstChildElement()) return;
-  }
-  settings_lock lock;
-  if (!lock.held()) return;
-  TiXmlDocument current(target.c_str());  // another instance may have installed it meanwhile
-  if (load_settings(current) && current.FirstChildElement()) return;
+namespace {
 
-  std::string const defaults = shipped_settings_file_path();
-  FILE* source = std::fopen(defaults.c_str(), "rb");
+// The unopenable settings file last said (path, device, inode, kind and change time): said once, not by every
+// new instance.
+std::mutex said_mutex;
+std::string said_unopenable;
+
+// True the first time it is asked about this very file.
+bool first_time_said(std::string const& target) {
+  struct stat st{};
+  lstat(target.c_str(), &st);
+  std::string const key = target + ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                          std::to_string(st.st_mode) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
+                          std::to_string(st.st_ctim.tv_nsec);
+  std::lock_guard<std::mutex> hold(said_mutex);
+  if (said_unopenable == key) return false;
+  said_unopenable = key;
+  return true;
+}
+
+void say(std::string const& text) { MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK); }
+
+// Renames the damaged file to a free name beside it that says what it is; the new name, or "" with the reason.
+std::string move_aside(std::string const& target, std::string* why) {
+  char stamp[32] = "";
+  std::time_t const now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string const base = settings_folder_path() + "Halvane.damaged-" + stamp;
+  for (int n = 1; n <= 100; ++n) {
+    std::string aside = base;  // appended piece by piece: GCC 12 warns falsely on one expression
+    if (n > 1) aside.append("-").append(std::to_string(n));
+    aside.append(".xml");
+    if (renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (errno == EINVAL || errno == ENOSYS) {  // a file system that cannot refuse to replace: look first
+      struct stat st;
+      if (lstat(aside.c_str(), &st) == 0) continue;
+      if (std::rename(target.c_str(), aside.c_str()) == 0) return aside;
+    }
+    break;
+  }
+  if (why) *why = std::strerror(errno);
+  return "";
+}
+
+void install_shipped_defaults(std::string const& target) {
+  std::FILE* source = fopen_regular_file(shipped_settings_file_path());
   if (!source) return;
   // Data only: the shipped file's permissions (often read-only) must not carry over to the user's settings.
   replace_file(target, [source](FILE* file) {
@@ -371,4 +446,41 @@ void CheckPrefs() {
     return std::ferror(source) == 0;
   });
   std::fclose(source);
+}
+
+}  // namespace
+
+void CheckPrefs() {
+  CreateDirectory(settings_folder_path());
+  std::string const target = settings_file_path();
+  {
+    TiXmlDocument current(target.c_str());
+    if (load_settings(current) == settings_read::loaded) return;
+  }
+  settings_lock lock;
+  if (!lock.held()) return;
+  TiXmlDocument current(target.c_str());  // another instance may have mended it meanwhile
+  std::string why;
+  switch (load_settings(current, &why)) {
+    case settings_read::loaded: return;
+    case settings_read::missing: install_shipped_defaults(target); return;
+    case settings_read::unopenable:
+      if (first_time_said(target))
+        say("The preferences file cannot be opened (" + why + "):\n" + target +
+            "\n\nHalvane runs on its default preferences and leaves the file as it is; changed preferences cannot be "
+            "saved until it can be opened.");
+      return;
+    case settings_read::damaged: {
+      std::string const aside = move_aside(target, &why);
+      if (aside.empty()) {
+        say("The preferences file is damaged and could not be moved aside (" + why + "):\n" + target +
+            "\n\nHalvane runs on its default preferences and leaves the file as it is.");
+        return;
+      }
+      install_shipped_defaults(target);
+      say("The preferences file was damaged. It has been moved aside to:\n" + aside +
+          "\n\nHalvane starts again from its default preferences.");
+      return;
+    }
+  }
 }

@@ -30,13 +30,13 @@ constexpr int registry_value_capacity = 1023;  // characters of a stored value
 // The XML side: one parsed copy of the settings file.
 class CXmlIO {
  public:
-  CXmlIO();  // loads the settings file; a missing or unparsable file is an empty store
+  CXmlIO();  // loads the settings file; a missing one is an empty store, one that cannot be read the shipped defaults
   virtual ~CXmlIO();
   CXmlIO(CXmlIO const&) = delete;
   CXmlIO& operator=(CXmlIO const&) = delete;
 
   // Stores the value and saves the file; false when the value is too long, the name cannot be an XML element
-  // name, or the file could not be saved.
+  // name, the file is there but cannot be read (it is never written over), or the file could not be saved.
   bool SetValue(char const* key, char const* name, char const* value);
   // The value's text ("" for an element without text); false when the store does not hold it.
   bool GetValue(char const* key, char const* name, std::string& value);
@@ -82,6 +82,10 @@ std::string GetCurrentBundlePathName();
 // Creates the folder and its missing parents (0777 before the umask); failures are ignored. Always 0.
 int CreateDirectory(std::string path);
 
-// Makes sure the settings folder exists and the settings file has a root element; otherwise installs the
-// bundle's Resources/Halvane.xml in its place (data only, owner read-write). Failures are not reported.
+// Makes sure the settings folder exists and holds a usable settings file, never destroying one that could not be
+// read: a missing (or empty) file is replaced by the bundle's Resources/Halvane.xml (data only, owner read-write);
+// a damaged one is first renamed to Halvane.damaged-<date>-<time>.xml beside it and the user is told where it went;
+// one that is there but cannot be opened (no permission, not a regular file) is left alone and the user is told
+// that the program runs on the defaults. While the file cannot be read, every read answers from the shipped
+// defaults and every write fails.
 void CheckPrefs();

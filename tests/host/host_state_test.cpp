@@ -46,8 +46,8 @@ bool matches(RodaZavo_Parameters& p, std::vector<unsigned char> const& chunk) {
   return equal == 1;
 }
 
-void set_path(RodaZavo_Parameters& p, int block, std::string const& path) {
-  p.SetCustomData(static_cast<AAX_CTypeID>(block), static_cast<uint32_t>(path.size() + 1), path.c_str());
+AAX_Result set_path(RodaZavo_Parameters& p, int block, std::string const& path) {
+  return p.SetCustomData(static_cast<AAX_CTypeID>(block), static_cast<uint32_t>(path.size() + 1), path.c_str());
 }
 
 std::string make_file(std::string const& path) {
@@ -179,14 +179,15 @@ TEST(HostState, FxbBanksThroughDataBlocks) {
   EXPECT_FALSE(matches(*p, before)) << "an IR was assigned";
   p.clear();
 
-  for (AAX_CTypeID block : {block_fxb_load_with_program_load, block_fxb_load}) {
-    set_path(*p, static_cast<int>(block), cut);
-    EXPECT_EQ(chunk_of(*p), before) << "a refused file changes nothing";
-    EXPECT_FALSE(matches(*p, before)) << "and leaves the IR-assigned state";
-  }
+  for (AAX_CTypeID block : {block_fxb_load_with_program_load, block_fxb_load})
+    for (std::string const& refused : {cut, folder.path() + "/none.fxb", folder.path()}) {
+      EXPECT_EQ(set_path(*p, static_cast<int>(block), refused), AAX_ERROR_INVALID_ARGUMENT) << "the editor is told";
+      EXPECT_EQ(chunk_of(*p), before) << "a refused file changes nothing";
+      EXPECT_FALSE(matches(*p, before)) << "and leaves the IR-assigned state";
+    }
   take_flags(*p);
 
-  set_path(*p, block_fxb_load, good);
+  EXPECT_EQ(set_path(*p, block_fxb_load, good), AAX_SUCCESS);
   auto const bank = published_bank(*p);
   EXPECT_EQ(program_name_text(bank->at(3)), "Three");
   EXPECT_EQ(bank->at(3).ir2_tail_length, 0.6f);

@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/file_paths.h"
 #include "tests/support/test_support.h"
@@ -114,14 +120,14 @@ TEST_F(SettingsStore, QueriesReportSizesAndNeverOverrunTheBuffer) {
   EXPECT_NE(text.find("<Anything>"), std::string::npos);
 }
 
-TEST_F(SettingsStore, UnparsableFileIsAnEmptyStore) {
+TEST_F(SettingsStore, DamagedFileIsNeverWrittenOver) {
   std::string const latency = "HKEY_CURRENT_USER:SOFTWARE:Quellwave:Halvane:Latency";
-  write_text(settings_file_path(), "<Registry><" + latency + ">512</" + latency + "><unclosed>");
+  std::string const damaged = "<Registry><" + latency + ">512</" + latency + "><unclosed>";
+  write_text(settings_file_path(), damaged);
   EXPECT_EQ(query(HKEY_CURRENT_USER, "Latency"), "<missing>");
-  ASSERT_EQ(set_value(HKEY_CURRENT_USER, "SRNorm", "1"), ERROR_SUCCESS);
-  EXPECT_EQ(query(HKEY_CURRENT_USER, "SRNorm"), "1");
-  EXPECT_EQ(query(HKEY_CURRENT_USER, "Latency"), "<missing>");
-  EXPECT_EQ(read_text(settings_file_path()).find("unclosed"), std::string::npos);
+  EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Latency"), "1024") << "the program runs on the shipped defaults";
+  EXPECT_EQ(set_value(HKEY_CURRENT_USER, "SRNorm", "1"), ERROR_WRITE_FAULT);
+  EXPECT_EQ(read_text(settings_file_path()), damaged);
 }
 
 TEST_F(SettingsStore, ValuesReadBackExactlyAsWritten) {
@@ -180,6 +186,116 @@ TEST_F(SettingsStore, CheckPrefsInstallsTheShippedDefaults) {
   write_text(settings_file_path(), "<Registry><unclosed>");
   CheckPrefs();
   EXPECT_EQ(read_text(settings_file_path()), shipped);
+}
+
+// Lets a reader that got stuck opening the FIFO go after a generous while, so a regression fails the test
+// instead of hanging it.
+class fifo_watchdog {
+ public:
+  explicit fifo_watchdog(std::string path)
+      : path_(std::move(path)), thread_([this] {
+          std::unique_lock<std::mutex> hold(mutex_);
+          if (done_cv_.wait_for(hold, std::chrono::seconds(30), [this] { return done_; })) return;
+          while (!done_) {
+            int const fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+              fired_ = true;
+              close(fd);
+            }
+            done_cv_.wait_for(hold, std::chrono::milliseconds(10));
+          }
+        }) {}
+  ~fifo_watchdog() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    thread_.join();
+  }
+  bool fired() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return fired_;
+  }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false, fired_ = false;
+  std::thread thread_;
+};
+
+// A settings file that cannot be read is never destroyed: one that cannot be opened stays where it is and the
+// program runs on the shipped defaults; a damaged one is moved aside under a name that says so, and the user is
+// told either way. Root opens files of any mode, so the unopenable cases are things root cannot open either.
+TEST_F(SettingsStore, CheckPrefsNeverDestroysAFileItCannotRead) {
+  std::string const file = settings_file_path();
+  std::string const user_scheme = "<?xml version=\"1.0\" ?>\n<Registry>\n<HKEY_CURRENT_USER:SOFTWARE:Quellwave:"
+                                  "Halvane:ColourScheme>4</HKEY_CURRENT_USER:SOFTWARE:Quellwave:Halvane:ColourScheme>";
+  enum outcome { kept, moved_aside, replaced };
+  struct row {
+    char const* what;
+    std::function<void()> make;
+    outcome expected;
+    char const* said;  // a part of the message, or "" for none
+  } const rows[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, kept, "cannot be opened (not a regular file)"},
+      {"a folder", [&] { std::filesystem::create_directory(file); }, kept, "cannot be opened (not a regular file)"},
+      {"a link to itself", [&] { std::filesystem::create_symlink(file, file); }, kept, "cannot be opened ("},
+      {"no read permission", [&] { write_text(file, user_scheme + "</Registry>\n"); chmod(file.c_str(), 0); }, kept,
+       "cannot be opened ("},
+      {"cut short", [&] { write_text(file, user_scheme); }, moved_aside, "moved aside to:\n"},
+      {"no root element", [&] { write_text(file, "<?xml version=\"1.0\" ?>\n"); }, moved_aside, "moved aside to:\n"},
+      {"an empty file", [&] { write_text(file, ""); }, replaced, ""},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (std::string(r.what) == "no read permission" && geteuid() == 0) continue;  // root reads it all the same
+    std::filesystem::remove_all(settings_folder_path());
+    CreateDirectory(settings_folder_path());
+    r.make();
+    struct stat before;
+    ASSERT_EQ(lstat(file.c_str(), &before), 0);
+    std::string const bytes = r.expected == moved_aside ? read_text(file) : "";
+    testing_support::scripted_message_boxes boxes;
+    {
+      fifo_watchdog watchdog(file);
+      CheckPrefs();
+      CheckPrefs();  // said once, not at every instance
+      EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Latency"), "1024") << "the program runs on the defaults";
+      EXPECT_EQ(set_value(HKEY_CURRENT_USER, "Latency", "512") == ERROR_SUCCESS, r.expected != kept);
+      EXPECT_FALSE(watchdog.fired()) << "blocked on the FIFO";
+    }
+    auto const said = boxes.boxes();
+    ASSERT_EQ(said.size(), std::string(r.said).empty() ? 0u : 1u);
+    std::vector<std::string> aside;
+    for (auto const& e : std::filesystem::directory_iterator(settings_folder_path()))
+      if (e.path().filename().string().rfind("Halvane.damaged-", 0) == 0) aside.push_back(e.path().string());
+    struct stat after;
+    ASSERT_EQ(lstat(file.c_str(), &after), 0);
+    if (r.expected == kept) {
+      EXPECT_EQ(after.st_ino, before.st_ino) << "left in place";
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_TRUE(aside.empty());
+    } else {
+      EXPECT_TRUE(S_ISREG(after.st_mode));
+      EXPECT_EQ(query(HKEY_CURRENT_USER, "Latency"), "512");
+      EXPECT_NE(read_text(file).find("HKEY_LOCAL_MACHINE:SOFTWARE:Quellwave:Halvane:Latency>1024<"), std::string::npos);
+    }
+    if (r.expected == moved_aside) {
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_EQ(read_text(aside[0]), bytes) << "the user's file, byte for byte";
+      EXPECT_NE(said[0].text.find(r.said + aside[0]), std::string::npos) << said[0].text;
+    } else if (!said.empty()) {
+      EXPECT_NE(said[0].text.find(r.said), std::string::npos) << said[0].text;
+      EXPECT_NE(said[0].text.find(file), std::string::npos) << said[0].text;
+    }
+    if (r.expected == replaced) {
+      EXPECT_TRUE(aside.empty());
+    }
+    chmod(file.c_str(), 0600);
+  }
 }
 
 TEST_F(SettingsStore, CheckPrefsCopiesDataNotPermissions) {

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
 
 #include "platform/message_box.h"
 
@@ -110,5 +115,58 @@ temp_preferences::temp_preferences() {
 }
 
 temp_preferences::~temp_preferences() = default;
+
+fake_dialog_tool::fake_dialog_tool(char const* name) {
+  std::string const dir = folder_.path();
+  std::string const script = dir + "/" + name;
+  std::ofstream(script) << "#!/bin/sh\n"
+                           "PATH=/usr/bin:/bin\n"
+                           "dir='" << dir << "'\n"
+                           "{ printf '%s\\0' \"$@\"; printf 'end-of-run\\0'; } >> \"$dir/runs\"\n"
+                           "while [ -e \"$dir/hold\" ]; do sleep 0.02; done\n"
+                           "[ -e \"$dir/output\" ] && cat \"$dir/output\"\n"
+                           "exit $(cat \"$dir/status\" 2>/dev/null || echo 0)\n";
+  chmod(script.c_str(), 0755);
+  environment_.set("PATH", dir);
+  environment_.set("DISPLAY", ":99");
+  environment_.unset("WAYLAND_DISPLAY");
+}
+
+fake_dialog_tool::~fake_dialog_tool() {
+  release();
+  wait_for_desktop_notices();  // no notice may outlive the tool or the environment it ran in
+}
+
+void fake_dialog_tool::answer(int exit_status, std::string const& printed) {
+  std::ofstream(folder_.path() + "/status") << exit_status << "\n";
+  std::ofstream(folder_.path() + "/output") << printed << (printed.empty() ? "" : "\n");
+}
+
+void fake_dialog_tool::hold() { std::ofstream(folder_.path() + "/hold") << "\n"; }
+
+void fake_dialog_tool::release() { std::filesystem::remove(folder_.path() + "/hold"); }
+
+std::vector<std::vector<std::string>> fake_dialog_tool::runs() const {
+  std::ifstream in(folder_.path() + "/runs", std::ios::binary);
+  std::vector<std::vector<std::string>> all;
+  std::vector<std::string> run;
+  for (std::string field; std::getline(in, field, '\0');) {
+    if (field == "end-of-run") {
+      all.push_back(run);
+      run.clear();
+    } else {
+      run.push_back(field);
+    }
+  }
+  return all;
+}
+
+bool fake_dialog_tool::wait_for_runs(std::size_t count) const {
+  for (int i = 0; i < 6000; ++i) {
+    if (runs().size() >= count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 }  // namespace testing_support

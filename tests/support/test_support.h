@@ -84,4 +84,27 @@ class temp_preferences {
   scoped_environment environment_;
 };
 
+// A stand-in desktop dialog tool (a shell script named zenity or kdialog) alone on PATH, with a display set: it
+// records the arguments of every run and answers with a scripted exit status and output. While held, a run waits
+// until released, as a box waits for the user. PATH and DISPLAY are restored on destruction.
+class fake_dialog_tool {
+ public:
+  explicit fake_dialog_tool(char const* name = "zenity");
+  ~fake_dialog_tool();
+  fake_dialog_tool(fake_dialog_tool const&) = delete;
+  fake_dialog_tool& operator=(fake_dialog_tool const&) = delete;
+
+  void answer(int exit_status, std::string const& printed = "");
+  void hold();
+  void release();
+  // The arguments of every run started so far (without the program), in order.
+  std::vector<std::vector<std::string>> runs() const;
+  // Waits (with a generous limit) until `count` runs have started; false when they never did.
+  bool wait_for_runs(std::size_t count) const;
+
+ private:
+  temp_folder folder_;
+  scoped_environment environment_;
+};
+
 }  // namespace testing_support

@@ -17,7 +17,8 @@ class editor_link {
   virtual void set_parameter(int index, float value) = 0;
   // Reads data block `block` into `data` (at most `size` bytes); the number of bytes written.
   virtual uint32_t get_block(int block, uint32_t size, void* data) = 0;
-  virtual void set_block(int block, uint32_t size, void const* data) = 0;
+  // Sends data block `block`; false when the parameters object refused it (an FXB bank file it could not load).
+  virtual bool set_block(int block, uint32_t size, void const* data) = 0;
 };
 
 // Slot halves in data-block order: IR1-A, IR1-B, IR2-A, IR2-B (blocks 14 to 17).

@@ -1,6 +1,7 @@
 #include "editor/display/presets/preset_banks.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,18 +23,12 @@ std::string read_recent(int n) { return extract_data_from_registry_preset_recent
 
 void write_recent(std::string const& value, int n) {
   if (!set_browser_preset_recent_in_registry(value, n))
-    throw std::runtime_error("Could not write the recent preset bank list");
+    throw std::runtime_error("Preferences file error: the setting \"PresetRecent" + std::to_string(n) +
+                             "\" could not be saved");
 }
 
 std::string existing_file_name(std::string const& path) {
   return !path.empty() && check_file_path(path.c_str()) ? get_filename_from_path(path) : "";
-}
-
-bool is_fxb_name(std::string const& path) {
-  if (path.size() < 4) return false;
-  std::string end = path.substr(path.size() - 4);
-  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return end == ".fxb";
 }
 
 void select_first_program(editor_link& link) {
@@ -42,6 +37,13 @@ void select_first_program(editor_link& link) {
 }
 
 }  // namespace
+
+bool is_fxb_file_name(std::string const& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return end == ".fxb";
+}
 
 void check_recent_list() {
   for (int i = preset_list_entries - 1; i >= 0; --i) {
@@ -104,7 +106,7 @@ std::array<std::string, preset_list_entries> recent_menu_texts() {
 std::string favourite_entry(int i) {
   try {
     std::string const path = extract_data_from_registry_string("UserFXB" + std::to_string(i));
-    return is_fxb_name(path) && check_file_path(path.c_str()) ? path : "";
+    return is_fxb_file_name(path) && check_file_path(path.c_str()) ? path : "";
   } catch (std::exception const&) {
     return "";
   }
@@ -121,29 +123,36 @@ std::array<std::string, preset_list_entries> favourite_menu_texts() {
 }
 
 bool set_favourite(int i, std::string const& path) {
-  if (i < 0 || i >= preset_list_entries || !is_fxb_name(path)) return false;
+  if (i < 0 || i >= preset_list_entries || !is_fxb_file_name(path)) return false;
   return set_data_in_registry_string("UserFXB" + std::to_string(i), path);
 }
 
 void browser_presets_load_fxb(editor_link& link, std::string const& path, bool has_window,
                               std::function<void()> const& refresh) {
+  auto const tell = [has_window](std::string const& text) {
+    if (has_window) MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
+  };
   if (!check_file_path(path.c_str())) {
-    if (has_window) MessageBoxA(nullptr, fxb_load_failure_text(path).c_str(), halvane_message_title, MB_OK);
+    tell(fxb_load_failure_text(path));
     select_first_program(link);
     return;
   }
   if (path.size() >= fxb_path_block_bytes) {
-    std::string const text = "The bank file path is too long (at most " + std::to_string(fxb_path_block_bytes - 1) +
-                             " characters):\n" + path;
-    if (has_window) MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
+    tell("The bank file path is too long (at most " + std::to_string(fxb_path_block_bytes - 1) +
+         " characters):\n" + path);
     return;
   }
   char block[fxb_path_block_bytes] = {};
   std::memcpy(block, path.data(), path.size());
-  link.set_block(8, sizeof block, block);
+  bool const loaded = link.set_block(8, sizeof block, block);
   if (refresh) refresh();
-  move_to_front_of_recent(path);
+  // Selected before the recent list is touched: a settings error there must not leave the new bank unselected.
   select_first_program(link);
+  if (!loaded) {
+    tell(fxb_load_failure_text(path) + "\n\n" + path + "\n\nThe file is not a bank of presets (FXB) that can be read.");
+    return;  // only a bank that loaded enters the recent list
+  }
+  move_to_front_of_recent(path);
 }
 
 std::string factory_bank_path(int item) {
@@ -168,7 +177,7 @@ std::string user_desktop_folder() {
   return check_dir_path(desktop.c_str()) ? desktop : home;
 }
 
-std::string fxb_save_path(std::string const& typed) { return is_fxb_name(typed) ? typed : typed + ".fxb"; }
+std::string fxb_save_path(std::string const& typed) { return is_fxb_file_name(typed) ? typed : typed + ".fxb"; }
 
 bool browser_presets_export_fxb(editor_link& link) {
   std::string const chosen =
@@ -180,7 +189,12 @@ bool browser_presets_export_fxb(editor_link& link) {
     return false;
   auto bank = std::make_unique<program_bank>();
   if (!read_bank(link, *bank)) return false;
-  return write_fxb_file(path, *bank);
+  if (write_fxb_file(path, *bank)) return true;
+  std::string const why = std::strerror(errno);
+  std::string const text = "The bank could not be saved (" + why + "):\n" + path +
+                           (check_file_path(path.c_str()) ? "\n\nThe file there was left as it was." : "");
+  MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
+  return false;
 }
 
 std::array<std::string, programs_per_bank> preset_line_texts(program_bank const& bank) {

@@ -31,6 +31,9 @@ std::array<std::string, preset_list_entries> recent_menu_texts();
 // Entry i's path when it names an existing file, else "".
 std::string recent_entry(int i);
 
+// True when the name ends in ".fxb" in any case.
+bool is_fxb_file_name(std::string const& path);
+
 // Favourite bank files ("UserFXB0".."9"): valid when the file exists and its name ends in ".fxb" in any case.
 std::string favourite_entry(int i);
 std::array<std::string, preset_list_entries> favourite_menu_texts();  // "%d: %s" or "%d: Empty"
@@ -38,8 +41,10 @@ std::array<std::string, preset_list_entries> favourite_menu_texts();  // "%d: %s
 bool set_favourite(int i, std::string const& path);
 
 // Loads an FXB bank file: a missing file gives the load failure message; a path that does not fit data block 8
-// is refused with a message; otherwise block 8, then `refresh`, then the recent list. Program 0 becomes current in
-// every case. `has_window`: messages are shown only while the editor has a window.
+// is refused with a message; otherwise block 8, then `refresh`, then program 0 becomes current and, when the
+// parameters object took the bank, the path moves to the front of the recent list (a settings error there is
+// thrown to the caller); a file it refused is said and stays out of the list. `has_window`: messages are shown
+// only while the editor has a window.
 void browser_presets_load_fxb(editor_link& link, std::string const& path, bool has_window,
                               std::function<void()> const& refresh);
 // The factory bank of menu item `item` (0..3) in the system Library folder.
@@ -51,7 +56,7 @@ std::string user_desktop_folder();
 // The path a typed save name is written to: ".fxb" appended unless it already ends so in any case.
 std::string fxb_save_path(std::string const& typed);
 // Saves the bank as an FXB file chosen in the save dialog; true when saved or cancelled, false when the user
-// refused to overwrite or the write failed.
+// refused to overwrite or the write failed (said in a message; a file already there is left as it was).
 bool browser_presets_export_fxb(editor_link& link);
 
 // The 48 program lines: "%d: %s" with the number and the name.

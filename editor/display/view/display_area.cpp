@@ -23,8 +23,8 @@ class view_link : public editor_link {
   uint32_t get_block(int block, uint32_t size, void* data) override {
     return view_.get_block(static_cast<AAX_CTypeID>(block), size, data);
   }
-  void set_block(int block, uint32_t size, void const* data) override {
-    view_.set_block(static_cast<AAX_CTypeID>(block), size, data);
+  bool set_block(int block, uint32_t size, void const* data) override {
+    return view_.set_block(static_cast<AAX_CTypeID>(block), size, data);
   }
 
  private:

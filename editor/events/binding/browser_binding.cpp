@@ -98,6 +98,6 @@ void view_browser::update_all_elements() { view_.update_all_elements(); }
 float view_browser::get_parameter(int index) { return view_.get_parameter(index); }
 void view_browser::set_parameter(int index, float value) { view_.set_parameter(index, value); }
 uint32_t view_browser::get_block(int block, uint32_t size, void* data) { return view_.get_block(block, size, data); }
-void view_browser::set_block(int block, uint32_t size, void const* data) { view_.set_block(block, size, data); }
+bool view_browser::set_block(int block, uint32_t size, void const* data) { return view_.set_block(block, size, data); }
 
 }  // namespace halvane_events

@@ -37,7 +37,7 @@ class view_browser final : public browser_host, public editor_link {
   float get_parameter(int index) override;
   void set_parameter(int index, float value) override;
   uint32_t get_block(int block, uint32_t size, void* data) override;
-  void set_block(int block, uint32_t size, void const* data) override;
+  bool set_block(int block, uint32_t size, void const* data) override;
 
  private:
   void eq_preview_changed(int slot, VSTGUI::CControl* knob);

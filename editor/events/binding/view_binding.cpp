@@ -50,7 +50,7 @@ class view_file_link final : public editor_link {
   float get_parameter(int index) override { return view_.get_parameter(index); }
   void set_parameter(int index, float value) override { view_.set_parameter(index, value); }
   uint32_t get_block(int block, uint32_t size, void* data) override { return view_.get_block(block, size, data); }
-  void set_block(int block, uint32_t size, void const* data) override { view_.set_block(block, size, data); }
+  bool set_block(int block, uint32_t size, void const* data) override { return view_.set_block(block, size, data); }
 
  private:
   RodaZavo_View& view_;
@@ -108,7 +108,7 @@ class view_binding final : public editor_binding,
     if (AAX_IEffectParameters* p = view_.getParameters()) p->SetParameterNormalizedValue(id, value);
   }
   uint32_t get_block(int block, uint32_t size, void* data) override { return view_.get_block(block, size, data); }
-  void set_block(int block, uint32_t size, void const* data) override { view_.set_block(block, size, data); }
+  bool set_block(int block, uint32_t size, void const* data) override { return view_.set_block(block, size, data); }
 
   // ---- editor_services ----
   layout_values const& refreshed_values() override {

@@ -36,7 +36,7 @@ class parameter_port {
   virtual void send(char const* id, double value) = 0;
   // GetCustomData: the size written (0 when the block was refused).
   virtual uint32_t get_block(int block, uint32_t size, void* data) = 0;
-  virtual void set_block(int block, uint32_t size, void const* data) = 0;
+  virtual bool set_block(int block, uint32_t size, void const* data) = 0;  // false: refused
 };
 
 // IR file operations of the editor, one per button kind.

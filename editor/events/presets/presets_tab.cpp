@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include "editor/display/files/editor_link.h"
 #include "editor/display/presets/preset_banks.h"
@@ -28,6 +29,12 @@ namespace {
 constexpr uint32_t name_block_bytes = 1000;  // data block 2 always travels in this buffer
 constexpr char const* wet_question = "Over-ride the dry/wet setting to 100% wet?";
 constexpr char const* fxb_open_message = "Select FXB Presets File (.fxb extension)";
+constexpr char const* seen_during_menu = ": Seen during presets menu command";
+
+// A setting the command could not store ends it with the settings store's kind of error.
+void stored(bool ok, std::string const& name) {
+  if (!ok) throw std::runtime_error("Preferences file error: the setting \"" + name + "\" could not be saved");
+}
 
 // The bank files and exports speak to the parameters object through the editor link.
 class port_link final : public editor_link {
@@ -38,7 +45,7 @@ class port_link final : public editor_link {
     if (char const* id = parameter_id(index)) port_.send(id, value);
   }
   uint32_t get_block(int block, uint32_t size, void* data) override { return port_.get_block(block, size, data); }
-  void set_block(int block, uint32_t size, void const* data) override { port_.set_block(block, size, data); }
+  bool set_block(int block, uint32_t size, void const* data) override { return port_.set_block(block, size, data); }
 
  private:
   parameter_port& port_;
@@ -192,8 +199,9 @@ void presets_tab::menu(CControl* control) {
         break;
       default: break;
     }
-  } catch (std::exception const&) {
-    // A settings error ends the command silently.
+  } catch (std::exception const& e) {
+    // A settings error ends the command; what was done by then (a bank loaded and selected) stays done.
+    services_.message((std::string(e.what()) + seen_during_menu).c_str(), MB_OK);
   }
 }
 
@@ -306,12 +314,15 @@ void presets_tab::favourite_command(int item) {
 void presets_tab::set_favourite_command(int item) {
   if (item < 0 || item >= preset_recent_entries) return;
   std::string const path = create_cocoa_file_open_dialog("", "", fxb_open_message);
-  if (!path.empty() && set_favourite(item, path)) populate_coptionmenu_preset_banks_user_defined();
+  if (path.empty() || !is_fxb_file_name(path)) return;
+  stored(set_favourite(item, path), "UserFXB" + std::to_string(item));
+  populate_coptionmenu_preset_banks_user_defined();
 }
 
 void presets_tab::clear_favourite_command(int item) {
   if (item < 0 || item >= preset_recent_entries || !ask("Clear entry?")) return;
-  if (set_data_in_registry_string("UserFXB" + std::to_string(item), "")) populate_coptionmenu_preset_banks_user_defined();
+  stored(set_data_in_registry_string("UserFXB" + std::to_string(item), ""), "UserFXB" + std::to_string(item));
+  populate_coptionmenu_preset_banks_user_defined();
 }
 
 }  // namespace halvane_events

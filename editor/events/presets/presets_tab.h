@@ -7,7 +7,8 @@
 // command never sends a half-made bank. Bank files are written whole through a temporary file. Questions and
 // notices go through the message-box provider, dialogs through the file-dialog provider.
 //
-// GUI thread only. Settings errors of the menu commands end the command without a message.
+// GUI thread only. A settings error ends a menu command with a message naming it; what the command had done by then
+// (a bank loaded and its first program selected) stays done.
 #pragma once
 
 #include <functional>

@@ -107,8 +107,9 @@ uint32_t RodaZavo_View::get_block(AAX_CTypeID block, uint32_t size, void* data) 
   return reported <= size ? reported : 0;
 }
 
-void RodaZavo_View::set_block(AAX_CTypeID block, uint32_t size, void const* data) {
-  if (AAX_IEffectParameters* const parameters = getParameters()) parameters->SetCustomData(block, size, data);
+bool RodaZavo_View::set_block(AAX_CTypeID block, uint32_t size, void const* data) {
+  AAX_IEffectParameters* const parameters = getParameters();
+  return parameters && parameters->SetCustomData(block, size, data) == AAX_SUCCESS;
 }
 
 void RodaZavo_View::update_plugin_snapshot() {

@@ -69,7 +69,7 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
   void build_bare_essential_plugin_snapshot(); // start-up state, with default_bank
   // Data blocks through the parameters object; get answers the reported size (0 when nothing was written).
   uint32_t get_block(AAX_CTypeID block, uint32_t size, void* data) const;
-  void set_block(AAX_CTypeID block, uint32_t size, void const* data);
+  bool set_block(AAX_CTypeID block, uint32_t size, void const* data);  // false: refused, or no parameters object
 
   // ---- Parameter bridge (editor index 0..365) ----
   float get_parameter(int index) const;

@@ -32,7 +32,8 @@ void RodaZavo_View::valueChanged(CControl* control) {
 }
 
 void RodaZavo_View::valueChanged_tag_element(CControl* control) {
-  if (!control) return;
+  // A view without a parameters object (one being taken down) acts on no element, settings switches included.
+  if (!control || !getParameters()) return;
   if (binding) binding->element(control);
   if (valueChanged_settings(control)) return;
   if (control->getTag() == ir1_eq_preview_tag) ir1_eq_preview_position = control->getValue();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "editor/display/presets/preset_banks.h"
@@ -174,6 +176,81 @@ TEST(PresetBanks, MissingFactoryBankReportsAndSelectsTheFirstProgram) {
   EXPECT_EQ(link.index, 0);
   EXPECT_TRUE(link.sent(8).empty());
   EXPECT_EQ(recent(0), "");
+}
+
+// Only a bank the parameters object took enters the recent list; any other file is said, and program 0 is
+// selected either way.
+TEST(PresetBanks, OnlyLoadedBanksEnterTheRecentList) {
+  testing_support::temp_preferences preferences;
+  CheckPrefs();
+  testing_support::temp_folder folder;
+  auto const bank = std::make_unique<program_bank>();
+  set_program_name((*bank)[47], "From file");
+  auto file = [&](char const* name, std::size_t size) {
+    std::string const path = folder.path() + "/" + name;
+    ASSERT_TRUE(write_fxb_file(path, *bank));
+    std::filesystem::resize_file(path, size);
+  };
+  struct row {
+    char const* name;
+    std::function<void()> make;
+    bool loaded;
+  } const rows[] = {
+      {"bank.fxb", [&] { file("bank.fxb", fxb_file_bytes); }, true},
+      {"padded.fxb", [&] { file("padded.fxb", fxb_padded_file_bytes); }, true},
+      {"cut.fxb", [&] { file("cut.fxb", fxb_file_bytes - 1); }, false},
+      {"notes.fxb", [&] { std::ofstream(folder.path() + "/notes.fxb") << "not a bank"; }, false},
+      {"empty.fxb", [&] { std::ofstream(folder.path() + "/empty.fxb"); }, false},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    clear_recent_list();
+    r.make();
+    std::string const path = folder.path() + "/" + r.name;
+    recording_link link;
+    link.index = 5;
+    testing_support::scripted_message_boxes boxes;
+    int refreshes = 0;
+    browser_presets_load_fxb(link, path, true, [&] { ++refreshes; });
+    EXPECT_EQ(link.sent(8).size(), 1u);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(link.index, 0);
+    EXPECT_EQ(program_name_text((*link.bank)[47]), r.loaded ? "From file" : "Default");
+    EXPECT_EQ(recent(0), r.loaded ? path : "");
+    if (r.loaded) {
+      EXPECT_TRUE(boxes.boxes().empty());
+    } else {
+      ASSERT_EQ(boxes.boxes().size(), 1u);
+      EXPECT_EQ(boxes.boxes()[0].text.rfind("Preset bank file could not be loaded.\n\n" + path + "\n", 0), 0u)
+          << boxes.boxes()[0].text;
+    }
+  }
+}
+
+// A save that fails says why and leaves what was at the path as it was.
+TEST(PresetBanks, FailedSaveIsSaid) {
+  testing_support::temp_folder folder;
+  std::ofstream(folder.path() + "/plain") << "x";
+  std::filesystem::create_directory(folder.path() + "/taken.fxb");
+  struct row {
+    std::string path;
+    char const* why;
+  } const rows[] = {
+      {folder.path() + "/gone/Bank.fxb", "No such file or directory"},
+      {folder.path() + "/plain/Bank.fxb", "Not a directory"},
+      {folder.path() + "/taken.fxb", "Is a directory"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.path);
+    recording_link link;
+    dialog_script dialog(r.path);
+    testing_support::scripted_message_boxes boxes;
+    EXPECT_FALSE(browser_presets_export_fxb(link));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, std::string("The bank could not be saved (") + r.why + "):\n" + r.path);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/taken.fxb"));
+  EXPECT_EQ(read_all(folder.path() + "/plain").size(), 1u);
 }
 
 TEST(PresetBanks, ClearingAsksThenSendsDefaultPrograms) {

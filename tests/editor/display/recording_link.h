@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/display/files/editor_link.h"
+#include "host/state/fxb_file.h"
 
 struct recording_link : editor_link {
   struct block_sent {
@@ -69,12 +70,19 @@ struct recording_link : editor_link {
     }
     return 0;
   }
-  void set_block(int block, uint32_t size, void const* data) override {
+  bool set_block(int block, uint32_t size, void const* data) override {
     blocks.push_back({block, std::string(static_cast<char const*>(data), size)});
     if (block == 1 && size == 4) std::memcpy(&index, data, 4);
     if (block == 2) set_program_name(current(), std::string(static_cast<char const*>(data), strnlen(static_cast<char const*>(data), size)));
     if (block == 3 && size == sizeof(program_bank)) std::memcpy(bank->data(), data, size);
     if (block >= 14 && block <= 17)
       set_path(block - 14, std::string(static_cast<char const*>(data), strnlen(static_cast<char const*>(data), size)));
+    // Block 8 loads an FXB bank file as the parameters object does, and is refused when that fails.
+    if (block == 8) {
+      std::string const path(static_cast<char const*>(data), strnlen(static_cast<char const*>(data), size));
+      if (read_fxb_bank(path.c_str(), *bank) != fxb_read_status::ok) return false;
+      index = 0;
+    }
+    return true;
   }
 };

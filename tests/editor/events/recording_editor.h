@@ -51,7 +51,7 @@ class recording : public parameter_port, public editor_services, public program_
     }
     return 0;
   }
-  void set_block(int block, uint32_t size, void const* data) override {
+  bool set_block(int block, uint32_t size, void const* data) override {
     std::string line = "set " + std::to_string(block) + " size " + std::to_string(size);
     if (block >= block::ir1a_path && block <= block::ir2b_path) {
       std::string const text(static_cast<char const*>(data), strnlen(static_cast<char const*>(data), size));
@@ -77,6 +77,7 @@ class recording : public parameter_port, public editor_services, public program_
         std::memcpy(reinterpret_cast<unsigned char*>(&program) + 4 * word, &v, 4);
     }
     log.push_back(line);
+    return true;
   }
 
   float sim_ts_high_pass_hz(int) const override { return hz; }

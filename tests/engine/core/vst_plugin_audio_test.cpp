@@ -410,6 +410,26 @@ TEST_F(EngineAudio, StepFailuresAreShownOffTheAudioThread) {
   EXPECT_EQ(engine.audio_error_pending.load(), 0);
 }
 
+// On a desktop the same failure is shown with the dialog tool; while the user has it open the audio goes on.
+TEST(EngineAudioDesktop, FailureShownWhileTheAudioRunsOn) {
+  temp_preferences preferences;
+  VST_Plugin engine(44100);
+  engine_test::edit_program(engine, [](VST_Plugin_Program& p) { engine_test::plain_program(p); });
+  engine.ir1_length_ms.store(100);
+  testing_support::fake_dialog_tool tool;
+  tool.hold();  // the box stays open until released
+  float** const line = engine.dry_delay_line;
+  engine.dry_delay_line = nullptr;
+  auto const x = impulse(2000);
+  engine_test::run(engine, x, x, 2000);
+  engine.dry_delay_line = line;
+  ASSERT_TRUE(tool.wait_for_runs(1));
+  EXPECT_EQ(tool.runs()[0].at(2), "--text=Dry delay line null pointer error.: \nSeen during process_replacing");
+  for (int block = 0; block < 20; ++block) engine_test::run(engine, x, x, 256);  // every call returns
+  EXPECT_EQ(tool.runs().size(), 1u);
+  tool.release();
+}
+
 }  // namespace
 
 namespace {

@@ -59,7 +59,7 @@ class bank_host : public recording {
     }
     return recording::get_block(block, size, data);
   }
-  void set_block(int block, uint32_t size, void const* data) override {
+  bool set_block(int block, uint32_t size, void const* data) override {
     char const* bytes = static_cast<char const*>(data);
     if (block == 1 && size == 4) {
       int32_t index;
@@ -76,10 +76,12 @@ class bank_host : public recording {
     } else if (block == 8) {
       std::string const path(bytes, strnlen(bytes, size));
       log.push_back("set 8 size " + std::to_string(size) + " \"" + path + "\"");
-      if (read_fxb_bank(path.c_str(), *bank) == fxb_read_status::ok) (*bank)[0].program_index = 0;
+      if (read_fxb_bank(path.c_str(), *bank) != fxb_read_status::ok) return false;
+      (*bank)[0].program_index = 0;
     } else {
-      recording::set_block(block, size, data);
+      return recording::set_block(block, size, data);
     }
+    return true;
   }
   VST_Plugin_Program& current() { return (*bank)[static_cast<std::size_t>((*bank)[0].program_index)]; }
   // The engine state block as the bridge would publish it from this bank.
@@ -376,6 +378,44 @@ TEST_F(presets_road, bank_saved_as_fxb_loads_back_through_the_menu) {
   choose(tag::bank_menu, 1);
   EXPECT_EQ(boxes.boxes().back().text, "Overwrite file?");
   EXPECT_EQ(read_all(folder.path() + "/Kept.fxb").size(), 3u);
+}
+
+// A settings store that cannot be written (its file replaced by a folder the program cannot open) ends a menu
+// command with a message; a bank loaded by then stays loaded, with its first program selected.
+TEST_F(presets_road, settings_errors_of_menu_commands_are_said) {
+  testing_support::temp_folder folder;
+  std::string const bank_file = folder.path() + "/Hall.fxb";
+  set_program_name((*host.bank)[47], "From file");
+  ASSERT_TRUE(write_fxb_file(bank_file, *host.bank));
+  set_program_name((*host.bank)[47], "Before");
+  select(9);
+  build();
+  std::filesystem::remove(settings_file_path());
+  std::filesystem::create_directory(settings_file_path());
+
+  std::string const seen = ": Seen during presets menu command";
+  struct row {
+    char const* what;
+    int tag;
+    long item;
+    std::string answer;  // the dialog's
+    lines road;
+  } const rows[] = {
+      {"load a bank", tag::bank_menu, 0, bank_file,
+       {"set 8 size 1000 \"" + bank_file + "\"", "update all", "set 1 0",
+        "message 0 Preferences file error: the setting \"PresetRecent0\" could not be saved" + seen}},
+      {"set a favourite", tag::favourite_bank_menu + 1, 2, bank_file,
+       {"message 0 Preferences file error: the setting \"UserFXB2\" could not be saved" + seen}},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    dialogs.answers = {r.answer};
+    host.log.clear();
+    choose(r.tag, r.item);
+    EXPECT_EQ(road(), r.road);
+  }
+  EXPECT_EQ(name_of(47), "From file");
+  EXPECT_EQ(current(), 0);
 }
 
 TEST_F(presets_road, bank_exports_as_tfx_files) {

@@ -362,6 +362,26 @@ TEST_F(settings_page_test, home_folder_changes_refresh_the_editor) {
   }
 }
 
+// A view without a parameters object (one the host is taking down) acts on no element: no switch stores or says
+// anything.
+TEST_F(settings_page_test, switches_act_only_with_a_parameters_object) {
+  auto view = std::unique_ptr<RodaZavo_View, void (*)(RodaZavo_View*)>(
+      new RodaZavo_View(&window, nullptr, nullptr, nullptr), [](RodaZavo_View* v) { v->forget(); });
+  messages.clear();
+  set_data_in_registry_int("ColourScheme", 4);
+  for (sp::menu_row const& row : sp::menus) {
+    CControl stray(CRect(0, 0, 1, 1), view.get(), row.tag);
+    stray.setMax(10.0f);
+    stray.setValue(1.0f);
+    view->valueChanged(&stray);
+  }
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(extract_data_from_registry_int("ColourScheme"), 4);
+  EXPECT_EQ(extract_data_from_registry_int("DialsMode"), 0);
+  EXPECT_EQ(extract_data_from_registry_int("SRNorm"), 0);
+  EXPECT_EQ(extract_data_from_registry_int("HomePref"), 0);
+}
+
 TEST_F(settings_page_test, unreadable_settings_are_said_and_the_page_is_still_built) {
   std::ofstream(settings_file_path()) << "<Registry/>\n";  // nothing stored, no shipped defaults
   auto view = std::unique_ptr<RodaZavo_View, void (*)(RodaZavo_View*)>(
