@@ -84,6 +84,8 @@ class VST_Plugin {
   // While a program change is pending with "ProgramChangeBlocksAudio" on, the audio thread waits at most this long
   // for it per pending episode, then carries on with the reverb muted.
   static constexpr int program_change_wait_limit_ms = 1000;
+  // How long the audio thread has waited in the current pending episode (audio thread's record).
+  int program_change_waited_ms() const { return program_change_waited_ms_; }
 
   explicit VST_Plugin(int sample_rate);
   ~VST_Plugin();
