@@ -84,6 +84,8 @@ class VST_Plugin {
   // While a program change is pending with "ProgramChangeBlocksAudio" on, the audio thread waits at most this long
   // for it per pending episode, then carries on with the reverb muted.
   static constexpr int program_change_wait_limit_ms = 1000;
+  // How long the audio thread has waited in the current pending episode (audio thread's record).
+  int program_change_waited_ms() const { return program_change_waited_ms_; }
 
   explicit VST_Plugin(int sample_rate);
   ~VST_Plugin();
@@ -212,7 +214,7 @@ class VST_Plugin {
   std::atomic<float> mix_mod_value{0.0f}, ir1_balance_mod_value{0.0f}, ir2_balance_mod_value{0.0f};
   std::atomic<int> post_eq_lfo_states[10][2] = {};
 
-  // Flags between threads (Parts of the control road): one side sets, the other polls.
+  // Flags between the threads of the control road: one side sets, the other polls.
   std::atomic<uint8_t> reload_ir1_from_disk{1}, reload_ir2_from_disk{1};
   std::atomic<uint8_t> recompute_ir1{0}, recompute_ir2{0};
   std::atomic<uint8_t> program_change_pending{0};

@@ -241,8 +241,7 @@ TEST(FftConvolver, KillInsideALongCallNeverHangsTheAudioThread) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   conv->trigger_kill();
-  for (int i = 0; i < 2000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(returned.load());
+  EXPECT_TRUE(testing_support::wait_until([&] { return returned.load(); }));
   while (!returned) {  // release a stuck audio thread so the test can end
     SetEvent(conv->done_handle);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -271,9 +272,9 @@ TEST(DataBlocks, HandOverAndHandBackLoseNoFlagRaisedMeanwhile) {
   int lost = 0;
   for (int i = 0; i < raises && lost == 0; ++i) {
     p->NotificationReceived(AAX_FourCC("AXof"), nullptr, 0);
-    // The bridge must see this raise: wait for it, giving up only after a great many hand-overs.
-    long spins = 0;
-    while (handled.load() <= i && ++spins < 50000000) std::this_thread::yield();
+    // The bridge must see this raise: wait for it, giving up only long after it should have come.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (handled.load() <= i && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     if (handled.load() <= i) ++lost;
     if (i == raises / 2) p->notify_plugin_of_changes("master_mix");  // flag 1 from the main side as well
   }

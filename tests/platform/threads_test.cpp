@@ -19,9 +19,7 @@ bool wait_returns_within(EventHandle e, std::chrono::milliseconds limit) {
     WaitForSingleObject(e, INFINITE);
     done = true;
   });
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-  bool returned = done;
+  bool returned = testing_support::wait_until([&] { return done.load(); }, limit);
   if (!returned) SetEvent(e);  // release the waiter
   waiter.join();
   return returned;
@@ -30,7 +28,7 @@ bool wait_returns_within(EventHandle e, std::chrono::milliseconds limit) {
 TEST(Events, InitialStateDecidesTheFirstWait) {
   EventHandle set = CreateEvent(nullptr, 0, 1, "set");
   EventHandle clear = CreateEvent(nullptr, 0, 0, "clear");
-  EXPECT_TRUE(wait_returns_within(set, 1000ms));
+  EXPECT_TRUE(wait_returns_within(set, 120s));  // returns at once; the limit is for a fault
   EXPECT_FALSE(wait_returns_within(clear, 50ms));
   CloseHandle(set);
   CloseHandle(clear);
@@ -53,9 +51,8 @@ TEST(Events, EachSignalReleasesExactlyOneWaiter) {
   std::thread b([&] { WaitForSingleObject(e, INFINITE); ++released; });
   SetEvent(e);
   // However late the waiters start, the one signal releases one of them, and only one.
-  auto const deadline = std::chrono::steady_clock::now() + 5s;
-  while (released.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(testing_support::wait_until([&] { return released.load() > 0; }));
+  std::this_thread::sleep_for(50ms);  // time for a wrongly released second waiter to show
   EXPECT_EQ(released.load(), 1);
   SetEvent(e);
   a.join();

@@ -36,6 +36,15 @@ double relative_error(std::vector<float> const& got, std::vector<double> const& 
   return worst / peak;
 }
 
+bool wait_until(std::function<bool()> const& done, std::chrono::milliseconds limit) {
+  auto const deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 std::vector<float> noise(std::size_t n, uint32_t seed) {
   std::vector<float> v(n);
   uint32_t s = seed * 2654435761u + 1u;

@@ -1,7 +1,9 @@
 // Helpers shared by the test binaries.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -18,6 +20,10 @@ double relative_error(std::vector<float> const& got, std::vector<double> const& 
 
 // Deterministic uniform noise in [-1, 1).
 std::vector<float> noise(std::size_t n, uint32_t seed);
+
+// Waits for another thread's doing: polls `done` (which may also drive the side it waits for) until it holds.
+// The limit only ends a test whose event never comes; it is far beyond any wait on a loaded machine.
+bool wait_until(std::function<bool()> const& done, std::chrono::milliseconds limit = std::chrono::seconds(120));
 
 // Records every message box while installed and answers from a script (default 0 when it runs out).
 class scripted_message_boxes {

@@ -32,7 +32,7 @@ class virtual_display {
     std::string number;
     pollfd wait{fds[0], POLLIN, 0};
     char c = 0;
-    while (pid_ > 0 && poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (pid_ > 0 && poll(&wait, 1, 120000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
       stop();

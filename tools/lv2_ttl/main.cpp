@@ -1,14 +1,41 @@
 // Writes the LV2 bundle's .ttl files from the plug-in's description and the parameters it registers.
 // Usage: halvane_lv2_ttl <bundle folder> <shared object path inside the bundle>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/program/plugin_programs.h"
 #include "host/lv2/file_properties.h"
+#include "host/parameter_table.h"
+#include "host/rodazavo_parameters.h"
 #include "kits/aax/host_core/parameter_list.h"
 #include "kits/aax/host_core/recorded_description.h"
 #include "kits/aax/lv2/lv2_ttl.h"
+
+namespace {
+
+// The program selector's steps are the programs of a new instance, labelled as a program menu shows them: the
+// number, then the name where the program has one.
+std::vector<std::string> program_labels(aax_host::parameter_list const& list) {
+  std::vector<unsigned char> const bytes = list.custom_data(block_bank, bank_bytes);
+  auto bank = std::make_unique<program_bank>();
+  if (bytes.size() == sizeof *bank) std::memcpy(bank->data(), bytes.data(), bytes.size());
+  std::vector<std::string> labels;
+  for (int p = 0; p < programs_per_bank; ++p) {
+    std::string const name = bytes.empty() ? std::string() : program_name_text((*bank)[std::size_t(p)]);
+    std::string label = std::to_string(p + 1);
+    if (!name.empty()) label.append(": ").append(name);
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -29,11 +56,18 @@ int main(int argc, char** argv) {
     source.parameters = list.parameters();
     source.has_bypass = list.has_bypass();
     source.bypass_id = list.bypass_id();
-    source.value_text = [&list](int p, double v) { return list.value_text(p, v); };
+    std::vector<std::string> const programs = program_labels(list);
+    source.value_text = [&](int p, double v) {
+      if (list.parameters()[std::size_t(p)].id != program_selector_id) return list.value_text(p, v);
+      return programs[std::min<std::size_t>(std::size_t(v * programs.size()), programs.size() - 1)];
+    };
     source.files.assign(std::begin(halvane_file_properties), std::end(halvane_file_properties));
     source.binary = argv[2];
     source.file_stem = "halvane";
     source.with_ui = true;
+    source.license = "Proprietary";
+    source.minor_version = 2;  // the first release
+    source.micro_version = 0;
     aax_lv2::write_bundle_ttl(argv[1], source);
   } catch (std::exception const& e) {
     std::fprintf(stderr, "halvane_lv2_ttl: %s\n", e.what());

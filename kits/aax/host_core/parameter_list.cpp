@@ -78,4 +78,11 @@ std::string parameter_list::value_text(int index, double normalized) const {
   return text.StdString();
 }
 
+std::vector<unsigned char> parameter_list::custom_data(AAX_CTypeID block, uint32_t size) const {
+  std::vector<unsigned char> data(size);
+  uint32_t reported = 0;
+  if (object_->GetCustomData(block, size, data.data(), &reported) != AAX_SUCCESS || reported != size) return {};
+  return data;
+}
+
 }  // namespace aax_host

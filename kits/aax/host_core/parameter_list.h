@@ -29,6 +29,8 @@ class parameter_list {
   bool has_bypass() const { return has_bypass_; }
   // The plug-in's text for parameter `index` at a normalised value; empty when it has none.
   std::string value_text(int index, double normalized) const;
+  // The object's answer to GetCustomData for a block of `size` bytes; empty when it gives none of that size.
+  std::vector<unsigned char> custom_data(AAX_CTypeID block, uint32_t size) const;
 
  private:
   class quiet_host;

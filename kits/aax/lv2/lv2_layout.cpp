@@ -1,5 +1,7 @@
 #include "kits/aax/lv2/lv2_layout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace aax_lv2 {
@@ -22,6 +24,17 @@ std::vector<int> control_parameters(std::vector<aax_host::parameter_info> const&
   for (std::size_t i = 0; i < parameters.size(); ++i)
     if (!(has_bypass && parameters[i].id == bypass_id)) controls.push_back(int(i));
   return controls;
+}
+
+int32_t enumerated_steps(aax_host::parameter_info const& p) { return p.steps > 2 && p.steps < 128 ? p.steps : 0; }
+
+float step_middle(int32_t steps, int32_t step) { return static_cast<float>((step + 0.5) / steps); }
+
+float port_to_parameter(int32_t steps, float v) {
+  if (steps <= 0) return v;
+  double step = std::floor(static_cast<double>(v) * steps);
+  if (!(step >= 0.0)) step = 0.0;  // below the range, or not a number
+  return step_middle(steps, static_cast<int32_t>(std::min(step, steps - 1.0)));
 }
 
 std::vector<std::string> control_symbols(std::vector<aax_host::parameter_info> const& parameters,

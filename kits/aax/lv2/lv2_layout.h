@@ -62,6 +62,14 @@ struct port_layout {
 std::vector<int> control_parameters(std::vector<aax_host::parameter_info> const& parameters, bool has_bypass,
                                     std::string const& bypass_id);
 
+// A parameter of 3 to 127 steps is offered as an enumeration of its steps. A port value v stands for step
+// min(steps - 1, floor(v * steps)), so every value of the range names a step and the top value the last one;
+// the plug-in is handed the middle of that step, which its own reading of the value puts in the same step.
+// The scale points sit at the middles too. Other parameters: 0.
+int32_t enumerated_steps(aax_host::parameter_info const& p);
+float step_middle(int32_t steps, int32_t step);
+float port_to_parameter(int32_t enumerated_steps, float port_value);
+
 // Port symbols: the parameter identifier made a valid, unique LV2 symbol.
 std::vector<std::string> control_symbols(std::vector<aax_host::parameter_info> const& parameters,
                                          std::vector<int> const& controls);

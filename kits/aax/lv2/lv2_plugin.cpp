@@ -75,8 +75,11 @@ class front_instance {
     layout_.meters = uint32_t(instance_->meter_count());
     ports_.assign(layout_.count(), nullptr);
     sent_.resize(controls_.size());
-    for (std::size_t k = 0; k < controls_.size(); ++k)
+    steps_.resize(controls_.size());
+    for (std::size_t k = 0; k < controls_.size(); ++k) {
       sent_[k] = static_cast<float>(instance_->parameter_value(params[std::size_t(controls_[k])].id));
+      steps_[k] = enumerated_steps(params[std::size_t(controls_[k])]);
+    }
     bypass_index_ = instance_->has_bypass() ? instance_->parameter_index(instance_->bypass_id()) : -1;
     for (int i = 0; features && features[i]; ++i) {
       if (std::strcmp(features[i]->URI, LV2_URID__map) != 0) continue;
@@ -120,7 +123,7 @@ class front_instance {
     for (std::size_t k = 0; k < controls_.size(); ++k) {
       float const v = control(layout_.first_control() + uint32_t(k), sent_[k]);
       if (v == sent_[k]) continue;
-      instance_->set_parameter(params[std::size_t(controls_[k])].id, v);
+      instance_->set_parameter(params[std::size_t(controls_[k])].id, port_to_parameter(steps_[k], v));
       sent_[k] = v;
     }
     float const enabled = control(layout_.enabled(), enabled_sent_);
@@ -160,7 +163,7 @@ class front_instance {
       if (f.pending && instance_->post_to_mailbox(f.mailbox, f.path.data(), f.length)) f.pending = false;
     for (std::size_t k = 0; k < controls_.size(); ++k) {
       float const v = control(layout_.first_control() + uint32_t(k), sent_[k]);
-      if (v != sent_[k] && instance_->post_from_audio(controls_[k], v)) sent_[k] = v;
+      if (v != sent_[k] && instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v))) sent_[k] = v;
     }
     float const enabled = control(layout_.enabled(), enabled_sent_);
     if (enabled != enabled_sent_ && bypass_index_ >= 0 &&
@@ -250,7 +253,8 @@ class front_instance {
   port_layout layout_;
   std::vector<int> controls_;   // host parameter of each control port
   std::vector<void*> ports_;    // connected buffers, by port index
-  std::vector<float> sent_;     // last value handed to the host core, per control port
+  std::vector<float> sent_;     // last port value handed to the host core, per control port
+  std::vector<int32_t> steps_;  // enumerated steps of each control port's parameter, 0 for none
   float enabled_sent_ = 1.0f;   // last "enabled" value handed over
   int bypass_index_ = -1;       // host parameter of the master bypass
   urids ids_;

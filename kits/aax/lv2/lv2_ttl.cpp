@@ -87,10 +87,12 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
   for (file_property const& f : s.files)
     o << "<" << property_uri(e.effect_id, f) << ">\n  a lv2:Parameter ;\n  rdfs:label " << quoted(f.label)
       << " ;\n  rdfs:range atom:Path .\n\n";
-  o << "<" << plugin_uri(e.effect_id, c) << ">\n  a lv2:Plugin , lv2:ReverbPlugin ;\n";
+  // A plug-in is a doap:Project as well, which its name, maintainer and licence describe.
+  o << "<" << plugin_uri(e.effect_id, c) << ">\n  a lv2:Plugin , lv2:ReverbPlugin , doap:Project ;\n";
   o << "  doap:name " << quoted(e.names.front() + " (" + c.label + ")") << " ;\n";
   if (!s.collection->manufacturer().empty())
     o << "  doap:maintainer [ foaf:name " << quoted(s.collection->manufacturer()) << " ] ;\n";
+  if (!s.license.empty()) o << "  doap:license " << quoted(s.license) << " ;\n";
   o << "  lv2:optionalFeature urid:map ;\n";
   o << "  lv2:extensionData state:interface ;\n";
   if (s.with_ui) o << "  <http://lv2plug.in/ns/extensions/ui#ui> <" << ui_uri(e.effect_id) << "> ;\n";
@@ -116,11 +118,11 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
       << " ;\n    lv2:default " << number(def) << " ;\n    lv2:minimum 0.0 ;\n    lv2:maximum 1.0";
     if (p.steps == 2) {
       o << " ;\n    lv2:portProperty lv2:toggled";
-    } else if (p.steps > 2 && p.steps < 128) {
-      // A stepped parameter: one scale point in the middle of each step, labelled as the plug-in shows it.
-      o << " ;\n    pprops:rangeSteps " << p.steps << " ;\n    lv2:portProperty lv2:enumeration";
-      for (int32_t step = 0; step < p.steps; ++step) {
-        double const v = (step + 0.5) / p.steps;
+    } else if (int32_t const steps = enumerated_steps(p)) {
+      // One scale point in the middle of each step, labelled as the plug-in shows it.
+      o << " ;\n    pprops:rangeSteps " << steps << " ;\n    lv2:portProperty lv2:enumeration";
+      for (int32_t step = 0; step < steps; ++step) {
+        float const v = step_middle(steps, step);
         std::string label = s.value_text ? s.value_text(controls[k], v) : std::string();
         if (label.empty()) label = std::to_string(step + 1);
         o << " ;\n    lv2:scalePoint [ rdfs:label " << quoted(label) << " ; rdf:value " << number(v) << " ]";
@@ -164,8 +166,10 @@ void write_bundle_ttl(std::string const& folder, bundle_source const& s) {
   for (configuration const& c : configurations) {
     if (!offers(*s.effect, c)) continue;
     std::string const file = s.file_stem + "-" + c.suffix + ".ttl";
+    // The version goes into the manifest, where a host looks for it before it loads a plug-in's data.
     manifest << "<" << plugin_uri(s.effect->effect_id, c) << ">\n  a lv2:Plugin ;\n  lv2:binary <" << s.binary
-             << "> ;\n  rdfs:seeAlso <" << file << "> .\n\n";
+             << "> ;\n  lv2:minorVersion " << s.minor_version << " ;\n  lv2:microVersion " << s.micro_version
+             << " ;\n  rdfs:seeAlso <" << file << "> .\n\n";
     std::ostringstream plugin;
     write_plugin(plugin, s, c);
     write_file(folder + "/" + file, plugin.str());

@@ -23,6 +23,10 @@ struct bundle_source {
   std::string binary;      // path of the shared object inside the bundle
   std::string file_stem;   // the .ttl files are <stem>-<suffix>.ttl
   bool with_ui = false;    // the binary also offers the X11 editor (ui_uri) for every plug-in
+  std::string license;     // doap:license of every plug-in; none when empty
+  // The plug-ins' version, in the manifest (the URI holds the major one): even numbers mark a release, minor 0
+  // an experimental plug-in that hosts may hide.
+  int minor_version = 0, micro_version = 0;
 };
 
 // Writes manifest.ttl and one .ttl per configuration the effect offers into `folder` (which must exist).

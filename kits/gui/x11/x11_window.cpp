@@ -12,6 +12,10 @@
 
 #include "kits/gui/draw_context.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace VSTGUI {
 
 namespace {
@@ -366,7 +370,14 @@ void X11Window::paint() {
   cairo_clip(cr);
   cairo_set_source_surface(cr, back_->getSurface(), 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
+  {
+    // cairo 1.16 uploads large images through X shared memory and, when the display closes, drops the record
+    // of an upload the server has not acknowledged yet without freeing it (32 bytes): not ours to count.
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler cairo_upload_record;
+#endif
+    cairo_paint(cr);
+  }
   cairo_destroy(cr);
   cairo_surface_flush(target);
   cairo_surface_destroy(target);

@@ -59,12 +59,10 @@ void recompute(VST_Plugin& engine, bool full, int slot = 1) {
 
 // Waits for the IR thread to finish the pass under way (engine_updated cleared before it was asked for).
 void wait_for_pass(VST_Plugin& engine) {
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (engine.recompute_ir1.load() || engine.recompute_ir2.load() || engine.ir_busy.load() ||
-         !engine.engine_updated.load()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the IR thread did not finish";
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(testing_support::wait_until([&] {
+    return !engine.recompute_ir1.load() && !engine.recompute_ir2.load() && !engine.ir_busy.load() &&
+           engine.engine_updated.load();
+  })) << "the IR thread did not finish";
 }
 
 struct edits {
@@ -349,11 +347,7 @@ TEST_F(IrHandOver, ReloadAskedDuringARebuildLoadsTheNewProgram) {
   EnterCriticalSection(&lock);
   engine.engine_updated.store(0);
   engine.signal_recompute_ir1_partial();
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (engine.recompute_ir1.load() || !engine.ir_busy.load()) {
-    if (std::chrono::steady_clock::now() > deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(testing_support::wait_until([&] { return !engine.recompute_ir1.load() && engine.ir_busy.load(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   generated_tail(0.3f);
   engine.signal_recompute_ir1_full();

@@ -2,13 +2,11 @@
 // file leaves the convolver (and the picture) exactly as it was.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/engine/engine_test_support.h"
@@ -58,11 +56,9 @@ class StackedIr : public ::testing::Test {
     engine->smoothed_ir1_ir2_mix = 0.0f;
     engine->engine_updated.store(0);
     engine->signal_recompute_ir1_full();
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (engine->recompute_ir1.load() || engine->ir_busy.load() || !engine->engine_updated.load()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(testing_support::wait_until([&] {
+      return !engine->recompute_ir1.load() && !engine->ir_busy.load() && engine->engine_updated.load();
+    }));
   }
 
   // Left-input impulse response of the engine: (left, right) output.

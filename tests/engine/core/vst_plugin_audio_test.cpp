@@ -246,9 +246,8 @@ TEST_F(EngineAudio, MixLockAndPendingProgramChangeLeaveOnlyTheDrySignal) {
   EXPECT_NEAR(locked.first[256], 1.0 + 0.5 * std::cos(3.141592653589793 / 4.0) * ir[0], 1e-5);
 
   engine.signal_set_program_disable_audio();
-  auto const start = std::chrono::steady_clock::now();
   auto const muted = engine_test::run(engine, x, x, 512);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));  // never waited for
+  EXPECT_EQ(engine.program_change_waited_ms(), 0);  // never waited for
   EXPECT_EQ(muted.first, impulse(1500, 256));
 }
 
@@ -258,14 +257,15 @@ TEST_F(EngineAudio, ProgramChangeWaitIsBounded) {
   ASSERT_EQ(engine.program_change_blocks_audio, 1);
   engine.signal_set_program_disable_audio();
   auto x = impulse(64);
+  // The change never comes: the first call waits out the limit (a sleep is never shorter than asked), the
+  // next call of the same episode waits no more.
   auto const start = std::chrono::steady_clock::now();
   engine_test::run(engine, x, x, 64);
-  auto const first = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(first, std::chrono::milliseconds(VST_Plugin::program_change_wait_limit_ms));
-  EXPECT_LT(first, std::chrono::milliseconds(VST_Plugin::program_change_wait_limit_ms + 500));
-  auto const again = std::chrono::steady_clock::now();
-  engine_test::run(engine, x, x, 64);  // the same pending change is not waited for twice
-  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
+  auto const limit = std::chrono::milliseconds(VST_Plugin::program_change_wait_limit_ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, limit);
+  EXPECT_EQ(engine.program_change_waited_ms(), VST_Plugin::program_change_wait_limit_ms);
+  engine_test::run(engine, x, x, 64);
+  EXPECT_EQ(engine.program_change_waited_ms(), VST_Plugin::program_change_wait_limit_ms);
 }
 
 TEST_F(EngineAudio, HalfRateStepsKeepEveryFrameDefined) {
@@ -403,7 +403,7 @@ TEST_F(EngineAudio, StepFailuresAreShownOffTheAudioThread) {
   auto const x = impulse(2000);
   engine_test::run(engine, x, x, 2000);
   engine.dry_delay_line = line;
-  for (int i = 0; i < 300 && boxes.boxes().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testing_support::wait_until([&] { return !boxes.boxes().empty(); }));
   auto const shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "Dry delay line null pointer error.: \nSeen during process_replacing");

@@ -1,18 +1,24 @@
 // The LV2 bundle loaded the way a host loads it (liblilv, LV2_PATH at the build folder): the three plug-ins
-// with their ports, and a render through the bundle that matches the render program's for the same settings.
+// with their ports, valid against the LV2 schemas, a program selector whose every value selects a program, and
+// a render through the bundle that matches the render program's for the same settings.
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,6 +68,9 @@ TEST(Lv2Bundle, OffersThreePlugInsWithTheirPorts) {
   LilvNode* toggled = lilv_new_uri(w.world, LV2_CORE__toggled);
   LilvNode* enabled = lilv_new_uri(w.world, LV2_CORE__enabled);
   LilvNode* optional = lilv_new_uri(w.world, LV2_CORE__connectionOptional);
+  LilvNode* license = lilv_new_uri(w.world, "http://usefulinc.com/ns/doap#license");
+  LilvNode* minor_version = lilv_new_uri(w.world, LV2_CORE__minorVersion);
+  LilvNode* micro_version = lilv_new_uri(w.world, LV2_CORE__microVersion);
   for (row const& r : rows) {
     SCOPED_TRACE(r.suffix);
     LilvPlugin const* p = w.plugin(r.suffix);
@@ -80,8 +89,150 @@ TEST(Lv2Bundle, OffersThreePlugInsWithTheirPorts) {
     LilvPort const* atom = w.port(p, "control");
     ASSERT_NE(atom, nullptr);
     EXPECT_TRUE(lilv_port_has_property(p, atom, optional));
+    // A licence, and a released version: even numbers, minor 0 being an experimental plug-in's.
+    LilvNodes* licence = lilv_plugin_get_value(p, license);
+    EXPECT_EQ(lilv_nodes_size(licence), 1u);
+    lilv_nodes_free(licence);
+    LilvNodes* minor = lilv_plugin_get_value(p, minor_version);
+    LilvNodes* micro = lilv_plugin_get_value(p, micro_version);
+    ASSERT_EQ(lilv_nodes_size(minor), 1u);
+    ASSERT_EQ(lilv_nodes_size(micro), 1u);
+    int const minor_number = lilv_node_as_int(lilv_nodes_get_first(minor));
+    EXPECT_TRUE(minor_number > 0 && minor_number % 2 == 0) << minor_number;
+    EXPECT_EQ(lilv_node_as_int(lilv_nodes_get_first(micro)) % 2, 0);
+    lilv_nodes_free(minor);
+    lilv_nodes_free(micro);
   }
-  for (LilvNode* n : {audio, input, control, toggled, enabled, optional}) lilv_node_free(n);
+  for (LilvNode* n : {audio, input, control, toggled, enabled, optional, license, minor_version, micro_version})
+    lilv_node_free(n);
+}
+
+// The bundle's .ttl files with the vocabularies they use (the LV2 specifications and the schemas they build
+// on), through the validator: no errors.
+TEST(Lv2Bundle, ValidatesAgainstTheLv2Schemas) {
+  std::string command = "sord_validate";
+  for (auto const& bundle : std::filesystem::directory_iterator(HALVANE_LV2_SPEC_DIR)) {
+    std::ifstream manifest(bundle.path() / "manifest.ttl");
+    std::string const text((std::istreambuf_iterator<char>(manifest)), std::istreambuf_iterator<char>());
+    if (text.find("lv2:Specification") == std::string::npos && text.find("owl:Ontology") == std::string::npos)
+      continue;  // a plug-in's bundle, not a vocabulary
+    for (auto const& file : std::filesystem::directory_iterator(bundle.path()))
+      if (file.path().extension() == ".ttl") command += " '" + file.path().string() + "'";
+  }
+  int files = 0;
+  for (auto const& file : std::filesystem::directory_iterator(HALVANE_BUILD_DIR "/halvane.lv2"))
+    if (file.path().extension() == ".ttl") command += " '" + file.path().string() + "'", ++files;
+  ASSERT_EQ(files, 4);
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string report;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
+  int const status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 127) << "sord_validate is missing (package sordi)";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << report.substr(0, 20000);
+  EXPECT_NE(report.find("Found 0 errors"), std::string::npos) << report.substr(0, 20000);
+}
+
+// The program selector as a host's menu shows it: one scale point per program, in the middle of its step,
+// labelled by the program's number (and name, where a new instance's program has one).
+TEST(Lv2Bundle, ProgramSelectorOffersEveryProgramByName) {
+  lilv_world_holder w;
+  LilvPlugin const* p = w.plugin("stereo");
+  ASSERT_NE(p, nullptr);
+  LilvPort const* selector = w.port(p, "automated_prog_num_sel");
+  ASSERT_NE(selector, nullptr);
+  LilvScalePoints* points = lilv_port_get_scale_points(p, selector);
+  ASSERT_NE(points, nullptr);
+  std::vector<std::pair<float, std::string>> menu;
+  LILV_FOREACH(scale_points, i, points) {
+    LilvScalePoint const* point = lilv_scale_points_get(points, i);
+    menu.emplace_back(lilv_node_as_float(lilv_scale_point_get_value(point)),
+                      lilv_node_as_string(lilv_scale_point_get_label(point)));
+  }
+  lilv_scale_points_free(points);
+  std::sort(menu.begin(), menu.end());
+  ASSERT_EQ(menu.size(), 48u);
+  for (int k = 0; k < 48; ++k) {
+    EXPECT_EQ(menu[k].second, std::to_string(k + 1));
+    EXPECT_NEAR(menu[k].first, (k + 0.5) / 48.0, 1e-7);
+  }
+}
+
+// The chunk a host saves as the plug-in's state, and the current program's index in it (program 0's word 742,
+// after the 56-byte chunk header).
+struct saved_chunk {
+  LV2_URID key = 0;
+  std::vector<unsigned char> bytes;
+  static LV2_State_Status store(LV2_State_Handle self, uint32_t key, void const* value, std::size_t size, uint32_t,
+                                uint32_t) {
+    auto* s = static_cast<saved_chunk*>(self);
+    auto const* b = static_cast<unsigned char const*>(value);
+    if (key == s->key) s->bytes.assign(b, b + size);
+    return LV2_STATE_SUCCESS;
+  }
+  int32_t program_index() const {
+    int32_t index = -1;
+    if (bytes.size() >= 56 + 2972) std::memcpy(&index, &bytes[56 + 4 * 742], 4);
+    return index;
+  }
+};
+
+// Every value of the selector's range selects a program, through the port as a host automates it: the bottom
+// value the first program, the top value the last.
+TEST(Lv2Bundle, EveryProgramSelectorValueSelectsAProgram) {
+  temp_folder dir;
+  testing_support::scoped_environment env;
+  env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
+  env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
+  lilv_world_holder w;
+  LilvPlugin const* p = w.plugin("mono");
+  ASSERT_NE(p, nullptr);
+  urid_map m;
+  LV2_Feature const* features[] = {&m.feature, nullptr};
+  LilvInstance* instance = lilv_plugin_instantiate(p, 48000.0, features);
+  ASSERT_NE(instance, nullptr);
+  uint32_t const ports = lilv_plugin_get_num_ports(p);
+  std::vector<float> values(ports), mins(ports), maxs(ports);
+  lilv_plugin_get_port_ranges_float(p, mins.data(), maxs.data(), values.data());
+  for (float& v : values) v = std::isnan(v) ? 0.0f : v;
+  std::vector<float> audio(2 * 64, 0.0f);
+  for (uint32_t i = 0; i < ports; ++i) lilv_instance_connect_port(instance, i, &values[i]);
+  lilv_instance_connect_port(instance, lilv_port_get_index(p, w.port(p, "in")), audio.data());
+  lilv_instance_connect_port(instance, lilv_port_get_index(p, w.port(p, "out")), audio.data() + 64);
+  lilv_instance_connect_port(instance, lilv_port_get_index(p, w.port(p, "control")), nullptr);
+  float& selector = values[lilv_port_get_index(p, w.port(p, "automated_prog_num_sel"))];
+  auto const* state =
+      static_cast<LV2_State_Interface const*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+  ASSERT_NE(state, nullptr);
+  auto current = [&] {
+    saved_chunk chunk;
+    chunk.key = m("urn:com.quellwave.halvane:state");
+    state->save(lilv_instance_get_handle(instance), &saved_chunk::store, &chunk, LV2_STATE_IS_POD, nullptr);
+    return chunk.program_index();
+  };
+  // The port's value, run as a host runs the plug-in, until the program it selects is current.
+  auto select = [&](float value, int32_t program) {
+    selector = value;
+    return testing_support::wait_until([&] {
+      lilv_instance_run(instance, 64);
+      return current() == program;
+    });
+  };
+  lilv_instance_activate(instance);
+  struct row {
+    float value;
+    int32_t program;
+  } const rows[] = {{0.0f, 0},          {0.0005f, 0},        {0.001f, 0}, {1.0f / 48.0f, 1}, {0.5f, 24},
+                    {47.0f / 48.0f, 47}, {0.999999f, 47}, {1.0f, 47}};
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.value);
+    int32_t const away = r.program == 10 ? 20 : 10;
+    ASSERT_TRUE(select((away + 0.5f) / 48.0f, away));
+    EXPECT_TRUE(select(r.value, r.program)) << "program " << current();
+  }
+  lilv_instance_deactivate(instance);
+  lilv_instance_free(instance);
 }
 
 std::vector<float> read_mono(std::string const& path) {

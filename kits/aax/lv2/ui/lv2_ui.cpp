@@ -30,7 +30,7 @@ class ui_instance {
     void const* parent = feature(features, LV2_UI__parent);
     auto handle = const_cast<void*>(feature(features, LV2_INSTANCE_ACCESS_URI));
     touch_ = static_cast<LV2UI_Touch const*>(feature(features, LV2_UI__touch));
-    auto const* resize = static_cast<LV2UI_Resize const*>(feature(features, LV2_UI__resize));
+    resize_ = static_cast<LV2UI_Resize const*>(feature(features, LV2_UI__resize));
     if (!parent || !view_instance(handle, plugin_)) throw std::runtime_error("no parent window or no instance");
     aax_host::plugin_instance& instance = *plugin_.instance;
 
@@ -40,24 +40,29 @@ class ui_instance {
     if (!instance.set_editor_window(reinterpret_cast<void*>(parent_window))) throw std::runtime_error("no editor");
     VSTGUI::CRect size;
     instance.with_parameters([&](AAX_IEffectParameters&) {
-      auto* editor = dynamic_cast<VSTGUI::VSTGUIEditorInterface*>(instance.gui());
-      if (!editor || !editor->getFrame()) return;
-      editor->getFrame()->getSize(size);
-      window_ = std::make_unique<VSTGUI::X11Window>(editor->getFrame(), parent_window);
+      VSTGUI::CFrame* frame = editor_frame();
+      if (!frame) return;
+      frame->getSize(size);
+      window_ = std::make_unique<VSTGUI::X11Window>(frame, parent_window);
     });
     if (!window_ || !window_->isOpen()) {
       close();
       throw std::runtime_error("cannot open the editor window");
     }
     *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(window_->getWindow()));
-    if (resize) resize->ui_resize(resize->handle, int(size.width()), int(size.height()));
+    tell_size(size);
   }
 
   ~ui_instance() { close(); }
 
   int idle() {
-    plugin_.instance->with_parameters([&](AAX_IEffectParameters&) { window_->idle(); });
+    VSTGUI::CRect size;
+    plugin_.instance->with_parameters([&](AAX_IEffectParameters&) {
+      window_->idle();
+      if (VSTGUI::CFrame* frame = editor_frame()) frame->getSize(size);
+    });
     flush();
+    tell_size(size);
     return 0;
   }
 
@@ -88,6 +93,21 @@ class ui_instance {
     events_.push_back({port, value, gesture, grabbed});
   }
 
+  // The open editor's frame, on the main side; null without one.
+  VSTGUI::CFrame* editor_frame() const {
+    auto* editor = dynamic_cast<VSTGUI::VSTGUIEditorInterface*>(plugin_.instance->gui());
+    return editor ? editor->getFrame() : nullptr;
+  }
+
+  // The editor resizes its own window (the lower pane shown or hidden); the host is asked to follow.
+  void tell_size(VSTGUI::CRect const& size) {
+    int const width = int(size.width()), height = int(size.height());
+    if (!resize_ || width <= 0 || height <= 0 || (width == told_width_ && height == told_height_)) return;
+    told_width_ = width;
+    told_height_ = height;
+    resize_->ui_resize(resize_->handle, width, height);
+  }
+
   void flush() {
     std::vector<host_event> events;
     {
@@ -115,6 +135,8 @@ class ui_instance {
   LV2UI_Write_Function write_;
   LV2UI_Controller controller_;
   LV2UI_Touch const* touch_ = nullptr;
+  LV2UI_Resize const* resize_ = nullptr;
+  int told_width_ = 0, told_height_ = 0;  // the size the host was last asked for
   instance_view plugin_;
   std::unique_ptr<VSTGUI::X11Window> window_;
   std::mutex events_mutex_;

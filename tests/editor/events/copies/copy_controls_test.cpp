@@ -78,7 +78,7 @@ TEST_F(copies_road, section_buttons_switch_their_section_and_show_its_page) {
   }
 }
 
-// Every band control of the three EQ overview pages against the Part's band parameter rule.
+// Every band control of the three EQ overview pages against the rule that maps a band to its parameters.
 TEST_F(copies_road, eq_overview_copies_set_their_band_parameter_and_the_band_page_follows) {
   struct eq_row {
     int base;       // tag of band 1's on/off copy

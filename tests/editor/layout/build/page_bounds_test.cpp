@@ -21,7 +21,7 @@ TEST_F(page_bounds, controls_lie_inside_their_page) {
       if (std::string_view(c.row->role) == "er_depth") continue;
       VSTGUI::CRect const r = c.control->getViewSize();
       VSTGUI::CCoord const w = page->getViewSize().width(), h = page->getViewSize().height();
-      // A control may stick out a little (the Parts' odd offsets); it must keep most of itself on the page.
+      // A control may stick out a little (the layouts have odd offsets); it must keep most of itself on the page.
       VSTGUI::CCoord const inside_w = std::min(r.right, w) - std::max(r.left, VSTGUI::CCoord(0));
       VSTGUI::CCoord const inside_h = std::min(r.bottom, h) - std::max(r.top, VSTGUI::CCoord(0));
       EXPECT_GE(inside_w, 0.75 * r.width()) << "scheme " << scheme << " " << c.row->role << " tag " << c.row->tag

@@ -1,12 +1,11 @@
 // The X11 window under a virtual X server: a synthetic click and a wheel turn reach the controls, and the
 // window shows the frame's picture. Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "kits/gui/vstgui.h"
 #include "kits/gui/x11/x11_window.h"
+#include "tests/support/test_support.h"
 #include "tests/support/virtual_display.h"
 
 // Xlib's macros clash with GoogleTest's names, so it comes last.
@@ -84,11 +83,10 @@ TEST(X11Window, SyntheticClickChangesAControlAndTheWindowShowsTheFrame) {
   ASSERT_NE(user, nullptr);
 
   auto pump_until = [&](auto done) {
-    for (int i = 0; i < 200 && !done(); ++i) {
+    return testing_support::wait_until([&] {
       window.idle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+      return done();
+    });
   };
   ASSERT_TRUE(pump_until([&] {
     XWindowAttributes a;
@@ -139,11 +137,10 @@ TEST(X11Window, TypedKeysReachTheTextFieldThatWasClicked) {
   ASSERT_NE(user, nullptr);
   Window const w = Window(window.getWindow());
   auto pump_until = [&](auto done) {
-    for (int i = 0; i < 200 && !done(); ++i) {
+    return testing_support::wait_until([&] {
       window.idle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+      return done();
+    });
   };
   send_click(user, w, 20, 15, 1);
   ASSERT_TRUE(pump_until([&] { return edit->isEditing(); }));
@@ -203,7 +200,7 @@ TEST(X11Window, FileDroppedThroughXdndReachesTheViewUnderThePointer) {
   };
   // Runs both sides until the source has seen a message of the given type; serves the data request.
   auto run_until = [&](char const* reply_type, long* l1) {
-    for (int i = 0; i < 300; ++i) {
+    return testing_support::wait_until([&] {
       window.idle();
       while (XPending(source) > 0) {
         XEvent e;
@@ -227,9 +224,8 @@ TEST(X11Window, FileDroppedThroughXdndReachesTheViewUnderThePointer) {
           return true;
         }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return false;
+    });
   };
 
   long accepted = 0;
