@@ -165,8 +165,8 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
 std::string starting_text(control_row const& row, int slot, layout_values const& v) {
   switch (row.source) {
     case value_source::file_name_text: {
-      file_name_texts const t = file_name_texts_for(slot, topology_of(v.parameter(topology_parameter(slot))),
-                                                    v.file_path(slot, 0), v.file_path(slot, 1));
+      file_name_texts const t = built_file_name_texts(slot, topology_of(v.parameter(topology_parameter(slot))),
+                                                      v.file_path(slot, 0), v.file_path(slot, 1));
       return row.group == visibility_group::ir_b_file ? t.b : t.a;
     }
     case value_source::high_pass_text: return high_pass_text(v.parameter(335 + 5 * slot), v.sim_ts_high_pass_hz(slot));
@@ -318,7 +318,11 @@ CControl* make_unplaced(control_row const& row, CRect const& r, int slot, build_
       t->setStringConvert(converter_function(converter_for(row, ctx.values)));
       return t;
     }
-    case control_class::CVuMeter: return new CVuMeter(r, bitmap, bitmap2, row.frames, row.style);
+    case control_class::CVuMeter: {
+      auto* m = new CVuMeter(r, bitmap, bitmap2, row.frames, row.style);
+      m->setTag(tag);  // -1: a meter shows no parameter, and the kit's default 0 is parameter 0's index
+      return m;
+    }
     case control_class::CTextClickableLabel: {
       auto* t = new CTextClickableLabel(r, l, tag, starting_text(row, slot, ctx.values).c_str(), nullptr, row.style);
       dress_text(*t, row, scheme);
