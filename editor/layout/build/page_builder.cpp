@@ -490,6 +490,17 @@ void dress_tabs(CTabView& tabs, tab_view_row const& row, int scheme) {
   tabs.alignTabs(kit_align(row.tabs));
 }
 
+// The nine glow lamps over the first nine top tabs, in the frame.
+void set_up_tab_glows(CViewContainer& frame, build_context const& ctx, built_editor& out) {
+  build_rows(page::frame, 0, glow_lamp_rows, frame, ctx, out);
+}
+
+// The show-lower-pane button in the frame; the tab tree hides it while the pane shows ("HideLowerPane" 0). The
+// settings themselves reach the tab tree as its options.
+void set_up_all_tabs_lower_view(CViewContainer& frame, build_context const& ctx, built_editor& out) {
+  build_rows(page::frame, glow_lamp_rows, glow_lamp_rows + 1, frame, ctx, out);
+}
+
 }  // namespace
 
 void build_tab_tree(CViewContainer& frame, build_context const& ctx, tab_tree_options const& options,
@@ -502,7 +513,7 @@ void build_tab_tree(CViewContainer& frame, build_context const& ctx, tab_tree_op
   for (tab_view_row const& row : tab_views) {
     CViewContainer* holder = out.container(row.container);
     if (!holder) continue;
-    if (row.id == tab_view::lower) build_rows(page::frame, 0, glow_lamp_rows, frame, ctx, out);
+    if (row.id == tab_view::lower) set_up_tab_glows(frame, ctx, out);
 
     CTabView* tabs = make_tab_view(row, evaluate(row.rect, ctx.sizes, placement{page_width, {}}), ctx);
     if (row.id == tab_view::top || row.id == tab_view::lower) tabs->setTransparency(true);
@@ -544,7 +555,7 @@ void build_tab_tree(CViewContainer& frame, build_context const& ctx, tab_tree_op
     }
   }
 
-  build_rows(page::frame, glow_lamp_rows, glow_lamp_rows + 1, frame, ctx, out);
+  set_up_all_tabs_lower_view(frame, ctx, out);
   if (CControl* pane = out.find(page::frame, "show_lower_pane"))
     if (options.hide_lower_pane == 0) pane->setVisible(false);
   if (CTabView* lower = out.tabs(tab_view::lower))
