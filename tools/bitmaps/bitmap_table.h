@@ -32,6 +32,9 @@ enum class look {
   line_icons,    // browser line icons: folder, file, parent
   topology,      // four routing diagrams
   pane_button,   // show-lower-pane button
+  overview,      // the display area's section overview: panel with the signal flow around its switches
+  settings,      // the Settings page: page with a caption over each menu
+  browser,       // the file browser page: page with headings over the load radios and the file details
 };
 
 struct bitmap_entry {
@@ -67,9 +70,9 @@ inline constexpr bitmap_entry bitmaps[] = {
     {140, look::knob_alt, small_knob, small_knob * knob_frames, knob_frames, ""},
     {141, look::led, 13, 26, 2, ""},
     {142, look::lamp, 10, 20, 2, ""},
-    {143, look::pill, 30, 32, 2, ""},
+    {143, look::pill, 18, 32, 2, ""},  // section switches: right-aligned to x 597, clear of the busy lamp at 568..578
     {144, look::pill, 30, 32, 2, ""},
-    {145, look::panel, 590, 200, 1, ""},
+    {145, look::overview, 590, 200, 1, ""},
     {146, look::menu_box, 134, 18, 1, ""},  // the Settings page's wide menus, 138 apart
     {147, look::menu_box, 90, 16, 1, ""},
     {148, look::tab, 59, 40, 2, ""},
@@ -84,11 +87,11 @@ inline constexpr bitmap_entry bitmaps[] = {
     {157, look::panel, 560, 125, 1, ""},
     {158, look::panel, 496, 130, 1, ""},
     {159, look::panel, 548, 130, 1, ""},  // to the page's right edge: the IR EQ overview's noise knob fits
-    {160, look::page, page_width, page_height, 1, ""},
-    {161, look::meter_on, 6, 38, 1, ""},
-    {162, look::meter_on, 6, 38, 1, ""},
-    {163, look::meter_off, 6, 38, 1, ""},
-    {164, look::meter_off, 6, 38, 1, ""},
+    {160, look::settings, page_width, page_height, 1, ""},
+    {161, look::meter_on, 5, 38, 1, ""},  // 5 wide: the Mixer's meter pairs fit between their knobs
+    {162, look::meter_on, 5, 38, 1, ""},
+    {163, look::meter_off, 5, 38, 1, ""},
+    {164, look::meter_off, 5, 38, 1, ""},
     {165, look::icon_button, 13, 30, 2, "previous"},
     {166, look::icon_button, 13, 30, 2, "next"},
     {167, look::icon_button, 20, 32, 2, "dot"},
@@ -103,12 +106,12 @@ inline constexpr bitmap_entry bitmaps[] = {
     {176, look::handle, 12, 20, 1, "vertical"},
     {177, look::page_menu, 22, 18, 1, ""},  // the browser menu button
     {178, look::line_icons, 14, 42, 3, ""},
-    {179, look::page, page_width, 300, 1, ""},
+    {179, look::browser, page_width, 300, 1, ""},
     {180, look::page, page_width, 300, 1, ""},
     {181, look::page_menu, 22, 18, 1, ""},  // the presets menu button
     {182, look::led, 13, 26, 2, ""},
     {183, look::led, 13, 26, 2, ""},
-    {184, look::text_button, 34, 28, 2, "ST"},
+    {184, look::text_button, 12, 20, 2, "ST"},  // the display overview stacks 184 and 206 10 apart; one stands at x 578
     {185, look::track, 40, 8, 1, ""},
     {186, look::icon_button, 12, 16, 2, "invert"},
     {187, look::handle, 9, 8, 1, ""},
@@ -127,10 +130,10 @@ inline constexpr bitmap_entry bitmaps[] = {
     {200, look::panel, 590, 200, 1, ""},
     {201, look::pill, 30, 32, 2, ""},
     {202, look::text_button, 44, 30, 2, "Norm"},
-    {203, look::icon_button, 16, 32, 2, "note"},
+    {203, look::icon_button, 12, 12, 1, "note"},  // a menu shown whole, five 16 apart, left of the Q sliders at 348
     {204, look::panel, ir_type_page_width, 55, 1, ""},
     {205, look::icon_button, 20, 32, 2, "invert"},
-    {206, look::text_button, 34, 28, 2, "X"},
+    {206, look::text_button, 12, 20, 2, "X"},
     {207, look::text_button, 40, 36, 2, "Order"},
     {208, look::panel, 520, 130, 1, ""},
     {209, look::glow, 42, 6, 2, ""},

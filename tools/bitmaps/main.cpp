@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "editor/display/view/overview_switches.h"
+#include "editor/layout/pages/browser_page.h"
+#include "editor/shell/settings/settings_menus.h"
 #include "tools/bitmaps/bitmap_table.h"
 
 namespace {
@@ -52,7 +55,23 @@ palette scheme_palette(int scheme) {
   }
 }
 
+// Face of the light schemes' unselected tabs, dark enough for their grey titles.
+constexpr rgb slate = hex(0x2a2d33);
+
 rgb mix(rgb a, rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+// Relative luminance, for choosing text that stands out on a colour.
+double luminance(rgb c) {
+  auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+// Marks on a button that is on (filled with the accent): white or near-black, whichever stands out more.
+rgb on_accent(palette const& p) {
+  rgb const ink = hex(0x15171b);
+  double const l = luminance(p.accent);
+  return 1.05 / (l + 0.05) >= (l + 0.05) / (luminance(ink) + 0.05) ? hex(0xffffff) : ink;
+}
+
 void set(cairo_t* cr, rgb c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
 void round_rect(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -73,8 +92,9 @@ void vertical_gradient(cairo_t* cr, double y0, double y1, rgb top, rgb bottom, d
   cairo_pattern_destroy(p);
 }
 
+// Text centred in (x, y, w, h); align -1 puts it at the left edge, 1 at the right edge.
 void text(cairo_t* cr, char const* s, double x, double y, double w, double h, double size, rgb c, bool bold,
-          double spacing = 0) {
+          double spacing = 0, int align = 0) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* desc = pango_font_description_new();
   pango_font_description_set_family(desc, "DejaVu Sans");
@@ -92,7 +112,8 @@ void text(cairo_t* cr, char const* s, double x, double y, double w, double h, do
   int tw, th;
   pango_layout_get_pixel_size(layout, &tw, &th);
   set(cr, c);
-  cairo_move_to(cr, std::floor(x + (w - tw) / 2), std::floor(y + (h - th) / 2));
+  double const left = align < 0 ? x : align > 0 ? x + w - tw : x + (w - tw) / 2;
+  cairo_move_to(cr, std::floor(left), std::floor(y + (h - th) / 2));
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
 }
@@ -147,7 +168,7 @@ void knob(cairo_t* cr, palette const& p, double y, double s, double v, bool alt)
 }
 
 void icon(cairo_t* cr, std::string const& name, double x, double y, double w, double h, rgb c) {
-  double const cx = x + w / 2, cy = y + h / 2, u = std::fmin(w, h) / 2 - 3;
+  double const side = std::fmin(w, h), cx = x + w / 2, cy = y + h / 2, u = side / 2 - (side < 14 ? 2 : 3);
   set(cr, c);
   cairo_set_line_width(cr, 1.5);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -213,7 +234,8 @@ void icon(cairo_t* cr, std::string const& name, double x, double y, double w, do
 
 // A small button face of one picture: raised when off, accent when on.
 void button_face(cairo_t* cr, palette const& p, double y, double w, double h, bool on) {
-  round_rect(cr, 1.5, y + 1.5, w - 3, h - 3, 3.5);
+  double const inset = h < 12 ? 0.5 : 1.5;  // the overview's 10-pixel buttons need every pixel for their text
+  round_rect(cr, inset, y + inset, w - 2 * inset, h - 2 * inset, h < 12 ? 2.5 : 3.5);
   if (on) set(cr, p.accent);
   else vertical_gradient(cr, y, y + h, p.dark ? mix(p.raised, hex(0xffffff), 0.05) : p.raised,
                          p.dark ? p.raised : mix(p.raised, p.line, 0.25));
@@ -221,6 +243,139 @@ void button_face(cairo_t* cr, palette const& p, double y, double w, double h, bo
   set(cr, on ? mix(p.accent, hex(0x000000), 0.25) : (p.dark ? hex(0x000000) : p.line), p.dark && !on ? 0.55 : 1.0);
   cairo_set_line_width(cr, 1.0);
   cairo_stroke(cr);
+}
+
+// One picture of a table bitmap: its width and height.
+struct picture_size {
+  double w, h;
+};
+picture_size picture_of(int offset) {
+  for (bitmap_entry const& b : bitmaps)
+    if (b.offset == offset) return {double(b.width), double(b.height) / b.pictures};
+  return {0, 0};
+}
+
+rgb caption_colour(palette const& p) { return p.dark ? mix(p.dim, p.text, 0.5) : mix(p.dim, hex(0x000000), 0.45); }
+
+// The signal flow behind the overview's switches: the input splits into the IR1 and IR2 rows (slot on, EQ,
+// delay left and right, chorus, stereo/mono and cross), the rows meet in the master row (chorus, post EQ,
+// delay) that leads out; the chain runs from IR1's end back into IR2. Everything is placed from the switches'
+// own places, so the picture follows them.
+void overview_flow(cairo_t* cr, palette const& p) {
+  struct box {
+    double x, y, w, h;
+    double cx() const { return x + w / 2; }
+    double cy() const { return y + h / 2; }
+  };
+  auto at = [](long tag) {
+    for (overview_switch const& s : overview_switches)
+      if (s.tag == tag) {
+        picture_size const size = picture_of(s.bitmap);
+        return box{double(s.x), double(s.y), size.w, size.h};
+      }
+    return box{0, 0, 0, 0};
+  };
+  rgb const wire = p.dark ? mix(p.line, p.text, 0.25) : mix(p.line, hex(0x000000), 0.2);
+  rgb const caption = caption_colour(p);
+  double const r1 = at(416).cy(), r2 = at(417).cy(), rm = at(421).cy(), mid = (r1 + r2) / 2;
+  double const split = 36, merge = 356, sum = 366, out = 548;
+
+  text(cr, "SIGNAL FLOW", 10, 6, 200, 12, 8, caption, true, 1.5, -1);
+  cairo_set_line_width(cr, 1.5);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  set(cr, wire);
+  cairo_move_to(cr, 22, mid);
+  cairo_line_to(cr, split, mid);
+  cairo_move_to(cr, split, r1);
+  cairo_line_to(cr, split, r2);
+  for (double row : {r1, r2}) {
+    cairo_move_to(cr, split, row);
+    cairo_line_to(cr, merge, row);
+  }
+  cairo_move_to(cr, merge, r1);
+  cairo_line_to(cr, merge, r2);
+  cairo_move_to(cr, merge, rm);
+  cairo_line_to(cr, sum - 5, rm);
+  cairo_move_to(cr, sum + 5, rm);
+  cairo_line_to(cr, out, rm);
+  cairo_stroke(cr);
+  cairo_arc(cr, sum, rm, 5, 0, 2 * M_PI);  // the two slots summed
+  cairo_move_to(cr, sum - 2.5, rm);
+  cairo_line_to(cr, sum + 2.5, rm);
+  cairo_move_to(cr, sum, rm - 2.5);
+  cairo_line_to(cr, sum, rm + 2.5);
+  cairo_stroke(cr);
+  text(cr, "In", 4, mid - 6, 18, 12, 8, caption, true, 0, -1);
+  text(cr, "Out", out + 3, rm - 6, 30, 12, 8, caption, true, 0, -1);
+
+  // The chain: from the tap after IR1's chorus back round to the switch at IR2's input, dashed.
+  box const tap = at(425), in = at(424);
+  double const dash[] = {3, 2.5};
+  double const back = (r1 + r2) / 2 + 1;
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_set_line_width(cr, 1.2);
+  cairo_move_to(cr, tap.cx(), tap.y + tap.h);
+  cairo_line_to(cr, tap.cx(), back);
+  cairo_line_to(cr, in.cx(), back);
+  cairo_line_to(cr, in.cx(), in.y);
+  cairo_move_to(cr, in.cx(), in.y + in.h);
+  cairo_line_to(cr, in.cx(), r2);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+  cairo_arc(cr, in.cx(), r2, 2, 0, 2 * M_PI);
+  cairo_fill(cr);
+
+  auto above = [&](char const* s, box a, box b) { text(cr, s, a.x - 12, a.y - 12, b.x + b.w - a.x + 24, 11, 8, caption, false); };
+  auto below = [&](char const* s, box a, box b) {
+    text(cr, s, a.x - 12, a.y + a.h + 1, b.x + b.w - a.x + 24, 11, 8, caption, false);
+  };
+  above("IR1", at(416), at(416));
+  above("EQ", at(418), at(418));
+  above("Delay", at(428), at(429));
+  above("Chorus", at(422), at(422));
+  above("Chain", tap, tap);
+  below("IR2", at(417), at(417));
+  below("EQ", at(419), at(419));
+  below("Delay", at(430), at(431));
+  below("Chorus", at(423), at(423));
+  above("Chorus", at(421), at(421));
+  above("Post EQ", at(420), at(420));
+  above("Delay", at(426), at(427));
+  text(cr, "Chain", in.x - 40, in.y, 37, in.h, 8, caption, false, 0, 1);
+  box const master = at(5);
+  text(cr, "Output", master.x - 50, master.y, 46, master.h, 8, caption, false, 0, 1);
+}
+
+// A caption over each Settings menu, placed from the menus' own places.
+void settings_captions(cairo_t* cr, palette const& p) {
+  static constexpr char const* captions[settings_page::menu_count] = {
+      "Presets tab", "Sample rate", "Latency", "L/R pairing", "IR dialog folder",
+      "Knob mode",   "Wet lock",    "Display channels", "Colour scheme"};
+  for (settings_page::menu_row const& m : settings_page::menus) {
+    picture_size const size = picture_of(m.background);
+    double const left = m.left_edge ? m.x : m.x - size.w;
+    text(cr, captions[m.which], left, m.y - 14, size.w, 12, 9, caption_colour(p), false);
+  }
+}
+
+// Headings of the file browser's columns over its first line: the four load radios (IR1-A, IR1-B, IR2-A,
+// IR2-B) and the file details, placed from the page's own rows.
+void browser_headings(cairo_t* cr, palette const& p) {
+  namespace layout = halvane_layout;
+  layout::bitmap_sizes sizes;
+  for (bitmap_entry const& b : bitmaps) sizes.set(b.offset, b.width, b.height);
+  static constexpr char const* slots[layout::browser_page_slots] = {"1A", "1B", "2A", "2B"};
+  rgb const caption = caption_colour(p);
+  for (layout::browser_row const& r : layout::browser_page)
+    if (r.kind == layout::browser_kind::radio && r.line == 0) {
+      layout::rect const at = evaluate(r.rect, sizes);
+      text(cr, slots[r.column], at.left - 4, at.top - 15, at.width() + 8, 11, 8, caption, true);
+    }
+  static constexpr char const* details[] = {"kHz", "Bits", "Sec", "Ch"};
+  for (size_t c = 1; c < layout::browser_columns.size(); ++c) {
+    layout::browser_column const& col = layout::browser_columns[c];
+    text(cr, details[c - 1], col.left, layout::browser_line_top - 14, col.width, 11, 8, caption, true, 0, -1);
+  }
 }
 
 void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
@@ -287,7 +442,8 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
         break;
       }
       case look::pill: {
-        double const pw = w - 6, phh = 12, px = 3, py = y + (ph - phh) / 2;
+        bool const small = w < 24;
+        double const px = small ? 1.5 : 3, pw = w - 2 * px, phh = small ? 10 : 12, py = y + (ph - phh) / 2;
         round_rect(cr, px, py, pw, phh, phh / 2);
         set(cr, on ? p.accent : (p.dark ? mix(p.base, p.raised, 0.4) : mix(p.line, p.raised, 0.3)));
         cairo_fill_preserve(cr);
@@ -345,12 +501,25 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
       }
       case look::text_button:
         button_face(cr, p, y, w, ph, on);
-        text(cr, b.label, 0, y, w, ph, ph >= 18 ? 10 : 9, on ? hex(0xffffff) : (p.dark ? p.text : hex(0x303238)),
-             false);
+        text(cr, b.label, 0, y, w, ph, ph >= 18 ? 10 : ph >= 12 ? 9 : 6.5,
+             on ? on_accent(p) : (p.dark ? p.text : hex(0x303238)), ph < 12);
         break;
       case look::icon_button:
-        if (ph >= 14) button_face(cr, p, y, w, ph, on);
-        icon(cr, b.label, 0, y, w, ph, on ? hex(0xffffff) : (p.dark ? p.text : hex(0x3a3d44)));
+        if (ph >= 12) {
+          button_face(cr, p, y, w, ph, on);
+          icon(cr, b.label, 0, y, w, ph, on ? on_accent(p) : (p.dark ? p.text : hex(0x3a3d44)));
+        } else if (std::string(b.label) != "invert") {
+          icon(cr, b.label, 0, y, w, ph, on ? p.accent : (p.dark ? p.text : hex(0x3a3d44)));  // bare, no face
+        } else {
+          // The curve-shape switches: a bare curve below the value box that overlaps their top 3 rows, in the
+          // accent while on.
+          set(cr, on ? p.accent : (p.dark ? p.text : hex(0x3a3d44)));
+          cairo_set_line_width(cr, 1.4);
+          cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+          cairo_move_to(cr, 2, y + ph - 1.5);
+          cairo_curve_to(cr, w / 2, y + ph - 1.5, w / 2, y + 3.5, w - 2, y + 3.5);
+          cairo_stroke(cr);
+        }
         break;
       case look::glow:
         round_rect(cr, 0, y, w, ph, ph / 2);
@@ -399,40 +568,66 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
           set(cr, p.line, 0.9);
           cairo_set_line_width(cr, 1);
           cairo_stroke(cr);
-        } else {
+        } else if (p.dark) {
           set(cr, p.line, 0.8);
           cairo_rectangle(cr, w - 1, y + 6, 1, ph - 11);
+          cairo_fill(cr);
+        } else {
+          // The light schemes title their other tabs in a light grey: a slate tab carries it.
+          cairo_new_sub_path(cr);
+          cairo_arc(cr, w - 6.5, y + 6.5, 5, -M_PI / 2, 0);
+          cairo_line_to(cr, w - 1.5, y + ph);
+          cairo_line_to(cr, 1.5, y + ph);
+          cairo_arc(cr, 6.5, y + 6.5, 5, M_PI, 1.5 * M_PI);
+          cairo_close_path(cr);
+          vertical_gradient(cr, y + 1, y + ph, mix(slate, hex(0xffffff), 0.08), slate);
           cairo_fill(cr);
         }
         break;
       case look::sub_tab:
         round_rect(cr, 1.5, y + 2.5, w - 3, ph - 5, 4);
-        if (on) {
+        if (on && !p.dark) {
+          set(cr, p.accent);  // black title
+          cairo_fill(cr);
+        } else if (on) {
+          // Light title: a raised face marked by the accent, which is too bright to carry it.
+          set(cr, p.raised);
+          cairo_fill_preserve(cr);
           set(cr, p.accent);
+          cairo_set_line_width(cr, 1.2);
+          cairo_stroke(cr);
+          cairo_rectangle(cr, 5, y + ph - 5.5, w - 10, 1.6);
           cairo_fill(cr);
         } else {
-          set(cr, p.dark ? hex(0x000000) : p.raised, p.dark ? 0.25 : 1.0);
+          // Other titles are a mid grey (light schemes) or a dim blue (dark ones): dark faces carry both.
+          set(cr, p.dark ? hex(0x08090b) : slate);
           cairo_fill_preserve(cr);
-          set(cr, p.line);
+          set(cr, p.dark ? p.line : slate);
           cairo_set_line_width(cr, 1);
           cairo_stroke(cr);
         }
         break;
       case look::page:
+      case look::settings:
+      case look::browser:
         vertical_gradient(cr, 0, ph, mix(p.panel, hex(0xffffff), p.dark ? 0.02 : 0.3), p.panel);
         round_rect(cr, 0.5, 0.5, w - 1, ph - 1, 6);
         cairo_fill_preserve(cr);
         set(cr, p.line, 0.9);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
+        if (b.kind == look::settings) settings_captions(cr, p);
+        if (b.kind == look::browser) browser_headings(cr, p);
         break;
       case look::panel:
+      case look::overview:
         round_rect(cr, 0.5, 0.5, w - 1, ph - 1, 5);
         set(cr, p.inset);
         cairo_fill_preserve(cr);
         set(cr, p.dark ? hex(0x000000) : p.line, p.dark ? 0.5 : 0.9);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
+        if (b.kind == look::overview) overview_flow(cr, p);
         break;
       case look::meter_on:
       case look::meter_off: {
@@ -449,15 +644,27 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
       case look::track: {
         bool const vertical = std::string(b.label) == "vertical";
         if (vertical) round_rect(cr, w / 2 - 2, 1, 4, ph - 2, 2);
+        else if (ph < 10) round_rect(cr, 1, ph - 4, w - 2, 3, 1.5);  // under a value box's bottom 3 rows
         else round_rect(cr, 1, ph / 2 - 2, w - 2, 4, 2);
-        set(cr, p.dark ? hex(0x000000) : mix(p.line, p.raised, 0.2), p.dark ? 0.6 : 1.0);
+        bool const thin = !vertical && ph < 10;  // too thin for a dark groove on the dark pages: a line
+        if (thin && p.dark) set(cr, mix(p.line, p.text, 0.15));
+        else set(cr, p.dark ? hex(0x000000) : mix(p.line, p.raised, 0.2), p.dark ? 0.6 : 1.0);
         cairo_fill_preserve(cr);
-        set(cr, p.dark ? p.line : p.line, 0.6);
+        set(cr, p.line, 0.6);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
         break;
       }
       case look::handle:
+        if (ph < 10) {  // the curve-shape sliders' handle, kept below the value box over the top 3 rows
+          round_rect(cr, 0.5, y + 3.5, w - 1, ph - 4, 1.5);
+          set(cr, p.accent);
+          cairo_fill_preserve(cr);
+          set(cr, hex(0x000000), 0.35);
+          cairo_set_line_width(cr, 1);
+          cairo_stroke(cr);
+          break;
+        }
         round_rect(cr, 0.5, y + 0.5, w - 1, ph - 1, 2.5);
         vertical_gradient(cr, y, y + ph, hex(0xf4f5f7), hex(0xc9ccd3));
         cairo_fill_preserve(cr);

@@ -13,7 +13,7 @@ std::vector<std::string> list_ir_folder(std::string const& folder) {
   if (!dir) return names;
   while (dirent const* entry = readdir(dir.get())) {
     std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.' || !is_ir_file_name(name)) continue;
+    if (!is_ir_file_name(name)) continue;
     names.push_back(std::move(name));  // a folder holds each name once
   }
   std::sort(names.begin(), names.end(), stringCompare);

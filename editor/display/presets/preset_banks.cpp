@@ -157,7 +157,7 @@ void browser_presets_load_fxb(editor_link& link, std::string const& path, bool h
 
 std::string factory_bank_path(int item) {
   if (item < 0 || item >= static_cast<int>(factory_bank_files.size())) return "";
-  return GetLibraryPathRaw() + factory_banks_subpath + factory_bank_files[static_cast<std::size_t>(item)];
+  return GetLibraryPathRaw() + factory_banks_subpath + factory_bank_files[static_cast<std::size_t>(item)].file;
 }
 
 void browser_presets_clear_fxb(editor_link& link, std::function<void()> const& refresh) {

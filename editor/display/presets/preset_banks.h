@@ -12,9 +12,17 @@
 
 inline constexpr int preset_list_entries = 10;
 inline constexpr char factory_banks_subpath[] = "Audio/Impulse Responses/Quellwave/Halvane/Banks/";
-inline constexpr std::array<char const*, 4> factory_bank_files = {
-    "Halvane_Initial_presets.fxb", "Halvane Presets Modulated using Factory 2 44k.fxb",
-    "Halvane Presets ER Enhanced using Factory 2 44k.fxb", "Halvane Presets Tails Enhanced.fxb"};
+// The factory banks by menu item, each with the view's name of its loader (browser_presets_load_fxb on its path).
+struct factory_bank {
+  char const* loader;
+  char const* file;
+};
+inline constexpr std::array<factory_bank, 4> factory_bank_files = {{
+    {"browser_presets_load_factory_fxb", "Halvane_Initial_presets.fxb"},
+    {"browser_presets_load_factory2_modulated", "Halvane Presets Modulated using Factory 2 44k.fxb"},
+    {"browser_presets_load_factory2_er_enhanced", "Halvane Presets ER Enhanced using Factory 2 44k.fxb"},
+    {"browser_presets_load_factory2_tails_enhanced", "Halvane Presets Tails Enhanced.fxb"},
+}};
 
 // Recent bank files ("PresetRecent0".."9", most recent first).
 // Drops entries that are not existing files, keeping the order; an unreadable entry is reset to "".

@@ -295,9 +295,9 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
 void view_binding::value_changed(VSTGUI::CControl* control) {
   // The element step is the view's, which adds the families it handles itself to the IR slot controls.
   view_.valueChanged_tag_element(control);
-  dispatch_.menu(control);
-  dispatch_.parameter(control);
-  dispatch_.copies(control);
+  dispatch_.valueChanged_tag_menu(control);
+  dispatch_.valueChanged_parameter_element(control);
+  dispatch_.valueChanged_tag_copies(control);
   long const tag = control->getTag();
   if (tag >= 0 && tag <= tag::last_parameter) dispatch_.redraw().redraw(static_cast<int>(tag));
   reset_cursor();

@@ -18,32 +18,34 @@ constexpr char const* tressel_refused =
 
 int topology_of(float value) { return VST_Plugin_Program::get_topology_from_unity(value, false, false); }
 
-// The file buttons of both slots by tag: slot, file (0 A, 1 B) and what the button does.
+// The file buttons of both slots by tag: slot, file (0 A, 1 B) and what the button does. The eject, previous
+// and next rows are the slot halves' file operations, named as the view's: each runs load_file with its half.
 enum class button : uint8_t { unload, eject, previous, next };
 struct file_button_row {
   int tag;
   int slot;
   int file;
   button kind;
-  char const* failure;  // suffix of the message when the operation throws
+  char const* failure;    // suffix of the message when the operation throws
+  char const* operation;  // the view's name of what the button runs; none for unload (a block sent directly)
 };
 constexpr file_button_row file_buttons[] = {
-    {tag::ir1a_unload, 0, 0, button::unload, ""},
-    {tag::ir1a_eject, 0, 0, button::eject, ": Seen during eject"},
-    {tag::ir1a_previous, 0, 0, button::previous, ": Seen during ir1a arrow left"},
-    {tag::ir1a_next, 0, 0, button::next, ": Seen during ir1a arrow right"},
-    {tag::ir1b_unload, 0, 1, button::unload, ""},
-    {tag::ir1b_eject, 0, 1, button::eject, ": Seen during eject"},
-    {tag::ir1b_previous, 0, 1, button::previous, ": Seen during ir1b arrow left"},
-    {tag::ir1b_next, 0, 1, button::next, ": Seen during ir1b arrow right"},
-    {tag::ir2a_unload, 1, 0, button::unload, ""},
-    {tag::ir2a_eject, 1, 0, button::eject, ": Seen during eject"},
-    {tag::ir2a_previous, 1, 0, button::previous, ": Seen during ir2a arrow left"},
-    {tag::ir2a_next, 1, 0, button::next, ": Seen during ir2a arrow right"},
-    {tag::ir2b_unload, 1, 1, button::unload, ""},
-    {tag::ir2b_eject, 1, 1, button::eject, ": Seen during eject"},
-    {tag::ir2b_previous, 1, 1, button::previous, ": Seen during ir2b arrow left"},
-    {tag::ir2b_next, 1, 1, button::next, ": Seen during ir2b arrow right"},
+    {tag::ir1a_unload, 0, 0, button::unload, "", nullptr},
+    {tag::ir1a_eject, 0, 0, button::eject, ": Seen during eject", "reload_ir1a_from_editor"},
+    {tag::ir1a_previous, 0, 0, button::previous, ": Seen during ir1a arrow left", "reload_ir1a_from_editor_prev_file"},
+    {tag::ir1a_next, 0, 0, button::next, ": Seen during ir1a arrow right", "reload_ir1a_from_editor_next_file"},
+    {tag::ir1b_unload, 0, 1, button::unload, "", nullptr},
+    {tag::ir1b_eject, 0, 1, button::eject, ": Seen during eject", "reload_ir1b_from_editor"},
+    {tag::ir1b_previous, 0, 1, button::previous, ": Seen during ir1b arrow left", "reload_ir1b_from_editor_prev_file"},
+    {tag::ir1b_next, 0, 1, button::next, ": Seen during ir1b arrow right", "reload_ir1b_from_editor_next_file"},
+    {tag::ir2a_unload, 1, 0, button::unload, "", nullptr},
+    {tag::ir2a_eject, 1, 0, button::eject, ": Seen during eject", "reload_ir2a_from_editor"},
+    {tag::ir2a_previous, 1, 0, button::previous, ": Seen during ir2a arrow left", "reload_ir2a_from_editor_prev_file"},
+    {tag::ir2a_next, 1, 0, button::next, ": Seen during ir2a arrow right", "reload_ir2a_from_editor_next_file"},
+    {tag::ir2b_unload, 1, 1, button::unload, "", nullptr},
+    {tag::ir2b_eject, 1, 1, button::eject, ": Seen during eject", "reload_ir2b_from_editor"},
+    {tag::ir2b_previous, 1, 1, button::previous, ": Seen during ir2b arrow left", "reload_ir2b_from_editor_prev_file"},
+    {tag::ir2b_next, 1, 1, button::next, ": Seen during ir2b arrow right", "reload_ir2b_from_editor_next_file"},
 };
 
 struct generator_menu_row {

@@ -28,6 +28,10 @@ class event_dispatch {
   void menu(VSTGUI::CControl* control);       // 2: page, browser, preset and bank menus (hook)
   void parameter(VSTGUI::CControl* control);  // 3: tags 0..365
   void copies(VSTGUI::CControl* control);     // 4: redraws what copies show
+  // Dispatchers 2 to 4 by the view's names (the element dispatcher is the view's valueChanged_tag_element).
+  void valueChanged_tag_menu(VSTGUI::CControl* control) { menu(control); }
+  void valueChanged_parameter_element(VSTGUI::CControl* control) { parameter(control); }
+  void valueChanged_tag_copies(VSTGUI::CControl* control) { copies(control); }
 
   // A file about to become the slot's IR-A: a ".tir" file switches the slot into the Tressel IR topology
   // and any other existing file switches it out. `topology` is 8 (IR1) or 44 (IR2).

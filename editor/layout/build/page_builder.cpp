@@ -165,8 +165,8 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
 std::string starting_text(control_row const& row, int slot, layout_values const& v) {
   switch (row.source) {
     case value_source::file_name_text: {
-      file_name_texts const t = file_name_texts_for(slot, topology_of(v.parameter(topology_parameter(slot))),
-                                                    v.file_path(slot, 0), v.file_path(slot, 1));
+      file_name_texts const t = built_file_name_texts(slot, topology_of(v.parameter(topology_parameter(slot))),
+                                                      v.file_path(slot, 0), v.file_path(slot, 1));
       return row.group == visibility_group::ir_b_file ? t.b : t.a;
     }
     case value_source::high_pass_text: return high_pass_text(v.parameter(335 + 5 * slot), v.sim_ts_high_pass_hz(slot));
@@ -318,7 +318,11 @@ CControl* make_unplaced(control_row const& row, CRect const& r, int slot, build_
       t->setStringConvert(converter_function(converter_for(row, ctx.values)));
       return t;
     }
-    case control_class::CVuMeter: return new CVuMeter(r, bitmap, bitmap2, row.frames, row.style);
+    case control_class::CVuMeter: {
+      auto* m = new CVuMeter(r, bitmap, bitmap2, row.frames, row.style);
+      m->setTag(tag);  // -1: a meter shows no parameter, and the kit's default 0 is parameter 0's index
+      return m;
+    }
     case control_class::CTextClickableLabel: {
       auto* t = new CTextClickableLabel(r, l, tag, starting_text(row, slot, ctx.values).c_str(), nullptr, row.style);
       dress_text(*t, row, scheme);
@@ -486,6 +490,17 @@ void dress_tabs(CTabView& tabs, tab_view_row const& row, int scheme) {
   tabs.alignTabs(kit_align(row.tabs));
 }
 
+// The nine glow lamps over the first nine top tabs, in the frame.
+void set_up_tab_glows(CViewContainer& frame, build_context const& ctx, built_editor& out) {
+  build_rows(page::frame, 0, glow_lamp_rows, frame, ctx, out);
+}
+
+// The show-lower-pane button in the frame; the tab tree hides it while the pane shows ("HideLowerPane" 0). The
+// settings themselves reach the tab tree as its options.
+void set_up_all_tabs_lower_view(CViewContainer& frame, build_context const& ctx, built_editor& out) {
+  build_rows(page::frame, glow_lamp_rows, glow_lamp_rows + 1, frame, ctx, out);
+}
+
 }  // namespace
 
 void build_tab_tree(CViewContainer& frame, build_context const& ctx, tab_tree_options const& options,
@@ -498,7 +513,7 @@ void build_tab_tree(CViewContainer& frame, build_context const& ctx, tab_tree_op
   for (tab_view_row const& row : tab_views) {
     CViewContainer* holder = out.container(row.container);
     if (!holder) continue;
-    if (row.id == tab_view::lower) build_rows(page::frame, 0, glow_lamp_rows, frame, ctx, out);
+    if (row.id == tab_view::lower) set_up_tab_glows(frame, ctx, out);
 
     CTabView* tabs = make_tab_view(row, evaluate(row.rect, ctx.sizes, placement{page_width, {}}), ctx);
     if (row.id == tab_view::top || row.id == tab_view::lower) tabs->setTransparency(true);
@@ -540,7 +555,7 @@ void build_tab_tree(CViewContainer& frame, build_context const& ctx, tab_tree_op
     }
   }
 
-  build_rows(page::frame, glow_lamp_rows, glow_lamp_rows + 1, frame, ctx, out);
+  set_up_all_tabs_lower_view(frame, ctx, out);
   if (CControl* pane = out.find(page::frame, "show_lower_pane"))
     if (options.hide_lower_pane == 0) pane->setVisible(false);
   if (CTabView* lower = out.tabs(tab_view::lower))

@@ -7,6 +7,13 @@
 #include "platform/file_paths.h"
 
 namespace halvane_layout {
+namespace {
+
+std::string b_path_text(slot_file_texts const& t, std::string const& path_b) {
+  return std::string(t.b_prefix) + (path_b.empty() ? t.eject_hint : crop_file_name(path_b, crop_path_length));
+}
+
+}  // namespace
 
 file_name_texts file_name_texts_for(int slot, int topology, std::string const& path_a, std::string const& path_b) {
   slot_file_texts const& t = file_texts.at(static_cast<size_t>(slot));
@@ -23,7 +30,13 @@ file_name_texts file_name_texts_for(int slot, int topology, std::string const& p
   else if (topology == 3)
     out.b = "";  // the IR-B label is hidden in the Tressel IR topology
   else
-    out.b = std::string(t.b_prefix) + (path_b.empty() ? t.eject_hint : crop_file_name(path_b, crop_path_length));
+    out.b = b_path_text(t, path_b);
+  return out;
+}
+
+file_name_texts built_file_name_texts(int slot, int topology, std::string const& path_a, std::string const& path_b) {
+  file_name_texts out = file_name_texts_for(slot, topology, path_a, path_b);
+  if (topology == 3) out.b = b_path_text(file_texts.at(static_cast<size_t>(slot)), path_b);
   return out;
 }
 

@@ -10,8 +10,12 @@ struct file_name_texts {
   std::string b;
 };
 
-// The IR-A and IR-B labels for topology index t (0 Parallel Stereo .. 3 Tressel IR) and the two paths.
+// The IR-A and IR-B labels for topology index t (0 Parallel Stereo .. 3 Tressel IR) and the two paths, as the
+// redraws set them: the IR-B label is empty while the Tressel IR topology hides it.
 file_name_texts file_name_texts_for(int slot, int topology, std::string const& path_a, std::string const& path_b);
+// The same as the sub-page is built with: a hidden Tressel IR-B label still gets "IRn-B: " and its path or the
+// eject hint.
+file_name_texts built_file_name_texts(int slot, int topology, std::string const& path_a, std::string const& path_b);
 
 // "HPF: Off" while the switch is off; otherwise the engine's frequency, at least 20 Hz, in Hz up to 1000
 // and in kHz above.

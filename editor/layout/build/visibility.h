@@ -19,4 +19,18 @@ void set_stacked_controls_visible(built_editor& e, int slot, bool visible);
 // The three switch calls every caller makes for topology index t (0 Parallel Stereo .. 3 Tressel IR).
 void show_second_row(built_editor& e, int slot, int topology, float sim_ts_mode);
 
+// The view's names of the four switches, per slot (slot 0 is IR1).
+inline void set_ir1b_filecontrols_visible(built_editor& e, bool v) { set_ir_b_file_controls_visible(e, 0, v); }
+inline void set_ir2b_filecontrols_visible(built_editor& e, bool v) { set_ir_b_file_controls_visible(e, 1, v); }
+inline void set_ir1b_stscontrols_visible(built_editor& e, bool v, float sim_ts_mode) {
+  set_sim_ts_controls_visible(e, 0, v, sim_ts_mode);
+}
+inline void set_ir2b_stscontrols_visible(built_editor& e, bool v, float sim_ts_mode) {
+  set_sim_ts_controls_visible(e, 1, v, sim_ts_mode);
+}
+inline void set_ir1b_stscontrols_visible_active(built_editor& e, bool v) { set_sim_ts_detail_visible(e, 0, v); }
+inline void set_ir2b_stscontrols_visible_active(built_editor& e, bool v) { set_sim_ts_detail_visible(e, 1, v); }
+inline void set_ir1_stacked_filecontrols_visible(built_editor& e, bool v) { set_stacked_controls_visible(e, 0, v); }
+inline void set_ir2_stacked_filecontrols_visible(built_editor& e, bool v) { set_stacked_controls_visible(e, 1, v); }
+
 }  // namespace halvane_layout

@@ -60,7 +60,7 @@ struct page_row {
   tab_view parent;
   char const* title;
   int16_t background;
-  char const* builder;  // the view's member that fills the page
+  char const* builder;  // the view's name of the page's builder; build_tab_tree fills the page by this row
 };
 
 // Pages in the order they are made and added to their tab view; "Presets" is added to the lower tab view

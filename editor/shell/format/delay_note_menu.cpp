@@ -2,7 +2,17 @@
 
 namespace {
 
-constexpr note_fraction_blocks blocks[] = {{26, 27}, {28, 29}, {30, 31}, {32, 33}, {34, 35}, {36, 37}};
+// The six lines in delay_line order, each with the view's name of its menu-index operation (which is
+// calculate_delay_menu_index with that line).
+struct line_row {
+  char const* operation;
+  note_fraction_blocks blocks;
+};
+constexpr line_row lines[] = {
+    {"calculate_delay_menu_index_master_l", {26, 27}}, {"calculate_delay_menu_index_master_r", {28, 29}},
+    {"calculate_delay_menu_index_ir1_l", {30, 31}},    {"calculate_delay_menu_index_ir1_r", {32, 33}},
+    {"calculate_delay_menu_index_ir2_l", {34, 35}},    {"calculate_delay_menu_index_ir2_r", {36, 37}},
+};
 
 int32_t read_integer(data_block_reader const& read, int block) {
   int32_t value = 0;
@@ -26,7 +36,7 @@ note_fraction delay_note_fraction(int item) {
 
 note_fraction_blocks delay_note_blocks(delay_line line) {
   int const k = static_cast<int>(line);
-  return blocks[k >= 0 && k < 6 ? k : 0];
+  return lines[k >= 0 && k < 6 ? k : 0].blocks;
 }
 
 int calculate_delay_menu_index(delay_line line, data_block_reader const& read) {

@@ -90,8 +90,9 @@ TEST(IrFolderSteps, ListingKeepsIrKindsOnly) {
                     ".hidden.wav", "notes.txt", "wav"},
                    {"Sub.wav"});
   touch(f.at("Sub.wav") + "/inner.wav");
-  std::vector<std::string> const want{"b.aiff", "c.SDIR", "d.flac", "e.sd2", "f.wir", "g.tir", "HALL.WAV", "Hall.Wav",
-                                      "Sub.wav"};
+  // Hidden names are listed like the others; "." sorts before the letters.
+  std::vector<std::string> const want{".hidden.wav", "b.aiff", "c.SDIR", "d.flac", "e.sd2", "f.wir", "g.tir",
+                                      "HALL.WAV", "Hall.Wav", "Sub.wav"};
   EXPECT_EQ(list_ir_folder(f.folder.path() + "/"), want);
   EXPECT_TRUE(list_ir_folder(f.at("missing/")).empty());
 }
@@ -105,13 +106,13 @@ struct pair_folder : fixture_folder {
 
 TEST(IrFolderSteps, UnpairedStepsVisitEveryFileOnceInBothDirections) {
   pair_folder f;
-  std::vector<std::string> const order{"Hall C.wav", "Hall L.wav", "Hall R.wav", "room L.WAV", "Room R.wav"};
+  std::vector<std::string> const order{"._Hall L.wav", "Hall C.wav", "Hall L.wav", "Hall R.wav", "room L.WAV",
+                                       "Room R.wav"};
   for (std::size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(get_next_prev_file(f.at(order[i]), true), i + 1 < order.size() ? f.at(order[i + 1]) : "");
     EXPECT_EQ(get_next_prev_file(f.at(order[i]), false), i > 0 ? f.at(order[i - 1]) : "");
   }
   EXPECT_EQ(get_next_prev_file(f.at("Readme.txt"), true), "");
-  EXPECT_EQ(get_next_prev_file(f.at("._Hall L.wav"), true), "");
   EXPECT_EQ(get_next_prev_file("", true), "");
 }
 
@@ -144,8 +145,9 @@ TEST(IrFolderSteps, PairedStepsMoveByPairsAndCentreFiles) {
   paired_case const cases[] = {
       {"Hall C.wav", true, "Hall L.wav", "Hall R.wav"},  {"Hall L.wav", true, "room L.WAV", ""},
       {"room L.WAV", true, "Room R.wav", ""},            {"Room R.wav", true, "", ""},
-      {"Hall C.wav", false, "", ""},                     {"Hall L.wav", false, "Hall C.wav", ""},
-      {"Hall R.wav", false, "Hall L.wav", ""},           {"Room R.wav", false, "room L.WAV", ""},
+      {"._Hall L.wav", false, "", ""},                   {"Hall C.wav", false, "._Hall L.wav", ""},
+      {"Hall L.wav", false, "Hall C.wav", ""},           {"Hall R.wav", false, "Hall L.wav", ""},
+      {"Room R.wav", false, "room L.WAV", ""},
   };
   for (auto const& c : cases) run_paired(f, c);
   // Partners keep their case forms: "room L.WAV" has no "room R.WAV", so it stands alone above.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
+#include "editor/display/view/overview_switches.h"
 #include "kits/gui/bitmap.h"
 #include "tools/bitmaps/bitmap_table.h"
 
@@ -52,6 +54,27 @@ TEST(BitmapSet, SizesTheLayoutReliesOn) {
   EXPECT_EQ(find(187)->width, 9);                          // sliders travel to their right edge minus 9
   EXPECT_EQ(find(193)->width, 9);
   EXPECT_LE(find(142)->width, 12);                         // busy lamps stand at x 586 of a 598-pixel page
+}
+
+// The display overview's switches stand where the positions table puts them: each inside the overview
+// background, none over another (the stereo and cross buttons are stacked 10 pixels apart).
+TEST(BitmapSet, OverviewSwitchesFitTheOverviewWithoutOverlapping) {
+  struct box {
+    int left, top, right, bottom;
+  };
+  bitmap_entry const* const overview = find(145);
+  ASSERT_NE(overview, nullptr);
+  std::vector<box> boxes;
+  for (overview_switch const& s : overview_switches) {
+    bitmap_entry const* b = find(s.bitmap);
+    ASSERT_NE(b, nullptr) << s.tag;
+    box const at{s.x, s.y, s.x + b->width, s.y + b->height / b->pictures};
+    EXPECT_LE(at.right, overview->width) << s.tag;
+    EXPECT_LE(at.bottom, overview->height) << s.tag;
+    for (box const& o : boxes)
+      EXPECT_TRUE(o.left >= at.right || o.right <= at.left || o.top >= at.bottom || o.bottom <= at.top) << s.tag;
+    boxes.push_back(at);
+  }
 }
 
 TEST(BitmapSet, TheBundleHoldsEveryBitmapOfEveryScheme) {

@@ -186,6 +186,7 @@ TEST_F(built_pages, starting_values_and_texts) {
   values.edited_ms = 1000;
   values.high_pass_hz = 1500.0f;
   std::strcpy(values.program.ir1a_path, "/a/b/stack.tir");
+  std::strcpy(values.program.ir1b_path, "/a/b/stack R.wav");
   build();
   struct row {
     page p;
@@ -201,6 +202,7 @@ TEST_F(built_pages, starting_values_and_texts) {
       {page::ir1_edit, "normalisation_gain", "+0.0 dB"},
       {page::ir1_edit, "ir_type_menu", "File     "},
       {page::ir1_file, "ir_a_file_name", "TIR1: /a/b/stack.tir"},
+      {page::ir1_file, "ir_b_file_name", "IR1-B: /a/b/stack R.wav"},  // hidden in Tressel IR, built with its path
       {page::ir1_file, "high_pass_label", "HPF: 1.5 kHz"},
       {page::ir1_file, "sim_ts_mode_menu", "Sim-TS Off     "},
       {page::ir2_file, "ir_a_file_name", "IR2-A: Click eject to load impulse response audio file"},
@@ -223,6 +225,14 @@ TEST_F(built_pages, starting_values_and_texts) {
   EXPECT_EQ(at(page::mixer, "gain_lock")->isVisible(), false);
   EXPECT_EQ(at(page::ir1_edit, "crop_from_end")->getDefaultValue(), 1.0f);
   EXPECT_EQ(at(page::ir1_edit, "topology_picture")->getValue(), 1.0f);
+}
+
+// Tag-less rows (labels, displays, meters) must not carry the kit's default 0, parameter 0's index, or the
+// redraw of that parameter would reach them.
+TEST_F(built_pages, every_control_carries_its_rows_tag) {
+  build();
+  for (built_control const& c : built().controls)
+    EXPECT_EQ(c.control->getTag(), c.row->tag) << c.row->role << " on page " << static_cast<int>(c.on);
 }
 
 TEST_F(built_pages, every_bitmap_comes_from_the_scheme) {

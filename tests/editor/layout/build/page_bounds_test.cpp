@@ -34,5 +34,25 @@ TEST_F(page_bounds, controls_lie_inside_their_page) {
   }
 }
 
+// The busy lamps and the band note menus stand clear of their neighbours: a menu draws its whole bitmap, and
+// a lamp lit over a switch would hide the switch.
+TEST_F(page_bounds, lamps_and_note_menus_cover_no_other_control) {
+  for (int scheme : {0, 2}) {
+    build(scheme);
+    for (built_control const& c : built().controls) {
+      std::string_view const role = c.row->role;
+      if (role != "busy_lamp" && role != "note_menu") continue;
+      VSTGUI::CRect const r = c.control->getViewSize();
+      for (built_control const& other : built().controls) {
+        if (other.control == c.control || other.on != c.on || !other.control->isVisible()) continue;
+        VSTGUI::CRect const o = other.control->getViewSize();
+        bool const apart = o.left >= r.right || o.right <= r.left || o.top >= r.bottom || o.bottom <= r.top;
+        EXPECT_TRUE(apart) << "scheme " << scheme << " " << role << " tag " << c.row->tag << " covers "
+                           << other.row->role << " on page " << static_cast<int>(c.on);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace halvane_layout::testing

@@ -96,5 +96,33 @@ TEST_F(second_row, switches_without_their_controls_change_nothing) {
   EXPECT_TRUE(at(page::ir1_file, "sim_ts_gain")->isVisible());
 }
 
+// Each per-slot name switches its own group on its own slot and leaves the other slot alone.
+TEST_F(second_row, named_switches_act_on_their_slot) {
+  struct named {
+    void (*flip)(built_editor&);  // True Stereo start: shows what is hidden, hides what is shown
+    int slot;
+    visibility_group group;
+  } const table[] = {
+      {[](built_editor& e) { set_ir1b_filecontrols_visible(e, false); }, 0, visibility_group::ir_b_file},
+      {[](built_editor& e) { set_ir2b_filecontrols_visible(e, false); }, 1, visibility_group::ir_b_file},
+      {[](built_editor& e) { set_ir1b_stscontrols_visible(e, true, 0.0f); }, 0, visibility_group::sim_ts_menu},
+      {[](built_editor& e) { set_ir2b_stscontrols_visible(e, true, 0.0f); }, 1, visibility_group::sim_ts_menu},
+      {[](built_editor& e) { set_ir1b_stscontrols_visible_active(e, true); }, 0, visibility_group::sim_ts_detail},
+      {[](built_editor& e) { set_ir2b_stscontrols_visible_active(e, true); }, 1, visibility_group::sim_ts_detail},
+      {[](built_editor& e) { set_ir1_stacked_filecontrols_visible(e, true); }, 0, visibility_group::stacked_ir},
+      {[](built_editor& e) { set_ir2_stacked_filecontrols_visible(e, true); }, 1, visibility_group::stacked_ir},
+  };
+  for (named const& n : table) {
+    values.set(8, 1.0f / 3.0f);
+    values.set(44, 1.0f / 3.0f);
+    build();
+    bool const before = group_visible(n.slot, n.group);
+    groups const other = seen(1 - n.slot);
+    n.flip(built());
+    EXPECT_NE(group_visible(n.slot, n.group), before) << "slot " << n.slot << " group " << int(n.group);
+    EXPECT_EQ(seen(1 - n.slot), other) << "slot " << n.slot << " group " << int(n.group);
+  }
+}
+
 }  // namespace
 }  // namespace halvane_layout::testing
