@@ -364,7 +364,8 @@ void VST_Plugin::teardown() {
   aa_filter_up.reset();
   ir1_multichannel_load_ir_buffer.reset();
   ir2_multichannel_load_ir_buffer.reset();
-  free_aligned_memory();
+  // A disabled engine may have no working memory, or only part of it: that is no error at teardown.
+  release_working_memory();
   for (int b = 0; b < 5; ++b) {
     for (auto& f : master_eq[b]) f.reset();
     for (auto& f : ir1_eq[b]) f.reset();

@@ -181,7 +181,6 @@ class VST_Plugin {
   void initial_plugin_startup();
   void configure_input_output_aa();
   void allocate_aligned_memory();
-  void free_aligned_memory();
   void initialise_fft(int base_block_size);
   void initialise_direct_fir(int taps);
 

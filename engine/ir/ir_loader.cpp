@@ -269,7 +269,7 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
                                              int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
                                              void* /*owner*/, bool dense, float noise_seconds, float noise_level,
                                              bool noise_on, float noise_amount, float noise_dry, int seed_offset,
-                                             float noise_decay) {
+                                             float noise_decay, bool report_failures) {
   std::string const a = path_a ? path_a : "", b = path_b ? path_b : "";
   ir_file file_a, file_b;
   try {
@@ -378,7 +378,7 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
     }
     frames = static_cast<int>(ratio * static_cast<float>(F));
   } catch (std::exception const& e) {
-    MessageBoxA(nullptr, e.what(), halvane_message_title, MB_OK);
+    if (report_failures) MessageBoxA(nullptr, e.what(), halvane_message_title, MB_OK);
     install_default_ir(set, target_rate, buffer_frames, frames);
   }
 }

@@ -110,10 +110,9 @@ TEST_F(EngineConstruction, UnsupportedLatencyDisablesTheEngineWhichLeavesAudioAl
     }
     EXPECT_EQ(out, std::vector<float>(64, 7.0f));
     auto const shown = local.boxes();
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 1u);  // removing the disabled engine, which made no working memory, says nothing
     EXPECT_EQ(shown[0].text, disabled_latency_text);
     EXPECT_EQ(shown[0].caption, "Quellwave: Halvane");
-    EXPECT_EQ(shown[1].text, "Memory deallocation error (aligned_temporary_work_scratch: stage): \nSeen during destructor");
   }
 }
 
@@ -218,11 +217,10 @@ TEST_F(EngineConstruction, MissingPreferencesFolderDisablesTheEngine) {
   environment.set("HALVANE_PREFERENCES_DIR", "/proc/self/no-such-folder/");  // cannot be created
   { VST_Plugin engine(44100); EXPECT_EQ(engine.enabled.load(), 0); }
   auto const shown = boxes.boxes();
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 1u);  // and nothing when it is removed
   EXPECT_EQ(shown[0].text,
             "/proc/self/no-such-folder/Quellwave/Halvane/\n\nPreferences path not found, plug-in cannot load. Please "
             "contact support and report this error: Seen during constructor");
-  EXPECT_EQ(shown[1].text, "Memory deallocation error (aligned_temporary_work_scratch: stage): \nSeen during destructor");
 }
 
 // The IR thread is stopped before any convolver goes, and teardown waits for a running hand-over to finish.
