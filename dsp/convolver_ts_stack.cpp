@@ -49,6 +49,8 @@ void convolver_ts_stack::worker_stopper::operator()(fft_conv_worker_thread_ts_st
     return;
   }
   // The worker only ever touches its own object: keeping that is enough.
+  DetachThread(w->worker_thread);
+  w->worker_thread = nullptr;
   keep_for_running_thread(w);
   MessageBoxA(nullptr, thread_not_stopped_text("Blended IR convolution thread worker").c_str(), halvane_message_title,
               MB_OK);

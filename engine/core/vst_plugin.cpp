@@ -349,13 +349,20 @@ void VST_Plugin::retire(VST_Plugin* engine) {
     return;
   }
   // The IR thread still works on this engine, its convolvers and its bank: all of it is kept rather than freed
-  // under that thread. The FFT workers are told to end, so that only the one thread stays behind.
+  // under that thread. The FFT workers are told to end, so that only the one thread stays behind; no thread of
+  // the engine is joined any more, so each reclaims itself when it ends.
   show_box(thread_not_stopped_text(ir_thread_text(*engine->ir_thread)) + destructor_suffix);
+  DetachThread(engine->ir_thread_handle);
+  engine->ir_thread_handle = nullptr;
   for (fft_convolver* f : engine->fft)
-    if (f) try {
+    if (f) {
+      try {
         f->trigger_kill();
       } catch (std::exception const&) {
       }
+      DetachThread(f->worker_thread);
+      f->worker_thread = nullptr;
+    }
   keep_for_running_thread(engine);
 }
 
@@ -391,6 +398,8 @@ void VST_Plugin::stop_convolvers() {
       delete f;
       continue;
     }
+    DetachThread(f->worker_thread);
+    f->worker_thread = nullptr;
     keep_for_running_thread(f);
     std::string const worker = std::string("FFT convolution thread worker ") + char('1' + p % 2) +
                                char('a' + p / 2 % 2) + " (section " + char('1' + p / 4) + ")";
