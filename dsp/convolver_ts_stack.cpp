@@ -1,12 +1,13 @@
 #include "dsp/convolver_ts_stack.h"
 
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include "kits/dsp/memory.h"
 #include "kits/dsp/vector.h"
+#include "platform/message_box.h"
+#include "platform/message_title.h"
+#include "platform/thread_stop.h"
 
 namespace halvane_dsp {
 
@@ -38,9 +39,21 @@ float** make_buffers(int channels) {
 }  // namespace
 
 void convolver_ts_stack::worker_stopper::operator()(fft_conv_worker_thread_ts_stack* w) const {
-  w->trigger_kill();
-  while (!w->thread_exited.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(1000));
-  delete w;
+  try {
+    w->trigger_kill();
+  } catch (std::exception const&) {
+    // `running` is cleared all the same; the wait below decides
+  }
+  if (wait_for_thread_exit(w->thread_exited)) {
+    delete w;
+    return;
+  }
+  // The worker only ever touches its own object: keeping that is enough.
+  DetachThread(w->worker_thread);
+  w->worker_thread = nullptr;
+  keep_for_running_thread(w);
+  MessageBoxA(nullptr, thread_not_stopped_text("Blended IR convolution thread worker").c_str(), halvane_message_title,
+              MB_OK);
 }
 
 convolver_ts_stack::convolver_ts_stack(int channels, int length)

@@ -10,12 +10,13 @@
 
 namespace {
 
+// Through retire: a thread of the engine that would not stop must not hold the host's thread for good.
 void destroy_engine(SRodaZavo_Private* private_data) {
   if (!private_data) return;
   VST_Plugin* engine = private_data->engine;
   private_data->engine = nullptr;
   try {
-    delete engine;
+    VST_Plugin::retire(engine);
   } catch (std::exception const&) {
   }
 }

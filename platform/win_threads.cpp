@@ -91,6 +91,10 @@ bool JoinThread(ThreadHandle thread) {
   return pthread_join(to_pthread(thread), nullptr) == 0;
 }
 
+void DetachThread(ThreadHandle thread) {
+  if (thread) pthread_detach(to_pthread(thread));
+}
+
 EventHandle CreateEvent(void*, int, int initial_state, char const*) {
   auto* e = new event_record;
   std::memset(e, 0, sizeof *e);

@@ -26,6 +26,8 @@ int GetThreadPriority(ThreadHandle thread);
 int SetThreadPriority(ThreadHandle thread, int priority);
 // Waits until the thread's start routine has returned and reclaims it; false when it cannot be joined.
 bool JoinThread(ThreadHandle thread);
+// For a thread that will never be joined: it reclaims itself once its start routine returns.
+void DetachThread(ThreadHandle thread);
 
 EventHandle CreateEvent(void* attributes, int manual_reset, int initial_state, char const* name);
 bool SetEvent(EventHandle event);

@@ -18,11 +18,16 @@
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "platform/thread_stop.h"
 #include "platform/typed_settings.h"
 
 namespace {
 
 void show_box(std::string const& text) { MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK); }
+
+constexpr char const* destructor_suffix = ": \nSeen during destructor";
+
+std::string ir_thread_text(WorkerThread_01 const& thread) { return "IR computation thread (" + thread.name + ")"; }
 
 // Latency settings the engine can run: 0 (zero latency) or 128 .. 8192 samples in powers of two.
 bool latency_supported(int latency) {
@@ -327,7 +332,7 @@ VST_Plugin::~VST_Plugin() {
   try {
     teardown();
   } catch (std::exception const& e) {
-    show_box(std::string(e.what()) + ": \nSeen during destructor");
+    show_box(e.what() + std::string(destructor_suffix));
   }
   // Whatever teardown did not reach is released all the same; the locks go last, with the members.
   try {
@@ -337,23 +342,75 @@ VST_Plugin::~VST_Plugin() {
   release_working_memory();
 }
 
-// Each position's head goes first, then its FFT convolver once the worker thread has left its loop.
+void VST_Plugin::retire(VST_Plugin* engine) {
+  if (!engine) return;
+  if (engine->stop_ir_thread()) {
+    delete engine;
+    return;
+  }
+  // The IR thread still works on this engine, its convolvers and its bank: all of it is kept rather than freed
+  // under that thread. The FFT workers are told to end, so that only the one thread stays behind; no thread of
+  // the engine is joined any more, so each reclaims itself when it ends.
+  show_box(thread_not_stopped_text(ir_thread_text(*engine->ir_thread)) + destructor_suffix);
+  DetachThread(engine->ir_thread_handle);
+  engine->ir_thread_handle = nullptr;
+  for (fft_convolver* f : engine->fft)
+    if (f) {
+      try {
+        f->trigger_kill();
+      } catch (std::exception const&) {
+      }
+      DetachThread(f->worker_thread);
+      f->worker_thread = nullptr;
+    }
+  keep_for_running_thread(engine);
+}
+
+bool VST_Plugin::stop_ir_thread() {
+  if (!ir_thread) return true;
+  if (ir_thread_priority != -1) SetThreadPriority(ir_thread_handle, ir_thread_priority);
+  try {
+    ir_thread->trigger_kill();
+  } catch (std::exception const& e) {
+    show_box(e.what() + std::string(destructor_suffix));  // the thread still finds `running` cleared
+  }
+  if (!wait_for_thread_exit(ir_thread->exited)) return false;
+  JoinThread(ir_thread_handle);
+  ir_thread_handle = nullptr;
+  ir_thread.reset();
+  return true;
+}
+
+// Each position's head goes first, then its FFT convolver once the worker thread has left its loop. A worker
+// that does not leave in time keeps its convolver, which is all it uses.
 void VST_Plugin::stop_convolvers() {
   for (int p = 0; p < convolver_positions; ++p) {
     head[p].reset();
-    if (fft[p]) {
-      fft[p]->trigger_kill();
-      while (!fft[p]->thread_exited.load(std::memory_order_acquire)) usleep(1000);
-      delete fft[p];
-      fft[p] = nullptr;
+    fft_convolver* const f = fft[p];
+    if (!f) continue;
+    fft[p] = nullptr;
+    try {
+      f->trigger_kill();
+    } catch (std::exception const& e) {
+      show_box(e.what() + std::string(destructor_suffix));  // `running` is cleared all the same
     }
+    if (wait_for_thread_exit(f->thread_exited)) {
+      delete f;
+      continue;
+    }
+    DetachThread(f->worker_thread);
+    f->worker_thread = nullptr;
+    keep_for_running_thread(f);
+    std::string const worker = std::string("FFT convolution thread worker ") + char('1' + p % 2) +
+                               char('a' + p / 2 % 2) + " (section " + char('1' + p / 4) + ")";
+    show_box(thread_not_stopped_text(worker) + destructor_suffix);
   }
 }
 
 void VST_Plugin::teardown() {
-  if (ir_thread) {
-    if (ir_thread_priority != -1) SetThreadPriority(ir_thread_handle, ir_thread_priority);
-    ir_thread->trigger_kill();
+  if (!stop_ir_thread()) {
+    // Only reached when the engine is deleted directly: returning would free what the thread still uses.
+    show_box(thread_not_stopped_text(ir_thread_text(*ir_thread), false) + destructor_suffix);
     while (!ir_thread->exited.load(std::memory_order_acquire)) usleep(1000);
     JoinThread(ir_thread_handle);
     ir_thread_handle = nullptr;
@@ -364,7 +421,8 @@ void VST_Plugin::teardown() {
   aa_filter_up.reset();
   ir1_multichannel_load_ir_buffer.reset();
   ir2_multichannel_load_ir_buffer.reset();
-  free_aligned_memory();
+  // A disabled engine may have no working memory, or only part of it: that is no error at teardown.
+  release_working_memory();
   for (int b = 0; b < 5; ++b) {
     for (auto& f : master_eq[b]) f.reset();
     for (auto& f : ir1_eq[b]) f.reset();

@@ -3,7 +3,8 @@
 //
 // Life cycle: construct with the host rate (reads the machine-wide settings once; a failure is reported in a
 // message box and leaves the engine disabled, passing audio through) -> replace_bank / signal calls from the
-// host bridge, processReplacing from the audio thread -> destroy (stops the IR thread, then every FFT worker).
+// host bridge, processReplacing from the audio thread -> retire (stops the IR thread, then every FFT worker, each
+// within a limit, and deletes the engine; an engine whose IR thread would not stop is kept instead).
 #pragma once
 
 #include <atomic>
@@ -88,7 +89,13 @@ class VST_Plugin {
   int program_change_waited_ms() const { return program_change_waited_ms_; }
 
   explicit VST_Plugin(int sample_rate);
+  // Owners that must not hang use retire(). Deleted directly while its IR thread would not stop, the engine says
+  // so and then waits for it, since that thread works on the engine itself.
   ~VST_Plugin();
+  // Stops the engine's threads, each within thread_stop_limit(), and deletes it. An engine whose IR thread does
+  // not leave in time is kept for the rest of the process, with all it owns, and a message says so; a worker
+  // that does not leave keeps only its own convolver. Null is ignored.
+  static void retire(VST_Plugin* engine);
   VST_Plugin(VST_Plugin const&) = delete;
   VST_Plugin& operator=(VST_Plugin const&) = delete;
 
@@ -183,7 +190,6 @@ class VST_Plugin {
   void initial_plugin_startup();
   void configure_input_output_aa();
   void allocate_aligned_memory();
-  void free_aligned_memory();
   void initialise_fft(int base_block_size);
   void initialise_direct_fir(int taps);
 
@@ -326,6 +332,8 @@ class VST_Plugin {
   void read_settings_before_guard();
   void run_guarded_construction(int host_rate);
   void teardown();
+  // Tells the IR thread to end and waits for it within the limit; true once it has left (or never ran).
+  bool stop_ir_thread();
   void stop_convolvers();
   void release_working_memory() noexcept;  // every working set that exists, without reporting
 

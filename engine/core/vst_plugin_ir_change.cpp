@@ -81,12 +81,16 @@ void obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, s
                                   eq_on, 2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay);
       break;
     }
-    default:
+    default: {
+      // Only a slot that plays a file it names has something to report: an empty slot plays silence by choice,
+      // and a slot that is off reloads, and reports, when it is switched on.
+      bool const report = layout.on && (path_a[0] != '\0' || path_b[0] != '\0');
       load_libsndfile_into_unallocated_memory(path_a, path_b, *s.cache, rate, s.buffer_frames, frames, s.bit_depth,
                                               s.file_sample_rate, nullptr, layout.sts == sts_dense,
                                               w.sts_pre_delay * 80.0f / 1000.0f, w.sts_relative_gain, eq_on,
-                                              2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay);
+                                              2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, report);
       break;
+    }
   }
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 // A two-channel set of zeroed channels of `frames` floats; throws the set's text for the failing allocation.
-// A channel that fails leaves the array (and channel 0) in place for free_aligned_memory.
+// A channel that fails leaves the array (and channel 0) in place for release_working_memory.
 void allocate_set(float**& set, int frames, char const* array_text, char const* channel0_text,
                   char const* channel1_text) {
   set = static_cast<float**>(dspkit::aligned_malloc(2 * sizeof(float*)));
@@ -77,19 +77,6 @@ void VST_Plugin::allocate_aligned_memory() {
     allocate_set(dry_delay_line, dry_delay_length, "Memory allocation error #13", "Memory allocation error #14",
                  "Memory allocation error #15");
   }
-}
-
-void VST_Plugin::free_aligned_memory() {
-  if (!conv_scratch) throw std::runtime_error("Memory deallocation error (aligned_temporary_work_scratch: stage)");
-  for (int c = 0; c < 2; ++c) {
-    if (!conv_scratch[c])
-      throw std::runtime_error("Memory deallocation error (aligned_temporary_work_scratch: num_vst_channels)");
-    dspkit::aligned_free(conv_scratch[c]);
-    conv_scratch[c] = nullptr;
-  }
-  dspkit::aligned_free(conv_scratch);
-  conv_scratch = nullptr;
-  release_working_memory();
 }
 
 void VST_Plugin::release_working_memory() noexcept {

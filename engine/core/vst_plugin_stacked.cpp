@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 
 #include "engine/ir/ir_edit.h"
@@ -28,7 +30,12 @@ void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
       VST_Plugin_Program::get_head_tail_mix_tuple_power(w.stacked_head_tail_mix);
   request.permit_mod = w.stacked_head_permit_mod == 1.0f;
   stacked_ir_set ir;
-  if (read_stacked_ir_file(path, request, ir) != tir_result::ok) return;
+  tir_result const read = read_stacked_ir_file(path, request, ir);
+  // Other rejections pass in silence, but a pipe or a device in place of the file is worth a word: nothing in
+  // the file tells the user why the slot stays as it was. A slot that is off reports when it is switched on.
+  if (read == tir_result::not_regular_file && decode_slot_layout(program, slot).on)
+    throw std::runtime_error(std::string("File loading error (IRx-A), ") + path + " is not a regular file");
+  if (read != tir_result::ok) return;
   int const total = ir.channel_count();  // C + 4
   float** const set = ir.channels();
   int converted = ir.frames, buffer = ir.buffer_frames;  // L0 and B

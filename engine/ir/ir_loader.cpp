@@ -13,10 +13,12 @@
 #include <string>
 
 #include "engine/ir/ir_edit.h"
+#include "engine/ir/regular_sound_file.h"
 #include "platform/message_title.h"
 #include "kits/dsp/memory.h"
 #include "kits/dsp/vector.h"
 #include "platform/message_box.h"
+#include "platform/regular_file.h"
 
 bool check_filename_extension(char const* name, char const* extension) {
   if (!name || !extension) return false;
@@ -87,14 +89,18 @@ constexpr int64_t wir_header_bytes = 44;
 
 int open_wir(char const* path, SF_INFO* info, SNDFILE*& handle, virtual_file* file, bool header_only) {
   handle = nullptr;
+  if (!path || !file || !info || !check_filename_extension(path, ".wir")) return wir_unrecognised;
+  std::unique_ptr<std::FILE, file_closer> in(fopen_regular_file(path));
   struct stat st {};
-  if (!path || !file || !info || stat(path, &st) != 0 || st.st_size < 1 || !check_filename_extension(path, ".wir"))
-    return wir_unrecognised;
+  if (!in) {
+    if (stat(path, &st) != 0) return wir_unrecognised;
+    return S_ISREG(st.st_mode) ? wir_cannot_open : wir_not_regular_file;
+  }
+  // The size of the file as opened: the name may have been given to another file since.
+  if (fstat(fileno(in.get()), &st) != 0 || st.st_size < 1) return wir_unrecognised;
   int64_t const size = st.st_size;
   // The statistics read a whole header or nothing: a shorter file is a short read.
   int64_t const wanted = header_only ? wir_header_bytes : size;
-  std::unique_ptr<std::FILE, file_closer> in(std::fopen(path, "rb"));
-  if (!in) return wir_cannot_open;
   std::vector<unsigned char> image;
   try {
     image.resize(static_cast<std::size_t>(wanted));
@@ -175,6 +181,10 @@ std::runtime_error libsndfile_error(char const* pair, int code) {
   }
 }
 
+std::runtime_error not_regular_error(char const* pair, char const* path) {
+  return loading_error(pair, (std::string(path) + " is not a regular file.").c_str());
+}
+
 void open_ir_file(char const* path, char const* pair, ir_file& file) {
   if (check_filename_extension(path, ".wir")) {
     file.wir = true;
@@ -185,15 +195,19 @@ void open_ir_file(char const* path, char const* pair, ir_file& file) {
         throw loading_error(pair, "WIR import failed to read entire file.");
       case wir_cannot_open:
         throw loading_error(pair, "WIR import could not open file.");
+      case wir_not_regular_file:
+        throw not_regular_error(pair, path);
       case wir_not_parsed:
         throw libsndfile_error(pair, sf_error(nullptr));
       default:
         throw loading_error(pair, "WIR import found an unrecognised file.");
     }
   }
-  std::memset(&file.info, 0, sizeof file.info);
-  file.handle = sf_open(path, SFM_READ, &file.info);
-  if (!file.handle) throw libsndfile_error(pair, sf_error(nullptr));
+  int error = 0;
+  file.handle = open_regular_sound_file(path, file.info, error);
+  if (file.handle) return;
+  if (error == sound_file_not_regular) throw not_regular_error(pair, path);
+  throw libsndfile_error(pair, error);
 }
 
 void check_exists(std::string const& path) {
@@ -255,7 +269,7 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
                                              int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
                                              void* /*owner*/, bool dense, float noise_seconds, float noise_level,
                                              bool noise_on, float noise_amount, float noise_dry, int seed_offset,
-                                             float noise_decay) {
+                                             float noise_decay, bool report_failures) {
   std::string const a = path_a ? path_a : "", b = path_b ? path_b : "";
   ir_file file_a, file_b;
   try {
@@ -364,7 +378,7 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
     }
     frames = static_cast<int>(ratio * static_cast<float>(F));
   } catch (std::exception const& e) {
-    MessageBoxA(nullptr, e.what(), halvane_message_title, MB_OK);
+    if (report_failures) MessageBoxA(nullptr, e.what(), halvane_message_title, MB_OK);
     install_default_ir(set, target_rate, buffer_frames, frames);
   }
 }

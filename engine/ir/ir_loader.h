@@ -36,6 +36,7 @@ enum : int {
   wir_not_parsed = -2,    // libsndfile refused the rewritten image; sf_error(nullptr) tells why
   wir_cannot_open = -3,
   wir_short_read = -4,
+  wir_not_regular_file = -5,  // a FIFO, a device or a folder: never opened for reading
 };
 
 // Reads a ".wir" file into `file`, rewrites its header as RIFF/WAVE with 32-bit samples and opens it through
@@ -48,11 +49,12 @@ int allocate_memory_load_wir_sndfile(char const* path, void* unused, SF_INFO* in
 int populate_wir_sndfile_stats(char const* path, SF_INFO* info, SNDFILE*& handle, virtual_file* file);
 
 // Loads path_a into channels 0-1 and path_b into channels 2-3 of a new set at target_rate. Every failure is
-// shown in a message box and replaced by one second of silence (buffer_frames = 2 * target_rate,
-// frames = target_rate); only a failure to allocate that silence is thrown. With a set that is not empty on
-// entry only the lengths are worked out. `owner` is ignored.
+// shown in a message box (unless `report_failures` is false) and replaced by one second of silence
+// (buffer_frames = 2 * target_rate, frames = target_rate); only a failure to allocate that silence is thrown.
+// With a set that is not empty on entry only the lengths are worked out. `owner` is ignored. Only regular files
+// are opened: a FIFO or a device is refused without blocking.
 void load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
                                              int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
                                              void* owner, bool dense, float noise_seconds, float noise_level,
                                              bool noise_on, float noise_amount, float noise_dry, int seed_offset,
-                                             float noise_decay);
+                                             float noise_decay, bool report_failures = true);

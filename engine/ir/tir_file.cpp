@@ -1,5 +1,7 @@
 #include "engine/ir/tir_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -10,7 +12,7 @@
 
 #include "engine/program/display_levels.h"
 #include "kits/dsp/vector.h"
-#include "platform/file_paths.h"
+#include "platform/regular_file.h"
 
 static_assert(std::endian::native == std::endian::little, "TIR blocks are read straight into float buffers");
 
@@ -73,6 +75,7 @@ char const* tir_result_text(tir_result result) {
     case tir_result::ok: return "";
     case tir_result::missing_or_small: return "missing, or shorter than a stacked IR header";
     case tir_result::cannot_open: return "cannot be opened";
+    case tir_result::not_regular_file: return "not a regular file";
     case tir_result::bad_magic: return "not a stacked IR file";
     case tir_result::bad_version: return "unsupported stacked IR version";
     case tir_result::bad_layout: return "block counts, lengths, levels or size do not fit together";
@@ -138,10 +141,16 @@ void stacked_ir_set::release() {
 tir_result read_stacked_ir_file(char const* path, stacked_ir_request const& request, stacked_ir_set& set) {
   set.release();
   if (request.channels < 4 || request.channels % 4 != 0 || request.sample_rate < 1) return tir_result::bad_request;
-  int const size = get_file_size(path);
+  file_handle f(path ? fopen_regular_file(path) : nullptr);
+  struct stat st;
+  if (!f) {
+    if (!path || stat(path, &st) != 0) return tir_result::missing_or_small;
+    return S_ISREG(st.st_mode) ? tir_result::cannot_open : tir_result::not_regular_file;
+  }
+  // The size of the file as opened: the name may have been given to another file since.
+  if (fstat(fileno(f.get()), &st) != 0) return tir_result::cannot_open;
+  int64_t const size = st.st_size;
   if (size < tir_header_bytes) return tir_result::missing_or_small;
-  file_handle f(std::fopen(path, "rb"));
-  if (!f) return tir_result::cannot_open;
   unsigned char bytes[tir_header_bytes];
   if (std::fread(bytes, 1, tir_header_bytes, f.get()) != tir_header_bytes) return tir_result::short_read;
   tir_header h;

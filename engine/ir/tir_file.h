@@ -38,6 +38,7 @@ enum class tir_result {
   ok,
   missing_or_small,  // no file, or under 2048 bytes
   cannot_open,
+  not_regular_file,  // a FIFO, a device or a folder: never opened for reading
   bad_magic,
   bad_version,
   bad_layout,        // negative count or length, size mismatch, lenA > lenB, block or set too long, level not finite

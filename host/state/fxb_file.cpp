@@ -1,6 +1,5 @@
 #include "host/state/fxb_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/file_paths.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -65,15 +65,14 @@ bool write_fxb_file(std::string const& path, program_bank const& bank) {
 }
 
 fxb_read_status read_fxb_bank(char const* path, program_bank& bank) {
-  if (!path || !check_file_path(path)) return fxb_read_status::missing;
+  if (!path) return fxb_read_status::missing;
+  // Opened without waiting on a pipe, and kept only as a regular file: the check is made on the file opened,
+  // so a name given to a FIFO between a check and the open cannot hold the caller.
+  file_descriptor file{open_regular_file(path)};
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return fxb_read_status::missing;  // no waiting on a pipe
-  if (!acceptable_size(st.st_size)) return fxb_read_status::wrong_size;
-
-  file_descriptor file{open(path, O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return fxb_read_status::unreadable;
-  // The size is taken again from the file as opened: it may have been replaced in between.
-  if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return fxb_read_status::unreadable;
+  if (file.fd < 0)
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode) ? fxb_read_status::unreadable : fxb_read_status::missing;
+  if (fstat(file.fd, &st) != 0) return fxb_read_status::unreadable;
   if (!acceptable_size(st.st_size)) return fxb_read_status::wrong_size;
 
   auto incoming = std::make_unique<program_bank>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "dsp/convolver_ts_stack.h"
 #include "dsp/fft_conv_worker_thread_ts_stack.h"
+#include "platform/thread_stop.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -149,6 +151,21 @@ TEST(TrueStereoFftConvolver, DeletionWaitsForAPassBeforeReleasingTheBits) {
   LeaveCriticalSection(&w->worker_lock);
   LeaveCriticalSection(&w->process_lock);
   deleter.join();
+}
+
+// Stopping a worker waits at most the stop limit: one that does not leave (here one whose thread never ran)
+// keeps its object, which is all it uses, and is named, instead of holding the caller for good.
+TEST(TrueStereoFftConvolver, StoppingAWorkerThatDoesNotLeaveKeepsItAndSaysSo) {
+  set_thread_stop_limit(std::chrono::milliseconds(50));
+  testing_support::scripted_message_boxes boxes;
+  convolver_ts_stack::worker_stopper{}(new fft_conv_worker_thread_ts_stack(4, 64));
+  set_thread_stop_limit(std::chrono::milliseconds(0));
+  auto const shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            "Blended IR convolution thread worker did not stop within 50 ms. Its memory stays allocated until the "
+            "host quits");
+  EXPECT_EQ(shown[0].caption, "Quellwave: Halvane");
 }
 
 TEST(TrueStereoFftConvolver, SilentHintsStillRingOutTheTailButDropLiveInput) {

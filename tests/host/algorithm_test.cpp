@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "host/rodazavo_algorithm.h"
 #include "platform/settings_store.h"
+#include "platform/thread_stop.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -74,6 +79,39 @@ TEST(Algorithm, InitMakesTheEngineAndRemovalDeletesIt) {
     EXPECT_EQ(i.private_data.engine->enabled.load(), 0);
   }
   RodaZavo_AlgorithmInitFunction<1, 2>(&i.context, AAX_eComponentInstanceInitAction_RemovingInstance);
+}
+
+// Removing an instance whose IR thread does not stop (stuck, say, in a file or a box) comes back within the stop
+// limit and says so, instead of holding the host for good; the engine stays for the thread to finish on.
+std::atomic<bool> pass_entered{false}, pass_released{false};
+
+void stuck_pass(VST_Plugin*) {
+  pass_entered.store(true);
+  while (!pass_released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(Algorithm, RemovalComesBackWhenTheIrThreadDoesNotStop) {
+  testing_support::temp_preferences preferences;
+  testing_support::scripted_message_boxes boxes;
+  CheckPrefs();
+  set_thread_stop_limit(std::chrono::milliseconds(100));
+  laid_out_instance i(64, 0.5f, 0);
+  RodaZavo_AlgorithmInitFunction<2, 2>(&i.context, AAX_eComponentInstanceInitAction_AddingNewInstance);
+  VST_Plugin* engine = i.private_data.engine;
+  ASSERT_NE(engine, nullptr);
+  engine->ir_thread->pass.store(&stuck_pass);
+  while (!pass_entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  RodaZavo_AlgorithmInitFunction<2, 2>(&i.context, AAX_eComponentInstanceInitAction_RemovingInstance);
+  set_thread_stop_limit(std::chrono::milliseconds(0));
+  EXPECT_EQ(i.private_data.engine, nullptr);
+  auto const shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("IR computation thread (IR Thread 1) did not stop"), std::string::npos);
+  pass_released.store(true);
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!engine->ir_thread->exited.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(engine->ir_thread->exited.load());
 }
 
 }  // namespace

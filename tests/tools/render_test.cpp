@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/engine/tir_test_support.h"
+#include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/tool_runs.h"
 #include "tools/render/audio_stream.h"
@@ -134,6 +135,10 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   std::filesystem::create_directories(no_defaults + "/Contents/Resources");
   std::filesystem::create_directories(bad_defaults + "/Contents/Resources");
   std::ofstream(bad_defaults + "/Contents/Resources/Halvane.xml") << "<?xml version=\"1.0\" ?>\n<Registry>\n</Registry>\n";
+  // Impulse responses that are pipes or devices are refused, not waited on.
+  std::string const pipes = dir.path() + "/pipes";
+  std::filesystem::create_directories(pipes);
+  testing_support::special_files special_wav(pipes, ".wav"), special_tir(pipes, ".tir");
   auto q = [](std::string const& s) { return "'" + s + "'"; };
   struct row {
     std::string args;
@@ -146,6 +151,9 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {"a b c d", 2, "usage"},
       {q(junk) + " " + q(junk) + " " + q(out), 1, "Cannot read"},
       {"'' " + q(bad_tir) + " " + q(out), 1, "Cannot read"},
+      {"'' " + q(pipes + "/pipe.wav") + " " + q(out), 1, pipes + "/pipe.wav: not a regular file"},
+      {"'' " + q(pipes + "/zero.wav") + " " + q(out), 1, pipes + "/zero.wav: not a regular file"},
+      {"'' " + q(pipes + "/link.tir") + " " + q(out), 1, pipes + "/link.tir: not a regular file"},
       {"'' " + q(nan_tir) + " " + q(out), 1, "not finite"},
       {"'' " + q(quad) + " " + q(out), 1, "only mono, stereo and quad"},
       {"'' " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown record field"},
@@ -181,6 +189,8 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
     EXPECT_NE(o.output.find(r.message), std::string::npos) << r.args << "\n" << o.output;
   }
   EXPECT_EQ(file_text(out), "keep me");  // a failed render never touches an existing output
+  EXPECT_FALSE(special_wav.blocked() || special_tir.blocked());
+  std::filesystem::remove_all(pipes);
   EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/ir/ir_loader.h"
+#include "engine/ir/regular_sound_file.h"
 #include "engine/ir/tir_file.h"
 #include "engine/core/vst_plugin.h"
 #include "host/engine_state_block.h"
@@ -27,6 +28,7 @@
 #include "kits/aax/host_core/plugin_instance.h"
 #include "kits/dsp/real_fft.h"
 #include "platform/message_box.h"
+#include "platform/regular_file.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
 #include "tools/render/interrupts.h"
@@ -43,8 +45,9 @@ constexpr int lowest_rate = 10000, highest_rate = 192000;
 void check_audio_file(std::string const& path) {
   if (access(path.c_str(), F_OK) != 0) throw std::runtime_error("File not found: " + path);
   if (is_stacked(path)) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw std::runtime_error("Cannot read " + path);
+    std::string why;
+    std::FILE* f = fopen_regular_file(path, &why);  // a FIFO so named would hold the render for good
+    if (!f) throw std::runtime_error("Cannot read " + path + ": " + why);
     unsigned char header[tir_header_bytes] = {};
     std::size_t const got = std::fread(header, 1, sizeof header, f);
     std::fseek(f, 0, SEEK_END);
@@ -62,8 +65,10 @@ void check_audio_file(std::string const& path) {
     if (populate_wir_sndfile_stats(path.c_str(), &info, handle, &image) != wir_ok || !handle)
       throw std::runtime_error("Cannot read " + path + ": not a readable \".wir\" file");
   } else {
-    handle = sf_open(path.c_str(), SFM_READ, &info);
-    if (!handle) throw std::runtime_error("Cannot read " + path + ": " + sf_strerror(nullptr));
+    int error = 0;
+    handle = open_regular_sound_file(path.c_str(), info, error);
+    if (error == sound_file_not_regular) throw std::runtime_error("Cannot read " + path + ": not a regular file");
+    if (!handle) throw std::runtime_error("Cannot read " + path + ": " + sf_error_number(error));
   }
   sf_close(handle);
   if (info.channels != 1 && info.channels != 2 && info.channels != 4)

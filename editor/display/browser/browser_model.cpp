@@ -1,7 +1,6 @@
 #include "editor/display/browser/browser_model.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -14,9 +13,11 @@
 #include "editor/display/files/ir_file_names.h"
 #include "editor/display/files/ir_slot_loading.h"
 #include "engine/ir/ir_loader.h"
+#include "engine/ir/regular_sound_file.h"
 #include "engine/ir/tir_file.h"
 #include "platform/file_paths.h"
 #include "platform/lost_files.h"
+#include "platform/regular_file.h"
 #include "platform/typed_settings.h"
 
 namespace {
@@ -67,7 +68,7 @@ int32_t word_at(unsigned char const* bytes, int offset) {
 
 browser_file_details tir_details(std::string const& path) {
   unsigned char header[tir_header_bytes] = {};
-  int const fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int const fd = open_regular_file(path);  // a FIFO so named would hold the listing until a writer came
   if (fd < 0) return {};
   ssize_t const got = read(fd, header, sizeof header);  // a short file leaves zeros
   close(fd);
@@ -97,7 +98,8 @@ browser_file_details read_ir_file_details(std::string const& path) {
     sf_close(handle);
     return details_of(info);
   }
-  SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
+  int error = 0;
+  SNDFILE* handle = open_regular_sound_file(path.c_str(), info, error);
   if (!handle) return {};
   sf_close(handle);
   return details_of(info);

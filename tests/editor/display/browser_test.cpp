@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "editor/display/browser/browser_model.h"
@@ -13,6 +14,7 @@
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
 #include "recording_link.h"
+#include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wav_files.h"
 
@@ -92,6 +94,29 @@ TEST(Browser, FilterAndBadFoldersListOnlyWhatTheyShould) {
   EXPECT_EQ(all.line_seconds[static_cast<std::size_t>(zero - all.line_names.begin())], "---");
   EXPECT_EQ(populate_filenames_vector_from_current_path(f.folder.path() + "/missing", "").entries(), 0);
   EXPECT_EQ(populate_filenames_vector_from_current_path("/", "").entries(), 0);
+}
+
+// A folder holding FIFOs, devices and folders under IR names lists at once: they show no details, and the
+// listing never waits for a writer on a pipe (a plain open of one would, and the editor with it).
+TEST(Browser, SpecialFilesListWithoutDetailsAndWithoutBlocking) {
+  testing_support::temp_folder folder;
+  std::vector<std::unique_ptr<testing_support::special_files>> special;
+  for (char const* extension : {".wav", ".flac", ".wir", ".tir"}) {
+    special.push_back(std::make_unique<testing_support::special_files>(folder.path(), extension));
+    ASSERT_TRUE(special.back()->made());
+  }
+  testing_support::write_silent_wav(folder.path() + "/real.wav", 48000, 2, 4800, SF_FORMAT_PCM_16);
+  browser_listing const l = populate_filenames_vector_from_current_path(folder.path(), "");
+  ASSERT_EQ(l.entries(), 4 + 17);  // each folder<ext> is a folder line and a file line
+  for (int e = l.folders(); e < l.entries(); ++e) {
+    auto const at = static_cast<std::size_t>(e);
+    SCOPED_TRACE(l.line_names[at]);
+    bool const real = l.line_names[at] == "real.wav";
+    EXPECT_EQ(l.line_khz[at], real ? "48.0" : "---");
+    for (auto const* column : {&l.line_bits, &l.line_seconds, &l.line_channels})
+      EXPECT_EQ((*column)[at] == "---", !real);
+  }
+  for (auto const& s : special) EXPECT_FALSE(s->blocked());
 }
 
 TEST(Browser, ScrollingStaysWithinTheList) {

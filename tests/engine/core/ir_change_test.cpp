@@ -19,6 +19,7 @@
 #include "engine/program/plugin_programs.h"
 #include "platform/win_threads.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/support/special_files.h"
 #include "tests/support/wav_files.h"
 
 namespace {
@@ -269,6 +270,50 @@ TEST_F(IrHandOver, SwitchedOffSlotAndPitchSections) {
     }
   }
   EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// While IR1 plays its file, IR2's load reports a file problem only while IR2 is on and names a file: an empty
+// slot plays silence by choice, and a slot that is off reports when it is switched on (it reloads then).
+TEST_F(IrHandOver, OnlyASlotThatIsOnAndNamesAFileReportsIt) {
+  engine_test::write_settings({256});
+  std::string const played = dir.path() + "/ir.wav", missing = dir.path() + "/gone.wav";
+  write_wav(played, test_ir(5, 2));
+  testing_support::special_files special(dir.path(), ".wav");
+  std::string const pipe = special.entries()[0].path;
+  struct row {
+    char const* what;
+    std::string path;   // IR2-A
+    std::string shown;  // the one box while on, "" for none
+  } const rows[] = {
+      {"nothing selected", "", ""},
+      {"missing file", missing, "File " + missing + " could not be loaded."},
+      {"pipe", pipe, "File loading error (IRx-A), " + pipe + " is not a regular file. Setting default IR."},
+  };
+  for (row const& r : rows) {
+    VST_Plugin engine(rate);
+    for (float toggle : {0.0f, 1.0f}) {
+      SCOPED_TRACE(std::string(r.what) + (toggle > 0.0f ? ", IR2 on" : ", IR2 off"));
+      scripted_message_boxes local;
+      engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
+        engine_test::plain_program(p);
+        p.ir2_toggle = toggle;
+        set_program_path(p.ir1a_path, played);
+        set_program_path(p.ir2a_path, r.path);
+      });
+      engine.engine_updated.store(0);
+      engine.signal_recompute_ir1_full();
+      engine.signal_recompute_ir2_full();
+      wait_for_pass(engine);
+      auto const shown = local.boxes();
+      if (toggle == 0.0f || r.shown.empty()) {
+        EXPECT_TRUE(shown.empty()) << shown[0].text;
+      } else {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, r.shown);
+      }
+    }
+  }
+  EXPECT_FALSE(special.blocked());
 }
 
 // The silence bypass waits for the pre-delayed IR, not only for the IR's own length: a short IR behind a long

@@ -11,6 +11,7 @@
 
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/tir_test_support.h"
+#include "tests/support/special_files.h"
 
 namespace {
 
@@ -43,9 +44,10 @@ class StackedIr : public ::testing::Test {
   }
 
   // Points IR1 at the file in the Tressel topology and runs a full recompute.
-  void load(std::string const& path, float permit_mod, float pre_delay = 0.0f) {
+  void load(std::string const& path, float permit_mod, float pre_delay = 0.0f, float toggle = 1.0f) {
     engine_test::edit_program(*engine, [&](VST_Plugin_Program& p) {
       engine_test::plain_program(p);
+      p.ir1_toggle = toggle;
       p.master_ir1_ir2_mix = 0.0f;
       p.ir1_topology = 1.0f;
       p.ir1_normalise = 0.0f;
@@ -148,6 +150,41 @@ TEST_F(StackedIr, RejectedFilesLeaveTheConvolverAsItWas) {
   EXPECT_NEAR(l[latency + 1378 + 10], 0.5f, 1e-5f);
   EXPECT_NEAR(r[latency + 1378 + 100], 0.2f, 1e-5f);
   EXPECT_TRUE(boxes.boxes().empty());  // rejections are silent
+}
+
+// A pipe, a device or a link to a pipe in place of the file leaves the convolver as it was, like any rejected
+// file, but is named, since nothing in a file tells the user why: only while the slot is on. A folder so named
+// is no stacked file at all and goes to the loader, which says so.
+TEST_F(StackedIr, SpecialFilesAreNamedOnlyWhileTheSlotIsOn) {
+  std::string const good = dir.path() + "/good.tir";
+  write_file(good, tir_image(delta_set()));
+  load(good, 0.0f);
+  int const length = engine->ir1_blended->ir_length.load();
+  testing_support::special_files special(dir.path(), ".tir");
+  ASSERT_TRUE(special.made());
+  for (auto const& e : special.entries()) {
+    for (bool on : {true, false}) {
+      SCOPED_TRACE(e.kind + (on ? ", slot on" : ", slot off"));
+      scripted_message_boxes local;
+      load(e.path, 0.0f, 0.0f, on ? 1.0f : 0.0f);
+      auto const shown = local.boxes();
+      bool const folder = e.kind == "folder";
+      if (!on) {
+        EXPECT_TRUE(shown.empty());
+      } else {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, folder ? "File " + e.path + " could not be loaded."
+                                        : "File loading error (IRx-A), " + e.path +
+                                              " is not a regular file: \nSeen during ir file change");
+      }
+      if (folder) {
+        load(good, 0.0f);  // the loader's road gave back the blended set
+      } else {
+        EXPECT_EQ(engine->ir1_blended->ir_length.load(), length);
+      }
+    }
+  }
+  EXPECT_FALSE(special.blocked());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/settings_store.h"
+#include "platform/thread_stop.h"
 #include "tests/engine/engine_test_support.h"
 
 namespace {
@@ -110,10 +111,9 @@ TEST_F(EngineConstruction, UnsupportedLatencyDisablesTheEngineWhichLeavesAudioAl
     }
     EXPECT_EQ(out, std::vector<float>(64, 7.0f));
     auto const shown = local.boxes();
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 1u);  // removing the disabled engine, which made no working memory, says nothing
     EXPECT_EQ(shown[0].text, disabled_latency_text);
     EXPECT_EQ(shown[0].caption, "Quellwave: Halvane");
-    EXPECT_EQ(shown[1].text, "Memory deallocation error (aligned_temporary_work_scratch: stage): \nSeen during destructor");
   }
 }
 
@@ -218,11 +218,10 @@ TEST_F(EngineConstruction, MissingPreferencesFolderDisablesTheEngine) {
   environment.set("HALVANE_PREFERENCES_DIR", "/proc/self/no-such-folder/");  // cannot be created
   { VST_Plugin engine(44100); EXPECT_EQ(engine.enabled.load(), 0); }
   auto const shown = boxes.boxes();
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 1u);  // and nothing when it is removed
   EXPECT_EQ(shown[0].text,
             "/proc/self/no-such-folder/Quellwave/Halvane/\n\nPreferences path not found, plug-in cannot load. Please "
             "contact support and report this error: Seen during constructor");
-  EXPECT_EQ(shown[1].text, "Memory deallocation error (aligned_temporary_work_scratch: stage): \nSeen during destructor");
 }
 
 // The IR thread is stopped before any convolver goes, and teardown waits for a running hand-over to finish.
@@ -247,6 +246,58 @@ TEST_F(EngineConstruction, TeardownWaitsForTheIrThreadsRunningLoad) {
   engine.reset();
   EXPECT_EQ(load_state.load(), 2);
   EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// Teardown waits for each thread at most the stop limit. An IR thread that will not leave (here a pass that
+// does not return, as one stuck in a file or a box would) keeps the whole engine, which it works on; a worker
+// that will not leave keeps its own convolver. Each is named, and nothing is freed under a running thread.
+std::atomic<bool> pass_entered{false}, pass_released{false};
+
+void stuck_pass(VST_Plugin*) {
+  pass_entered.store(true);
+  while (!pass_released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(EngineConstruction, TeardownGivesUpOnThreadsThatDoNotLeaveAndKeepsWhatTheyUse) {
+  set_thread_stop_limit(std::chrono::milliseconds(200));
+  {
+    scripted_message_boxes local;
+    pass_entered.store(false), pass_released.store(false);
+    auto* engine = new VST_Plugin(44100);
+    ASSERT_EQ(engine->enabled.load(), 1);
+    engine->ir_thread->pass.store(&stuck_pass);
+    while (!pass_entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WorkerThread_01 const* thread = engine->ir_thread.get();
+    VST_Plugin::retire(engine);  // returns, and leaves the engine to the thread
+    auto const shown = local.boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              "IR computation thread (IR Thread 1) did not stop within 200 ms. Its memory stays allocated until the "
+              "host quits: \nSeen during destructor");
+    pass_released.store(true);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!thread->exited.load() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(thread->exited.load());  // it finished on memory still there
+  }
+  {
+    scripted_message_boxes local;
+    auto engine = std::make_unique<VST_Plugin>(44100);
+    ASSERT_EQ(engine->enabled.load(), 1);
+    // Position 5 (IR2-A, section 2) given a convolver whose worker never ran, so never leaves.
+    VST_Plugin::fft_convolver*& position = engine->fft[VST_Plugin::position_of(2, 0, 2)];
+    position->trigger_kill();
+    ASSERT_TRUE(wait_for_thread_exit(position->thread_exited));
+    delete position;
+    position = new VST_Plugin::fft_convolver(2, 512);
+    VST_Plugin::retire(engine.release());
+    auto const shown = local.boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              "FFT convolution thread worker 2a (section 2) did not stop within 200 ms. Its memory stays allocated "
+              "until the host quits: \nSeen during destructor");
+  }
+  set_thread_stop_limit(std::chrono::milliseconds(0));
 }
 
 }  // namespace

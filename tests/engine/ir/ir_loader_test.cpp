@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -172,6 +174,43 @@ TEST(IrLoader, RejectedFilesGiveTheirMessageAndOneSecondOfSilence) {
     EXPECT_EQ(got.messages[0], r.message);
     expect_default_ir(got);
   }
+}
+
+// A FIFO, a device or a folder named like an IR file is refused with its text and the default IR, as file A or B
+// and on the ".wir" road, without waiting for a writer (a plain open of a FIFO would).
+TEST(IrLoader, SpecialFilesAreRefusedWithoutBlocking) {
+  temp_folder dir;
+  for (char const* extension : {".wav", ".wir"}) {
+    testing_support::special_files special(dir.path(), extension);
+    ASSERT_TRUE(special.made());
+    for (auto const& e : special.entries()) {
+      for (char const* pair : {"A", "B"}) {
+        SCOPED_TRACE(e.kind + " " + extension + " as " + pair);
+        bool const as_a = pair[0] == 'A';
+        load_result const got = as_a ? load(e.path, "") : load("", e.path);
+        std::string const expected =
+            e.kind == "folder" ? "File " + e.path + " could not be loaded."
+                               : std::string("File loading error (IRx-") + pair + "), " + e.path +
+                                     " is not a regular file. Setting default IR.";
+        ASSERT_EQ(got.messages.size(), 1u);
+        EXPECT_EQ(got.messages[0], expected);
+        expect_default_ir(got);
+      }
+    }
+    EXPECT_FALSE(special.blocked());
+  }
+
+  // A Sound Designer II file reads its layout from the "._" file beside it: that one is opened with the same care.
+  std::string const sd2 = dir.path() + "/ir.sd2", fork = dir.path() + "/._ir.sd2";
+  write_audio(sd2, SF_FORMAT_SD2 | SF_FORMAT_PCM_16, 2, 48000, 300);
+  EXPECT_TRUE(load(sd2, "").messages.empty());
+  ASSERT_EQ(std::remove(fork.c_str()), 0);
+  testing_support::special_files beside(dir.path(), ".sd2");
+  ASSERT_EQ(symlink(beside.entries()[0].path.c_str(), fork.c_str()), 0);
+  load_result const got = load(sd2, "");
+  ASSERT_EQ(got.messages.size(), 1u);
+  EXPECT_EQ(got.messages[0], "File loading error (IRx-A), unrecognised format. Setting default IR.");
+  EXPECT_FALSE(beside.blocked());
 }
 
 TEST(IrLoader, LimitsOfRateAndLengthAreInclusive) {

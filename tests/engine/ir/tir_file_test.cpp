@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/engine/tir_test_support.h"
+#include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -83,6 +84,19 @@ TEST(TirFile, RejectsEveryBadFileWithNothingAllocated) {
   stacked_ir_request no_convolver;
   no_convolver.channels = 0;
   EXPECT_EQ(read_stacked_ir_file(path.c_str(), no_convolver, set), tir_result::bad_request);
+}
+
+TEST(TirFile, SpecialFilesAreRefusedWithoutBlocking) {
+  temp_folder dir;
+  testing_support::special_files special(dir.path(), ".tir");
+  ASSERT_TRUE(special.made());
+  for (auto const& e : special.entries()) {
+    SCOPED_TRACE(e.kind);
+    stacked_ir_set set;
+    EXPECT_EQ(read_stacked_ir_file(e.path.c_str(), {}, set), tir_result::not_regular_file);
+    EXPECT_EQ(set.channel_count(), 0);
+  }
+  EXPECT_FALSE(special.blocked());
 }
 
 TEST(TirFile, PlacesHeadsAndTailsInTheirGroups) {

@@ -11,6 +11,7 @@
 #include "host/state/bank_entry.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
+#include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -145,6 +146,19 @@ TEST_F(FxbFile, SizesOtherThanTheTwoAreRefusedAndNothingChanges) {
   EXPECT_EQ(fxb_load_failure_text("/banks/old x64 set.fxb"),
             "Preset bank file could not be loaded. Note that 32-bit (x86) preset files can now be used with Halvane "
             "64-bit (x64).");
+}
+
+// A FIFO, a device or a folder under a bank's name is refused as no bank file, without waiting for a writer.
+TEST_F(FxbFile, SpecialFilesAreRefusedWithoutBlocking) {
+  testing_support::special_files special(folder.path(), ".fxb");
+  ASSERT_TRUE(special.made());
+  for (auto const& e : special.entries()) {
+    SCOPED_TRACE(e.kind);
+    EXPECT_EQ(load_bank_from_fxb_file(target(), e.path.c_str()), fxb_read_status::missing);
+    EXPECT_TRUE(bank_unchanged());
+    EXPECT_EQ(ir_assigned, 1);
+  }
+  EXPECT_FALSE(special.blocked());
 }
 
 TEST_F(FxbFile, PaddedFilesAndForeignHeadersLoadAndAreSanitised) {
