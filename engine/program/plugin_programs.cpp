@@ -11,7 +11,8 @@ VST_Plugin_Program::VST_Plugin_Program() {
 }
 
 void VST_Plugin_Program::reset() {
-#define HALVANE_T(w, n, b) n[0] = '\0';
+  // Whole text fields: bytes after a terminator travel in chunks, banks and preset files.
+#define HALVANE_T(w, n, b) std::memset(n, 0, sizeof n);
 #define HALVANE_F(w, n, i, d) n = d;
 #define HALVANE_I(w, n, d) n = d;
 #define HALVANE_N(w, n)
@@ -22,7 +23,7 @@ void VST_Plugin_Program::reset() {
 #undef HALVANE_I
 #undef HALVANE_N
 #undef HALVANE_R
-  std::memcpy(program_name, "Default", 8);
+  set_program_name(*this, "Default");
 }
 
 void copy_program(VST_Plugin_Program& to, VST_Plugin_Program const& from) {
@@ -40,7 +41,7 @@ std::string program_name_text(VST_Plugin_Program const& program) {
 void set_program_name(VST_Plugin_Program& program, std::string_view name) {
   std::size_t const n = name.size() < program_name_bytes ? name.size() : program_name_bytes;
   std::memcpy(program.program_name, name.data(), n);
-  if (n < program_name_bytes) program.program_name[n] = '\0';
+  std::memset(program.program_name + n, 0, program_name_bytes - n);
 }
 
 std::string program_path_text(char const (&field)[program_path_bytes]) {
@@ -50,7 +51,7 @@ std::string program_path_text(char const (&field)[program_path_bytes]) {
 bool set_program_path(char (&field)[program_path_bytes], std::string_view path) {
   if (path.size() >= program_path_bytes) return false;
   std::memcpy(field, path.data(), path.size());
-  field[path.size()] = '\0';
+  std::memset(field + path.size(), 0, program_path_bytes - path.size());
   return true;
 }
 
