@@ -245,6 +245,7 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
   bitmap_sizes const sizes = bitmaps.sizes();
   build_context const ctx{bitmaps, sizes, *this, &view_, frame};
   build_tab_tree(*frame, ctx, options, built_);
+  view_.base_zoom = built_.base_knob_zoom;
   browser_.set_up_file_browser(ctx);
   // The browser's tags join the other families of the element and menu dispatchers.
   dispatch_.other_elements = [this, others = std::move(dispatch_.other_elements)](VSTGUI::CControl* c) {

@@ -447,11 +447,22 @@ void fill_note_menus(page p, build_context const& ctx, built_editor& out) {
   }
 }
 
+// The Mixer page's first knob, fresh from the kit, carries the zoom every knob's fine drag is scaled from.
+void record_base_knob_zoom(built_editor& out) {
+  for (built_control const& c : out.controls)
+    if (c.on == page::mixer)
+      if (auto* knob = dynamic_cast<CKnob*>(c.control)) {
+        out.base_knob_zoom = knob->getZoomFactor();
+        return;
+      }
+}
+
 }  // namespace
 
 void build_page(page p, CViewContainer& container, build_context const& ctx, built_editor& out) {
   if (!builds_page(p)) return;
   build_rows(p, 0, page_controls(p).size(), container, ctx, out);
+  if (p == page::mixer) record_base_knob_zoom(out);
   if (p == page::ir1_file || p == page::ir2_file) settle_file_page(slot_of(p), ctx.values, out);
   if (p == page::ir1_edit || p == page::ir2_edit)
     if (CControl* menu = out.find(p, "ir_type_menu")) menu->invalid();
