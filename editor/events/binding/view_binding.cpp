@@ -194,8 +194,6 @@ generator_display view_binding::generators(int slot) const {
   g.er_position_m = s.er_position_m[slot];
   g.er_separation_m = s.er_separation_m[slot];
   g.tail_length_ms = s.tail_length_ms[slot];
-  g.tail_diffusion = s.tail_diffusion[slot];
-  g.tail_diffuse_length = s.tail_diffuse_length[slot];
   g.tail_variant = s.tail_variant[slot];
   return g;
 }

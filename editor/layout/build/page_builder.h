@@ -50,6 +50,9 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
 // The text a label starts with.
 std::string starting_text(control_row const& row, int slot, layout_values const& values);
 
+// The converter a value box shows its value through: the alternative one while the mix law is above 0.
+converter starting_converter(control_row const& row, layout_values const& values);
+
 // Makes one row's control at its placed rectangle and adds it to the container.
 VSTGUI::CControl* make_control(control_row const& row, rect const& where, int slot, VSTGUI::CViewContainer& container,
                                build_context const& ctx);
