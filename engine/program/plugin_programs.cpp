@@ -1,6 +1,7 @@
 #include "engine/program/plugin_programs.h"
 
 #include <cstring>
+#include <string>
 
 VST_Plugin_Program::VST_Plugin_Program() {
   // Bytes reset does not write start as zeros, so a new record's file form is fully defined.
@@ -48,8 +49,17 @@ std::string program_path_text(char const (&field)[program_path_bytes]) {
   return std::string(field, strnlen(field, program_path_bytes));
 }
 
+bool program_path_fits(std::string_view path) {
+  return path.size() < program_path_bytes && path.find('\0') == std::string_view::npos;
+}
+
+std::string program_path_too_long_text(std::string_view path) {
+  return "The file path is too long to be stored in a preset (at most " + std::to_string(program_path_bytes - 1) +
+         " characters):\n" + std::string(path);
+}
+
 bool set_program_path(char (&field)[program_path_bytes], std::string_view path) {
-  if (path.size() >= program_path_bytes) return false;
+  if (!program_path_fits(path)) return false;
   std::memcpy(field, path.data(), path.size());
   std::memset(field + path.size(), 0, program_path_bytes - path.size());
   return true;

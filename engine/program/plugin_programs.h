@@ -119,7 +119,11 @@ void set_program_name(VST_Plugin_Program& program, std::string_view name);
 
 // A path field as stored: up to the first NUL, never past the field's 300 bytes.
 std::string program_path_text(char const (&field)[program_path_bytes]);
-// Stores a path of at most 299 bytes and zeros the rest of the field; a longer path is refused (false) and the
+// Whether a path fits a path field with its terminator: at most 299 bytes and no NUL inside.
+bool program_path_fits(std::string_view path);
+// The message that refuses a path that does not fit, naming it.
+std::string program_path_too_long_text(std::string_view path);
+// Stores a path that fits and zeros the rest of the field; a path that does not fit is refused (false) and the
 // field is unchanged.
 bool set_program_path(char (&field)[program_path_bytes], std::string_view path);
 
