@@ -20,6 +20,7 @@
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
 #include "editor/layout/pages/eq_band_pages.h"
+#include "editor/shell/controls/entering_value.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
 #include "editor/shell/view/view_settings.h"
@@ -292,10 +293,13 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
 }
 
 void view_binding::value_changed(VSTGUI::CControl* control) {
-  // The element step is the view's, which adds the families it handles itself to the IR slot controls.
-  view_.valueChanged_tag_element(control);
-  dispatch_.menu(control);
-  dispatch_.parameter(control);
+  // An event whose value no control can carry changes nothing; the redraws below show the stored values again.
+  if (admit_entering_value(*control)) {
+    // The element step is the view's, which adds the families it handles itself to the IR slot controls.
+    view_.valueChanged_tag_element(control);
+    dispatch_.menu(control);
+    dispatch_.parameter(control);
+  }
   dispatch_.copies(control);
   long const tag = control->getTag();
   if (tag >= 0 && tag <= tag::last_parameter) dispatch_.redraw().redraw(static_cast<int>(tag));
