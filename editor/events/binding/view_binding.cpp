@@ -234,8 +234,8 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
   // The boxes start from the parameters' values, not from the engine's copy of the program.
   for (int eq = 0; eq < 3; ++eq) update_display_biquads(eq, -1);
   tab_tree_options options;
+  options.hide_lower_pane = view_settings::hide_lower_pane();
   options.presets_hidden = view_settings::hide_presets();
-  options.hide_lower_pane = view_settings::hide_lower_pane() ? 1 : 0;
   options.main_tab = static_cast<long>(view_.gui_state.main_tab);
   options.lower_tab = static_cast<long>(view_.gui_state.lower_tab);
   view_.presets_hidden = options.presets_hidden ? 1 : 0;

@@ -66,7 +66,7 @@ void build_page(page p, VSTGUI::CViewContainer& container, build_context const& 
 
 struct tab_tree_options {
   bool presets_hidden = true;  // "HidePresets" 1: the lower tab view holds only "Browser"
-  int hide_lower_pane = 1;     // "HideLowerPane"; 1 hides the lower tab view, 0 also hides the pane button
+  int hide_lower_pane = 1;     // "HideLowerPane": 1 hides the lower tab view, 0 the show-pane button, others neither
   long main_tab = 0;           // saved tab indices of the editor state
   long lower_tab = 0;
 };

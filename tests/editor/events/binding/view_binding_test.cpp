@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -153,6 +155,61 @@ TEST_F(bound_view, values_entering_from_controls_are_checked_as_they_enter) {
         EXPECT_EQ(reached[0], v > 0.0f ? c.at_top : c.at_bottom);
       }
     }
+  }
+}
+
+// The lower pane's settings as the editor opens: a setting that cannot be read is written as 1 and taken as 1
+// (622 x 421, no Presets tab); a "HideLowerPane" other than 0 or 1 hides neither the pane nor its button.
+TEST_F(bound_view, lower_pane_settings_and_their_read_failures) {
+  struct opening {
+    int hide_lower_pane;  // -1: not stored anywhere
+    int hide_presets;
+    bool small, button, pane;
+    int tabs;
+  };
+  opening const cases[] = {
+      {-1, -1, true, true, false, 1},  // a new installation
+      {-1, 0, true, true, false, 2},
+      {0, -1, false, false, true, 1},
+      {1, 0, true, true, false, 2},
+      {0, 0, false, false, true, 2},
+      {2, 1, false, true, true, 1},
+  };
+  for (opening const& c : cases) {
+    SCOPED_TRACE("HideLowerPane " + std::to_string(c.hide_lower_pane) + ", HidePresets " +
+                 std::to_string(c.hide_presets));
+    {
+      // The shipped settings without the two, which then cannot be read unless the case stores them.
+      std::ifstream shipped(shipped_settings_file_path());
+      std::ofstream settings(settings_file_path());
+      for (std::string line; std::getline(shipped, line);)
+        if (line.find("HideLowerPane") == std::string::npos && line.find("HidePresets") == std::string::npos)
+          settings << line << '\n';
+    }
+    ASSERT_TRUE(c.hide_lower_pane < 0 || set_data_in_registry_int("HideLowerPane", c.hide_lower_pane));
+    ASSERT_TRUE(c.hide_presets < 0 || set_data_in_registry_int("HidePresets", c.hide_presets));
+    auto view = open();
+    if (c.small) {
+      EXPECT_EQ(view->getViewSize().width(), 622);
+      EXPECT_EQ(view->getViewSize().height(), 421);
+    } else {
+      EXPECT_GT(view->getViewSize().height(), 421);
+    }
+    VSTGUI::CControl* button = first_with_tag(*view, 847);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->isVisible(), c.button);
+    ASSERT_NE(view->lower_tab_view, nullptr);
+    EXPECT_EQ(view->lower_tab_view->isVisible(), c.pane);
+    EXPECT_EQ(view->lower_tab_view->getNbTabs(), c.tabs);
+    auto stored = [](char const* name) {
+      try {
+        return extract_data_from_registry_int(name);
+      } catch (std::exception const&) {
+        return -1;
+      }
+    };
+    EXPECT_EQ(stored("HideLowerPane"), c.hide_lower_pane >= 0 ? c.hide_lower_pane : 1);
+    EXPECT_EQ(stored("HidePresets"), c.hide_presets >= 0 ? c.hide_presets : 1);
   }
 }
 
