@@ -124,14 +124,12 @@ enum class value_source : uint8_t {
   program_word,                // a 32-bit integer word of the program record (menus of the generators)
   eq_preview,                  // the view's EQ preview position of the slot
   lfo_rate_hz,                 // 100^parameter / 10
-  er_size,                     // a + 10000·b, a = trunc(p·x scale), b = trunc(p·y scale) of the published scales
+  er_size,                     // a + 10000·b, a = trunc(x scale), b = trunc(y scale): the published room size
   er_depth,                    // published recursion depth
   er_distance,
   er_position,
   er_separation,
   tail_length,                 // published tail length, ms
-  tail_diffusion,
-  tail_diffuse_length,
   tail_variant_number,         // published variant + 1
   biquad_freq,                 // the band's display biquad, real units
   biquad_freq_to,

@@ -158,6 +158,11 @@ std::vector<row_ref> rows_showing(int parameter) {
   return rows_where([parameter](control_row const& c) { return c.tag == parameter || c.shows == parameter; });
 }
 
+std::vector<row_ref> rows_converted_by(int parameter) {
+  if (parameter != mix_law_parameter) return {};
+  return rows_where([](control_row const& c) { return c.convert_alt != converter::none; });
+}
+
 page_row const* find_page(page p) {
   for (page_row const& r : pages)
     if (r.id == p) return &r;

@@ -43,6 +43,9 @@ std::vector<row_ref> rows_with_tag(int tag);
 // empty for an index outside 0 to 365.
 std::vector<row_ref> rows_showing(int parameter);
 
+// Every row whose converter follows this parameter (the mix law's IR mix boxes); empty for any other.
+std::vector<row_ref> rows_converted_by(int parameter);
+
 // The page row (title, background, builder) of a page; null for the frame.
 page_row const* find_page(page p);
 

@@ -1,6 +1,7 @@
 #include "engine/program/plugin_programs.h"
 
 #include <cstring>
+#include <string>
 
 VST_Plugin_Program::VST_Plugin_Program() {
   // Bytes reset does not write start as zeros, so a new record's file form is fully defined.
@@ -11,7 +12,8 @@ VST_Plugin_Program::VST_Plugin_Program() {
 }
 
 void VST_Plugin_Program::reset() {
-#define HALVANE_T(w, n, b) n[0] = '\0';
+  // Whole text fields: bytes after a terminator travel in chunks, banks and preset files.
+#define HALVANE_T(w, n, b) std::memset(n, 0, sizeof n);
 #define HALVANE_F(w, n, i, d) n = d;
 #define HALVANE_I(w, n, d) n = d;
 #define HALVANE_N(w, n)
@@ -22,7 +24,7 @@ void VST_Plugin_Program::reset() {
 #undef HALVANE_I
 #undef HALVANE_N
 #undef HALVANE_R
-  std::memcpy(program_name, "Default", 8);
+  set_program_name(*this, "Default");
 }
 
 void copy_program(VST_Plugin_Program& to, VST_Plugin_Program const& from) {
@@ -40,17 +42,26 @@ std::string program_name_text(VST_Plugin_Program const& program) {
 void set_program_name(VST_Plugin_Program& program, std::string_view name) {
   std::size_t const n = name.size() < program_name_bytes ? name.size() : program_name_bytes;
   std::memcpy(program.program_name, name.data(), n);
-  if (n < program_name_bytes) program.program_name[n] = '\0';
+  std::memset(program.program_name + n, 0, program_name_bytes - n);
 }
 
 std::string program_path_text(char const (&field)[program_path_bytes]) {
   return std::string(field, strnlen(field, program_path_bytes));
 }
 
+bool program_path_fits(std::string_view path) {
+  return path.size() < program_path_bytes && path.find('\0') == std::string_view::npos;
+}
+
+std::string program_path_too_long_text(std::string_view path) {
+  return "The file path is too long to be stored in a preset (at most " + std::to_string(program_path_bytes - 1) +
+         " characters):\n" + std::string(path);
+}
+
 bool set_program_path(char (&field)[program_path_bytes], std::string_view path) {
-  if (path.size() >= program_path_bytes) return false;
+  if (!program_path_fits(path)) return false;
   std::memcpy(field, path.data(), path.size());
-  field[path.size()] = '\0';
+  std::memset(field + path.size(), 0, program_path_bytes - path.size());
   return true;
 }
 

@@ -40,8 +40,9 @@ struct VST_Plugin_Program {
   // A record with every default, program_index 0, program_build 2101 and zeros in the bytes reset leaves alone.
   VST_Plugin_Program();
 
-  // Writes every default of the word map; leaves name bytes 8-23, path bytes after the first, the reserved words,
-  // program_build and program_index as they are (so resetting program 0 keeps the bank's current program).
+  // Writes every default of the word map, names the record "Default" and empties the four paths, all five text
+  // fields whole; leaves the reserved words, program_build and program_index as they are (so resetting
+  // program 0 keeps the bank's current program).
   void reset();
 
   // Section resets (the IR2 slot resets switch IR2 on; every slot reset names the program "Default" and
@@ -113,12 +114,17 @@ void copy_bank(program_bank& to, program_bank const& from);
 
 // The name as stored: up to the first NUL or all 24 bytes. Never reads past the field.
 std::string program_name_text(VST_Plugin_Program const& program);
-// Stores at most 24 bytes of the name, NUL-terminated when shorter (a longer name is cut).
+// Stores at most 24 bytes of the name and zeros the rest of the field (a longer name is cut, unterminated).
 void set_program_name(VST_Plugin_Program& program, std::string_view name);
 
 // A path field as stored: up to the first NUL, never past the field's 300 bytes.
 std::string program_path_text(char const (&field)[program_path_bytes]);
-// Stores a path of at most 299 bytes with its NUL; a longer path is refused (false) and the field is unchanged.
+// Whether a path fits a path field with its terminator: at most 299 bytes and no NUL inside.
+bool program_path_fits(std::string_view path);
+// The message that refuses a path that does not fit, naming it.
+std::string program_path_too_long_text(std::string_view path);
+// Stores a path that fits and zeros the rest of the field; a path that does not fit is refused (false) and the
+// field is unchanged.
 bool set_program_path(char (&field)[program_path_bytes], std::string_view path);
 
 // Word of parameter index i, or -1 for the program selector and for indices outside 0..365.

@@ -72,10 +72,12 @@ void swap_group(VST_Plugin_Program& p, group g) {
 char* path_a(VST_Plugin_Program& p, int slot) { return slot == 1 ? p.ir1a_path : p.ir2a_path; }
 char* path_b(VST_Plugin_Program& p, int slot) { return slot == 1 ? p.ir1b_path : p.ir2b_path; }
 
-// Copies a path up to and including its terminator; an unterminated field is copied whole.
+// Copies a path up to its terminator and zeros the rest of the field, so no byte of the old path stays behind;
+// an unterminated field is copied whole.
 void copy_path(char* to, char const* from) {
   std::size_t const n = strnlen(from, program_path_bytes);
-  std::memcpy(to, from, n < program_path_bytes ? n + 1 : n);
+  std::memmove(to, from, n);
+  std::memset(to + n, 0, program_path_bytes - n);
 }
 
 enum class slot_reset { everything, keep_eq_chorus_delay_pitch, keep_eq_chorus_delay_pitch_mixer };
@@ -92,9 +94,9 @@ void reset_slot(VST_Plugin_Program& p, int slot, slot_reset kind) {
   else
     reset_word(p, 411);  // master_mixer_modulation_order
   if (slot == 2) p.ir2_toggle = 1.0f;  // resetting IR2 switches it on
-  std::memcpy(p.program_name, "Default", 8);
-  path_a(p, slot)[0] = '\0';
-  path_b(p, slot)[0] = '\0';
+  set_program_name(p, "Default");
+  std::memset(path_a(p, slot), 0, program_path_bytes);
+  std::memset(path_b(p, slot), 0, program_path_bytes);
 }
 
 enum class slot_copy { everything, keep_mixer, keep_eq_chorus_delay_pitch, keep_eq_chorus_delay_pitch_mixer };

@@ -3,6 +3,7 @@
 // item raising the flags its changed words need.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -242,6 +243,57 @@ TEST(HostState, LostFilesRepairedAsABankEnters) {
   uint32_t reported = 0;
   p->GetCustomData(block_locate_lost_files, 1, &locate, &reported);
   EXPECT_EQ(locate, 1) << "a Yes asks the editor to locate the files";
+}
+
+// Every road that writes a name or a path writes its whole field: the chunk (and with it FXB and TFX files, which
+// hold the same records) never carries a byte of an old name or of an old file's path behind the terminator.
+TEST(HostState, NoOldByteOfANameOrPathOutlivesTheRoadsThatRewriteThem) {
+  struct step {
+    int block;
+    std::string text;  // a name or a path block's text; empty for a menu block
+    int32_t item = 0;
+  };
+  struct road {
+    char const* name;
+    std::vector<step> steps;
+    std::string name_after;
+    std::array<std::string, 4> paths_after;  // IR1-A, IR1-B, IR2-A, IR2-B
+  };
+  std::string const name(program_name_bytes, 'N');
+  std::array<std::string, 4> const old = {std::string(299, 'a'), std::string(299, 'b'), std::string(299, 'c'),
+                                          std::string(299, 'd')};
+  road const roads[] = {
+      {"Reset Program from the Mixer menu", {{49, "", 2}}, "Default", {"", "", "", ""}},
+      {"Reset Program from the IR1 menu", {{44, "", 12}}, "Default", {"", "", "", ""}},
+      {"Reset IR2 settings: everything", {{45, "", 5}}, "Default", {old[0], old[1], "", ""}},
+      {"shorter IR1 paths copied onto IR2",
+       {{14, "/a.wav"}, {15, "/b.wav"}, {44, "", 0}},
+       name,
+       {"/a.wav", "/b.wav", "/a.wav", "/b.wav"}},
+      {"rename", {{block_program_name, "Hall"}}, "Hall", old},
+  };
+  for (road const& r : roads) {
+    SCOPED_TRACE(r.name);
+    initialised_parameters p;
+    p->SetCustomData(block_program_name, static_cast<uint32_t>(name.size()), name.data());
+    for (int k = 0; k < 4; ++k)
+      p->SetCustomData(static_cast<AAX_CTypeID>(14 + k), static_cast<uint32_t>(old[k].size()), old[k].data());
+    for (step const& s : r.steps) {
+      if (s.text.empty())
+        p->SetCustomData(static_cast<AAX_CTypeID>(s.block), sizeof s.item, &s.item);
+      else
+        p->SetCustomData(static_cast<AAX_CTypeID>(s.block), static_cast<uint32_t>(s.text.size() + 1), s.text.c_str());
+    }
+    std::vector<unsigned char> const chunk = chunk_of(*p);
+    VST_Plugin_Program saved;
+    std::memcpy(static_cast<void*>(&saved), chunk.data() + chunk_header_bytes, sizeof saved);
+    auto whole = [](std::string const& text, std::size_t bytes) { return text + std::string(bytes - text.size(), '\0'); };
+    EXPECT_EQ(std::string(saved.program_name, program_name_bytes), whole(r.name_after, program_name_bytes));
+    char const* const fields[] = {saved.ir1a_path, saved.ir1b_path, saved.ir2a_path, saved.ir2b_path};
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(std::string(fields[k], program_path_bytes), whole(r.paths_after[static_cast<size_t>(k)], program_path_bytes))
+          << "path " << k;
+  }
 }
 
 // Every item of the six menus on a program whose words all differ from their defaults: whatever word changed,

@@ -17,10 +17,8 @@ std::string read_slot_path(editor_link& link, int half) {
 }
 
 bool slot_path_fits(std::string const& path) {
-  if (path.size() < static_cast<std::size_t>(program_path_bytes) && path.find('\0') == std::string::npos) return true;
-  std::string const text = "The file path is too long to be stored in a preset (at most " +
-                           std::to_string(program_path_bytes - 1) + " characters):\n" + path;
-  MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
+  if (program_path_fits(path)) return true;
+  MessageBoxA(nullptr, program_path_too_long_text(path).c_str(), halvane_message_title, MB_OK);
   return false;
 }
 

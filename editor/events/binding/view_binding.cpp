@@ -20,6 +20,7 @@
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
 #include "editor/layout/pages/eq_band_pages.h"
+#include "editor/shell/controls/entering_value.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
 #include "editor/shell/view/view_settings.h"
@@ -194,8 +195,6 @@ generator_display view_binding::generators(int slot) const {
   g.er_position_m = s.er_position_m[slot];
   g.er_separation_m = s.er_separation_m[slot];
   g.tail_length_ms = s.tail_length_ms[slot];
-  g.tail_diffusion = s.tail_diffusion[slot];
-  g.tail_diffuse_length = s.tail_diffuse_length[slot];
   g.tail_variant = s.tail_variant[slot];
   return g;
 }
@@ -235,8 +234,8 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
   // The boxes start from the parameters' values, not from the engine's copy of the program.
   for (int eq = 0; eq < 3; ++eq) update_display_biquads(eq, -1);
   tab_tree_options options;
+  options.hide_lower_pane = view_settings::hide_lower_pane();
   options.presets_hidden = view_settings::hide_presets();
-  options.hide_lower_pane = view_settings::hide_lower_pane() ? 1 : 0;
   options.main_tab = static_cast<long>(view_.gui_state.main_tab);
   options.lower_tab = static_cast<long>(view_.gui_state.lower_tab);
   view_.presets_hidden = options.presets_hidden ? 1 : 0;
@@ -245,6 +244,7 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
   bitmap_sizes const sizes = bitmaps.sizes();
   build_context const ctx{bitmaps, sizes, *this, &view_, frame};
   build_tab_tree(*frame, ctx, options, built_);
+  view_.base_zoom = built_.base_knob_zoom;
   browser_.set_up_file_browser(ctx);
   // The browser's tags join the other families of the element and menu dispatchers.
   dispatch_.other_elements = [this, others = std::move(dispatch_.other_elements)](VSTGUI::CControl* c) {
@@ -293,10 +293,13 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
 }
 
 void view_binding::value_changed(VSTGUI::CControl* control) {
-  // The element step is the view's, which adds the families it handles itself to the IR slot controls.
-  view_.valueChanged_tag_element(control);
-  dispatch_.valueChanged_tag_menu(control);
-  dispatch_.valueChanged_parameter_element(control);
+  // An event whose value no control can carry changes nothing; the redraws below show the stored values again.
+  if (admit_entering_value(*control)) {
+    // The element step is the view's, which adds the families it handles itself to the IR slot controls.
+    view_.valueChanged_tag_element(control);
+    dispatch_.valueChanged_tag_menu(control);
+    dispatch_.valueChanged_parameter_element(control);
+  }
   dispatch_.valueChanged_tag_copies(control);
   long const tag = control->getTag();
   if (tag >= 0 && tag <= tag::last_parameter) dispatch_.redraw().redraw(static_cast<int>(tag));

@@ -1,8 +1,11 @@
 #include "editor/events/dispatch/event_dispatch.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "editor/layout/control_tags.h"
+#include "editor/shell/controls/entering_value.h"
 #include "engine/program/plugin_programs.h"
 #include "host/parameter_table.h"
 #include "platform/file_paths.h"
@@ -73,9 +76,12 @@ char const* parameter_id(int index) {
 
 void event_dispatch::value_changed(VSTGUI::CControl* control) {
   if (!control) return;
-  element(control);
-  menu(control);
-  parameter(control);
+  // An event whose value no control can carry changes nothing; the redraws below show the stored values again.
+  if (admit_entering_value(*control)) {
+    element(control);
+    menu(control);
+    parameter(control);
+  }
   copies(control);
   long const tag = control->getTag();
   if (tag >= 0 && tag <= tag::last_parameter) redraw_.redraw(static_cast<int>(tag));
@@ -83,7 +89,9 @@ void event_dispatch::value_changed(VSTGUI::CControl* control) {
 }
 
 void event_dispatch::send(int index, double value) {
-  if (char const* id = parameter_id(index)) parameters_.send(id, value);
+  // Every parameter is normalised: what is sent stays within 0..1, and no value is sent for a non-number.
+  if (!std::isfinite(value)) return;
+  if (char const* id = parameter_id(index)) parameters_.send(id, std::clamp(value, 0.0, 1.0));
 }
 
 void event_dispatch::send_empty_path(int block_id, uint32_t size) {
@@ -194,7 +202,7 @@ void event_dispatch::parameter(VSTGUI::CControl* control) {
     case 8:
     case 44: topology_menu(index, value); break;
     case 332:
-    case 337: send(index, static_cast<int>(value) * 0.5); break;
+    case 337: send(index, std::floor(value) * 0.5); break;  // items 0, 1, 2 store 0, 0.5, 1
     case 347:
     case 354:
       send(index, value);
@@ -207,8 +215,8 @@ void event_dispatch::parameter(VSTGUI::CControl* control) {
 void event_dispatch::topology_menu(int index, float item) {
   int const slot = index == 8 ? 0 : 1;
   int const old_code = topology_of(parameters_.get_parameter(index));
-  int const entry = static_cast<int>(item);
-  float value = entry >= 0 && entry <= 4 ? VST_Plugin_Program::get_topology_as_unity(entry, true) : 0.0f;
+  int const entry = item >= 0.0f && item <= 4.0f ? static_cast<int>(item) : -1;
+  float value = entry >= 0 ? VST_Plugin_Program::get_topology_as_unity(entry, true) : 0.0f;
   int32_t type = 0;
   parameters_.get_block(block::ir_type(slot), sizeof type, &type);
   if (type != 0 && topology_of(value) == 3) {

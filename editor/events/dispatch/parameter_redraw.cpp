@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/layout/build/converters.h"
 #include "editor/layout/build/page_builder.h"
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
@@ -41,6 +42,10 @@ enum sim_ts : int { mode = 0, high_pass_frequency = 2, high_pass_on = 3 };
 int sim_ts_index(int slot, int offset) { return 332 + 5 * slot + offset; }
 int topology_index(int slot) { return 8 + 36 * slot; }
 
+// The lock switches of the master gain (index 0) and dry/wet (index 1).
+constexpr int gain_lock = 330;
+constexpr int dry_wet_lock = 331;
+
 // The equaliser an EQ master switch belongs to (0 post, 1 IR1, 2 IR2), or -1.
 int eq_of_master(int index) { return index == 214 ? 0 : index == 79 ? 1 : index == 105 ? 2 : -1; }
 
@@ -74,18 +79,25 @@ void parameter_redraw::redraw(int index) {
     for (VSTGUI::CControl* c : editor_.with_tag(field)) services_.element(c);
 }
 
-void parameter_redraw::entry(int index, layout_values const& v) {
-  // The built controls of every row that shows the index. Pages this editor has not built yet hold none;
-  // a row of a built page without its control stops the entry.
-  std::vector<built_control const*> shown;
-  for (row_ref const& r : rows_showing(index)) {
+// The built controls of the rows, in row order; false when a row of a built page lacks its control. Pages
+// this editor does not build hold none.
+bool parameter_redraw::built_rows(std::vector<row_ref> const& rows, std::vector<built_control const*>& out) const {
+  for (row_ref const& r : rows) {
     if (!builds_page(r.on)) continue;
     control_row const* row = &page_controls(r.on)[static_cast<size_t>(r.index)];
     auto it = std::find_if(editor_.controls.begin(), editor_.controls.end(),
                            [&](built_control const& c) { return c.row == row && c.on == r.on; });
-    if (it == editor_.controls.end()) return;
-    shown.push_back(&*it);
+    if (it == editor_.controls.end()) return false;
+    out.push_back(&*it);
   }
+  return true;
+}
+
+void parameter_redraw::entry(int index, layout_values const& v) {
+  // The controls of every row that shows the index, and of the boxes whose converter it chooses.
+  std::vector<built_control const*> shown;
+  std::vector<built_control const*> converted;
+  if (!built_rows(rows_showing(index), shown) || !built_rows(rows_converted_by(index), converted)) return;
 
   int const slot = index >= 332 && index <= 341 ? (index >= 337 ? 1 : 0)
                    : index >= 360 && index <= 365 ? (index - 360) % 2
@@ -104,6 +116,8 @@ void parameter_redraw::entry(int index, layout_values const& v) {
       (is_normalise && !normalisation && editor_.container(edit_page(slot))))
     return;
 
+  // The gain and dry/wet locks change what the master gain and dry/wet show: those are redrawn first.
+  if (index == gain_lock || index == dry_wet_lock) redraw(index - gain_lock);
   if (is_topology || is_sim_ts_mode) services_.reset_channel_row(slot);
   // EQ boxes and type labels show their band's display biquad, so it takes the new values first.
   if (std::optional<eq_band_ref> const band = eq_band_of(index))
@@ -120,6 +134,12 @@ void parameter_redraw::entry(int index, layout_values const& v) {
       if (auto* label = dynamic_cast<VSTGUI::CTextLabel*>(c->control))
         label->setText(starting_text(*c->row, slot_of(c->on), v).c_str());
     }
+    changed.push_back(c->control);
+  }
+  // The mix law chooses the IR mix boxes' converters; their values stay.
+  for (built_control const* c : converted) {
+    if (auto* box = dynamic_cast<VSTGUI::CParamDisplay*>(c->control))
+      box->setStringConvert(converter_function(starting_converter(*c->row, v)));
     changed.push_back(c->control);
   }
   if (normalisation) {

@@ -8,8 +8,11 @@
 // build always show the same thing. GUI thread only; it changes controls, never a parameter.
 #pragma once
 
+#include <vector>
+
 #include "editor/events/dispatch/editor_ports.h"
 #include "editor/layout/build/built_editor.h"
+#include "editor/layout/page_layout.h"
 
 namespace halvane_events {
 
@@ -30,6 +33,8 @@ class parameter_redraw {
 
  private:
   void entry(int index, halvane_layout::layout_values const& v);
+  bool built_rows(std::vector<halvane_layout::row_ref> const& rows,
+                  std::vector<halvane_layout::built_control const*>& out) const;
 
   halvane_layout::built_editor& editor_;
   editor_services& services_;

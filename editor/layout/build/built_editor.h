@@ -24,6 +24,7 @@ class built_editor {
   std::array<VSTGUI::CViewContainer*, page_count> pages{};       // the frame's entry is the frame container
   std::vector<built_control> controls;                           // in building order
   int scheme = 0;
+  float base_knob_zoom = 1.0f;  // the zoom the Mixer page's first knob was built with; the dial zoom multiplies it
 
   // The control of a page's row with this role, or null (not built, or no such row).
   VSTGUI::CControl* find(page on, std::string_view role) const;

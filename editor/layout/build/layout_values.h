@@ -27,8 +27,6 @@ struct generator_display {
   float er_position_m = 0.0f;
   float er_separation_m = 0.0f;
   float tail_length_ms = 0.0f;
-  float tail_diffusion = 0.0f;
-  float tail_diffuse_length = 0.0f;
   int tail_variant = 0;  // from 0
 };
 

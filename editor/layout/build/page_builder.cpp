@@ -145,18 +145,15 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
           line, [&v](int block, void* data, uint32_t size) { return v.data_block(block, data, size); }));
     }
     case value_source::er_size: {
+      // The published scales already hold the size parameter: they are the room's metres.
       generator_display const g = v.generators(slot);
-      float const a = std::trunc(p * g.er_scale_x);
-      float const b = std::trunc(p * g.er_scale_y);
-      return a + 10000.0f * b;
+      return std::trunc(g.er_scale_x) + 10000.0f * std::trunc(g.er_scale_y);
     }
     case value_source::er_depth: return static_cast<float>(v.generators(slot).er_depth);
     case value_source::er_distance: return v.generators(slot).er_distance_m;
     case value_source::er_position: return v.generators(slot).er_position_m;
     case value_source::er_separation: return v.generators(slot).er_separation_m;
     case value_source::tail_length: return v.generators(slot).tail_length_ms;
-    case value_source::tail_diffusion: return v.generators(slot).tail_diffusion;
-    case value_source::tail_diffuse_length: return v.generators(slot).tail_diffuse_length;
     case value_source::tail_variant_number: return static_cast<float>(v.generators(slot).tail_variant + 1);
     default: throw std::logic_error(std::string("no starting value built for row ") + row.role);
   }
@@ -189,6 +186,11 @@ std::string starting_text(control_row const& row, int slot, layout_values const&
   }
 }
 
+converter starting_converter(control_row const& row, layout_values const& v) {
+  if (row.convert_alt != converter::none && v.parameter(mix_law_parameter) > 0.0f) return row.convert_alt;
+  return row.convert;
+}
+
 // ---- One control by the recipe of its class ----
 
 namespace {
@@ -219,12 +221,6 @@ void dress_text(CParamDisplay& t, control_row const& row, int scheme) {
   if (auto c = colour_for(row.back, scheme)) t.setBackColor(*c);
   if (auto c = colour_for(row.frame_colour, scheme)) t.setFrameColor(*c);
   t.setHoriAlign(kit_align(row.alignment));
-}
-
-// The mix law switches the mix boxes to their alternative converters.
-converter converter_for(control_row const& row, layout_values const& v) {
-  if (row.convert_alt != converter::none && v.parameter(mix_law_parameter) > 0.0f) return row.convert_alt;
-  return row.convert;
 }
 
 void no_value_text(float, char* text) { text[0] = '\0'; }
@@ -302,7 +298,7 @@ CControl* make_unplaced(control_row const& row, CRect const& r, int slot, build_
       auto* t = new CTextEdit(r, l, tag, nullptr, nullptr, row.style);
       dress_text(*t, row, scheme);
       if (value) t->setValue(*value);
-      t->setStringConvert(converter_function(converter_for(row, ctx.values)));
+      t->setStringConvert(converter_function(starting_converter(row, ctx.values)));
       if (row.source == value_source::delay_tempo_text) t->setText(starting_text(row, slot, ctx.values).c_str());
       if (row.source == value_source::none && !row.texts.empty()) {
         t->setText(row.texts[0]);
@@ -315,7 +311,7 @@ CControl* make_unplaced(control_row const& row, CRect const& r, int slot, build_
       t->setTag(tag);
       dress_text(*t, row, scheme);
       if (value) t->setValue(*value);
-      t->setStringConvert(converter_function(converter_for(row, ctx.values)));
+      t->setStringConvert(converter_function(starting_converter(row, ctx.values)));
       return t;
     }
     case control_class::CVuMeter: {
@@ -451,11 +447,22 @@ void fill_note_menus(page p, build_context const& ctx, built_editor& out) {
   }
 }
 
+// The Mixer page's first knob, fresh from the kit, carries the zoom every knob's fine drag is scaled from.
+void record_base_knob_zoom(built_editor& out) {
+  for (built_control const& c : out.controls)
+    if (c.on == page::mixer)
+      if (auto* knob = dynamic_cast<CKnob*>(c.control)) {
+        out.base_knob_zoom = knob->getZoomFactor();
+        return;
+      }
+}
+
 }  // namespace
 
 void build_page(page p, CViewContainer& container, build_context const& ctx, built_editor& out) {
   if (!builds_page(p)) return;
   build_rows(p, 0, page_controls(p).size(), container, ctx, out);
+  if (p == page::mixer) record_base_knob_zoom(out);
   if (p == page::ir1_file || p == page::ir2_file) settle_file_page(slot_of(p), ctx.values, out);
   if (p == page::ir1_edit || p == page::ir2_edit)
     if (CControl* menu = out.find(p, "ir_type_menu")) menu->invalid();

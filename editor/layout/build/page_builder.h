@@ -50,6 +50,9 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
 // The text a label starts with.
 std::string starting_text(control_row const& row, int slot, layout_values const& values);
 
+// The converter a value box shows its value through: the alternative one while the mix law is above 0.
+converter starting_converter(control_row const& row, layout_values const& values);
+
 // Makes one row's control at its placed rectangle and adds it to the container.
 VSTGUI::CControl* make_control(control_row const& row, rect const& where, int slot, VSTGUI::CViewContainer& container,
                                build_context const& ctx);
@@ -63,7 +66,7 @@ void build_page(page p, VSTGUI::CViewContainer& container, build_context const& 
 
 struct tab_tree_options {
   bool presets_hidden = true;  // "HidePresets" 1: the lower tab view holds only "Browser"
-  int hide_lower_pane = 1;     // "HideLowerPane"; 1 hides the lower tab view, 0 also hides the pane button
+  int hide_lower_pane = 1;     // "HideLowerPane": 1 hides the lower tab view, 0 the show-pane button, others neither
   long main_tab = 0;           // saved tab indices of the editor state
   long lower_tab = 0;
 };

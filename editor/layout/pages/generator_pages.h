@@ -1,5 +1,7 @@
 // The early-reflection and tail sub-pages of slot s: sliders for the generators' parameters, boxes with
-// the values the engine publishes, and menus for the program words that are not host parameters.
+// the values the engine computes from them (room size, distance, position, separation, depth, tail length and
+// variant) or with the parameters themselves (the diffusions and the diffuse length), and menus for the
+// program words that are not host parameters.
 #pragma once
 
 #include <array>
@@ -24,7 +26,7 @@ inline constexpr std::array<char const*, 7> tail_density_entries = {
 
 namespace generator_detail {
 
-// Boxes here show what the engine uses; left-aligned on white.
+// Left-aligned on white.
 constexpr control_row box(int row, char const* role, rect_rule r, value_source source, int shows, converter convert) {
   control_row c = recipe::value_box(row, role, tag::none, r, source, shows, convert);
   c.alignment = align::left;
@@ -75,10 +77,10 @@ constexpr std::array<control_row, 10> tail_rows(int slot) {
       slider(2, "tail_length", p(38), 3, 17, 0.5f),
       word_menu(3, "tail_character_menu", menus, 94, 16, tail_character_entries),
       word_menu(4, "tail_density_menu", menus + 1, 463, 16, tail_density_entries),
-      box(5, "tail_diffusion_box", {237, 1, 267, 13}, value_source::tail_diffusion, p(39), converter::percentStringConvert),
+      box(5, "tail_diffusion_box", {237, 1, 267, 13}, value_source::parameter, p(39), converter::percentStringConvert),
       slider(6, "tail_diffusion", p(39), 188, 17, 0.5f),
       slider(7, "tail_diffuse_length", p(41), 279, 17, 1.0f),
-      box(8, "tail_diffuse_length_box", {327, 1, 357, 13}, value_source::tail_diffuse_length, p(41),
+      box(8, "tail_diffuse_length_box", {327, 1, 357, 13}, value_source::parameter, p(41),
           converter::string_convert_diffuse),
       slider(9, "tail_variant", p(40), 371, 17, 0.0f),
       box(10, "tail_variant_box", {413, 1, 443, 13}, value_source::tail_variant_number, p(40),

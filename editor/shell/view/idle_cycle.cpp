@@ -9,6 +9,8 @@
 #include "platform/file_dialogs.h"
 #include "platform/file_paths.h"
 #include "platform/lost_files.h"
+#include "platform/message_box.h"
+#include "platform/message_title.h"
 
 using namespace VSTGUI;
 
@@ -151,14 +153,19 @@ void RodaZavo_View::check_filenames_lost_in_data_model() {
     if (missing.empty() || check_file_path(missing.c_str())) continue;
     if (slot > 0 && !found_folder.empty()) {
       std::string const candidate = found_folder + get_filename_from_path(missing);
-      if (candidate.size() <= path_bytes && check_file_path(candidate.c_str())) {
+      if (program_path_fits(candidate) && check_file_path(candidate.c_str())) {
         accept(slot, candidate);
         continue;
       }
     }
     std::string const message = "Locate file: " + missing;
     std::string const chosen = create_cocoa_file_open_dialog(nullptr, nullptr, message.c_str());
-    if (!chosen.empty() && chosen.size() <= path_bytes && check_file_path(chosen.c_str())) {
+    // A path the slot cannot hold whole is refused rather than stored cut, where it would name another file.
+    if (!chosen.empty() && !program_path_fits(chosen)) {
+      MessageBoxA(system_window, program_path_too_long_text(chosen).c_str(), halvane_message_title, MB_OK);
+      continue;
+    }
+    if (!chosen.empty() && check_file_path(chosen.c_str())) {
       accept(slot, chosen);
       found_folder = get_file_path(chosen);
       add_user_specified_lost_locations(found_folder);

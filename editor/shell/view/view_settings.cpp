@@ -16,6 +16,13 @@ std::optional<int> read(char const* name) {
   }
 }
 
+// The setting, or 1 written in its place when it cannot be read (a failed write is not said).
+int read_or_start_at_one(char const* name) {
+  if (std::optional<int> v = read(name)) return *v;
+  set_data_in_registry_int(name, 1);
+  return 1;
+}
+
 }  // namespace
 
 int colour_scheme() {
@@ -39,8 +46,8 @@ uint8_t auto_pair() {
   return !v || *v != 0 ? 1 : 0;
 }
 
-bool hide_presets() { return read("HidePresets") == 1; }
-bool hide_lower_pane() { return read("HideLowerPane") == 1; }
+int hide_lower_pane() { return read_or_start_at_one("HideLowerPane"); }
+bool hide_presets() { return read_or_start_at_one("HidePresets") == 1; }
 
 void start_up_latency(EngineStateBlock& s, float host_rate) {
   s.zero_latency = 1;

@@ -1,6 +1,7 @@
 // The view's control dispatch and parameter redraws in their plain form: a parameter control's event goes to
 // the host and every control of that parameter follows it; element tags change what the view itself keeps.
 // The display hooks live with the display (editor/display/view).
+#include "editor/shell/controls/entering_value.h"
 #include "editor/shell/controls/host_aware_controls.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view_tree/view_tree.h"
@@ -26,8 +27,10 @@ void RodaZavo_View::valueChanged(CControl* control) {
     return;
   }
   long const tag = control->getTag();
-  if (tag >= 0 && tag < parameter_count) set_parameter(static_cast<int>(tag), control->getValue());
-  valueChanged_tag_element(control);
+  if (admit_entering_value(*control)) {
+    if (tag >= 0 && tag < parameter_count) set_parameter(static_cast<int>(tag), control->getValue());
+    valueChanged_tag_element(control);
+  }
   if (tag >= 0 && tag < parameter_count) redraw_parameter(static_cast<int>(tag));
 }
 

@@ -80,8 +80,8 @@ void RodaZavo_View::set_up_all_tabs(CFrame* frame) {
     set_up_tab_settings(main_pages[page_settings]);
     return;
   }
+  bool const lower_pane_hidden = view_settings::hide_lower_pane() == 1;
   presets_hidden = view_settings::hide_presets() ? 1 : 0;
-  bool const lower_pane_hidden = view_settings::hide_lower_pane();
   layout::bitmap_sizes const sizes = scheme_bitmap_sizes(*this);
 
   std::array<CTabView*, layout::tab_view_count> tab_views{};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -81,6 +82,13 @@ class recording : public parameter_port, public editor_services, public program_
   }
 
   float sim_ts_high_pass_hz(int) const override { return hz; }
+  // What the engine published, as a test sets it; program_values' fixed values to start with.
+  int full_length_ms(int slot) const override { return engine[slot].full_ms; }
+  int edited_length_ms(int slot) const override { return engine[slot].edited_ms; }
+  float normalisation_gain(int slot) const override { return engine[slot].normalisation; }
+  generator_display generators(int slot) const override { return engine[slot].generator; }
+  gain_range ir_gain_range() const override { return ir_gains; }
+  gain_range master_gain_range() const override { return master_gains; }
 
   // ---- services ----
   layout_values const& refreshed_values() override { return *this; }
@@ -162,9 +170,20 @@ class recording : public parameter_port, public editor_services, public program_
     tempo = 120.0f;
     load_failure.clear();
     redrawn.clear();
+    engine = {};
+    ir_gains = master_gains = {};
   }
 
+  struct published {
+    int full_ms = 0;
+    int edited_ms = 0;
+    float normalisation = 1.0f;
+    generator_display generator{};
+  };
+
   VST_Plugin_Program program;
+  std::array<published, 2> engine{};  // per slot
+  gain_range ir_gains, master_gains;
   std::vector<std::string> log;
   bool has_parameters = true;
   int home = 0;

@@ -178,7 +178,7 @@ TEST(ProgramRecord, NewRecordHoldsTheDefaults) {
   EXPECT_EQ(tempos, 6);
 }
 
-TEST(ProgramRecord, ResetWritesDefaultsAndLeavesTheRest) {
+TEST(ProgramRecord, ResetWritesDefaultsAndWholeTextFieldsAndLeavesTheRest) {
   auto p = std::make_unique<VST_Plugin_Program>();
   fill_bytes(p.get(), sizeof(*p), 7);
   VST_Plugin_Program const before = *p;
@@ -187,13 +187,10 @@ TEST(ProgramRecord, ResetWritesDefaultsAndLeavesTheRest) {
   p->reset();
 
   VST_Plugin_Program fresh;
-  EXPECT_EQ(program_name_text(*p), "Default");
-  EXPECT_EQ(std::memcmp(p->program_name + 8, before.program_name + 8, 16), 0);
-  for (auto [now, was] : {std::pair{p->ir1a_path, before.ir1a_path}, {p->ir1b_path, before.ir1b_path},
-                          {p->ir2a_path, before.ir2a_path}, {p->ir2b_path, before.ir2b_path}}) {
-    EXPECT_EQ(now[0], '\0');
-    EXPECT_EQ(std::memcmp(now + 1, was + 1, program_path_bytes - 1), 0);
-  }
+  // Whole fields: no byte of the old name or paths stays behind to travel into saved files.
+  EXPECT_EQ(std::string(p->program_name, program_name_bytes), std::string("Default") + std::string(17, '\0'));
+  for (char const* path : {p->ir1a_path, p->ir1b_path, p->ir2a_path, p->ir2b_path})
+    EXPECT_EQ(std::string(path, program_path_bytes), std::string(program_path_bytes, '\0'));
   EXPECT_EQ(std::memcmp(p->reserved_394, before.reserved_394, sizeof(p->reserved_394)), 0);
   EXPECT_EQ(std::memcmp(p->reserved_685, before.reserved_685, sizeof(p->reserved_685)), 0);
   EXPECT_EQ(p->program_build, before.program_build);
@@ -220,6 +217,9 @@ TEST(ProgramRecord, NameFieldHoldsAtMost24Bytes) {
     std::memset(p.program_name, 'z', sizeof(p.program_name));
     set_program_name(p, c.given);
     EXPECT_EQ(program_name_text(p), c.read);
+    EXPECT_EQ(std::string(p.program_name, program_name_bytes),
+              c.read + std::string(program_name_bytes - c.read.size(), '\0'))
+        << "the old name's bytes stay behind";
     EXPECT_EQ(p.master_gain, 0.5f) << "name spilled into the next word";
   }
 
@@ -228,6 +228,8 @@ TEST(ProgramRecord, NameFieldHoldsAtMost24Bytes) {
   EXPECT_EQ(program_path_text(p.ir1a_path).size(), 299u);
   EXPECT_FALSE(set_program_path(p.ir1a_path, std::string(300, 'b')));
   EXPECT_EQ(program_path_text(p.ir1a_path), std::string(299, 'a'));
+  EXPECT_TRUE(set_program_path(p.ir1a_path, "/b.wav"));
+  EXPECT_EQ(std::string(p.ir1a_path, program_path_bytes), "/b.wav" + std::string(program_path_bytes - 6, '\0'));
   std::memset(p.ir2b_path, 'c', program_path_bytes);  // unterminated, as a damaged file might hold it
   EXPECT_EQ(program_path_text(p.ir2b_path).size(), 300u);
 }

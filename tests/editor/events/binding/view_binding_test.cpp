@@ -1,6 +1,14 @@
 // The editor view with the binding installed: its pages come from the page builders and its events reach
 // the parameters object through the dispatch.
 #include "editor/events/binding/view_binding.h"
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <limits>
+#include <string>
+
 #include "editor/shell/view_tree/view_tree.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
@@ -91,6 +99,118 @@ TEST_F(bound_view, a_preset_radio_and_the_name_field_reach_the_parameters_object
   ASSERT_EQ(name.size(), 1u);
   ASSERT_EQ(name[0].bytes.size(), 1000u);
   EXPECT_EQ(std::string(reinterpret_cast<char const*>(name[0].bytes.data())), "Cathedral");
+}
+
+// Whatever a control reports, nothing outside a parameter's range reaches the parameters object: a value that
+// is no number is ignored, any other is clamped to what the control can carry (a menu's entries, a knob's or
+// slider's 0..1), through the editor's own entry.
+TEST_F(bound_view, values_entering_from_controls_are_checked_as_they_enter) {
+  auto view = open();
+  struct control_case {
+    long tag;
+    char const* kind;
+    char const* sends;  // the parameter it reaches, or null for a data block
+    int block;
+    double at_top, at_bottom;  // what 1e9 and -3 become
+  };
+  control_case const controls[] = {
+      {20, "knob", "ir1_pre_delay", 0, 1.0, 0.0},
+      {332, "menu", "ir1_sts_toggle", 0, 1.0, 0.0},  // items 0..2 store 0, 0.5, 1
+      {8, "menu", "ir1_topology", 0, 1.0, 0.0},       // the last item is Tressel IR
+      {345, "menu", "master_ir1_ir2_mix_law", 0, 1.0, 0.0},
+      {437, "slider", "flt1_gain", 0, 1.0, 0.0},      // the post-EQ overview's copy
+      {552, "knob", "ir1_gain", 0, 1.0, 0.0},         // the IR1 Edit page's gain copy
+      {390, "menu", nullptr, 21, 9.0, 0.0},           // the room design: its last item, Canyon
+  };
+  float const inf = std::numeric_limits<float>::infinity();
+  float const values[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e9f, -3.0f};
+  for (control_case const& c : controls) {
+    VSTGUI::CControl* control = nullptr;
+    view_tree::for_each_control(view.get(), c.tag, [&](VSTGUI::CControl* found) {
+      std::string const kind = c.kind;
+      bool const right = kind == "menu"   ? dynamic_cast<VSTGUI::COptionMenu*>(found) != nullptr
+                         : kind == "knob" ? dynamic_cast<VSTGUI::CAnimKnob*>(found) != nullptr
+                                          : dynamic_cast<VSTGUI::CHorizontalSlider*>(found) != nullptr;
+      if (!control && right) control = found;
+    });
+    ASSERT_NE(control, nullptr) << c.tag;
+    for (float const v : values) {
+      SCOPED_TRACE("tag " + std::to_string(c.tag) + " value " + std::to_string(v));
+      parameters.calls.clear();
+      control->VSTGUI::CControl::setValue(v);  // what a control may hold, whatever its own setter allows
+      view->valueChanged(control);
+      std::vector<double> reached;
+      for (recorded_call const& call : parameters.calls) {
+        if (c.sends && call.kind == 'p' && call.id == c.sends) reached.push_back(call.value);
+        if (!c.sends && call.kind == 's' && call.block == static_cast<uint32_t>(c.block) && call.bytes.size() == 4) {
+          int32_t item = 0;
+          std::memcpy(&item, call.bytes.data(), 4);
+          reached.push_back(item);
+        }
+      }
+      if (!std::isfinite(v)) {
+        EXPECT_TRUE(reached.empty());
+      } else {
+        ASSERT_EQ(reached.size(), 1u);
+        EXPECT_EQ(reached[0], v > 0.0f ? c.at_top : c.at_bottom);
+      }
+    }
+  }
+}
+
+// The lower pane's settings as the editor opens: a setting that cannot be read is written as 1 and taken as 1
+// (622 x 421, no Presets tab); a "HideLowerPane" other than 0 or 1 hides neither the pane nor its button.
+TEST_F(bound_view, lower_pane_settings_and_their_read_failures) {
+  struct opening {
+    int hide_lower_pane;  // -1: not stored anywhere
+    int hide_presets;
+    bool small, button, pane;
+    int tabs;
+  };
+  opening const cases[] = {
+      {-1, -1, true, true, false, 1},  // a new installation
+      {-1, 0, true, true, false, 2},
+      {0, -1, false, false, true, 1},
+      {1, 0, true, true, false, 2},
+      {0, 0, false, false, true, 2},
+      {2, 1, false, true, true, 1},
+  };
+  for (opening const& c : cases) {
+    SCOPED_TRACE("HideLowerPane " + std::to_string(c.hide_lower_pane) + ", HidePresets " +
+                 std::to_string(c.hide_presets));
+    {
+      // The shipped settings without the two, which then cannot be read unless the case stores them.
+      std::ifstream shipped(shipped_settings_file_path());
+      std::ofstream settings(settings_file_path());
+      for (std::string line; std::getline(shipped, line);)
+        if (line.find("HideLowerPane") == std::string::npos && line.find("HidePresets") == std::string::npos)
+          settings << line << '\n';
+    }
+    ASSERT_TRUE(c.hide_lower_pane < 0 || set_data_in_registry_int("HideLowerPane", c.hide_lower_pane));
+    ASSERT_TRUE(c.hide_presets < 0 || set_data_in_registry_int("HidePresets", c.hide_presets));
+    auto view = open();
+    if (c.small) {
+      EXPECT_EQ(view->getViewSize().width(), 622);
+      EXPECT_EQ(view->getViewSize().height(), 421);
+    } else {
+      EXPECT_GT(view->getViewSize().height(), 421);
+    }
+    VSTGUI::CControl* button = first_with_tag(*view, 847);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->isVisible(), c.button);
+    ASSERT_NE(view->lower_tab_view, nullptr);
+    EXPECT_EQ(view->lower_tab_view->isVisible(), c.pane);
+    EXPECT_EQ(view->lower_tab_view->getNbTabs(), c.tabs);
+    auto stored = [](char const* name) {
+      try {
+        return extract_data_from_registry_int(name);
+      } catch (std::exception const&) {
+        return -1;
+      }
+    };
+    EXPECT_EQ(stored("HideLowerPane"), c.hide_lower_pane >= 0 ? c.hide_lower_pane : 1);
+    EXPECT_EQ(stored("HidePresets"), c.hide_presets >= 0 ? c.hide_presets : 1);
+  }
 }
 
 }  // namespace

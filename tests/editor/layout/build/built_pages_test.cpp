@@ -252,8 +252,10 @@ TEST_F(built_pages, generator_and_mixer_pages_start_from_the_engine_and_the_prog
                          .tail_variant = 0};
   values.generator[1] = {.er_scale_x = 20.0f, .er_scale_y = 30.0f, .er_depth = 4, .er_distance_m = 3.25f,
                          .er_position_m = 1.0f, .er_separation_m = 0.5f, .tail_length_ms = 2500.0f,
-                         .tail_diffusion = 0.426f, .tail_diffuse_length = 0.995f, .tail_variant = 6};
-  values.set(68, 0.5f);   // IR2 ER size
+                         .tail_variant = 6};
+  values.set(68, 0.5f);   // IR2 ER size: the engine's scales already hold it
+  values.set(75, 0.426f);  // IR2 tail diffusion
+  values.set(77, 0.995f);  // IR2 diffuse length
   values.set(284, 1.0f);  // chain on
   values.set(345, 1.0f);  // flat balance
   values.set(6, 0.0f);    // modulation after the IRs
@@ -275,7 +277,7 @@ TEST_F(built_pages, generator_and_mixer_pages_start_from_the_engine_and_the_prog
       {page::ir1_er, "er_position_box", "2.5m L"},
       {page::ir1_er, "er_separation_box", "None"},
       {page::ir1_tail, "tail_variant_box", "1"},
-      {page::ir2_er, "er_size_box", "10x15m"},
+      {page::ir2_er, "er_size_box", "20x30m"},
       {page::ir2_er, "er_depth_box", "4"},
       {page::ir2_er, "er_distance_box", "3.2m"},
       {page::ir2_er, "er_position_box", "1.0m R"},

@@ -61,7 +61,7 @@ bool is_kind(CControl* c, control_class kind) {
   }
 }
 
-// The zoom a slider drags at after the passes, by the identifier it edits; 0 for the kit's own.
+// What a slider's zoom is divided by after the passes, by the identifier it edits; 0 for the kit's own.
 float slider_divisor(std::string const& id) {
   if (id.find("_adshr_") != std::string::npos && id.ends_with("_alpha")) return 1.0f;
   if (id.find("stacked_head_tail_mix") != std::string::npos) return 1.5f;
@@ -69,66 +69,65 @@ float slider_divisor(std::string const& id) {
   return 0.0f;
 }
 
+// The view exactly as the editor opens it: nothing set by hand, so the zoom comes from the Mixer page's first
+// knob (the kit's 1.5) times the constructor's 8: knobs drag fine at 1/12, the head/tail mix at 1/8, the rate
+// at 1/4.8.
 TEST_F(bulk_setup_test, every_bound_row_carries_its_tag_range_default_zoom_and_parameter) {
   auto view = open_in_container();
-  for (float const base : {view->base_zoom, 1.5f}) {  // as built, and as the Mixer page leaves it
-    view->base_zoom = base;
-    view->set_dials_zoom_factor(8.0f);
-    float const z = 8.0f * base;
-    std::set<control_class> kinds_met;
-    for (int p = 0; p < halvane_layout::page_count; ++p) {
-      auto const page = static_cast<halvane_layout::page>(p);
-      if (!halvane_layout::builds_page(page)) continue;
-      if (page == halvane_layout::page::presets && view->presets_hidden) continue;  // not in the view tree
-      for (control_row const& row : halvane_layout::page_controls(page)) {
-        bool const bindable = row.kind == control_class::CAnimKnob || row.kind == control_class::CHorizontalSlider ||
-                              row.kind == control_class::COnOffButton;
-        if (!row.host_bound || !bindable) continue;
-        SCOPED_TRACE(std::string(row.role) + " tag " + std::to_string(row.tag));
-        int found = 0;
-        view_tree::for_each_control(view.get(), row.tag, [&](CControl* c) {
-          if (!is_kind(c, row.kind)) return;
-          if (row.default_value == row.default_value && c->getDefaultValue() != row.default_value) return;
-          ++found;
-          EXPECT_EQ(c->getTag(), row.tag);
-          EXPECT_EQ(c->getMin(), 0.0f);
-          EXPECT_EQ(c->getMax(), 1.0f);
-          char const* id = bound_id(c, &container);
-          // Bound when the bulk tables name this kind of control for a host parameter; the unbound list,
-          // controls of another kind and editor-only parameters stay unbound.
-          bulk_setup::binding const b = bulk_setup::binding_of(row.tag);
-          bulk_setup::bound_kind const kind = row.kind == control_class::CAnimKnob ? bulk_setup::bound_kind::knob
-                                              : row.kind == control_class::CHorizontalSlider
-                                                  ? bulk_setup::bound_kind::slider
-                                                  : bulk_setup::bound_kind::button;
-          parameter_row const* p = b.index >= 0 ? parameter_at_index(b.index) : nullptr;
-          if (b.kind == kind && p && p->position >= 0) {
-            ASSERT_NE(id, nullptr);
-            EXPECT_STREQ(id, p->id);
+  float const z = 12.0f;
+  std::set<control_class> kinds_met;
+  for (int p = 0; p < halvane_layout::page_count; ++p) {
+    auto const page = static_cast<halvane_layout::page>(p);
+    if (!halvane_layout::builds_page(page)) continue;
+    if (page == halvane_layout::page::presets && view->presets_hidden) continue;  // not in the view tree
+    for (control_row const& row : halvane_layout::page_controls(page)) {
+      bool const bindable = row.kind == control_class::CAnimKnob || row.kind == control_class::CHorizontalSlider ||
+                            row.kind == control_class::COnOffButton;
+      if (!row.host_bound || !bindable) continue;
+      SCOPED_TRACE(std::string(row.role) + " tag " + std::to_string(row.tag));
+      int found = 0;
+      view_tree::for_each_control(view.get(), row.tag, [&](CControl* c) {
+        if (!is_kind(c, row.kind)) return;
+        if (row.default_value == row.default_value && c->getDefaultValue() != row.default_value) return;
+        ++found;
+        EXPECT_EQ(c->getTag(), row.tag);
+        EXPECT_EQ(c->getMin(), 0.0f);
+        EXPECT_EQ(c->getMax(), 1.0f);
+        char const* id = bound_id(c, &container);
+        // Bound when the bulk tables name this kind of control for a host parameter; the unbound list,
+        // controls of another kind and editor-only parameters stay unbound.
+        bulk_setup::binding const b = bulk_setup::binding_of(row.tag);
+        bulk_setup::bound_kind const kind = row.kind == control_class::CAnimKnob ? bulk_setup::bound_kind::knob
+                                            : row.kind == control_class::CHorizontalSlider
+                                                ? bulk_setup::bound_kind::slider
+                                                : bulk_setup::bound_kind::button;
+        parameter_row const* p = b.index >= 0 ? parameter_at_index(b.index) : nullptr;
+        if (b.kind == kind && p && p->position >= 0) {
+          ASSERT_NE(id, nullptr);
+          EXPECT_STREQ(id, p->id);
+        } else {
+          EXPECT_EQ(id, nullptr);
+        }
+        if (auto* k = dynamic_cast<CAnimKnob*>(c)) {
+          EXPECT_FLOAT_EQ(k->getZoomFactor(), z);
+        }
+        if (auto* s = dynamic_cast<CHorizontalSlider*>(c)) {
+          float const divisor = id ? slider_divisor(id) : 0.0f;
+          bool const eq_mirror = row.tag >= 437 && row.tag <= 501;
+          if (divisor > 0.0f || eq_mirror) {
+            EXPECT_FLOAT_EQ(s->getZoomFactor(), z / (eq_mirror ? 1.0f : divisor));
+            EXPECT_TRUE(s->getAlwaysFine());
           } else {
-            EXPECT_EQ(id, nullptr);
+            EXPECT_FLOAT_EQ(s->getZoomFactor(), CSlider::default_zoom);
+            EXPECT_FALSE(s->getAlwaysFine());
           }
-          if (auto* k = dynamic_cast<CAnimKnob*>(c)) {
-            EXPECT_FLOAT_EQ(k->getZoomFactor(), z);
-          }
-          if (auto* s = dynamic_cast<CHorizontalSlider*>(c)) {
-            float const divisor = id ? slider_divisor(id) : 0.0f;
-            bool const eq_mirror = row.tag >= 437 && row.tag <= 501;
-            if (divisor > 0.0f || eq_mirror) {
-              EXPECT_FLOAT_EQ(s->getZoomFactor(), z / (eq_mirror ? 1.0f : divisor));
-              EXPECT_TRUE(s->getAlwaysFine());
-            } else {
-              EXPECT_FLOAT_EQ(s->getZoomFactor(), CSlider::default_zoom);
-              EXPECT_FALSE(s->getAlwaysFine());
-            }
-          }
-        });
-        EXPECT_GE(found, 1);
-        kinds_met.insert(row.kind);
-      }
+        }
+      });
+      EXPECT_GE(found, 1);
+      kinds_met.insert(row.kind);
     }
-    EXPECT_EQ(kinds_met.size(), 3u);  // knobs, sliders and buttons
   }
+  EXPECT_EQ(kinds_met.size(), 3u);  // knobs, sliders and buttons
 }
 
 // Controls added by hand, one per binding rule: the kind named for a parameter, the mirrors of the copy

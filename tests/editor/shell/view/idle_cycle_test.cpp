@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/file_dialogs.h"
 #include "tests/editor/shell/view/view_fixture.h"
 
 namespace {
@@ -65,6 +71,62 @@ TEST_F(idle_test, busy_lamps_follow_the_engine_within_one_pass) {
   view->doIdleStuff();
   for (auto& lamp : lamps) EXPECT_EQ(lamp.getValue(), 0.0f);
   view->busy_lamps.fill(nullptr);
+}
+
+// An existing file whose whole path has exactly `length` characters, under the folder.
+std::string file_with_path_length(std::string const& folder, std::size_t length) {
+  std::filesystem::path const sub = std::filesystem::path(folder) / std::string(200, 'd');
+  std::filesystem::create_directories(sub);
+  std::size_t const used = sub.string().size() + 1;
+  std::string const path = (sub / std::string(length > used ? length - used : 1, 'f')).string();
+  std::ofstream(path) << "x";
+  return path;
+}
+
+std::string answer_with(void* chosen, file_dialog_request const&) { return *static_cast<std::string*>(chosen); }
+
+// A located file whose path the slot cannot hold whole is refused with the message the other load roads give,
+// never stored cut to 299 characters, where it would name another file.
+TEST_F(idle_test, lost_file_prompt_stores_only_paths_that_fit_the_slot) {
+  testing_support::temp_folder folder;
+  testing_support::scripted_message_boxes boxes;
+  struct located {
+    std::size_t length;  // 0: the prompt is cancelled
+    bool stored;
+  };
+  located const cases[] = {{299, true}, {300, false}, {301, false}, {0, false}};
+  for (located const& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string chosen = c.length ? file_with_path_length(folder.path(), c.length) : "";
+    ASSERT_EQ(chosen.size(), c.length);
+    set_file_dialog_provider(&answer_with, &chosen);
+    auto view = open();
+    std::array<char, 300> missing{};
+    std::string const gone = folder.path() + "/gone/hall.wav";
+    std::copy(gone.begin(), gone.end(), missing.begin());
+    parameters.answer(block_ir1a_path, missing);
+    parameters.answer(block_locate_lost_files, uint8_t{1});
+    parameters.calls.clear();
+    size_t const boxes_before = boxes.boxes().size();
+    now += 201;
+    view->doIdleStuff();
+    set_file_dialog_provider(nullptr, nullptr);
+
+    std::vector<recorded_call> const sets = parameters.of_block(block_ir1a_path, 's');
+    std::vector<testing_support::scripted_message_boxes::box> const shown = boxes.boxes();
+    if (c.stored) {
+      ASSERT_EQ(sets.size(), 1u);
+      EXPECT_EQ(std::string(sets[0].bytes.begin(), sets[0].bytes.end()), chosen);
+    } else {
+      EXPECT_TRUE(sets.empty());
+    }
+    bool const refused = !c.stored && c.length > 0;
+    ASSERT_EQ(shown.size() - boxes_before, refused ? 1u : 0u);
+    if (refused) {
+      EXPECT_EQ(shown.back().text, program_path_too_long_text(chosen));
+      EXPECT_EQ(shown.back().caption, "Quellwave: Halvane");
+    }
+  }
 }
 
 }  // namespace
