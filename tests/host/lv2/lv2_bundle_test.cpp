@@ -114,8 +114,7 @@ TEST(Lv2Bundle, ValidatesAgainstTheLv2Schemas) {
   for (auto const& bundle : std::filesystem::directory_iterator(HALVANE_LV2_SPEC_DIR)) {
     std::ifstream manifest(bundle.path() / "manifest.ttl");
     std::string const text((std::istreambuf_iterator<char>(manifest)), std::istreambuf_iterator<char>());
-    if (text.find("lv2:Specification") == std::string::npos && text.find("owl:Ontology") == std::string::npos)
-      continue;  // a plug-in's bundle, not a vocabulary
+    if (text.find("lv2:Plugin") != std::string::npos) continue;  // a plug-in's bundle, not a vocabulary
     for (auto const& file : std::filesystem::directory_iterator(bundle.path()))
       if (file.path().extension() == ".ttl") command += " '" + file.path().string() + "'";
   }
