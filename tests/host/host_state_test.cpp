@@ -141,13 +141,22 @@ TEST(HostState, BothChunkIdsServedOthersRefused) {
   source->SetCustomData(block_program_index, 4, &program);
   std::vector<unsigned char> const chunk = chunk_of(*source, chunk_id_all);
   p.clear();
-  p->SetChunk(other, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data()));
+  EXPECT_EQ(p->SetChunk(other, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data())), AAX_ERROR_INVALID_CHUNK_ID);
   EXPECT_EQ(published_bank(*p)->at(0).program_index, 0);
   EXPECT_EQ(raised_flags(take_flags(*p)), (std::vector<int>{flag_programs_changed, flag_buffer_silence}))
       << "only the toggles are re-set";
   EXPECT_FALSE(matches(*p, chunk));
 
-  p->SetChunk(chunk_id_all, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data()));
+  // Under a served id, a chunk whose size field is short of a bank is refused as well.
+  std::vector<unsigned char> short_of_a_bank = chunk;
+  int32_t const short_size = 142655;
+  std::memcpy(short_of_a_bank.data(), &short_size, 4);
+  EXPECT_EQ(p->SetChunk(chunk_id_all, reinterpret_cast<AAX_SPlugInChunk const*>(short_of_a_bank.data())),
+            AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(published_bank(*p)->at(0).program_index, 0);
+  take_flags(*p);
+
+  EXPECT_EQ(p->SetChunk(chunk_id_all, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data())), AAX_SUCCESS);
   EXPECT_EQ(published_bank(*p)->at(0).program_index, 3);
   std::vector<int> all_but_tempo;
   for (int f = 0; f < pending_flag_count; ++f)
