@@ -95,7 +95,11 @@ void RodaZavo_Parameters::apply_menu(page_menu menu, int item) {
   page_menu_result const result = apply_page_menu(menu, item, *current, *clipboards_);
   post_to_plugin_snapshot();
   for (char const* change : result.changes) notify_plugin_of_changes(change);
-  if (result.full_recompute) post_full_recompute();
+  // Every command may have changed values behind the host, with or without a full recompute.
+  if (result.full_recompute)
+    post_full_recompute();
+  else
+    refresh_host_parameters();
 }
 
 void RodaZavo_Parameters::run_menu_command(int block, int item) {

@@ -118,6 +118,18 @@ TEST(HostState, HostReadsTheProgramAfterRoadsThatChangeIt) {
   EXPECT_NEAR(restored.parameter_value("ir1_pre_delay"), 0.0, 1e-6);
   restored.set_parameter("automated_prog_num_sel", 0.5 / 48.0);
   EXPECT_NEAR(restored.parameter_value("ir1_pre_delay"), 0.3, 1e-6);
+
+  // The editor's roads: the selector shows the program chosen (the middle of its step), and a page menu that
+  // raises no full recompute still refreshes what it changed.
+  auto send = [&](uint32_t block, int32_t word) {
+    restored.with_parameters([&](AAX_IEffectParameters& p) { return p.SetCustomData(block, 4, &word); });
+  };
+  send(block_program_index, 5);
+  EXPECT_DOUBLE_EQ(restored.parameter_value("automated_prog_num_sel"), 5.5 / 48.0);
+  double const starting = restored.parameter_value("chorus_ir1_width");
+  restored.set_parameter("chorus_ir1_width", starting > 0.5 ? 0.125 : 0.875);
+  send(uint32_t(page_menu_block(page_menu::chorus)), 9);  // "Reset IR1 Chorus"
+  EXPECT_NEAR(restored.parameter_value("chorus_ir1_width"), starting, 1e-6);
 }
 
 TEST(HostState, BothChunkIdsServedOthersRefused) {
