@@ -46,7 +46,8 @@ std::string property_uri(std::string const& effect_id, file_property const& f);
 // The key under which the plug-in's state (its chunk record) is saved: "urn:" + effect identifier + ":state".
 std::string state_key_uri(std::string const& effect_id);
 // The key of the control ports' values the front last saw, saved beside the chunk: "urn:" + effect identifier
-// + ":ports-seen".
+// + ":state-ports-seen" (after the chunk's key both in mapping and in text order, so that hosts that sort a
+// state's properties either way save them in the same order).
 std::string ports_seen_key_uri(std::string const& effect_id);
 
 struct port_layout {

@@ -242,7 +242,8 @@ class front_instance {
       bypass_->take_input(piece_in, n);
       instance_->process(piece_in, piece_out, static_cast<int32_t>(n));
       bypass_->mix_output(piece_out, layout_.audio_out, n);
-      for (uint32_t m = 0; m < layout_.meters && m < 8; ++m) meters[m] = std::max(meters[m], instance_->last_meter(int(m)));
+      for (uint32_t m = 0; m < layout_.meters && m < 8; ++m)
+        meters[m] = std::max(meters[m], instance_->last_meter(int(m)));
       done += n;
     }
 

@@ -310,7 +310,8 @@ TEST(Lv2Bundle, BypassIsClickFreeAndKeepsTheLatency) {
   // A smooth room: a decaying low tone.
   std::string const ir = dir.path() + "/ir.wav";
   std::vector<float> h(12000);
-  for (std::size_t n = 0; n < h.size(); ++n) h[n] = float(0.05 * std::exp(-double(n) / 3000.0) * std::sin(0.02 * double(n)));
+  for (std::size_t n = 0; n < h.size(); ++n)
+    h[n] = float(0.05 * std::exp(-double(n) / 3000.0) * std::sin(0.02 * double(n)));
   write_mono(ir, h, 48000);
   lilv_world_holder w;
   for (char const* suffix : {"mono", "mono-stereo", "stereo"}) {

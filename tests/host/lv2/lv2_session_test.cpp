@@ -178,7 +178,8 @@ class Lv2Session : public ::testing::Test {
     env.set("HALVANE_BUNDLE_DIR", HALVANE_BUILD_DIR "/halvane.lv2");
     env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
     std::filesystem::create_directories(dir.path() + "/library");
-    std::filesystem::copy(HALVANE_BUILD_DIR "/Library", dir.path() + "/library", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(HALVANE_BUILD_DIR "/Library", dir.path() + "/library",
+                          std::filesystem::copy_options::recursive);
     env.set("LV2_PATH", HALVANE_BUILD_DIR);
     world = lilv_world_new();
     lilv_world_load_all(world);

@@ -65,7 +65,8 @@ TEST(lv2_ui, a_program_chosen_in_the_editor_reaches_the_host_ports_without_an_ec
       plugin_descriptor->connect_port(plugin, p, p < 4 ? &audio[64 * p] : &ports[p]);
   auto port_of = [&](char const* id) {
     for (std::size_t k = 0; k < running.controls.size(); ++k)
-      if (instance.parameters()[std::size_t(running.controls[k])].id == id) return running.layout.first_control() + uint32_t(k);
+      if (instance.parameters()[std::size_t(running.controls[k])].id == id)
+        return running.layout.first_control() + uint32_t(k);
     ADD_FAILURE() << id;
     return 0u;
   };
@@ -114,7 +115,8 @@ TEST(lv2_ui, a_program_chosen_in_the_editor_reaches_the_host_ports_without_an_ec
     EXPECT_EQ(writes[port], plays) << port;
   }
   EXPECT_GE(changed, 3u);
-  for (char const* id : {"ir1_width", "master_gain", "automated_prog_num_sel"}) EXPECT_EQ(writes.count(port_of(id)), 1u) << id;
+  for (char const* id : {"ir1_width", "master_gain", "automated_prog_num_sel"})
+    EXPECT_EQ(writes.count(port_of(id)), 1u) << id;
 
   // The host takes the writes into its ports; the plug-in's bank is what it was.
   std::vector<unsigned char> const bank = instance.save_chunk();
