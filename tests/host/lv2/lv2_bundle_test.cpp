@@ -229,6 +229,16 @@ TEST(Lv2Bundle, RendersWhatTheRenderProgramRenders) {
   lilv_instance_free(instance);
 }
 
+// Settings and a library folder of a user's own, both empty at first.
+struct new_user {
+  temp_folder dir;
+  testing_support::scoped_environment env;
+  new_user() {
+    env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
+    env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
+  }
+};
+
 // A plug-in loaded from the bundle with every port connected, run block by block as a host runs it.
 struct bundle_instance {
   static constexpr uint32_t block = 256;
@@ -303,12 +313,9 @@ struct bundle_instance {
 // Bypass through the host's "enabled" port, on and off while a sine plays: no step above the signal's own at
 // either switch, and while bypassed each output is its input delayed by the latency the plug-in reports.
 TEST(Lv2Bundle, BypassIsClickFreeAndKeepsTheLatency) {
-  temp_folder dir;
-  testing_support::scoped_environment env;
-  env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
-  env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
+  new_user user;
   // A smooth room: a decaying low tone.
-  std::string const ir = dir.path() + "/ir.wav";
+  std::string const ir = user.dir.path() + "/ir.wav";
   std::vector<float> h(12000);
   for (std::size_t n = 0; n < h.size(); ++n)
     h[n] = float(0.05 * std::exp(-double(n) / 3000.0) * std::sin(0.02 * double(n)));
@@ -359,11 +366,8 @@ TEST(Lv2Bundle, BypassIsClickFreeAndKeepsTheLatency) {
 // The files the plug-in holds reach the host on the notify port: those set at the start, a file chosen through
 // the control port once it is taken, and every one when the host asks (patch:Get).
 TEST(Lv2Bundle, ReportsTheFilesItHolds) {
-  temp_folder dir;
-  testing_support::scoped_environment env;
-  env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
-  env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
-  std::string const ir = dir.path() + "/ir.wav";
+  new_user user;
+  std::string const ir = user.dir.path() + "/ir.wav";
   write_mono(ir, testing_support::noise(3000, 22), 48000);
   lilv_world_holder w;
   bundle_instance b(w, "mono");
