@@ -33,8 +33,10 @@ AAX_Result RodaZavo_Parameters::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk
 }
 
 AAX_Result RodaZavo_Parameters::SetChunk(AAX_CTypeID id, AAX_SPlugInChunk const* chunk) {
-  if (is_served_chunk_id(id) &&
-      restore_bank_from_chunk(bank_entry(), reinterpret_cast<unsigned char const*>(chunk), chunk_record_bytes(chunk))) {
+  bool const restored =
+      is_served_chunk_id(id) &&
+      restore_bank_from_chunk(bank_entry(), reinterpret_cast<unsigned char const*>(chunk), chunk_record_bytes(chunk));
+  if (restored) {
     post_to_plugin_snapshot();
     post_full_recompute();
     gui_refresh_request_ = 1;
@@ -45,7 +47,9 @@ AAX_Result RodaZavo_Parameters::SetChunk(AAX_CTypeID id, AAX_SPlugInChunk const*
     UpdateParameterNormalizedValue(toggle, 1.0 - value, AAX_eUpdateSource_Unspecified);
     UpdateParameterNormalizedValue(toggle, value, AAX_eUpdateSource_Unspecified);
   }
-  return AAX_SUCCESS;
+  // A host told that a refused chunk was taken would believe a damaged session opened as saved.
+  if (restored) return AAX_SUCCESS;
+  return is_served_chunk_id(id) ? AAX_ERROR_INVALID_ARGUMENT : AAX_ERROR_INVALID_CHUNK_ID;
 }
 
 AAX_Result RodaZavo_Parameters::CompareActiveChunk(AAX_SPlugInChunk const* chunk, AAX_CBoolean* is_equal) const {
@@ -92,7 +96,11 @@ void RodaZavo_Parameters::apply_menu(page_menu menu, int item) {
   page_menu_result const result = apply_page_menu(menu, item, *current, *clipboards_);
   post_to_plugin_snapshot();
   for (char const* change : result.changes) notify_plugin_of_changes(change);
-  if (result.full_recompute) post_full_recompute();
+  // Every command may have changed values behind the host, with or without a full recompute.
+  if (result.full_recompute)
+    post_full_recompute();
+  else
+    refresh_host_parameters();
 }
 
 void RodaZavo_Parameters::run_menu_command(int block, int item) {

@@ -106,15 +106,23 @@ void RodaZavo_Parameters::post_full_recompute() {
   refresh_host_parameters();
 }
 
-// Every road that asks for a full recompute (a restored chunk, a loaded bank, another program, a page menu)
-// has changed values behind the host's parameter objects. They take the bank's values again, stored as the
-// host's own (no echo back into the bank: the lock blends of gain and mix would otherwise be written into the
-// program), so the host reads and automates from what plays.
+// Every road that changes the current program's values behind the host (a restored chunk, a loaded bank,
+// another program, a page menu) ends here. The host's parameter objects take the bank's values again, stored
+// as the host's own (no echo back into the bank: the lock blends of gain and mix would otherwise be written
+// into the program), so the host reads and automates from what plays. The program selector shows the
+// current program, at the middle of its step, unless it already selects it.
 void RodaZavo_Parameters::refresh_host_parameters() {
   for (parameter_row const& row : parameter_table) {
-    if (row.word < 0) continue;  // the program selector keeps the host's own choice
-    if (AAX_IParameter* parameter = mParameterManager.GetParameterByID(row.id))
+    AAX_IParameter* parameter = mParameterManager.GetParameterByID(row.id);
+    if (!parameter) continue;
+    if (row.word >= 0) {
       parameter->UpdateNormalizedValue(static_cast<double>(return_parameter_float_value(row.id)));
+      continue;
+    }
+    int const program = current_program_index();
+    double const shown = parameter->GetNormalizedValue();
+    if (shown > 0.001 && static_cast<int>(shown * programs_per_bank) == program) continue;
+    parameter->UpdateNormalizedValue((program + 0.5) / programs_per_bank);
   }
 }
 

@@ -95,7 +95,8 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   AAX_Result GetChunkSize(AAX_CTypeID id, uint32_t* size) const override;
   // Stamps the build number into the bank itself, then copies it out.
   AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) const override;
-  // A chunk that does not hold a whole bank changes nothing but the two toggles' echo.
+  // A chunk that does not hold a whole bank, or of another id, changes nothing but the two toggles' echo and
+  // is refused with an error.
   AAX_Result SetChunk(AAX_CTypeID id, AAX_SPlugInChunk const* chunk) override;
   AAX_Result CompareActiveChunk(AAX_SPlugInChunk const* chunk, AAX_CBoolean* is_equal) const override;
 

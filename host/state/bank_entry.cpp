@@ -28,7 +28,9 @@ float master_mix_as_read(program_bank const& bank) {
 
 void apply_wet_lock_rule(program_bank& bank) {
   try {
-    if (extract_data_from_registry_wet_lock() == 0) {
+    // A lock already released leaves the words as they are: the mix heard is the program's own, and a reopened
+    // session saves what it was saved with.
+    if (extract_data_from_registry_wet_lock() == 0 && bank[0].master_mix_lock_status != 0.0f) {
       bank[0].master_mix_locked_value = master_mix_as_read(bank);
       bank[0].master_mix_lock_status = 0.0f;
     }

@@ -26,8 +26,8 @@ void admit_bank(bank_entry_target const& target);
 // master_mix as the host reads it: locked value and lock from program 0, the current program's own value.
 float master_mix_as_read(program_bank const& bank);
 
-// "WetLock" 0: program 0 keeps the mix as heard and the lock is released; 1: the mix is locked fully wet; any
-// other value or an unreadable setting: the lock words stay as loaded.
+// "WetLock" 0: program 0 keeps the mix as heard and the lock is released (a released lock stays as loaded);
+// 1: the mix is locked fully wet; any other value or an unreadable setting: the lock words stay as loaded.
 void apply_wet_lock_rule(program_bank& bank);
 
 // Restores a host chunk of `size` bytes: false, and nothing changed, when it does not hold a whole bank.

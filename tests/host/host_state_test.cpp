@@ -119,6 +119,18 @@ TEST(HostState, HostReadsTheProgramAfterRoadsThatChangeIt) {
   EXPECT_NEAR(restored.parameter_value("ir1_pre_delay"), 0.0, 1e-6);
   restored.set_parameter("automated_prog_num_sel", 0.5 / 48.0);
   EXPECT_NEAR(restored.parameter_value("ir1_pre_delay"), 0.3, 1e-6);
+
+  // The editor's roads: the selector shows the program chosen (the middle of its step), and a page menu that
+  // raises no full recompute still refreshes what it changed.
+  auto send = [&](uint32_t block, int32_t word) {
+    restored.with_parameters([&](AAX_IEffectParameters& p) { return p.SetCustomData(block, 4, &word); });
+  };
+  send(block_program_index, 5);
+  EXPECT_DOUBLE_EQ(restored.parameter_value("automated_prog_num_sel"), 5.5 / 48.0);
+  double const starting = restored.parameter_value("chorus_ir1_width");
+  restored.set_parameter("chorus_ir1_width", starting > 0.5 ? 0.125 : 0.875);
+  send(uint32_t(page_menu_block(page_menu::chorus)), 9);  // "Reset IR1 Chorus"
+  EXPECT_NEAR(restored.parameter_value("chorus_ir1_width"), starting, 1e-6);
 }
 
 TEST(HostState, BothChunkIdsServedOthersRefused) {
@@ -142,13 +154,22 @@ TEST(HostState, BothChunkIdsServedOthersRefused) {
   source->SetCustomData(block_program_index, 4, &program);
   std::vector<unsigned char> const chunk = chunk_of(*source, chunk_id_all);
   p.clear();
-  p->SetChunk(other, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data()));
+  EXPECT_EQ(p->SetChunk(other, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data())), AAX_ERROR_INVALID_CHUNK_ID);
   EXPECT_EQ(published_bank(*p)->at(0).program_index, 0);
   EXPECT_EQ(raised_flags(take_flags(*p)), (std::vector<int>{flag_programs_changed, flag_buffer_silence}))
       << "only the toggles are re-set";
   EXPECT_FALSE(matches(*p, chunk));
 
-  p->SetChunk(chunk_id_all, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data()));
+  // Under a served id, a chunk whose size field is short of a bank is refused as well.
+  std::vector<unsigned char> short_of_a_bank = chunk;
+  int32_t const short_size = 142655;
+  std::memcpy(short_of_a_bank.data(), &short_size, 4);
+  EXPECT_EQ(p->SetChunk(chunk_id_all, reinterpret_cast<AAX_SPlugInChunk const*>(short_of_a_bank.data())),
+            AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(published_bank(*p)->at(0).program_index, 0);
+  take_flags(*p);
+
+  EXPECT_EQ(p->SetChunk(chunk_id_all, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data())), AAX_SUCCESS);
   EXPECT_EQ(published_bank(*p)->at(0).program_index, 3);
   std::vector<int> all_but_tempo;
   for (int f = 0; f < pending_flag_count; ++f)

@@ -204,6 +204,9 @@ void plugin_instance::create_objects(effect_description const& effect) {
 
 void plugin_instance::read_parameters() {
   read_registered_parameters(*parameters_object_, parameters_, bypass_id_, has_bypass_);
+  host_view_.assign(parameters_.size(), 0.0);
+  for (std::size_t i = 0; i < parameters_.size(); ++i)
+    parameters_object_->GetParameterNormalizedValue(parameters_[i].id.c_str(), &host_view_[i]);
 }
 
 int plugin_instance::parameter_index(std::string_view id) const {
@@ -223,6 +226,7 @@ void plugin_instance::answer_requests() {
     }
     for (auto const& [id, value] : requests) {
       parameters_object_->UpdateParameterNormalizedValue(id.c_str(), value, AAX_eUpdateSource_Unspecified);
+      note_host_value(parameter_index(id));
       if (edit_listener_) edit_listener_(id, value);
     }
     {
@@ -233,13 +237,33 @@ void plugin_instance::answer_requests() {
       for (std::string const& id : changed) gui_->ParameterUpdated(id.c_str());
     if (requests.empty() && changed.empty()) break;
   }
+  report_own_changes();
   parameters_object_->GenerateCoefficients();
+}
+
+void plugin_instance::note_host_value(int position) {
+  if (position < 0 || std::size_t(position) >= parameters_.size()) return;
+  parameters_object_->GetParameterNormalizedValue(parameters_[std::size_t(position)].id.c_str(),
+                                                  &host_view_[std::size_t(position)]);
+}
+
+void plugin_instance::report_own_changes() {
+  if (!own_change_listener_) return;
+  for (std::size_t i = 0; i < parameters_.size(); ++i) {
+    double value = host_view_[i];
+    parameters_object_->GetParameterNormalizedValue(parameters_[i].id.c_str(), &value);
+    // As a host's control ports hold them: a difference below float resolution is none.
+    if (static_cast<float>(value) == static_cast<float>(host_view_[i])) continue;
+    host_view_[i] = value;
+    own_change_listener_(parameters_[i].id, value);
+  }
 }
 
 AAX_Result plugin_instance::set_parameter(std::string_view id, double normalized) {
   std::lock_guard<std::mutex> lock(main_mutex_);
   std::string const key(id);
   AAX_Result const r = parameters_object_->UpdateParameterNormalizedValue(key.c_str(), normalized, AAX_eUpdateSource_Parameter);
+  note_host_value(parameter_index(id));
   answer_requests();
   return r;
 }
@@ -291,7 +315,9 @@ AAX_Result plugin_instance::restore_chunk(std::vector<unsigned char> const& byte
   auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(copy.data());
   uint64_t const available = bytes.size() - AAX_ChunkHeaderBytes;
   if (chunk->fSize < 0 || uint64_t(chunk->fSize) > available) chunk->fSize = int32_t(std::min<uint64_t>(available, INT32_MAX));
+  std::lock_guard<std::mutex> round(tick_mutex_);
   std::lock_guard<std::mutex> lock(main_mutex_);
+  apply_audio_changes();
   AAX_Result const r = parameters_object_->SetChunk(chunk->fChunkID, chunk);
   answer_requests();
   return r;
@@ -330,6 +356,23 @@ bool plugin_instance::set_editor_window(void* window) {
 void plugin_instance::set_edit_listener(std::function<void(std::string const&, double)> listener) {
   std::lock_guard<std::mutex> lock(main_mutex_);
   edit_listener_ = std::move(listener);
+}
+
+void plugin_instance::set_own_change_listener(std::function<void(std::string const&, double)> listener) {
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  own_change_listener_ = std::move(listener);
+  report_own_changes();
+}
+
+void plugin_instance::set_host_view(int position, double normalized) {
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  if (position >= 0 && std::size_t(position) < host_view_.size()) host_view_[std::size_t(position)] = normalized;
+}
+
+void plugin_instance::set_round_listener(std::function<void(AAX_IEffectParameters&)> listener) {
+  std::lock_guard<std::mutex> round(tick_mutex_);
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  round_listener_ = std::move(listener);
 }
 
 void plugin_instance::set_gesture_listener(std::function<void(std::string const&, bool)> listener) {
@@ -396,9 +439,11 @@ void plugin_instance::apply_audio_changes() {
   while (tail != head) {
     pending_change const c = audio_queue_[tail];
     tail = (tail + 1) % audio_queue_size;
-    if (c.parameter >= 0 && std::size_t(c.parameter) < parameters_.size())
+    if (c.parameter >= 0 && std::size_t(c.parameter) < parameters_.size()) {
       parameters_object_->UpdateParameterNormalizedValue(parameters_[std::size_t(c.parameter)].id.c_str(), c.value,
                                                          AAX_eUpdateSource_Parameter);
+      note_host_value(c.parameter);
+    }
   }
   audio_tail_.store(tail, std::memory_order_release);
 }
@@ -411,6 +456,7 @@ void plugin_instance::tick() {
     parameters_object_->TimerWakeup();
     if (gui_) gui_->TimerWakeup();
     answer_requests();
+    if (round_listener_) round_listener_(*parameters_object_);
   }
   if (direct_data_) direct_data_->TimerWakeup(services_.get());
 }

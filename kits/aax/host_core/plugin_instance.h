@@ -83,6 +83,7 @@ class plugin_instance {
 
   // The plug-in's state as the host saves it: a whole chunk record (header and data) of the first chunk id.
   std::vector<unsigned char> save_chunk();
+  // Changes still queued from the audio thread are applied first, so that the restored state has the last word.
   AAX_Result restore_chunk(std::vector<unsigned char> const& chunk);
   // Whether a saved chunk equals the active state.
   bool chunk_matches(std::vector<unsigned char> const& chunk);
@@ -111,6 +112,18 @@ class plugin_instance {
   void set_edit_listener(std::function<void(std::string const& id, double normalized)> listener);
   // Parameters an editor gesture holds touched now.
   std::vector<std::string> touched_parameters() const;
+
+  // Told (on the main side) of every value the plug-in changed by itself, which the host neither set nor shows:
+  // another program, a page menu, a restored chunk. The host's view of a parameter is the last value it set
+  // (read back from the plug-in) or was told; a listener set later hears at once of every value that left it.
+  void set_own_change_listener(std::function<void(std::string const& id, double normalized)> listener);
+  // The host shows `normalized` for the parameter (at `position`) now, whatever it last set (a front that
+  // restored its ports' values from a saved session).
+  void set_host_view(int position, double normalized);
+
+  // Runs at the end of every timer round on the main side (after the parameters' timer, before the
+  // direct-data timer): for a front that reports the plug-in's state to its host.
+  void set_round_listener(std::function<void(AAX_IEffectParameters&)> listener);
 
   // One round of both timers on the caller's thread; with start_timer off this is the only timer.
   void tick();
@@ -165,6 +178,8 @@ class plugin_instance {
   void teardown();
   void touch(std::string const& id, bool touched);  // main lock held
   void release_touches();                           // main lock held
+  void note_host_value(int position);               // main lock held: the host set it, so it shows it
+  void report_own_changes();                        // main lock held
 
   instance_options options_;
   process_procedure const* procedure_ = nullptr;   // the one this instance runs (owned by the description)
@@ -203,6 +218,9 @@ class plugin_instance {
   std::vector<std::string> touched_;                // parameters an editor gesture holds
   std::function<void(std::string const&, bool)> gesture_listener_;
   std::function<void(std::string const&, double)> edit_listener_;
+  std::function<void(std::string const&, double)> own_change_listener_;
+  std::function<void(AAX_IEffectParameters&)> round_listener_;
+  std::vector<double> host_view_;                  // per parameter: what the host shows (main lock)
 
   pending_change audio_queue_[audio_queue_size];   // single producer (audio), single consumer (timer)
   std::atomic<uint32_t> audio_head_{0};            // next slot the audio thread writes

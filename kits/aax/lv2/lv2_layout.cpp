@@ -18,6 +18,8 @@ std::string property_uri(std::string const& effect_id, file_property const& f) {
 
 std::string state_key_uri(std::string const& effect_id) { return "urn:" + effect_id + ":state"; }
 
+std::string ports_seen_key_uri(std::string const& effect_id) { return "urn:" + effect_id + ":state-ports-seen"; }
+
 std::vector<int> control_parameters(std::vector<aax_host::parameter_info> const& parameters, bool has_bypass,
                                     std::string const& bypass_id) {
   std::vector<int> controls;
@@ -40,7 +42,8 @@ float port_to_parameter(int32_t steps, float v) {
 std::vector<std::string> control_symbols(std::vector<aax_host::parameter_info> const& parameters,
                                          std::vector<int> const& controls) {
   // The fixed ports' symbols are taken first so that no parameter can shadow them.
-  std::set<std::string> taken = {"in", "in_l", "in_r", "out", "out_l", "out_r", "enabled", "latency", "control"};
+  std::set<std::string> taken = {"in",      "in_l",    "in_r",    "out",     "out_l",
+                                 "out_r",   "enabled", "latency", "control", "notify"};
   for (int m = 0; m < 8; ++m) taken.insert("meter_" + std::to_string(m));
   std::vector<std::string> symbols;
   for (int index : controls) {

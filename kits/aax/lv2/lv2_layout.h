@@ -2,10 +2,11 @@
 // of each. The .ttl writer and the running front both take their port numbers from here.
 //
 // Ports, in order: audio inputs, audio outputs, one control input per host parameter (registration order,
-// the master bypass left out), "enabled" (lv2:enabled, the inverse of the master bypass), one control output
-// per meter, "latency" (lv2:latency), and "control", an optional atom input for the host transport
-// (time:Position) and for file choices (patch:Set of a file property, handed to the plug-in as a custom-data
-// block).
+// the master bypass left out), "enabled" (lv2:enabled: the front's own click-free bypass), one control output
+// per meter, "latency" (lv2:latency), "control", an optional atom input for the host transport
+// (time:Position), for file choices (patch:Set of a file property, handed to the plug-in as a custom-data
+// block) and for requests of them (patch:Get), and "notify", an optional atom output on which the files the
+// plug-in holds are reported (patch:Set).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,10 @@ std::string property_uri(std::string const& effect_id, file_property const& f);
 
 // The key under which the plug-in's state (its chunk record) is saved: "urn:" + effect identifier + ":state".
 std::string state_key_uri(std::string const& effect_id);
+// The key of the control ports' values the front last saw, saved beside the chunk: "urn:" + effect identifier
+// + ":state-ports-seen" (after the chunk's key both in mapping and in text order, so that hosts that sort a
+// state's properties either way save them in the same order).
+std::string ports_seen_key_uri(std::string const& effect_id);
 
 struct port_layout {
   uint32_t audio_in = 0, audio_out = 0, controls = 0, meters = 0;
@@ -55,7 +60,8 @@ struct port_layout {
   uint32_t first_meter() const { return enabled() + 1; }
   uint32_t latency() const { return first_meter() + meters; }
   uint32_t control() const { return latency() + 1; }
-  uint32_t count() const { return control() + 1; }
+  uint32_t notify() const { return control() + 1; }
+  uint32_t count() const { return notify() + 1; }
 };
 
 // The host parameters that get control ports: every registered one but the master bypass.

@@ -1,20 +1,24 @@
 #include "kits/aax/lv2/lv2_plugin.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
-#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "kits/aax/lv2/lv2_bypass.h"
 #include "kits/aax/lv2/lv2_layout.h"
 
 namespace aax_lv2 {
@@ -37,18 +41,29 @@ std::unique_ptr<front_state> state;
 struct urids {
   LV2_URID atom_object = 0, atom_blank = 0, atom_float = 0, atom_double = 0, atom_int = 0, atom_long = 0;
   LV2_URID time_position = 0, time_bpm = 0;
-  LV2_URID atom_path = 0, atom_string = 0, atom_urid = 0, patch_set = 0, patch_property = 0, patch_value = 0;
-  LV2_URID atom_chunk = 0, state_chunk = 0;
+  LV2_URID atom_path = 0, atom_string = 0, atom_urid = 0, patch_set = 0, patch_get = 0, patch_property = 0,
+           patch_value = 0;
+  LV2_URID atom_chunk = 0, atom_vector = 0, state_chunk = 0, state_ports_seen = 0;
 };
 
-// A file choice that came in on the audio thread and waits for its mailbox.
+// A file property: choices that came in on the audio thread and wait for their mailbox, and what the notify
+// port last told the host.
 struct file_slot {
   LV2_URID property = 0;
+  AAX_CTypeID block = 0;
   int mailbox = -1;
-  std::vector<char> path;  // preallocated to the block's size
+  std::vector<char> path;    // audio thread: the choice, preallocated to the block's size
   uint32_t length = 0;
   bool pending = false;
+  std::vector<char> shown;   // timer round: the path last handed over for the host
+  uint32_t shown_length = 0;
+  std::vector<char> report;  // handed over: written by the timer round, read by the audio thread
+  uint32_t report_length = 0;
 };
+
+// A control port that moved by no more than a saved session's text form rounds a value to (eight decimals)
+// is, on the first look after a restore, the port the session saved.
+constexpr float session_rounding = 1e-6f;
 
 class front_instance {
  public:
@@ -74,13 +89,15 @@ class front_instance {
     layout_.controls = uint32_t(controls_.size());
     layout_.meters = uint32_t(instance_->meter_count());
     ports_.assign(layout_.count(), nullptr);
-    sent_.resize(controls_.size());
     steps_.resize(controls_.size());
+    seen_ = std::make_unique<std::atomic<float>[]>(controls_.size());
+    following_ = std::make_unique<std::atomic<float>[]>(controls_.size());
     for (std::size_t k = 0; k < controls_.size(); ++k) {
-      sent_[k] = static_cast<float>(instance_->parameter_value(params[std::size_t(controls_[k])].id));
+      seen_[k].store(static_cast<float>(instance_->parameter_value(params[std::size_t(controls_[k])].id)));
+      following_[k].store(nothing_followed);
       steps_[k] = enumerated_steps(params[std::size_t(controls_[k])]);
     }
-    bypass_index_ = instance_->has_bypass() ? instance_->parameter_index(instance_->bypass_id()) : -1;
+    bypass_ = std::make_unique<latency_bypass>(layout_.audio_in, uint32_t(latency_), rate);
     for (int i = 0; features && features[i]; ++i) {
       if (std::strcmp(features[i]->URI, LV2_URID__map) != 0) continue;
       auto* map = static_cast<LV2_URID_Map*>(features[i]->data);
@@ -96,22 +113,35 @@ class front_instance {
       ids_.atom_string = map->map(map->handle, LV2_ATOM__String);
       ids_.atom_urid = map->map(map->handle, LV2_ATOM__URID);
       ids_.patch_set = map->map(map->handle, LV2_PATCH__Set);
+      ids_.patch_get = map->map(map->handle, LV2_PATCH__Get);
       ids_.patch_property = map->map(map->handle, LV2_PATCH__property);
       ids_.patch_value = map->map(map->handle, LV2_PATCH__value);
       ids_.atom_chunk = map->map(map->handle, LV2_ATOM__Chunk);
+      ids_.atom_vector = map->map(map->handle, LV2_ATOM__Vector);
       ids_.state_chunk = map->map(map->handle, state_key_uri(state->effect->effect_id).c_str());
+      ids_.state_ports_seen = map->map(map->handle, ports_seen_key_uri(state->effect->effect_id).c_str());
+      lv2_atom_forge_init(&forge_, map);
       for (int f = 0; f < state->config.file_count; ++f) {
         file_property const& fp = state->config.files[f];
         if (fp.size < 2) continue;
         file_slot slot;
         slot.property = map->map(map->handle, property_uri(state->effect->effect_id, fp).c_str());
+        slot.block = fp.block;
         slot.mailbox = instance_->add_mailbox(fp.block, fp.size);
         slot.path.assign(fp.size, '\0');
+        slot.shown.assign(fp.size, '\0');
+        slot.report.assign(fp.size, '\0');
         files_.push_back(std::move(slot));
       }
       have_urids_ = true;
     }
+    for (file_slot const& f : files_) file_scratch_.resize(std::max(file_scratch_.size(), f.path.size()));
+    if (!files_.empty())
+      instance_->set_round_listener([this](AAX_IEffectParameters& p) { hand_over_files(p); });
   }
+
+  // The timer thread reads this front's members in its rounds: it stops first.
+  ~front_instance() { instance_.reset(); }
 
   void connect(uint32_t port, void* data) {
     if (port < ports_.size()) ports_[port] = data;
@@ -120,29 +150,40 @@ class front_instance {
   // Not real-time: the control values at hand become host changes at once.
   void activate() {
     auto const& params = instance_->parameters();
-    for (std::size_t k = 0; k < controls_.size(); ++k) {
-      float const v = control(layout_.first_control() + uint32_t(k), sent_[k]);
-      if (v == sent_[k]) continue;
+    take_controls([&](std::size_t k, float v) {
       instance_->set_parameter(params[std::size_t(controls_[k])].id, port_to_parameter(steps_[k], v));
-      sent_[k] = v;
-    }
-    float const enabled = control(layout_.enabled(), enabled_sent_);
-    if (enabled != enabled_sent_ && bypass_index_ >= 0) {
-      instance_->set_bypass(enabled <= 0.5f);
-      enabled_sent_ = enabled;
-    }
+      return true;
+    });
+    bypass_->reset(control(layout_.enabled(), 1.0f) > 0.5f);
     if (state->config.settled) instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
   }
 
-  // State: the plug-in's chunk record, header and data, as the host core saves it; the same bytes restore it.
+  // State: the plug-in's chunk record, header and data, as the host core saves it, and the control ports'
+  // values as last seen. The host saves its ports beside it; a program change inside the plug-in leaves them
+  // at the old program's values, which are then no edit: restored, the record tells them apart from edits
+  // made after the session was saved.
   LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (!have_urids_) return LV2_STATE_ERR_NO_FEATURE;
     std::vector<unsigned char> const chunk = instance_->save_chunk();
     if (chunk.empty()) return LV2_STATE_ERR_UNKNOWN;
     // Plain bytes in the plug-in's own (little-endian) layout, so not marked portable.
-    return store(handle, ids_.state_chunk, chunk.data(), chunk.size(), ids_.atom_chunk, LV2_STATE_IS_POD);
+    LV2_State_Status const s =
+        store(handle, ids_.state_chunk, chunk.data(), chunk.size(), ids_.atom_chunk, LV2_STATE_IS_POD);
+    if (s != LV2_STATE_SUCCESS) return s;
+    // May run beside run(): each value is read whole.
+    std::vector<uint32_t> seen(sizeof(LV2_Atom_Vector_Body) / 4 + controls_.size());
+    auto* body = reinterpret_cast<LV2_Atom_Vector_Body*>(seen.data());
+    body->child_size = sizeof(float);
+    body->child_type = ids_.atom_float;
+    for (std::size_t k = 0; k < controls_.size(); ++k) {
+      float const v = seen_[k].load(std::memory_order_relaxed);
+      std::memcpy(&seen[sizeof(LV2_Atom_Vector_Body) / 4 + k], &v, sizeof v);
+    }
+    return store(handle, ids_.state_ports_seen, seen.data(), seen.size() * 4, ids_.atom_vector,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
   }
 
+  // Not beside run(). A chunk the plug-in refuses changes nothing and fails.
   LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
     if (!have_urids_) return LV2_STATE_ERR_NO_FEATURE;
     std::size_t size = 0;
@@ -153,7 +194,31 @@ class front_instance {
     auto const* bytes = static_cast<unsigned char const*>(data);
     // The host core refuses what is not a whole chunk record; the plug-in refuses what is not its own state.
     AAX_Result const r = instance_->restore_chunk(std::vector<unsigned char>(bytes, bytes + size));
-    return r == AAX_SUCCESS ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+    if (r != AAX_SUCCESS) return LV2_STATE_ERR_UNKNOWN;
+
+    // The ports' values as seen when the state was saved: the host sets its ports to them, before or after
+    // this call, and they are no edit. A state without them (an earlier save) takes the restored program's
+    // values, so that only ports that differ from what the session plays are edits.
+    auto const& params = instance_->parameters();
+    std::size_t const count = controls_.size();
+    data = retrieve(handle, ids_.state_ports_seen, &size, &type, &flags);
+    auto const* body = static_cast<LV2_Atom_Vector_Body const*>(data);
+    bool const have_seen = data && type == ids_.atom_vector && size == sizeof *body + count * sizeof(float) &&
+                           body->child_size == sizeof(float) && body->child_type == ids_.atom_float;
+    for (std::size_t k = 0; k < count; ++k) {
+      float v = 0.0f;
+      if (have_seen) {
+        std::memcpy(&v, static_cast<unsigned char const*>(data) + sizeof *body + k * sizeof v, sizeof v);
+        if (!std::isfinite(v)) v = 0.0f;
+        instance_->set_host_view(controls_[k], v);
+      } else {
+        v = static_cast<float>(instance_->parameter_value(params[std::size_t(controls_[k])].id));
+      }
+      seen_[k].store(v, std::memory_order_relaxed);
+      following_[k].store(nothing_followed, std::memory_order_relaxed);
+    }
+    rebased_.store(true, std::memory_order_release);
+    return LV2_STATE_SUCCESS;
   }
 
   // Audio thread.
@@ -161,14 +226,10 @@ class front_instance {
     read_control();
     for (file_slot& f : files_)
       if (f.pending && instance_->post_to_mailbox(f.mailbox, f.path.data(), f.length)) f.pending = false;
-    for (std::size_t k = 0; k < controls_.size(); ++k) {
-      float const v = control(layout_.first_control() + uint32_t(k), sent_[k]);
-      if (v != sent_[k] && instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v))) sent_[k] = v;
-    }
-    float const enabled = control(layout_.enabled(), enabled_sent_);
-    if (enabled != enabled_sent_ && bypass_index_ >= 0 &&
-        instance_->post_from_audio(bypass_index_, enabled > 0.5f ? 0.0f : 1.0f))
-      enabled_sent_ = enabled;
+    take_controls([&](std::size_t k, float v) {
+      return instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v));
+    });
+    bypass_->set_enabled(control(layout_.enabled(), 1.0f) > 0.5f);
 
     float const* in[2] = {nullptr, nullptr};
     float* out[2] = {nullptr, nullptr};
@@ -177,19 +238,55 @@ class front_instance {
     bool connected = true;
     for (uint32_t c = 0; c < layout_.audio_in; ++c) connected &= in[c] != nullptr;
     for (uint32_t c = 0; c < layout_.audio_out; ++c) connected &= out[c] != nullptr;
-    if (connected) instance_->process(in, out, static_cast<int32_t>(frames));
+    float meters[8] = {};
+    for (uint32_t done = 0; connected && done < frames;) {
+      uint32_t const n = std::min(frames - done, latency_bypass::max_block);
+      float const* piece_in[2] = {in[0] ? in[0] + done : nullptr, in[1] ? in[1] + done : nullptr};
+      float* piece_out[2] = {out[0] ? out[0] + done : nullptr, out[1] ? out[1] + done : nullptr};
+      bypass_->take_input(piece_in, n);
+      instance_->process(piece_in, piece_out, static_cast<int32_t>(n));
+      bypass_->mix_output(piece_out, layout_.audio_out, n);
+      for (uint32_t m = 0; m < layout_.meters && m < 8; ++m)
+        meters[m] = std::max(meters[m], instance_->last_meter(int(m)));
+      done += n;
+    }
 
     for (uint32_t m = 0; m < layout_.meters; ++m)
-      if (auto* p = static_cast<float*>(ports_[layout_.first_meter() + m])) *p = connected ? instance_->last_meter(int(m)) : 0.0f;
+      if (auto* p = static_cast<float*>(ports_[layout_.first_meter() + m])) *p = m < 8 ? meters[m] : 0.0f;
     if (auto* p = static_cast<float*>(ports_[layout_.latency()])) *p = static_cast<float>(latency_);
+    write_notify();
   }
 
  private:
+  static constexpr float nothing_followed = std::numeric_limits<float>::quiet_NaN();
+
   // A control port's value kept within 0..1; `fallback` when the port is missing or not a number.
   float control(uint32_t port, float fallback) const {
     auto const* p = static_cast<float const*>(ports_[port]);
     if (!p || !std::isfinite(*p)) return fallback;
     return *p < 0.0f ? 0.0f : *p > 1.0f ? 1.0f : *p;
+  }
+
+  // A control port that moved since it was last seen is a host edit, handed to `apply(k, value)` (false: try
+  // again next time). Not an edit: a move to the value a UI wrote to show what the plug-in already holds, and,
+  // on the first look after a restore, a move within the rounding of a saved session.
+  template <class Apply>
+  void take_controls(Apply&& apply) {
+    bool const after_restore = rebased_.exchange(false, std::memory_order_acquire);
+    for (std::size_t k = 0; k < controls_.size(); ++k) {
+      float const seen = seen_[k].load(std::memory_order_relaxed);
+      float const v = control(layout_.first_control() + uint32_t(k), seen);
+      if (v == seen) continue;
+      float followed = v;
+      if (following_[k].compare_exchange_strong(followed, nothing_followed, std::memory_order_relaxed) ||
+          (after_restore && std::fabs(v - seen) <= session_rounding)) {
+        seen_[k].store(v, std::memory_order_relaxed);
+        continue;
+      }
+      if (!apply(k, v)) continue;
+      seen_[k].store(v, std::memory_order_relaxed);
+      following_[k].store(nothing_followed, std::memory_order_relaxed);
+    }
   }
 
   // A patch:Set of a file property: the path, cut to what the block holds, waits for the next run's post.
@@ -221,6 +318,10 @@ class front_instance {
         take_file(obj);
         continue;
       }
+      if (obj->body.otype == ids_.patch_get) {
+        files_asked_.store(true, std::memory_order_relaxed);
+        continue;
+      }
       if (obj->body.otype != ids_.time_position) continue;
       LV2_Atom const* bpm = nullptr;
       lv2_atom_object_get(obj, ids_.time_bpm, &bpm, 0);
@@ -235,6 +336,59 @@ class front_instance {
     }
   }
 
+  // Timer round (main side): the files the plug-in holds now, handed to the audio thread for the notify port
+  // when one changed or the host asked. A hand-over the audio thread has not sent yet is left to finish.
+  void hand_over_files(AAX_IEffectParameters& parameters) {
+    if (files_unsent_.load(std::memory_order_acquire)) return;
+    bool const all = files_asked_.exchange(false, std::memory_order_relaxed);
+    uint32_t unsent = 0;
+    for (std::size_t j = 0; j < files_.size(); ++j) {
+      file_slot& f = files_[j];
+      uint32_t const size = uint32_t(f.shown.size());
+      uint32_t got = 0;
+      std::fill(file_scratch_.begin(), file_scratch_.end(), '\0');
+      parameters.GetCustomData(f.block, size, file_scratch_.data(), &got);
+      uint32_t const length = got == size ? uint32_t(strnlen(file_scratch_.data(), size - 1)) : 0;
+      if (!all && length == f.shown_length && std::memcmp(f.shown.data(), file_scratch_.data(), length) == 0) continue;
+      std::memcpy(f.shown.data(), file_scratch_.data(), length);
+      f.shown_length = length;
+      std::memcpy(f.report.data(), file_scratch_.data(), length);
+      f.report_length = length;
+      unsent |= 1u << j;
+    }
+    if (!unsent) return;
+    files_mask_ = unsent;
+    files_unsent_.store(true, std::memory_order_release);
+  }
+
+  // Audio thread: the files handed over, as patch:Set messages on the notify port; what does not fit into
+  // the host's buffer goes in the next block.
+  void write_notify() {
+    auto* seq = static_cast<LV2_Atom_Sequence*>(ports_[layout_.notify()]);
+    if (!seq || !have_urids_) return;
+    lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<uint8_t*>(seq), seq->atom.size);
+    LV2_Atom_Forge_Frame sequence;
+    if (!lv2_atom_forge_sequence_head(&forge_, &sequence, 0)) return;
+    if (files_unsent_.load(std::memory_order_acquire)) {
+      for (std::size_t j = 0; j < files_.size(); ++j) {
+        if (!(files_mask_ & (1u << j))) continue;
+        file_slot const& f = files_[j];
+        if (forge_.offset + 96 + f.report_length > forge_.size) break;
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time(&forge_, 0);
+        lv2_atom_forge_object(&forge_, &object, 0, ids_.patch_set);
+        lv2_atom_forge_key(&forge_, ids_.patch_property);
+        lv2_atom_forge_urid(&forge_, f.property);
+        lv2_atom_forge_key(&forge_, ids_.patch_value);
+        lv2_atom_forge_path(&forge_, f.report.data(), f.report_length);
+        lv2_atom_forge_pop(&forge_, &object);
+        files_mask_ &= ~(1u << j);
+      }
+      if (!files_mask_) files_unsent_.store(false, std::memory_order_release);
+    }
+    lv2_atom_forge_pop(&forge_, &sequence);
+  }
+
  public:
   // The handle's instance for an editor of the same front.
   bool describe(instance_view& out) const {
@@ -242,6 +396,7 @@ class front_instance {
     out.instance = instance_.get();
     out.layout = layout_;
     out.controls = controls_;
+    out.following = following_.get();
     return true;
   }
 
@@ -253,13 +408,19 @@ class front_instance {
   port_layout layout_;
   std::vector<int> controls_;   // host parameter of each control port
   std::vector<void*> ports_;    // connected buffers, by port index
-  std::vector<float> sent_;     // last port value handed to the host core, per control port
-  std::vector<int32_t> steps_;  // enumerated steps of each control port's parameter, 0 for none
-  float enabled_sent_ = 1.0f;   // last "enabled" value handed over
-  int bypass_index_ = -1;       // host parameter of the master bypass
+  std::unique_ptr<std::atomic<float>[]> seen_;       // per control port: its value when last looked at
+  std::unique_ptr<std::atomic<float>[]> following_;  // per control port: a value a UI wrote to follow the plug-in
+  std::atomic<bool> rebased_{false};                 // a restore re-based seen_; run() has not looked since
+  std::vector<int32_t> steps_;                       // enumerated steps of each control port's parameter, 0 for none
+  std::unique_ptr<latency_bypass> bypass_;
   urids ids_;
   bool have_urids_ = false;
-  std::vector<file_slot> files_;  // one per file property
+  LV2_Atom_Forge forge_{};
+  std::vector<file_slot> files_;      // one per file property
+  std::vector<char> file_scratch_;    // timer round: a path block as read
+  std::atomic<bool> files_asked_{false};    // a patch:Get came in
+  std::atomic<bool> files_unsent_{false};   // a hand-over waits for the audio thread
+  uint32_t files_mask_ = 0;                 // of the hand-over: files still to send
 };
 
 LV2_Handle instantiate(LV2_Descriptor const* d, double rate, char const*, LV2_Feature const* const* features) {

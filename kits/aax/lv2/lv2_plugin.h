@@ -2,14 +2,19 @@
 // core. It only translates: ports into host parameter changes, tempo and audio calls of one
 // `aax_host::plugin_instance`, whose own thread runs the plug-in's timers.
 //
-// In run() (audio thread) a changed control port is queued for the host core's next timer round; the audio
-// block goes to the instance; the meters and the latency are written back. activate() applies the control
-// values at hand at once and, when the plug-in glue can tell, waits until the plug-in has taken them in, so
-// that an offline host renders the settings it asked for from the first sample. The plug-in's chunk is its LV2
-// state, so a host's session keeps what no port holds (the IR files).
+// In run() (audio thread) a control port that moved since it was last seen is queued for the host core's next
+// timer round; the audio block goes to the instance and through the front's own bypass (lv2:enabled); the
+// meters, the latency and the files the plug-in holds (on the notify port) are written back. activate()
+// applies the control values at hand at once and, when the plug-in glue can tell, waits until the plug-in has
+// taken them in, so that an offline host renders the settings it asked for from the first sample. The
+// plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the IR files); the ports'
+// values as last seen are saved beside it, so that a restored session takes the host's saved ports for what
+// they were, whatever the plug-in changed behind them (another program, a page menu).
 #pragma once
 
 #include <lv2/core/lv2.h>
+
+#include <atomic>
 
 #include "kits/aax/aax_description.h"
 #include "kits/aax/host_core/plugin_instance.h"
@@ -32,6 +37,9 @@ struct instance_view {
   aax_host::plugin_instance* instance = nullptr;
   port_layout layout;
   std::vector<int> controls;  // host parameter (registration position) of each control port
+  // Per control port: an editor that writes a control port to show the host a value the plug-in already holds
+  // stores it here first, so that the port's move to it is not taken for an edit.
+  std::atomic<float>* following = nullptr;
 };
 bool view_instance(LV2_Handle handle, instance_view& out);
 

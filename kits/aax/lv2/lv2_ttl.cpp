@@ -81,6 +81,7 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
        "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
        "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
        "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+       "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
        "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
        "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
@@ -146,7 +147,15 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
   o << "  lv2:port [\n    a lv2:InputPort , atom:AtomPort ;\n    lv2:index " << layout.control()
     << " ;\n    lv2:symbol \"control\" ;\n    lv2:name \"Control\" ;\n    atom:bufferType atom:Sequence ;\n"
        "    atom:supports time:Position , patch:Message ;\n    lv2:designation lv2:control ;\n"
-       "    lv2:portProperty lv2:connectionOptional\n  ] .\n";
+       "    lv2:portProperty lv2:connectionOptional\n  ] ;\n";
+  // Room for a report of every file at its longest in one block.
+  uint32_t report_bytes = 64;
+  for (file_property const& f : s.files) report_bytes += 96 + f.size;
+  o << "  lv2:port [\n    a lv2:OutputPort , atom:AtomPort ;\n    lv2:index " << layout.notify()
+    << " ;\n    lv2:symbol \"notify\" ;\n    lv2:name \"Notify\" ;\n    atom:bufferType atom:Sequence ;\n"
+       "    atom:supports patch:Message ;\n    lv2:designation lv2:control ;\n"
+       "    lv2:portProperty lv2:connectionOptional ;\n    rsz:minimumSize "
+    << report_bytes << "\n  ] .\n";
 }
 
 void write_file(std::string const& path, std::string const& text) {

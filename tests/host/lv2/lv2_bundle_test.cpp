@@ -6,6 +6,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -13,15 +14,18 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/host/lv2/urid_map.h"
@@ -76,9 +80,9 @@ TEST(Lv2Bundle, OffersThreePlugInsWithTheirPorts) {
     LilvPlugin const* p = w.plugin(r.suffix);
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(lilv_plugin_verify(p));
-    // Audio, 366 parameters, enabled, two meters, latency, the optional control atom port.
+    // Audio, 366 parameters, enabled, two meters, latency, the optional control and notify atom ports.
     uint32_t const ports = lilv_plugin_get_num_ports(p);
-    EXPECT_EQ(ports, r.audio_in + r.audio_out + 366 + 1 + 2 + 1 + 1);
+    EXPECT_EQ(ports, r.audio_in + r.audio_out + 366 + 1 + 2 + 1 + 1 + 1);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, audio, input, nullptr), r.audio_in);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, control, input, nullptr), 367u);
     EXPECT_TRUE(lilv_plugin_has_latency(p));
@@ -255,16 +259,23 @@ void write_mono(std::string const& path, std::vector<float> const& v, int rate) 
   sf_close(f);
 }
 
-// An atom sequence buffer for the control port: empty, or one patch:Set of a file property per path.
+// An atom sequence buffer for the control port: empty, or one patch:Set of a file property per path, and a
+// patch:Get when asked.
 struct control_sequence {
   std::vector<uint64_t> storage = std::vector<uint64_t>(1024);
   LV2_Atom_Sequence* seq() { return reinterpret_cast<LV2_Atom_Sequence*>(storage.data()); }
-  void fill(urid_map& m, std::vector<std::pair<std::string, std::string>> const& files) {
+  void fill(urid_map& m, std::vector<std::pair<std::string, std::string>> const& files, bool get = false) {
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, &m.map);
     lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(storage.data()), storage.size() * 8);
     LV2_Atom_Forge_Frame frame;
     lv2_atom_forge_sequence_head(&forge, &frame, 0);
+    if (get) {
+      lv2_atom_forge_frame_time(&forge, 0);
+      LV2_Atom_Forge_Frame object;
+      lv2_atom_forge_object(&forge, &object, 0, urid_map::lookup(&m, LV2_PATCH__Get));
+      lv2_atom_forge_pop(&forge, &object);
+    }
     for (auto const& [key, path] : files) {
       lv2_atom_forge_frame_time(&forge, 0);
       LV2_Atom_Forge_Frame object;
@@ -365,6 +376,173 @@ TEST(Lv2Bundle, RendersWhatTheRenderProgramRenders) {
 
   lilv_instance_deactivate(instance);
   lilv_instance_free(instance);
+}
+
+// Settings and a library folder of a user's own, both empty at first.
+struct new_user {
+  temp_folder dir;
+  testing_support::scoped_environment env;
+  new_user() {
+    env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
+    env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
+  }
+};
+
+// A plug-in loaded from the bundle with every port connected, run block by block as a host runs it.
+struct bundle_instance {
+  static constexpr uint32_t block = 256;
+  lilv_world_holder const& w;
+  LilvPlugin const* p;
+  urid_map m;
+  LilvInstance* instance = nullptr;
+  std::vector<float> values;
+  std::vector<std::vector<float>> in, out;
+  control_sequence control;
+  std::vector<uint64_t> notify = std::vector<uint64_t>(1024);
+
+  bundle_instance(lilv_world_holder const& world, char const* suffix) : w(world), p(world.plugin(suffix)) {
+    if (!p) return;
+    LV2_Feature const* features[] = {&m.feature, nullptr};
+    instance = lilv_plugin_instantiate(p, 48000.0, features);
+    if (!instance) return;
+    uint32_t const ports = lilv_plugin_get_num_ports(p);
+    values.assign(ports, 0.0f);
+    std::vector<float> mins(ports), maxs(ports);
+    lilv_plugin_get_port_ranges_float(p, mins.data(), maxs.data(), values.data());
+    for (uint32_t i = 0; i < ports; ++i) {
+      if (std::isnan(values[i])) values[i] = 0.0f;
+      lilv_instance_connect_port(instance, i, &values[i]);
+    }
+    for (char const* const* names : {audio_in_names, audio_out_names}) {
+      auto& buffers = names == audio_in_names ? in : out;
+      for (int c = 0; c < 3; ++c)
+        if (LilvPort const* port = w.port(p, names[c])) {
+          buffers.emplace_back(block, 0.0f);
+          lilv_instance_connect_port(instance, lilv_port_get_index(p, port), buffers.back().data());
+        }
+    }
+    control.fill(m, {});
+    lilv_instance_connect_port(instance, index("control"), control.seq());
+    lilv_instance_connect_port(instance, index("notify"), notify.data());
+    lilv_instance_activate(instance);
+  }
+  ~bundle_instance() {
+    if (!instance) return;
+    lilv_instance_deactivate(instance);
+    lilv_instance_free(instance);
+  }
+  uint32_t index(char const* symbol) const { return lilv_port_get_index(p, w.port(p, symbol)); }
+  float& port(char const* symbol) { return values[index(symbol)]; }
+  // One block; the notify port's messages come back as (property URI, path).
+  std::vector<std::pair<std::string, std::string>> run() {
+    auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(notify.data());
+    seq->atom.type = 0;
+    seq->atom.size = uint32_t(notify.size() * 8 - sizeof(LV2_Atom));
+    lilv_instance_run(instance, block);
+    control.fill(m, {});
+    std::vector<std::pair<std::string, std::string>> told;
+    if (seq->atom.type != m(LV2_ATOM__Sequence)) return told;
+    LV2_ATOM_SEQUENCE_FOREACH(seq, ev) {
+      auto const* obj = reinterpret_cast<LV2_Atom_Object const*>(&ev->body);
+      if (ev->body.type != m(LV2_ATOM__Object) || obj->body.otype != m(LV2_PATCH__Set)) continue;
+      LV2_Atom const* property = nullptr;
+      LV2_Atom const* value = nullptr;
+      lv2_atom_object_get(obj, m(LV2_PATCH__property), &property, m(LV2_PATCH__value), &value, 0);
+      if (!property || !value || property->type != m(LV2_ATOM__URID) || value->type != m(LV2_ATOM__Path)) continue;
+      told.emplace_back(m.uris[reinterpret_cast<LV2_Atom_URID const*>(property)->body - 1],
+                        static_cast<char const*>(LV2_ATOM_BODY_CONST(value)));
+    }
+    return told;
+  }
+
+  static constexpr char const* audio_in_names[3] = {"in", "in_l", "in_r"};
+  static constexpr char const* audio_out_names[3] = {"out", "out_l", "out_r"};
+};
+
+// Bypass through the host's "enabled" port, on and off while a sine plays: no step above the signal's own at
+// either switch, and while bypassed each output is its input delayed by the latency the plug-in reports.
+TEST(Lv2Bundle, BypassIsClickFreeAndKeepsTheLatency) {
+  new_user user;
+  // A smooth room: a decaying low tone.
+  std::string const ir = user.dir.path() + "/ir.wav";
+  std::vector<float> h(12000);
+  for (std::size_t n = 0; n < h.size(); ++n)
+    h[n] = float(0.05 * std::exp(-double(n) / 3000.0) * std::sin(0.02 * double(n)));
+  write_mono(ir, h, 48000);
+  lilv_world_holder w;
+  for (char const* suffix : {"mono", "mono-stereo", "stereo"}) {
+    SCOPED_TRACE(suffix);
+    bundle_instance b(w, suffix);
+    ASSERT_NE(b.instance, nullptr);
+    b.port("master_mix") = 0.5f;
+    b.control.fill(b.m, {{"ir1_file_a", ir}});
+    lilv_instance_run(b.instance, 0);
+    lilv_instance_deactivate(b.instance);
+    lilv_instance_activate(b.instance);  // waits until the file is taken in
+    constexpr int off_at = 40, on_at = 120, blocks = 200;
+    std::vector<std::vector<float>> x(b.in.size()), y(b.out.size());
+    for (int k = 0; k < blocks; ++k) {
+      if (k == off_at || k == on_at) b.port("enabled") = k == off_at ? 0.0f : 1.0f;
+      for (std::size_t c = 0; c < b.in.size(); ++c)
+        for (uint32_t i = 0; i < b.block; ++i) {
+          double const t = double(k * b.block + i) / 48000.0;
+          b.in[c][i] = float(0.5 * std::sin(2.0 * M_PI * (c ? 330.0 : 440.0) * t));
+          x[c].push_back(b.in[c][i]);
+        }
+      b.run();
+      for (std::size_t c = 0; c < b.out.size(); ++c) y[c].insert(y[c].end(), b.out[c].begin(), b.out[c].end());
+    }
+    int const latency = int(b.port("latency"));
+    ASSERT_GT(latency, 0);
+
+    std::size_t const off = off_at * b.block, on = on_at * b.block, ramp = 2 * b.block;
+    for (std::size_t c = 0; c < y.size(); ++c) {
+      std::vector<float> const& input = x[std::min(c, x.size() - 1)];
+      for (std::size_t n = off + ramp; n < on; ++n)
+        ASSERT_EQ(y[c][n], input[n - std::size_t(latency)]) << "channel " << c << ", sample " << n;
+      auto largest_step = [&](std::size_t from, std::size_t to) {
+        float step = 0.0f;
+        for (std::size_t n = from; n < to; ++n) step = std::max(step, std::fabs(y[c][n] - y[c][n - 1]));
+        return step;
+      };
+      float const own = std::max(largest_step(off - 10 * b.block, off), largest_step(off + ramp, on));
+      EXPECT_LE(largest_step(off, off + ramp), 1.1f * own) << "switched off, channel " << c;
+      EXPECT_LE(largest_step(on, on + ramp), 1.1f * own) << "switched on, channel " << c;
+    }
+  }
+}
+
+// The files the plug-in holds reach the host on the notify port: those set at the start, a file chosen through
+// the control port once it is taken, and every one when the host asks (patch:Get).
+TEST(Lv2Bundle, ReportsTheFilesItHolds) {
+  new_user user;
+  std::string const ir = user.dir.path() + "/ir.wav";
+  write_mono(ir, testing_support::noise(3000, 22), 48000);
+  lilv_world_holder w;
+  bundle_instance b(w, "mono");
+  ASSERT_NE(b.instance, nullptr);
+  // Runs blocks until `done` holds for the reports so far (property key -> path), for at most ten seconds.
+  std::map<std::string, std::string> told;
+  auto run_until = [&](std::function<bool()> const& done) {
+    for (int k = 0; k < 2000; ++k) {
+      for (auto const& [uri, path] : b.run()) told[uri.substr(std::strlen(base_uri))] = path;
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  ASSERT_TRUE(run_until([&] { return told.count("ir1_file_a") > 0; }));
+  EXPECT_FALSE(told["ir1_file_a"].empty()) << "the starting program's file";
+  EXPECT_EQ(told.count("ir2_file_a"), 0u) << "an empty slot is not reported unasked";
+  std::string const first = told["ir1_file_a"];
+
+  b.control.fill(b.m, {{"ir2_file_a", ir}});
+  EXPECT_TRUE(run_until([&] { return told["ir2_file_a"] == ir; }));
+  told.clear();
+  b.control.fill(b.m, {}, true);
+  std::map<std::string, std::string> const all = {
+      {"ir1_file_a", first}, {"ir1_file_b", ""}, {"ir2_file_a", ir}, {"ir2_file_b", ""}};
+  EXPECT_TRUE(run_until([&] { return told == all; }));
 }
 
 }  // namespace

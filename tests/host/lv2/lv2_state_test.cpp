@@ -1,5 +1,5 @@
 // The LV2 bundle's state interface as a host calls it (liblilv): the whole bank saved as the plug-in's chunk
-// record, restored into another instance byte for byte, and junk refused or restored without harm.
+// record, restored into another instance byte for byte, and what is not a whole bank refused with an error.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -32,27 +32,57 @@ constexpr char const* plugin_uri = "urn:com.quellwave.halvane:stereo";
 constexpr char const* state_key = "urn:com.quellwave.halvane:state";
 constexpr std::size_t chunk_bytes = 56 + 48 * 2972;
 
-// One stored property, as a host's state store keeps it.
+// The properties of one saved state, as a host's state store keeps them; `bytes` is the chunk's.
 struct stored_value {
-  uint32_t key = 0, type = 0, flags = 0;
-  std::vector<unsigned char> bytes;
+  struct property {
+    uint32_t key = 0, type = 0, flags = 0;
+    std::vector<unsigned char> bytes;
+  };
+  std::vector<property> properties;
+  uint32_t chunk_key = 0;
+  std::vector<unsigned char> bytes;  // the chunk property's value
+  uint32_t type = 0, key = 0;        // the chunk property's type and key
   bool present = false;
+
+  // Only the chunk, as a state saved before anything was kept beside it.
+  stored_value chunk_only() const {
+    stored_value s = *this;
+    s.properties.clear();
+    return s;
+  }
 
   static LV2_State_Status store(LV2_State_Handle self, uint32_t key, void const* value, std::size_t size,
                                 uint32_t type, uint32_t flags) {
     auto* s = static_cast<stored_value*>(self);
     auto const* b = static_cast<unsigned char const*>(value);
-    *s = {key, type, flags, std::vector<unsigned char>(b, b + size), true};
+    if (key == s->chunk_key) {
+      s->key = key;
+      s->type = type;
+      s->bytes.assign(b, b + size);
+      s->present = true;
+    } else {
+      s->properties.push_back({key, type, flags, std::vector<unsigned char>(b, b + size)});
+    }
     return LV2_STATE_SUCCESS;
   }
   static void const* retrieve(LV2_State_Handle self, uint32_t key, std::size_t* size, uint32_t* type,
                               uint32_t* flags) {
     auto* s = static_cast<stored_value*>(self);
-    if (!s->present || key != s->key) return nullptr;
-    *size = s->bytes.size();
-    *type = s->type;
-    *flags = s->flags;
-    return s->bytes.data();
+    if (key == s->chunk_key) {
+      if (!s->present) return nullptr;
+      *size = s->bytes.size();
+      *type = s->type;
+      *flags = LV2_STATE_IS_POD;
+      return s->bytes.data();
+    }
+    for (property const& p : s->properties) {
+      if (p.key != key) continue;
+      *size = p.bytes.size();
+      *type = p.type;
+      *flags = p.flags;
+      return p.bytes.data();
+    }
+    return nullptr;
   }
 };
 
@@ -63,8 +93,10 @@ struct running_plugin {
   std::vector<float> values;
   std::vector<float> audio = std::vector<float>(4 * 64, 0.0f);
   std::vector<uint64_t> atoms = std::vector<uint64_t>(16, 0);
+  std::vector<uint64_t> notify = std::vector<uint64_t>(256, 0);
+  uint32_t chunk_key;
 
-  running_plugin(LilvWorld* world, LilvPlugin const* p, urid_map& m, double rate = 48000.0) {
+  running_plugin(LilvWorld* world, LilvPlugin const* p, urid_map& m, double rate = 48000.0) : chunk_key(m(state_key)) {
     LV2_Feature const* features[] = {&m.feature, nullptr};
     instance = lilv_plugin_instantiate(p, rate, features);
     if (!instance) return;
@@ -74,6 +106,7 @@ struct running_plugin {
     lilv_plugin_get_port_ranges_float(p, mins.data(), maxs.data(), values.data());
     LilvNode* audio_class = lilv_new_uri(world, LV2_CORE__AudioPort);
     LilvNode* atom_class = lilv_new_uri(world, LV2_ATOM__AtomPort);
+    LilvNode* output_class = lilv_new_uri(world, LV2_CORE__OutputPort);
     int audio_port = 0;
     auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(atoms.data());
     seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
@@ -84,12 +117,13 @@ struct running_plugin {
       if (lilv_port_is_a(p, port, audio_class))
         lilv_instance_connect_port(instance, i, &audio[64 * audio_port++]);
       else if (lilv_port_is_a(p, port, atom_class))
-        lilv_instance_connect_port(instance, i, seq);
+        lilv_instance_connect_port(instance, i, lilv_port_is_a(p, port, output_class) ? notify.data() : atoms.data());
       else
         lilv_instance_connect_port(instance, i, &values[i]);
     }
     lilv_node_free(audio_class);
     lilv_node_free(atom_class);
+    lilv_node_free(output_class);
     state = static_cast<LV2_State_Interface const*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
     lilv_instance_activate(instance);
   }
@@ -98,9 +132,13 @@ struct running_plugin {
     lilv_instance_deactivate(instance);
     lilv_instance_free(instance);
   }
-  void run(uint32_t frames = 64) { lilv_instance_run(instance, frames); }
+  void run(uint32_t frames = 64) {
+    reinterpret_cast<LV2_Atom*>(notify.data())->size = uint32_t(notify.size() * 8 - sizeof(LV2_Atom));
+    lilv_instance_run(instance, frames);
+  }
   stored_value save() {
     stored_value v;
+    v.chunk_key = chunk_key;
     EXPECT_EQ(state->save(lilv_instance_get_handle(instance), &stored_value::store, &v, LV2_STATE_IS_POD, nullptr),
               LV2_STATE_SUCCESS);
     return v;
@@ -147,47 +185,84 @@ TEST_F(Lv2State, SavesTheBankAndRestoresItByteForByte) {
   EXPECT_EQ(fresh.key, map(state_key));
   EXPECT_EQ(fresh.type, map(LV2_ATOM__Chunk));
 
-  // A bank that differs from a new instance's: one word of program 30 changed in the saved bytes.
+  // A bank that differs from a new instance's: one word of program 30 changed in the saved bytes; saved with
+  // the ports' values, and as a state saved before they were kept beside the chunk.
   stored_value changed = fresh;
   float const tail = 0.625f;
   std::memcpy(&changed.bytes[56 + 30 * 2972 + 4 * 650], &tail, 4);
-
-  running_plugin second(world, plugin, map);
-  second.run();
-  EXPECT_NE(second.save().bytes, changed.bytes);
-  ASSERT_EQ(second.restore(changed), LV2_STATE_SUCCESS);
-  second.run();
-  EXPECT_EQ(second.save().bytes, changed.bytes) << "restored into a running instance, saved again unchanged";
+  for (stored_value state : {changed, changed.chunk_only()}) {
+    running_plugin second(world, plugin, map);
+    second.run();
+    EXPECT_NE(second.save().bytes, state.bytes);
+    ASSERT_EQ(second.restore(state), LV2_STATE_SUCCESS);
+    second.run();
+    EXPECT_EQ(second.save().bytes, state.bytes) << "restored into a running instance, saved again unchanged";
+  }
 }
 
-TEST_F(Lv2State, JunkIsRefusedOrRestoredNeverFatal) {
+// A state the plug-in cannot take is refused, with an error and nothing changed; a whole bank is restored.
+TEST_F(Lv2State, RefusesWhatIsNotItsStateAndSaysSo) {
   ASSERT_NE(plugin, nullptr);
   running_plugin p(world, plugin, map);
   ASSERT_NE(p.state, nullptr);
-  stored_value const before = p.save();
+  p.run();
+  stored_value current = p.save();
 
   stored_value missing;
   EXPECT_EQ(p.restore(missing), LV2_STATE_ERR_NO_PROPERTY);
-  stored_value wrong_type = before;
+  stored_value wrong_type = current;
   wrong_type.type = map(LV2_ATOM__String);
   EXPECT_EQ(p.restore(wrong_type), LV2_STATE_ERR_BAD_TYPE);
 
   std::mt19937 random(5);
-  for (std::size_t size : {std::size_t{0}, std::size_t{10}, std::size_t{56}, std::size_t{5000}, chunk_bytes - 1,
-                           chunk_bytes, chunk_bytes + 3}) {
-    stored_value junk = before;
-    junk.bytes.resize(size);
-    for (auto& b : junk.bytes) b = static_cast<unsigned char>(random());
-    LV2_State_Status const status = p.restore(junk);
+  auto junk = [&](std::size_t size) {
+    std::vector<unsigned char> bytes(size);
+    for (auto& b : bytes) b = static_cast<unsigned char>(random());
+    return bytes;
+  };
+  auto with_size_field = [](std::vector<unsigned char> bytes, int32_t size) {
+    std::memcpy(bytes.data(), &size, 4);
+    return bytes;
+  };
+  std::vector<unsigned char> other_bank = current.bytes;
+  float const tail = 0.625f;
+  std::memcpy(&other_bank[56 + 30 * 2972 + 4 * 650], &tail, 4);
+  std::vector<unsigned char> other_bank_and_more = other_bank;
+  other_bank_and_more.resize(chunk_bytes + 3, 0x5a);
+  std::memcpy(&other_bank_and_more[56 + 7 * 2972 + 4 * 650], &tail, 4);
+  struct state_case {
+    char const* what;
+    std::vector<unsigned char> bytes;
+    bool restores;
+  } const cases[] = {
+      {"nothing", {}, false},
+      {"less than a header", junk(10), false},
+      {"a header alone", std::vector<unsigned char>(current.bytes.begin(), current.bytes.begin() + 56), false},
+      {"junk of some length", junk(5000), false},
+      {"junk a byte short of a chunk", junk(chunk_bytes - 1), false},
+      {"junk of a chunk's length, its size field below a bank", with_size_field(junk(chunk_bytes), 142655), false},
+      {"half a bank", std::vector<unsigned char>(current.bytes.begin(), current.bytes.begin() + chunk_bytes / 2), false},
+      {"a bank a byte short", std::vector<unsigned char>(current.bytes.begin(), current.bytes.end() - 1), false},
+      {"a bank whose size field says less", with_size_field(other_bank, 1000), false},
+      {"another bank", other_bank, true},
+      {"another bank with bytes after it", other_bank_and_more, true},
+  };
+  for (state_case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    stored_value state = current;
+    state.bytes = c.bytes;
+    LV2_State_Status const status = p.restore(state);
     p.run();
-    if (status != LV2_STATE_SUCCESS) continue;
-    EXPECT_EQ(p.save().bytes.size(), chunk_bytes) << size;
+    stored_value const after = p.save();
+    if (c.restores) {
+      EXPECT_EQ(status, LV2_STATE_SUCCESS);
+      EXPECT_EQ(after.bytes, std::vector<unsigned char>(c.bytes.begin(), c.bytes.begin() + chunk_bytes));
+      current = after;
+    } else {
+      EXPECT_EQ(status, LV2_STATE_ERR_UNKNOWN);
+      EXPECT_EQ(after.bytes, current.bytes) << "nothing restored";
+    }
   }
-  // A chunk that claims a bank but brings less is not loaded.
-  stored_value cut = before;
-  cut.bytes.resize(chunk_bytes / 2);
-  p.restore(cut);
-  EXPECT_EQ(p.save().bytes, before.bytes);
 }
 
 // Through the bundle as a host loads it: instances made and freed at rates from 22.05 to 384 kHz, blocks of

@@ -226,17 +226,19 @@ TEST(WetLock, SettingDecidesTheLockWordsOfProgramZero) {
   CreateDirectory(settings_folder_path());  // an empty store: nothing is set until the test sets it
   struct case_ {
     int setting;  // -1: no such setting
+    float loaded_lock;
     float lock, locked;
   } const cases[] = {
-      {-1, 0.25f, 0.8f},
-      {0, 0.0f, 0.25f * 0.8f + 0.75f * 0.4f},  // the mix as heard is kept, the lock released
-      {1, 1.0f, 1.0f},
-      {2, 0.25f, 0.8f},
+      {-1, 0.25f, 0.25f, 0.8f},
+      {0, 0.25f, 0.0f, 0.25f * 0.8f + 0.75f * 0.4f},  // the mix as heard is kept, the lock released
+      {0, 0.0f, 0.0f, 0.8f},                          // released already: a reopened session saves as saved
+      {1, 0.25f, 1.0f, 1.0f},
+      {2, 0.25f, 0.25f, 0.8f},
   };
   for (auto const& c : cases) {
     if (c.setting >= 0) set_wet_lock_in_registry(c.setting);
     auto bank = std::make_unique<program_bank>();
-    (*bank)[0].master_mix_lock_status = 0.25f;
+    (*bank)[0].master_mix_lock_status = c.loaded_lock;
     (*bank)[0].master_mix_locked_value = 0.8f;
     (*bank)[0].program_index = 3;
     (*bank)[3].master_mix = 0.4f;

@@ -204,6 +204,54 @@ TEST_F(HostCoreInstance, ChunksRoundTripAndShortChunksAreCut) {
   EXPECT_EQ(inst->restore_chunk({1, 2, 3}), AAX_ERROR_INVALID_ARGUMENT);
 }
 
+// What the host did not set reaches the own-change listener, once; what it set, or an editor set, does not. A
+// listener set later hears at once of what changed before; a value the host shows already is no change.
+TEST_F(HostCoreInstance, OnlyThePlugInsOwnChangesReachTheOwnChangeListener) {
+  auto inst = make(AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
+  inst->set_parameter("gain", 0.25);
+  std::vector<unsigned char> const saved = inst->save_chunk();
+  inst->set_parameter("gain", 0.5);
+  ASSERT_EQ(inst->restore_chunk(saved), AAX_SUCCESS);  // the plug-in sets its gain itself
+
+  std::vector<std::pair<std::string, double>> own;
+  inst->set_own_change_listener([&](std::string const& id, double v) { own.emplace_back(id, v); });
+  EXPECT_EQ(own, (std::vector<std::pair<std::string, double>>{{"gain", 0.25}}));
+  inst->set_parameter("gain", 0.75);
+  ASSERT_TRUE(inst->post_from_audio(inst->parameter_index("gain"), 0.125f));
+  inst->tick();
+  inst->with_parameters([](AAX_IEffectParameters& p) { return p.SetParameterNormalizedValue("gain", 0.5); });
+  EXPECT_EQ(own.size(), 1u) << "host and editor changes are the host's own";
+
+  inst->set_host_view(inst->parameter_index("gain"), 0.25);
+  ASSERT_EQ(inst->restore_chunk(saved), AAX_SUCCESS);
+  EXPECT_EQ(own.size(), 1u) << "the host shows 0.25 already";
+  inst->set_parameter("gain", 0.5);
+  ASSERT_EQ(inst->restore_chunk(saved), AAX_SUCCESS);
+  EXPECT_EQ(own.size(), 2u);
+  inst->set_own_change_listener(nullptr);
+}
+
+// Changes queued on the audio thread before a restore are applied before it: the restored state has the last
+// word. The round listener runs in every timer round, on the main side.
+TEST_F(HostCoreInstance, RestoreHasTheLastWordAndRoundsAreHeard) {
+  auto inst = make(AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
+  inst->set_parameter("gain", 0.25);
+  std::vector<unsigned char> const saved = inst->save_chunk();
+  ASSERT_TRUE(inst->post_from_audio(inst->parameter_index("gain"), 0.75f));
+  ASSERT_EQ(inst->restore_chunk(saved), AAX_SUCCESS);
+  int rounds = 0;
+  inst->set_round_listener([&](AAX_IEffectParameters& p) {
+    double v = 0;
+    p.GetParameterNormalizedValue("gain", &v);
+    EXPECT_DOUBLE_EQ(v, 0.25);
+    ++rounds;
+  });
+  inst->tick();
+  inst->tick();
+  EXPECT_EQ(rounds, 2);
+  EXPECT_DOUBLE_EQ(inst->parameter_value("gain"), 0.25);
+}
+
 // Audio, host automation and both timers at once (run under ThreadSanitizer).
 TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
   int const rounds_before = fake_plugin::timer_rounds().load();

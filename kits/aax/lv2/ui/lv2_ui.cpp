@@ -35,6 +35,9 @@ class ui_instance {
     aax_host::plugin_instance& instance = *plugin_.instance;
 
     instance.set_edit_listener([this](std::string const& id, double value) { queue(id, float(value), false); });
+    // Values the plug-in changed by itself (another program, a page menu, a restore) go to the host as well,
+    // so that its controls and its saved session agree with what plays.
+    instance.set_own_change_listener([this](std::string const& id, double value) { queue(id, float(value), false); });
     instance.set_gesture_listener([this](std::string const& id, bool grabbed) { queue(id, 0.0f, true, grabbed); });
     auto const parent_window = reinterpret_cast<uintptr_t>(parent);
     if (!instance.set_editor_window(reinterpret_cast<void*>(parent_window))) throw std::runtime_error("no editor");
@@ -118,6 +121,8 @@ class ui_instance {
       if (e.gesture) {
         if (touch_) touch_->touch(touch_->handle, e.port, e.grabbed);
       } else if (write_) {
+        // The plug-in holds the value already: the port's move to it is no edit.
+        if (plugin_.following) plugin_.following[e.port - plugin_.layout.first_control()].store(e.value);
         write_(controller_, e.port, sizeof e.value, 0, &e.value);
       }
     }
@@ -129,6 +134,7 @@ class ui_instance {
     instance.set_editor_window(nullptr);  // releases what the editor still held touched
     flush();
     instance.set_edit_listener(nullptr);
+    instance.set_own_change_listener(nullptr);
     instance.set_gesture_listener(nullptr);
   }
 

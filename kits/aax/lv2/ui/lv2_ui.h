@@ -2,9 +2,10 @@
 // feature) inside the host's parent window. X events become the kit's events in the kit's X11 window; the
 // host's idle interface drives events, the editor's timer and painting. Changes the editor makes go to the host
 // through write_function (control ports), gestures through the touch feature; both are handed over on the UI
-// thread, from idle. The editor sizes its own window (it grows when its lower pane opens); with the host's resize
-// feature, the host is asked for every new size, from idle. Requires instance-access and a parent window; fails
-// to instantiate without them.
+// thread, from idle. So are the values the plug-in changes by itself (program changes, page menus, restores),
+// so that the host shows and saves what plays. The editor sizes its own window (it grows when its lower pane
+// opens); with the host's resize feature, the host is asked for every new size, from idle. Requires
+// instance-access and a parent window; fails to instantiate without them.
 #pragma once
 
 #include <lv2/ui/ui.h>
