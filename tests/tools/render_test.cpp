@@ -401,8 +401,7 @@ TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
   write_wav(dir.path() + "/in.wav", {x}, 44100);
   write_wav(dir.path() + "/ir.wav", {h}, 44100);
   auto want = testing_support::direct_convolution(x, h);
-  double peak = 0;
-  for (double& v : want) peak = std::max(peak, std::fabs(v *= 0.5));
+  for (double& v : want) v *= 0.5;
   struct row {
     char const* options;
   } const rows[] = {{""}, {"--latency 0 --block 100"}, {"--latency 4096 --block 1000"}};
@@ -416,10 +415,7 @@ TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
     auto y = read_wav(out);
     ASSERT_EQ(y.size(), 1u);
     ASSERT_GE(y[0].size(), want.size());
-    double worst = 0;
-    for (std::size_t i = 0; i < y[0].size(); ++i)
-      worst = std::max(worst, std::fabs(y[0][i] - (i < want.size() ? want[i] : 0.0)));
-    EXPECT_LT(worst / peak, 2e-5);
+    EXPECT_LT(testing_support::relative_error(y[0], want, 0), 2e-5);
   }
 }
 
@@ -447,8 +443,6 @@ TEST(RenderProgram, ReadmeUnityGainSettingsGiveThePlainConvolution) {
     write_wav(dir.path() + "/in.wav", {x}, r.rate);
     write_wav(dir.path() + "/ir.wav", {h}, r.rate);
     auto const want = testing_support::direct_convolution(x, h);
-    double peak = 0;
-    for (double v : want) peak = std::max(peak, std::fabs(v));
     std::string bytes[2];
     for (int run = 0; run < 2; ++run) {
       std::string const out = dir.path() + "/out" + std::to_string(run) + ".wav";
@@ -460,10 +454,7 @@ TEST(RenderProgram, ReadmeUnityGainSettingsGiveThePlainConvolution) {
       auto y = read_wav(out);
       ASSERT_EQ(y.size(), 1u);
       ASSERT_GE(y[0].size(), want.size());
-      double worst = 0;
-      for (std::size_t i = 0; i < y[0].size(); ++i)
-        worst = std::max(worst, std::fabs(y[0][i] - (i < want.size() ? want[i] : 0.0)));
-      EXPECT_LT(worst / peak, 2e-5) << "ir1_gain=" << gain;
+      EXPECT_LT(testing_support::relative_error(y[0], want, 0), 2e-5) << "ir1_gain=" << gain;
       bytes[run] = file_text(out);
     }
     EXPECT_EQ(bytes[0], bytes[1]);
