@@ -21,6 +21,8 @@ endif()
 if(HALVANE_TSAN)
   list(APPEND HALVANE_COMPILE_OPTIONS -fsanitize=thread -fno-omit-frame-pointer)
   list(APPEND HALVANE_LINK_OPTIONS -fsanitize=thread)
+  # Pango's font set-up thread hands its work over in ways the uninstrumented font libraries do not show.
+  set(HALVANE_RUN_ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
 endif()
 
 function(halvane_target_options target)

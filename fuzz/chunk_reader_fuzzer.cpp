@@ -12,15 +12,17 @@
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (size < 1) return 0;
   fuzz_files::isolate_once();
+  static std::vector<unsigned char> chunk;
+  static auto const bank = std::make_unique<program_bank>();
   uint8_t const mode = data[0];
-  std::vector<unsigned char> chunk = fuzz_files::shaped_input(data, size, mode & 1, chunk_bytes);
+  fuzz_files::shape_input(data, size, mode & 1, chunk_bytes, chunk);
+  fuzz_files::keep_paths_of_first_program(chunk, chunk_header_bytes);
   if ((mode & 2) && chunk.size() >= 4) std::memcpy(chunk.data(), &chunk_data_bytes, 4);
 
-  auto bank = std::make_unique<program_bank>();
   uint8_t ir_assigned = 1;
   lost_file_state lost;
   recent_ir_paths recent;
-  lost_file_places places{&recent, {}};
+  lost_file_places places{&recent, {}, fuzz_files::search_locations()};
   bank_entry_target target{*bank, ir_assigned, lost, places, (mode & 4) != 0};
   bool const restored = restore_bank_from_chunk(target, chunk.data(), chunk.size());
   if (restored != chunk_holds_a_bank(chunk.data(), chunk.size())) __builtin_trap();

@@ -1,5 +1,11 @@
 // libFuzzer target for the IR file loader: arbitrary bytes as an IR file (".wir" through the header rewrite,
 // anything else through libsndfile's own detection), as pair A or pair B, with or without the treatments.
+//
+// The engine rate is the file's own or, with mode bits 4-5 both set, twice it (bit 6 clear) or half of it (bit 6
+// set), so the loader's conversion runs up and down at ratios whose filters are quick to make: at an arbitrary
+// ratio, making the filter (up to a million kernel points) took far longer than reading the file, and the pass
+// tested the filter maker rather than the reader. A file no rate can be read from gets a low one, so the default
+// IR the loader falls back on is small.
 #include <sndfile.h>
 #include <stdlib.h>
 
@@ -16,6 +22,33 @@ namespace {
 
 int silent_box(void*, char const*, char const*, int) { return 0; }
 
+int engine_rate(int file_rate, uint8_t mode) {
+  if (file_rate < 1 || file_rate > 1000000) return 8000;
+  if ((mode & 0x30) != 0x30) return file_rate;
+  if (!(mode & 0x40)) return 2 * file_rate;
+  return file_rate % 2 == 0 ? file_rate / 2 : file_rate;
+}
+
+// The file's rate as libsndfile reads it (".wir": from the rewritten header), 0 when it cannot be read. For a
+// ".wir" file it also reads one frame past the 44 header bytes held: that must come back short, never wild.
+int file_rate_of(std::string const& path, bool wir) {
+  SF_INFO info{};
+  SNDFILE* handle = nullptr;
+  virtual_file header;
+  if (wir) {
+    if (populate_wir_sndfile_stats(path.c_str(), &info, handle, &header) != wir_ok) handle = nullptr;
+    if (handle) {
+      std::vector<float> frame(static_cast<std::size_t>(info.channels > 0 ? info.channels : 1));
+      sf_readf_float(handle, frame.data(), 1);
+    }
+  } else {
+    handle = sf_open(path.c_str(), SFM_READ, &info);
+  }
+  if (!handle) return 0;
+  sf_close(handle);
+  return info.samplerate;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
@@ -26,11 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   bool const as_b = (mode & 2) != 0;
   bool const dense = (mode & 4) != 0;
   bool const noise = (mode & 8) != 0;
-  int const rates[4] = {44100, 48000, 96000, 22050};
-  int const target_rate = rates[(mode >> 4) & 3];
 
-  std::string const path = fuzz_files::scratch_folder() + (wir ? "/input.wir" : "/input.wav");
+  static std::string const wir_path = fuzz_files::scratch_folder() + "/input.wir";
+  static std::string const wav_path = fuzz_files::scratch_folder() + "/input.wav";
+  std::string const& path = wir ? wir_path : wav_path;
   if (!fuzz_files::write_file(path, data + 1, size - 1)) return 0;
+  int const target_rate = engine_rate(file_rate_of(path, wir), mode);
 
   IrBufferSet set;
   int buffer_frames = 0, frames = 0, bits = 0, file_rate = 0;
@@ -40,17 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   // Every outcome is a usable set: touch both ends of every channel.
   volatile float sink = 0.0f;
   for (int c = 0; c < IrBufferSet::channel_count; ++c) sink = sink + set[c][0] + set[c][set.buffer_frames() - 1];
-
-  if (wir) {
-    SF_INFO info{};
-    SNDFILE* handle = nullptr;
-    virtual_file header;
-    if (populate_wir_sndfile_stats(path.c_str(), &info, handle, &header) == wir_ok && handle) {
-      // One frame holds every channel; reading past the 44 bytes held must come back short, never wild.
-      std::vector<float> frame(static_cast<std::size_t>(info.channels > 0 ? info.channels : 1));
-      sf_readf_float(handle, frame.data(), 1);
-      sf_close(handle);
-    }
-  }
   return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the IR loader fuzzer's seed corpus: small valid files, each after the fuzzer's mode byte
-(bit 0 ".wir", bit 1 pair B, bit 2 dense true stereo, bit 3 shaped noise, bits 4-5 the engine rate)."""
+(bit 0 ".wir", bit 1 pair B, bit 2 dense true stereo, bit 3 shaped noise; bits 4-5 both set convert to twice the
+file's rate, or with bit 6 to half of it).
+The fuzzer's dictionary (ir_loader.dict) holds the container formats' magic words."""
 import math
 import os
 import struct
@@ -31,13 +33,15 @@ def wir(channels, rate, frames):
 
 def main(folder):
     os.makedirs(folder, exist_ok=True)
+    # Low rates keep the loader's buffers small (they hold over half a second at the file's rate).
     seeds = {
-        "wav_mono_48k": (0x10, wav(1, 48000, 64, "pcm16")),
-        "wav_stereo_441k_dense": (0x14, wav(2, 44100, 64, "float")),
-        "wav_quad_b_noise": (0x1A, wav(4, 48000, 32, "pcm16")),
-        "wav_stereo_22k_to_96k": (0x20, wav(2, 22050, 48, "pcm16")),
-        "wir_stereo": (0x11, wir(2, 48000, 64)),
-        "wir_mono_b": (0x13, wir(1, 44100, 64)),
+        "wav_mono_8k": (0x00, wav(1, 8000, 64, "pcm16")),
+        "wav_stereo_11k_dense": (0x04, wav(2, 11025, 64, "float")),
+        "wav_quad_b_noise_doubled": (0x3A, wav(4, 8000, 32, "pcm16")),
+        "wav_stereo_8k_doubled": (0x30, wav(2, 8000, 48, "pcm16")),
+        "wav_mono_16k_halved": (0x70, wav(1, 16000, 48, "float")),
+        "wir_stereo_halved": (0x71, wir(2, 8000, 64)),
+        "wir_mono_b": (0x03, wir(1, 11025, 64)),
     }
     for name, (mode, body) in seeds.items():
         with open(os.path.join(folder, name), "wb") as f:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the TIR reader fuzzer's seed corpus: small valid stacked files, each after the fuzzer's mode byte
-(bits 0-1 the blended convolver's size, 2-3 the engine rate, 4-5 the length control, 6 permit-mod, 7 mix)."""
+(bits 0-1 the blended convolver's size, 2-3 the engine rate, 4-5 the length control, 6 permit-mod, 7 mix).
+The fuzzer's dictionary (tir_reader.dict) holds the format's magic words."""
 import math
 import os
 import struct
@@ -22,12 +23,14 @@ def tir(rate, heads, tails, head_len, tail_len, levels=(0.0, 0.0, 0.0)):
 
 def main(folder):
     os.makedirs(folder, exist_ok=True)
+    # Low file rates keep the set the reader makes small (half a second at the file's rate in every channel).
     seeds = {
-        "four_heads_eight_tails": (0x00, tir(48000, 4, 8, 16, 48)),
-        "header_only": (0x01, tir(44100, 0, 0, 0, 0)),
+        "four_heads_eight_tails": (0x00, tir(11025, 4, 8, 16, 48)),
+        "header_only": (0x01, tir(8000, 0, 0, 0, 0)),
         "heads_into_tails_441k": (0x44, tir(44100, 12, 12, 8, 24, (-3.0, -20.0, -6.0))),
-        "many_tails_96k": (0x0A, tir(96000, 0, 40, 0, 16)),
-        "short_rate_change": (0x9C, tir(22050, 4, 4, 4, 4, (-19.9, 2.0, 0.0))),
+        "many_tails_8k": (0x0A, tir(8000, 0, 40, 0, 16)),
+        "short_rate_change": (0x9C, tir(12000, 4, 4, 4, 4, (-19.9, 2.0, 0.0))),
+        "silent_heads_long_tails": (0x31, tir(16000, 4, 8, 4, 200, (-20.0, 0.0, -3.0))),
     }
     for name, (mode, body) in seeds.items():
         with open(os.path.join(folder, name), "wb") as f:

@@ -45,7 +45,8 @@ tir_result read_block(std::FILE* f, float* scratch, int frames) {
 }
 
 // Heads and tails into the zeroed set, each block through `scratch` (tail_length samples). A block only ever
-// covers the front of its channel, the rest of which stays zero.
+// covers the front of its channel, the rest of which stays zero. Blocks of no samples change nothing and are
+// skipped: a 2 kB header may claim billions of them.
 tir_result read_blocks(std::FILE* f, tir_header const& h, stacked_ir_request const& request, stacked_ir_set& set,
                        float* scratch) {
   int const total = set.channel_count();  // C + 4
@@ -53,17 +54,17 @@ tir_result read_blocks(std::FILE* f, tir_header const& h, stacked_ir_request con
                           request.head_weight;
   float const tail_gain = (h.tail_level_db == tir_silent_level_db ? 0.0f : convert_db_to_power(h.tail_level_db)) *
                           request.tail_weight;
-  for (int i = 0; i < h.head_count; ++i) {
+  for (int i = 0; h.head_length > 0 && i < h.head_count; ++i) {
     if (tir_result r = read_block(f, scratch, h.head_length); r != tir_result::ok) return r;
     dspkit::vec_scale(head_gain, scratch, h.head_length);
     int const target = set.heads_into_tails ? i + 4 : i;
     bool const kept = set.heads_into_tails ? target < total : i <= 3;
     if (kept) dspkit::vec_copy(scratch, set.channels()[target], h.head_length);
   }
-  for (int j = 0; j < h.tail_count; ++j) {
+  for (int j = 0; h.tail_length > 0 && j < h.tail_count; ++j) {
     if (tir_result r = read_block(f, scratch, h.tail_length); r != tir_result::ok) return r;
     dspkit::vec_scale(tail_gain, scratch, h.tail_length);
-    if (4 + j < total) dspkit::vec_add(scratch, set.channels()[4 + j], h.tail_length);
+    if (j < total - 4) dspkit::vec_add(scratch, set.channels()[4 + j], h.tail_length);
   }
   return tir_result::ok;
 }

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -78,8 +79,10 @@ struct VST_Plugin_Program {
   // and density.
   void swap_ir1_ir2_everything();
 
-  // Brings a record stored by an older build up to date (callers pass program_build_number).
-  void check_and_upgrade_program(int build);
+  // Brings a record stored by an older build up to date (callers pass program_build_number). One step follows
+  // the "WetLock" setting: `wet_lock` is its value read beforehand for a whole bank (read_wet_lock_setting);
+  // without it the setting is read when that step applies.
+  void check_and_upgrade_program(int build, std::optional<int> wet_lock = std::nullopt);
 
   // Topology code (0 "Parallel Stereo", 1 "True Stereo", 2 "Mono - Stereo", 3 "Tressel IR") of a stored value,
   // or with menu_index the editor menu entry (4 for "Tressel IR"). With two_state: 0 for 0.0, 2 for 1.0, else 1.
@@ -107,6 +110,9 @@ static_assert(sizeof(program_bank) == 142656);
 #define HALVANE_AT(w, n, ...) static_assert(offsetof(VST_Plugin_Program, n) == 4 * (w), #n " is not at its word");
 HALVANE_PROGRAM_WORDS(HALVANE_AT, HALVANE_AT, HALVANE_AT, HALVANE_AT, HALVANE_AT)
 #undef HALVANE_AT
+
+// The "WetLock" setting, or -1 when it cannot be read.
+int read_wet_lock_setting();
 
 // Bit-exact copies.
 void copy_program(VST_Plugin_Program& to, VST_Plugin_Program const& from);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "engine/program/display_levels.h"
 #include "engine/program/program_words.h"
@@ -189,9 +190,6 @@ void VST_Plugin_Program::swap_ir1_ir2_everything() {
 
 namespace {
 
-// The "WetLock" setting, or -1 when it cannot be read.
-int read_wet_lock_setting();
-
 // Upgrade step s applies to a record of build v (steps 2 to 18; step 1 only to unstamped records).
 bool step_applies(int s, int v) {
   switch (s) {
@@ -221,7 +219,7 @@ float old_topology_to_unity(float value) {
   return VST_Plugin_Program::get_topology_as_unity(value == 1.0f ? 2 : 1, false);
 }
 
-void apply_upgrade_step(VST_Plugin_Program& p, int s) {
+void apply_upgrade_step(VST_Plugin_Program& p, int s, std::optional<int> wet_lock) {
   switch (s) {
     case 1:  // the EQ envelope ends, added after unstamped records were written
       for (int w = 188; w <= 215; w += 3) {
@@ -253,7 +251,8 @@ void apply_upgrade_step(VST_Plugin_Program& p, int s) {
     case 7:
       p.master_mix_lock_status = 0.0f;
       p.master_mix_locked_value = p.master_mix;
-      if (read_wet_lock_setting() == 1) p.master_mix_lock_status = p.master_mix_locked_value = 1.0f;
+      if ((wet_lock ? *wet_lock : read_wet_lock_setting()) == 1)
+        p.master_mix_lock_status = p.master_mix_locked_value = 1.0f;
       break;
     case 8:
       p.cc1_number = 0;
@@ -301,17 +300,17 @@ void apply_upgrade_step(VST_Plugin_Program& p, int s) {
 
 }  // namespace
 
-void VST_Plugin_Program::check_and_upgrade_program(int build) {
+void VST_Plugin_Program::check_and_upgrade_program(int build, std::optional<int> wet_lock) {
   int const v = program_build;
   if (v < 0 || v > build || v == 0) {
     // A foreign or newer build is treated like an unstamped record, then stamped.
     if (v != 0) program_build = build;
     for (int s = 1; s <= 18; ++s)
-      if (s != 10) apply_upgrade_step(*this, s);
+      if (s != 10) apply_upgrade_step(*this, s, wet_lock);
     return;
   }
   for (int s = 2; s <= 18; ++s)
-    if (step_applies(s, v)) apply_upgrade_step(*this, s);
+    if (step_applies(s, v)) apply_upgrade_step(*this, s, wet_lock);
 }
 
 int VST_Plugin_Program::get_topology_from_unity(float value, bool two_state, bool menu_index) {
@@ -382,8 +381,6 @@ void VST_Plugin_Program::get_head_tail_mix_char(float value, char* text) {
   std::snprintf(text, value_text_bytes, "%s", get_head_tail_mix(value, true).c_str());
 }
 
-namespace {
-
 int read_wet_lock_setting() {
   try {
     return extract_data_from_registry_wet_lock();
@@ -391,5 +388,3 @@ int read_wet_lock_setting() {
     return -1;  // an unreadable setting leaves the lock off
   }
 }
-
-}  // namespace

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int search_depth = 99;
-constexpr int search_slots = 10;
 
 bool is_lost(std::string const& path) { return !path.empty() && !check_file_path(path.c_str()); }
 
@@ -43,15 +42,23 @@ std::string from_recent_folders(std::string const& name, std::string const& own,
   return "";
 }
 
-std::string from_search_locations(std::string const& lost) {
-  for (int slot = 0; slot < search_slots; ++slot) {
+std::string search_location(int slot) {
+  try {
+    return extract_data_from_registry_search_dir(slot);
+  } catch (std::exception const&) {
+    return "";  // an unreadable slot: none
+  }
+}
+
+std::string from_search_locations(std::string const& lost, lost_file_places const& places) {
+  for (int slot = 0; slot < lost_file_search_slots; ++slot) {
     try {
-      std::string const folder = extract_data_from_registry_search_dir(slot);
+      std::string const folder = places.search_locations ? (*places.search_locations)[slot] : search_location(slot);
       if (folder.empty() || !check_dir_path(folder.c_str())) continue;
       std::string found = recursive_file_search(lost, folder, search_depth, true);
       if (acceptable(found)) return found;
     } catch (std::exception const&) {
-      // an unreadable slot or a failed search: the next slot
+      // a failed search: the next slot
     }
   }
   return "";
@@ -83,9 +90,15 @@ void check_and_repair_lost_files_in_string(char (&field)[program_path_bytes], lo
     std::string const moved = check_other_volumes(lost, places.volume_roots);
     candidate = moved != lost ? moved : "";
   }
-  if (!acceptable(candidate)) candidate = from_search_locations(lost);
+  if (!acceptable(candidate)) candidate = from_search_locations(lost, places);
   if (!acceptable(candidate)) candidate = from_makers_tree(lost);
   if (acceptable(candidate)) set_program_path(field, candidate);
+}
+
+std::array<std::string, lost_file_search_slots> read_lost_file_search_locations() {
+  std::array<std::string, lost_file_search_slots> locations;
+  for (int slot = 0; slot < lost_file_search_slots; ++slot) locations[slot] = search_location(slot);
+  return locations;
 }
 
 std::string lost_files_message(VST_Plugin_Program const& program, bool editor_open) {

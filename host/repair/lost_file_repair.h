@@ -8,7 +8,9 @@
 // What stays lost is reported program by program, until the user declines once.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +24,19 @@ struct lost_file_state {
   uint8_t locate_request = 0;   // set when the user answers Yes: the editor then asks for each missing file
 };
 
+inline constexpr int lost_file_search_slots = 10;  // "SearchDir0".."SearchDir9"
+
 // Where the repair looks besides the settings.
 struct lost_file_places {
   recent_ir_paths const* recent = nullptr;                 // may be null: step 2 is skipped
   std::vector<std::string> volume_roots = ::volume_roots();  // step 3
+  // Step 4's locations read beforehand (read_lost_file_search_locations), for a whole bank; without them each
+  // lost path reads them from the settings.
+  std::optional<std::array<std::string, lost_file_search_slots>> search_locations = std::nullopt;
 };
+
+// The search locations the settings hold now; a slot that cannot be read is empty.
+std::array<std::string, lost_file_search_slots> read_lost_file_search_locations();
 
 // The question's closing text with the editor open or closed.
 inline constexpr char lost_files_question_editor_open[] =

@@ -9,12 +9,16 @@
 
 void admit_bank(bank_entry_target const& target) {
   sanitise_bank(target.bank);
+  // The settings are read once for the bank, not again for each of its records and lost paths.
+  int const wet_lock = read_wet_lock_setting();
   for (VST_Plugin_Program& p : target.bank) {
-    p.check_and_upgrade_program(program_build_number);
+    p.check_and_upgrade_program(program_build_number, wet_lock);
     p.program_build = program_build_number;  // upgraded once: a later road must not apply the steps again
   }
+  lost_file_places places = target.places;
+  if (!places.search_locations) places.search_locations = read_lost_file_search_locations();
   for (VST_Plugin_Program& p : target.bank)
-    check_and_repair_lost_files_in_program(p, target.places, target.lost_files, target.editor_open);
+    check_and_repair_lost_files_in_program(p, places, target.lost_files, target.editor_open);
 }
 
 float master_mix_as_read(program_bank const& bank) {
@@ -30,11 +34,12 @@ void apply_wet_lock_rule(program_bank& bank) {
   try {
     // A lock already released leaves the words as they are: the mix heard is the program's own, and a reopened
     // session saves what it was saved with.
-    if (extract_data_from_registry_wet_lock() == 0 && bank[0].master_mix_lock_status != 0.0f) {
+    int const rule = extract_data_from_registry_wet_lock();
+    if (rule == 0 && bank[0].master_mix_lock_status != 0.0f) {
       bank[0].master_mix_locked_value = master_mix_as_read(bank);
       bank[0].master_mix_lock_status = 0.0f;
     }
-    if (extract_data_from_registry_wet_lock() == 1) {
+    if (rule == 1) {
       bank[0].master_mix_lock_status = 1.0f;
       bank[0].master_mix_locked_value = 1.0f;
     }

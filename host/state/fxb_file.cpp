@@ -75,16 +75,22 @@ fxb_read_status read_fxb_bank(char const* path, program_bank& bank) {
   if (fstat(file.fd, &st) != 0) return fxb_read_status::unreadable;
   if (!acceptable_size(st.st_size)) return fxb_read_status::wrong_size;
 
-  auto incoming = std::make_unique<program_bank>();
-  auto* to = reinterpret_cast<unsigned char*>(incoming->data());
-  std::size_t done = 0;
-  while (done < sizeof(program_bank)) {
-    ssize_t const n = pread(file.fd, to + done, sizeof(program_bank) - done, static_cast<off_t>(fxb_header_bytes + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fxb_read_status::unreadable;  // an error, or the file shrank
-    done += static_cast<std::size_t>(n);
-  }
-  copy_bank(bank, *incoming);
+  // The bank is written only once the whole file has been read. It is read in two halves: each stays below the
+  // 128 kB from which allocators map fresh memory, for the system to zero, on every call.
+  constexpr std::size_t half = sizeof(program_bank) / 2;
+  std::unique_ptr<unsigned char[]> const halves[2] = {std::make_unique_for_overwrite<unsigned char[]>(half),
+                                                      std::make_unique_for_overwrite<unsigned char[]>(half)};
+  for (std::size_t h = 0; h < 2; ++h)
+    for (std::size_t done = 0; done < half;) {
+      ssize_t const n = pread(file.fd, halves[h].get() + done, half - done,
+                              static_cast<off_t>(fxb_header_bytes + h * half + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return fxb_read_status::unreadable;  // an error, or the file shrank
+      done += static_cast<std::size_t>(n);
+    }
+  auto* to = reinterpret_cast<unsigned char*>(bank.data());
+  std::memcpy(to, halves[0].get(), half);
+  std::memcpy(to + half, halves[1].get(), half);
   return fxb_read_status::ok;
 }
 

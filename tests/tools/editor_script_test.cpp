@@ -20,11 +20,16 @@ namespace {
 using testing_support::temp_folder;
 using testing_support::temp_preferences;
 
-tool_runs::outcome play(std::string const& folder, std::string const& script_text) {
+// Plays the script (written beside the output folder's parent) with its pictures into `output`.
+tool_runs::outcome play_into(std::string const& folder, std::string const& output, std::string const& script_text) {
   std::string const script = folder + "/script.txt";
   std::ofstream(script) << script_text;
-  return tool_runs::run("HALVANE_LIBRARY_DIR='" + folder + "/library' '" + HALVANE_EDITOR_SHOT_PATH + "' '" + folder +
+  return tool_runs::run("HALVANE_LIBRARY_DIR='" + folder + "/library' '" + HALVANE_EDITOR_SHOT_PATH + "' '" + output +
                         "' '" + script + "' 2>&1");
+}
+
+tool_runs::outcome play(std::string const& folder, std::string const& script_text) {
+  return play_into(folder, folder, script_text);
 }
 
 // Half a second of decaying noise, stereo, alone in its folder.
@@ -79,6 +84,52 @@ TEST(EditorScript, SessionComesBackFromItsChunk) {
   }
   EXPECT_EQ(std::filesystem::file_size(bank), 142816u) << "the saved bank";
   EXPECT_NE(std::ifstream(folder.path() + "/after.wav").peek(), EOF);
+}
+
+// Each command does what the tool's header says or fails the script with a message naming the line: numbers are
+// taken exactly as written or refused, a control is clicked only where it shows, the browser goes to a folder
+// whichever lower page is showing, and the output folder is made when missing.
+TEST(EditorScript, CommandsDoWhatTheySayOrFailClearly) {
+  temp_preferences preferences;
+  CheckPrefs();
+  ASSERT_TRUE(set_data_in_registry_int("HidePresets", 0));
+  ASSERT_TRUE(set_data_in_registry_int("HideLowerPane", 0));
+  temp_folder folder;
+  write_room(folder.path());
+  std::string const rooms = folder.path() + "/rooms";
+  std::string const show_presets = "tab lower 1\n";
+  struct row {
+    std::string script;
+    std::string output;  // the output folder, under the test's folder
+    int exit_code;
+    std::string message;
+  } const rows[] = {
+      {"idle -1e308\n", "", 1, "line 1: expected a number of rounds, 0 or more: idle -1e308"},
+      {"click-tag -1e308\n", "", 1, "line 1: expected a tag (a whole number)"},
+      {"drag-tag 9 9223372036854775807 0\n", "", 1, "expected DX DY in whole pixels, -1000000 .. 1000000"},
+      {"drag-tag 9 -30.5 0\n", "", 1, "expected DX DY in whole pixels"},
+      {"click 10.5 3\n", "", 1, "expected X Y in whole pixels"},
+      {"drag 1 1 5 2000000\n", "", 1, "expected X1 Y1 X2 Y2 in whole pixels"},
+      {"wheel 10 10 1e39\n", "", 1, "expected a distance, -1000 .. 1000"},
+      {"expect ir1_width 1e-400\n", "", 1, "expected a finite number"},
+      {"choose 863 1e3\n", "", 1, "expected a tag and an item (whole numbers)"},
+      {"tab 99999999999999999999\n", "", 1, "no such page"},
+      // A control whose page is not selected is not clicked through whatever shows in its place.
+      {"tab 0\nclick-tag 56\n", "", 1, "line 2: the control with that tag is on a page that is not showing"},
+      {show_presets + "click-tag 886\n", "", 1, "line 2: the control with that tag is on a page that is not showing"},
+      {"click-tag 12345\n", "", 1, "no control has that tag"},
+      // The browser goes to the folder behind the Presets page; its first line then loads the room.
+      {show_presets + "browse " + rooms + "\ntab lower 0\nclick-tag 886\nsettle\nexpect ir1_toggle 1\n", "", 0, ""},
+      {"browse " + folder.path() + "/no such folder\n", "", 1, "line 1: the folder cannot be read"},
+      {"shot made\n", "/new/folders", 0, "/new/folders/made.png"},
+      {"shot made\n", "/rooms/Room.wav/below", 1, "cannot make the output folder"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.script);
+    tool_runs::outcome const o = play_into(folder.path(), folder.path() + r.output, r.script);
+    EXPECT_EQ(o.exit_code, r.exit_code) << o.output;
+    EXPECT_NE(o.output.find(r.message), std::string::npos) << o.output;
+  }
 }
 
 }  // namespace

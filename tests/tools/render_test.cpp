@@ -67,13 +67,15 @@ std::vector<std::string> leftovers(std::string const& folder) {
   return found;
 }
 
-// The render program as a child process of its own (output discarded), for signals and its resource use.
-pid_t start_render(std::vector<std::string> const& args, std::string const& tmpdir) {
+// The render program as a child process of its own (standard output discarded, standard error into `errors`),
+// for signals and its resource use.
+pid_t start_render(std::vector<std::string> const& args, std::string const& tmpdir,
+                   std::string const& errors = "/dev/null") {
   pid_t const pid = fork();
   if (pid == 0) {
     setenv("TMPDIR", tmpdir.c_str(), 1);
     std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
+    std::freopen(errors.c_str(), "w", stderr);
     std::vector<char*> argv{const_cast<char*>(HALVANE_RENDER_PATH)};
     for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -293,18 +295,21 @@ TEST(RenderProgram, ConcurrentRendersToOneOutput) {
 }
 
 // SIGINT and SIGTERM in the middle of a render: the program ends by the signal, removes its temporary output and
-// its private settings folder, and leaves the old output as it was.
+// its private settings folder, and leaves the old output as it was. Its message starts a line of its own, not the
+// end of the progress line.
 TEST(RenderProgram, InterruptedRendersCleanUp) {
   temp_folder dir;
   std::string const in = dir.path() + "/long.wav", out = dir.path() + "/out.wav", tmp = dir.path() + "/tmp";
+  std::string const errors = dir.path() + "/errors.txt";
   std::filesystem::create_directory(tmp);
   write_long_input(in, 120);
   std::ofstream(out) << "keep me";
   for (int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal_number);
-    pid_t const pid = start_render({in, "", out}, tmp);
-    // Signal once the render has made its temporary output and its settings folder.
-    while (leftovers(dir.path()).empty() || leftovers(tmp).empty()) {
+    pid_t const pid = start_render({in, "", out}, tmp, errors);
+    // Signal once the render has made its temporary output and its settings folder, and shows its progress.
+    while (leftovers(dir.path()).empty() || leftovers(tmp).empty() ||
+           file_text(errors).find("rendering:") == std::string::npos) {
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the render ended before it could be interrupted";
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -316,6 +321,10 @@ TEST(RenderProgram, InterruptedRendersCleanUp) {
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
     EXPECT_EQ(leftovers(tmp), std::vector<std::string>());
     EXPECT_EQ(file_text(out), "keep me");
+    std::string const said = file_text(errors);
+    std::size_t const message = said.find("halvane_render: interrupted");
+    ASSERT_NE(message, std::string::npos) << said;
+    EXPECT_TRUE(message > 0 && said[message - 1] == '\n') << said;
   }
 }
 
@@ -402,8 +411,7 @@ TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
   write_wav(dir.path() + "/in.wav", {x}, 44100);
   write_wav(dir.path() + "/ir.wav", {h}, 44100);
   auto want = testing_support::direct_convolution(x, h);
-  double peak = 0;
-  for (double& v : want) peak = std::max(peak, std::fabs(v *= 0.5));
+  for (double& v : want) v *= 0.5;
   struct row {
     char const* options;
   } const rows[] = {{""}, {"--latency 0 --block 100"}, {"--latency 4096 --block 1000"}};
@@ -417,42 +425,115 @@ TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
     auto y = read_wav(out);
     ASSERT_EQ(y.size(), 1u);
     ASSERT_GE(y[0].size(), want.size());
-    double worst = 0;
-    for (std::size_t i = 0; i < y[0].size(); ++i)
-      worst = std::max(worst, std::fabs(y[0][i] - (i < want.size() ? want[i] : 0.0)));
-    EXPECT_LT(worst / peak, 2e-5);
+    EXPECT_LT(testing_support::relative_error(y[0], want, 0), 2e-5);
   }
 }
 
-// The README's example: 100 % wet at unity gain. At 44.1 kHz (no rate level factor), normalisation off, the
-// squared mix law's 0.5 share made up by +6.02 dB of slot gain: the output is the direct convolution itself.
-// Rendering twice gives the same file, byte for byte.
-TEST(RenderProgram, PlainWetConvolutionAtUnityGainIsReproducible) {
+// The README's settings for a plain 100 % wet convolution at unity gain, read from the README itself: at
+// 44.1 kHz the squared mix law's 0.5 share made up by +6.02 dB of slot gain, at 48 kHz also the 44100 / 48000
+// the plug-in scales IRs by. With them the output is the direct convolution itself, within 2e-5 of its peak (a
+// gain 0.0007 dB off, such as 0.567574 at 48 kHz, is 8.6e-5). Rendering twice gives the same file, byte for byte.
+TEST(RenderProgram, ReadmeUnityGainSettingsGiveThePlainConvolution) {
+  std::string const readme = file_text(std::string(HALVANE_SOURCE_DIR) + "/README.md");
+  std::string const example = "wet.wav master_mix=1 ir1_normalise=0 ir1_gain=", at_48k = "at 48 kHz use `ir1_gain=";
+  std::size_t const example_at = readme.find(example), at_48k_at = readme.find(at_48k);
+  ASSERT_NE(example_at, std::string::npos) << "the README's example is gone";
+  ASSERT_NE(at_48k_at, std::string::npos) << "the README's 48 kHz value is gone";
+  auto number_after = [&](std::size_t at) { return std::strtod(readme.c_str() + at, nullptr); };
+  double const gain_44k = number_after(example_at + example.size()), gain_48k = number_after(at_48k_at + at_48k.size());
   temp_folder dir;
-  auto x = testing_support::noise(3000, 11);
-  auto h = testing_support::noise(1500, 12);
-  write_wav(dir.path() + "/in.wav", {x}, 44100);
-  write_wav(dir.path() + "/ir.wav", {h}, 44100);
-  auto const want = testing_support::direct_convolution(x, h);
-  double peak = 0;
-  for (double v : want) peak = std::max(peak, std::fabs(v));
-  std::string bytes[2];
-  for (int run = 0; run < 2; ++run) {
-    std::string const out = dir.path() + "/out" + std::to_string(run) + ".wav";
-    outcome o = render("'" + dir.path() + "/in.wav' '" + dir.path() + "/ir.wav' '" + out +
-                       "' master_mix=1 ir1_normalise=0 ir1_gain=0.560206");
-    ASSERT_EQ(o.exit_code, 0) << o.output;
-    auto y = read_wav(out);
-    ASSERT_EQ(y.size(), 1u);
-    ASSERT_GE(y[0].size(), want.size());
-    double worst = 0;
-    for (std::size_t i = 0; i < y[0].size(); ++i)
-      worst = std::max(worst, std::fabs(y[0][i] - (i < want.size() ? want[i] : 0.0)));
-    EXPECT_LT(worst / peak, 2e-5);
-    std::ifstream f(out, std::ios::binary);
-    bytes[run].assign((std::istreambuf_iterator<char>(f)), {});
+  struct row {
+    int rate;
+    double gain;
+  } const rows[] = {{44100, gain_44k}, {48000, gain_48k}};
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.rate);
+    auto const x = testing_support::noise(3000, 11);
+    auto const h = testing_support::noise(1500, 12);
+    write_wav(dir.path() + "/in.wav", {x}, r.rate);
+    write_wav(dir.path() + "/ir.wav", {h}, r.rate);
+    auto const want = testing_support::direct_convolution(x, h);
+    std::string bytes[2];
+    for (int run = 0; run < 2; ++run) {
+      std::string const out = dir.path() + "/out" + std::to_string(run) + ".wav";
+      char gain[32];
+      std::snprintf(gain, sizeof gain, "%.9g", r.gain);
+      outcome o = render("'" + dir.path() + "/in.wav' '" + dir.path() + "/ir.wav' '" + out +
+                         "' master_mix=1 ir1_normalise=0 ir1_gain=" + gain);
+      ASSERT_EQ(o.exit_code, 0) << o.output;
+      auto y = read_wav(out);
+      ASSERT_EQ(y.size(), 1u);
+      ASSERT_GE(y[0].size(), want.size());
+      EXPECT_LT(testing_support::relative_error(y[0], want, 0), 2e-5) << "ir1_gain=" << gain;
+      bytes[run] = file_text(out);
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
   }
-  EXPECT_EQ(bytes[0], bytes[1]);
+}
+
+// Audio written to standard output, a device or a FIFO is the WAV file alone: the report goes to standard error.
+// Standard output is written through the descriptor the program was given, whatever it is.
+TEST(RenderProgram, ReportsStayOutOfAudioWrittenInPlace) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", reference = dir.path() + "/reference.wav";
+  std::string const captured = dir.path() + "/captured", errors = dir.path() + "/errors", code = dir.path() + "/code";
+  write_wav(in, {testing_support::noise(4800, 3)}, 48000);
+  ASSERT_EQ(render("'" + in + "' '' '" + reference + "'").exit_code, 0);
+  std::string const program = "'" + std::string(HALVANE_RENDER_PATH) + "' '" + in + "' '' ";
+  std::string const outcome_files = " 2>'" + errors + "'; echo $? >'" + code + "'";
+  struct row {
+    char const* name;
+    std::string command;
+    std::string captured;  // what the captured standard output must hold
+  } const rows[] = {
+      {"standard output into a pipe", "(" + program + "/dev/stdout" + outcome_files + ") | cat >'" + captured + "'",
+       file_text(reference)},
+      {"standard output into a file", program + "/dev/stdout >'" + captured + "'" + outcome_files, file_text(reference)},
+      {"standard output appended to a file",
+       "printf 'before ' >'" + captured + "'; " + program + "/dev/stdout >>'" + captured + "'" + outcome_files,
+       "before " + file_text(reference)},
+      {"a device", program + "/dev/null >'" + captured + "'" + outcome_files, ""},
+  };
+  bool const link = std::filesystem::is_symlink("/dev/stdout");
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::filesystem::remove(captured);
+    tool_runs::run(r.command);
+    EXPECT_EQ(file_text(code), "0\n") << file_text(errors);
+    EXPECT_NE(file_text(errors).find("output:"), std::string::npos) << file_text(errors);
+    EXPECT_TRUE(file_text(captured) == r.captured) << file_text(captured).size() << " bytes captured";
+    EXPECT_EQ(std::filesystem::is_symlink("/dev/stdout"), link) << "/dev/stdout was replaced";
+  }
+  EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+}
+
+// A reader of a pipe or FIFO output that stops early makes a failed write: exit 1 with a message, no death by
+// SIGPIPE, and nothing left in the temporary folder.
+TEST(RenderProgram, ReaderThatStopsEarlyIsAFailedWrite) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", fifo = dir.path() + "/fifo", tmp = dir.path() + "/tmp";
+  std::string const errors = dir.path() + "/errors", code = dir.path() + "/code";
+  std::filesystem::create_directory(tmp);
+  mkfifo(fifo.c_str(), 0600);
+  // Two seconds of stereo float: far more than a pipe holds.
+  write_wav(in, {testing_support::noise(96000, 3), testing_support::noise(96000, 4)}, 48000);
+  std::string const program = "TMPDIR='" + tmp + "' '" + std::string(HALVANE_RENDER_PATH) + "' '" + in + "' '' ";
+  std::string const outcome_files = " 2>'" + errors + "'; echo $? >'" + code + "'";
+  struct row {
+    char const* name;
+    std::string command;
+  } const rows[] = {
+      {"standard output into a pipe", "(" + program + "/dev/stdout" + outcome_files + ") | head -c 1000 >/dev/null"},
+      {"a FIFO", "head -c 1000 '" + fifo + "' >/dev/null & " + program + "'" + fifo + "'" + outcome_files + "; wait"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    tool_runs::run(r.command);
+    EXPECT_EQ(file_text(code), "1\n") << file_text(errors);
+    EXPECT_NE(file_text(errors).find("its reader stopped reading before the end (broken pipe)"), std::string::npos)
+        << file_text(errors);
+    EXPECT_EQ(leftovers(tmp), std::vector<std::string>());
+  }
 }
 
 // --list names every host parameter once, with its default and meaning; the bypass is not a setting.

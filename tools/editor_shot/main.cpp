@@ -2,8 +2,11 @@
 // PNG files of the window.
 //
 // Usage: halvane_editor_shot <output folder> [script]
-// Without a script it writes one picture per main page: page-0-IR1-Edit.png ... page-9-Settings.png.
-// A script holds one command a line ("#" starts a comment), coordinates in window pixels:
+// The output folder is made if it does not exist. Without a script it writes one picture per main page:
+// page-0-IR1-Edit.png ... page-9-Settings.png.
+// A script holds one command a line ("#" starts a comment), coordinates and distances in whole window pixels
+// (-1000000 .. 1000000); a number that cannot be taken exactly as written ("10.5" pixels, "-1e308" as a tag, a
+// value out of range) fails the script with a message, never cut to what it starts with:
 //   click X Y [right|shift|option|command]   press and release a button
 //   drag X1 Y1 X2 Y2 [shift|command]         press, move in ten steps, release
 //   wheel X Y DISTANCE [command]             one wheel turn
@@ -12,9 +15,11 @@
 //   tab N                                    select main page N (0..9)
 //   tab lower N                              select page N of the lower pane (0 Browser, 1 Presets)
 //   idle N                                   N timer rounds of 20 ms each
-//   browse FOLDER                            the file browser goes to FOLDER (as a folder line does)
+//   browse FOLDER                            the file browser goes to FOLDER (as a folder line does), whichever
+//                                            page of the lower pane is showing
 //   shot NAME                                write NAME.png
-//   click-tag TAG [modifier]                 click the middle of the control with that tag (it must be shown)
+//   click-tag TAG [modifier]                 click the middle of the control with that tag; it must be showing
+//                                            (its page selected, nothing over it, inside the window)
 //   drag-tag TAG DX DY [modifier]            drag from the middle of that control by DX DY
 //   choose TAG ITEM                          pick item ITEM of the menu (or sub-menu) with that tag, as the
 //                                            open menu reports a choice
@@ -30,12 +35,18 @@
 //                                            and check that its state equals the chunk
 #include <sndfile.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -44,6 +55,7 @@
 #include <vector>
 
 #include "editor/events/binding/view_binding.h"
+#include "editor/layout/control_tags.h"
 #include "editor/shell/view/rodazavo_gui.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
@@ -261,6 +273,73 @@ COptionMenu* find_menu(RodaZavo_View* view, long tag) {
   return found;
 }
 
+// ---- numbers ----
+
+constexpr long long most_pixels = 1000000;  // coordinates and distances, either sign
+constexpr double most_notches = 1000.0;     // wheel distances, either sign
+
+// The next word as a whole number within [low, high], all of it: "-1e308" or "12abc" is no whole number.
+bool read_whole(std::istream& in, long long low, long long high, long long& value) {
+  std::string word;
+  if (!(in >> word)) return false;
+  char const* const end = word.data() + word.size();
+  auto const [stop, error] = std::from_chars(word.data(), end, value);
+  return error == std::errc() && stop == end && value >= low && value <= high;
+}
+
+// The word as a finite decimal number within [low, high], all of it, neither overflowing nor underflowing.
+bool decimal(std::string const& word, double low, double high, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(word.c_str(), &end);
+  return !word.empty() && end == word.c_str() + word.size() && errno != ERANGE && std::isfinite(value) &&
+         value >= low && value <= high;
+}
+
+// A point in window pixels: X Y.
+bool read_point(std::istream& in, CPoint& at) {
+  long long x = 0, y = 0;
+  if (!read_whole(in, -most_pixels, most_pixels, x) || !read_whole(in, -most_pixels, most_pixels, y)) return false;
+  at = CPoint(x, y);
+  return true;
+}
+
+// ---- what a click reaches ----
+
+// The first control a click at `where` (in the parent's coordinates of `container`) is offered, going down the
+// views as the kit does: topmost child first, into containers. Views that are not controls let it through.
+CControl* first_control_at(CViewContainer const* container, CPoint where, long buttons) {
+  CPoint const local(where.x - container->getViewSize().left, where.y - container->getViewSize().top);
+  for (long i = container->getNbViews() - 1; i >= 0; --i) {
+    CView* view = container->getView(i);
+    if (!view->hitTest(local, buttons)) continue;
+    if (auto* control = dynamic_cast<CControl*>(view)) return control;
+    if (auto* inner = dynamic_cast<CViewContainer*>(view))
+      if (CControl* found = first_control_at(inner, local, buttons)) return found;
+  }
+  return nullptr;
+}
+
+// Why a click at `at` (window pixels) would not reach the control; null when it would.
+char const* unreachable(RodaZavo_View* view, CControl* control, CPoint at, long buttons) {
+  CView const* top = control;
+  for (; top->getParentView(); top = top->getParentView())
+    if (!top->isVisible()) return "the control is hidden";
+  if (top != view) return "the control's page is not showing";
+  if (!view->getViewSize().pointInside(at)) return "the control lies outside the window";
+  CControl const* reached = first_control_at(view, at, buttons);
+  if (reached == control) return nullptr;
+  return reached ? "another control lies over the control" : "the control takes no clicks";
+}
+
+// Where a tag is when no showing page holds it.
+char const* missing_tag(RodaZavo_View* view, long tag) {
+  bool elsewhere = false;
+  view_tree::for_each_control(view, tag, [&](CControl*) { elsewhere = true; });
+  return elsewhere ? "the control with that tag is on a page that is not showing (select it with tab)"
+                   : "no control has that tag";
+}
+
 long modifier_bits(std::string const& word) {
   if (word == "right") return kRButton;
   if (word == "shift") return kShift;
@@ -280,20 +359,20 @@ bool session::run(std::string const& line, int number) {
   };
   if (!v) return fail("the editor is closed");
   if (command == "click-tag" || command == "drag-tag") {
-    long tag = -1;
-    if (!(in >> tag)) return fail("expected a tag");
-    CCoord dx = 0, dy = 0;
-    if (command == "drag-tag" && !(in >> dx >> dy)) return fail("expected a tag and DX DY");
+    long long tag = -1, dx = 0, dy = 0;
+    if (!read_whole(in, LONG_MIN, LONG_MAX, tag)) return fail("expected a tag (a whole number)");
+    if (command == "drag-tag" &&
+        (!read_whole(in, -most_pixels, most_pixels, dx) || !read_whole(in, -most_pixels, most_pixels, dy)))
+      return fail("expected DX DY in whole pixels, -1000000 .. 1000000");
     CControl* control = v->find_control(tag);
-    if (!control) return fail("no control has that tag");
-    for (CView const* shown = control; shown; shown = shown->getParentView())
-      if (!shown->isVisible()) return fail("the control is hidden");
+    if (!control) return fail(missing_tag(v, tag));
     CRect const& size = control->getViewSize();
     CPoint at = control->localToFrame(CPoint((size.left + size.right) / 2, (size.top + size.bottom) / 2));
     std::string mod;
     in >> mod;
     long const bits = modifier_bits(mod);
     long const buttons = (bits & kRButton) ? bits : (kLButton | bits);
+    if (char const* why = unreachable(v, control, at, buttons)) return fail(why);
     v->onMouseDown(at, buttons);
     for (int step = 1; command == "drag-tag" && step <= 10; ++step) {
       CPoint p(at.x + dx * step / 10, at.y + dy * step / 10);
@@ -302,8 +381,9 @@ bool session::run(std::string const& line, int number) {
     CPoint end(at.x + dx, at.y + dy);
     v->onMouseUp(end, buttons);
   } else if (command == "choose") {
-    long tag = -1, item = -1;
-    if (!(in >> tag >> item)) return fail("expected a tag and an item");
+    long long tag = -1, item = -1;
+    if (!read_whole(in, LONG_MIN, LONG_MAX, tag) || !read_whole(in, LLONG_MIN, LLONG_MAX, item))
+      return fail("expected a tag and an item (whole numbers)");
     COptionMenu* menu = find_menu(v, tag);
     if (!menu) return fail("no menu has that tag");
     if (item < 0 || item >= menu->getNbEntries()) return fail("the menu has no such item");
@@ -325,9 +405,8 @@ bool session::run(std::string const& line, int number) {
     if (!(in >> id >> word)) return fail("expected an identifier and a value");
     bool const unequal = word == "!=";
     if (unequal && !(in >> word)) return fail("expected a value");
-    char* end = nullptr;
-    double const value = std::strtod(word.c_str(), &end);
-    if (end == word.c_str() || *end != '\0' || !std::isfinite(value)) return fail("expected a number");
+    double value = 0.0;
+    if (!decimal(word, -HUGE_VAL, HUGE_VAL, value)) return fail("expected a finite number");
     if (plugin_->parameter_index(id) < 0) return fail("no such parameter");
     double const is = plugin_->parameter_value(id);
     if ((std::fabs(is - value) <= 1e-4) == unequal) {
@@ -355,15 +434,16 @@ bool session::run(std::string const& line, int number) {
     if (!plugin_->chunk_matches(chunk)) return fail("the reopened state differs from the saved chunk");
     return true;
   } else if (command == "click" || command == "drag" || command == "wheel") {
-    double x = 0, y = 0;
-    if (!(in >> x >> y)) return fail("expected X Y");
-    CPoint at(x, y);
+    CPoint at;
+    if (!read_point(in, at)) return fail("expected X Y in whole pixels, -1000000 .. 1000000");
     if (command == "wheel") {
-      float distance = 0;
-      if (!(in >> distance)) return fail("expected a distance");
+      std::string word;
+      double distance = 0.0;
+      if (!(in >> word) || !decimal(word, -most_notches, most_notches, distance))
+        return fail("expected a distance, -1000 .. 1000");
       std::string mod;
       in >> mod;
-      v->onWheel(at, distance, modifier_bits(mod));
+      v->onWheel(at, static_cast<float>(distance), modifier_bits(mod));
     } else if (command == "click") {
       std::string mod;
       in >> mod;
@@ -372,17 +452,17 @@ bool session::run(std::string const& line, int number) {
       v->onMouseDown(at, buttons);
       v->onMouseUp(at, buttons);
     } else {
-      double x2 = 0, y2 = 0;
-      if (!(in >> x2 >> y2)) return fail("expected X1 Y1 X2 Y2");
+      CPoint end;
+      if (!read_point(in, end)) return fail("expected X1 Y1 X2 Y2 in whole pixels, -1000000 .. 1000000");
       std::string mod;
       in >> mod;
       long const buttons = kLButton | modifier_bits(mod);
+      CPoint const start = at;
       v->onMouseDown(at, buttons);
       for (int step = 1; step <= 10; ++step) {
-        CPoint p(x + (x2 - x) * step / 10, y + (y2 - y) * step / 10);
+        CPoint p(start.x + (end.x - start.x) * step / 10, start.y + (end.y - start.y) * step / 10);
         v->onMouseMoved(p, buttons);
       }
-      CPoint end(x2, y2);
       v->onMouseUp(end, buttons);
     }
   } else if (command == "type") {
@@ -412,18 +492,26 @@ bool session::run(std::string const& line, int number) {
       tabs = v->lower_tab_view;
       in >> word;
     }
-    char* end = nullptr;
-    long const page = std::strtol(word.c_str(), &end, 10);
-    if (word.empty() || *end != '\0' || !tabs || !tabs->selectTab(page)) return fail("no such page");
+    std::istringstream number(word);
+    long long page = -1;
+    if (!read_whole(number, 0, LONG_MAX, page) || !tabs || !tabs->selectTab(static_cast<long>(page)))
+      return fail("no such page");
   } else if (command == "browse") {
     std::string folder;
     std::getline(in >> std::ws, folder);
-    if (folder.empty() || !v->binding || !v->find_control(845)) return fail("expected a folder and a file browser");
+    if (folder.empty()) return fail("expected a folder");
+    // The browser lives on while the lower pane shows another page (or none): it is there when shown again.
+    bool has_browser = false;
+    view_tree::for_each_control(v, halvane_layout::tag::browser_folder, [&](CControl*) { has_browser = true; });
+    if (!v->binding || !has_browser) return fail("the editor has no file browser");
+    // As a folder line: a folder that cannot be listed is refused rather than shown as an empty list.
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+    if (!listing) return fail("the folder cannot be read");
     v->binding->browser_go_to_folder(folder);
   } else if (command == "idle") {
-    int rounds = 0;
-    if (!(in >> rounds) || rounds < 0) return fail("expected a number of rounds");
-    idle(rounds);
+    long long rounds = 0;
+    if (!read_whole(in, 0, INT_MAX, rounds)) return fail("expected a number of rounds, 0 or more");
+    idle(static_cast<int>(rounds));
     return true;
   } else if (command == "shot") {
     std::string name;
@@ -442,6 +530,13 @@ int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: %s <output folder> [script]\n", argv[0]);
     return 2;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(argv[1], error);
+  if (!std::filesystem::is_directory(argv[1])) {
+    std::fprintf(stderr, "cannot make the output folder %s%s%s\n", argv[1], error ? ": " : "",
+                 error ? error.message().c_str() : " (a file has that name)");
+    return 1;
   }
   try {
     session s(argv[1]);

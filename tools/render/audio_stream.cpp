@@ -121,7 +121,12 @@ output_file::output_file(std::string path, int sample_rate, int channels, std::u
     if (!input_path.empty() && stat(input_path.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
         in.st_ino == out.st_ino)
       throw std::runtime_error("The output is the input file: " + path_ + " (give another output name)");
-    special_ = !S_ISREG(out.st_mode);
+    // "/dev/stdout" and the like: written through the descriptor the program was given, so a file opened for
+    // appending is appended to and the name (a link in /dev) is never replaced.
+    struct stat standard{};
+    standard_output_ = fstat(STDOUT_FILENO, &standard) == 0 && standard.st_dev == out.st_dev &&
+                       standard.st_ino == out.st_ino;
+    special_ = standard_output_ || !S_ISREG(out.st_mode);
   } else if (errno != ENOENT) {
     throw std::runtime_error("Cannot write " + path_ + ": " + system_error(errno));
   }
@@ -214,8 +219,8 @@ void output_file::commit() {
 void output_file::copy_into_special_file() {
   int const from = open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
   // No O_CREAT: the special file is written as it is, never replaced. A FIFO waits here for its reader.
-  int to = -1;
-  while (from >= 0 && (to = open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR &&
+  int to = standard_output_ ? STDOUT_FILENO : -1;
+  while (from >= 0 && to < 0 && (to = open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR &&
          !interrupt_requested()) {
   }
   int error = from < 0 || to < 0 ? errno : 0;
@@ -231,8 +236,10 @@ void output_file::copy_into_special_file() {
     }
   }
   if (from >= 0) close(from);
-  if (to >= 0 && close(to) != 0 && error == 0) error = errno;
+  if (to >= 0 && to != STDOUT_FILENO && close(to) != 0 && error == 0) error = errno;
   throw_if_interrupted();
+  if (error == EPIPE)
+    throw std::runtime_error("Cannot write " + path_ + ": its reader stopped reading before the end (broken pipe)");
   if (error != 0) throw std::runtime_error("Cannot write " + path_ + ": " + system_error(error));
 }
 

@@ -68,8 +68,9 @@ class audio_sink {
 //
 // The render goes to a temporary file of a unique name, made exclusively (so a link planted in a shared folder is
 // never followed); commit() makes it the output. A regular output (or a new one) is replaced by rename, so it is
-// either the whole new render or left as it was; a special file given as output (a device, a FIFO) is written in
-// place at commit, never replaced. Without commit the temporary file is removed.
+// either the whole new render or left as it was; a special file given as output (a device, a FIFO, or the
+// program's own standard output, such as "/dev/stdout", whatever it is) is written in place at commit, never
+// replaced. Without commit the temporary file is removed.
 class output_file final : public audio_sink {
  public:
   // `expected_frames` (0: not known) chooses the format. Throws std::runtime_error when the output cannot be
@@ -82,10 +83,13 @@ class output_file final : public audio_sink {
   output_file& operator=(output_file const&) = delete;
 
   void write(float const* const* channels, std::size_t n) override;
-  // Refuses (throws, the output left as it was) when a sample written is not finite or a write failed.
+  // Refuses (throws, the output left as it was) when a sample written is not finite or a write failed; a
+  // reader of a pipe or FIFO that stops early is a failed write.
   void commit();
   level_meter const& level() const { return level_; }
   std::string const& path() const { return path_; }
+  // The output is written in place (see above): text for the user belongs on standard error, not in it.
+  bool special() const { return special_; }
 
  private:
   void discard();
@@ -93,7 +97,8 @@ class output_file final : public audio_sink {
 
   std::string path_;
   std::string temp_;            // the temporary file while it exists
-  bool special_ = false;        // the output is a device or FIFO: written in place at commit
+  bool special_ = false;        // a device, FIFO or standard output: written in place at commit
+  bool standard_output_ = false;  // the output is the file that standard output already has open
   int channels_ = 0;
   int fd_ = -1;                 // the temporary file, open while rendering
   SNDFILE* file_ = nullptr;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -129,6 +130,27 @@ class box_collector {
 };
 
 constexpr int stagger_seed = 1234;  // offline renders fix the convolvers' stagger draw
+
+// The progress line on standard error, redrawn in place; ended however the render ends, so that a message
+// printed after it (an error, an interrupt) starts on a line of its own.
+class progress_line {
+ public:
+  progress_line() = default;
+  ~progress_line() {
+    if (shown_ >= 0) std::fputc('\n', stderr);
+  }
+  progress_line(progress_line const&) = delete;
+  progress_line& operator=(progress_line const&) = delete;
+  // Redraws the line every 5 %.
+  void show(int percent) {
+    if (shown_ >= 0 && percent / 5 == shown_ / 5) return;
+    std::fprintf(stderr, "\rrendering: %3d%%", percent);
+    shown_ = percent;
+  }
+
+ private:
+  int shown_ = -1;  // the percentage on the line; -1 while nothing is shown
+};
 
 // Data blocks of the plug-in that the render uses as the editor does.
 constexpr AAX_CTypeID block_state = 0, block_bank = 3;
@@ -293,7 +315,8 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   std::uint64_t const expected = in.expected_frames();
   std::uint64_t const total = expected + flush;
   bool const show_progress = expected > 0 && total > static_cast<std::uint64_t>(in.sample_rate()) * 20;
-  int last_shown = -1;
+  std::optional<progress_line> progress;
+  if (show_progress) progress.emplace();
 
   std::size_t const block = static_cast<std::size_t>(o.block);
   std::vector<float> ib[2] = {std::vector<float>(block), std::vector<float>(block)};
@@ -324,13 +347,10 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
       out.write(written, n - from);
     }
     done += n;
-    int const percent = static_cast<int>(100.0 * static_cast<double>(std::min(done, total)) / static_cast<double>(total));
-    if (show_progress && percent / 5 != last_shown / 5) {
-      std::fprintf(stderr, "\rrendering: %3d%%", percent);
-      last_shown = percent;
-    }
+    if (progress)
+      progress->show(static_cast<int>(100.0 * static_cast<double>(std::min(done, total)) / static_cast<double>(total)));
   }
-  if (show_progress) std::fprintf(stderr, "\n");
+  progress.reset();
   // An error the audio road met waits for the IR thread's next poll to be shown.
   if (engine.engine->audio_error_pending.load()) throw std::runtime_error(engine.engine->audio_error_text);
   plugin.reset();

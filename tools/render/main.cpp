@@ -2,6 +2,7 @@
 // See render::usage_text (or --help) for the command line.
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -74,14 +75,16 @@ int run(int argc, char** argv) {
   render::render_report report;
   render::render_with_engine(o, *in, out, report);
   out.commit();
-  std::printf("input:    %s, %llu frames, %d channels, %d Hz, peak %s\n", in->name().c_str(),
-              static_cast<unsigned long long>(report.input.frames), in->channels(), in->sample_rate(),
-              render::level_text(report.input).c_str());
-  std::printf("impulse:  %s, %s, %d frames (%.1f ms) after editing\n", report.impulse.c_str(), report.topology.c_str(),
-              report.ir_frames, 1000.0 * report.ir_frames / std::max(report.processing_rate, 1));
-  std::printf("latency:  %d samples (compensated)\n", report.latency);
-  std::printf("output:   %s, %llu frames, peak %s\n", o.output.c_str(),
-              static_cast<unsigned long long>(out.level().frames), render::level_text(out.level()).c_str());
+  // Audio written to standard output (or through a device or FIFO) must not be followed by text.
+  std::FILE* const text = out.special() ? stderr : stdout;
+  std::fprintf(text, "input:    %s, %llu frames, %d channels, %d Hz, peak %s\n", in->name().c_str(),
+               static_cast<unsigned long long>(report.input.frames), in->channels(), in->sample_rate(),
+               render::level_text(report.input).c_str());
+  std::fprintf(text, "impulse:  %s, %s, %d frames (%.1f ms) after editing\n", report.impulse.c_str(),
+               report.topology.c_str(), report.ir_frames, 1000.0 * report.ir_frames / std::max(report.processing_rate, 1));
+  std::fprintf(text, "latency:  %d samples (compensated)\n", report.latency);
+  std::fprintf(text, "output:   %s, %llu frames, peak %s\n", o.output.c_str(),
+               static_cast<unsigned long long>(out.level().frames), render::level_text(out.level()).c_str());
   return 0;
 }
 
@@ -89,6 +92,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   render::catch_interrupts();
+  // A reader of the output pipe that stops early makes the write fail (EPIPE), reported and cleaned up like any
+  // other failed write, instead of ending the program on the spot with its temporary files left behind.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     return run(argc, argv);
   } catch (render::interrupted const& e) {

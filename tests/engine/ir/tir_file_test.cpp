@@ -99,6 +99,28 @@ TEST(TirFile, SpecialFilesAreRefusedWithoutBlocking) {
   EXPECT_FALSE(special.blocked());
 }
 
+// A header of 2 kB may claim billions of blocks of no samples: they hold nothing, and reading them one by one
+// took minutes and overflowed the tail group's index.
+TEST(TirFile, CountlessEmptyBlocksReadAtOnce) {
+  temp_folder dir;
+  std::string const path = dir.path() + "/set.tir";
+  int32_t const most = std::numeric_limits<int32_t>::max();
+  struct row {
+    int32_t head_count, tail_count, head_length, tail_length;
+  } const rows[] = {{most, most, 0, 0}, {most, 2, 0, 4}};
+  for (row const& r : rows) {
+    tir_layout s;
+    s.head_count = r.head_count, s.tail_count = r.tail_count, s.head_length = r.head_length;
+    s.tail_length = r.tail_length;
+    write_file(path, tir_image(s));
+    stacked_ir_set set;
+    ASSERT_EQ(read_stacked_ir_file(path.c_str(), {}, set), tir_result::ok);
+    ASSERT_EQ(set.channel_count(), 40);
+    for (int c = 0; c < set.channel_count(); ++c)
+      EXPECT_EQ(set.channels()[c][0], r.tail_length > 0 && (c == 4 || c == 5) ? tail_value(c - 4) : 0.0f) << c;
+  }
+}
+
 TEST(TirFile, PlacesHeadsAndTailsInTheirGroups) {
   temp_folder dir;
   std::string const path = dir.path() + "/set.tir";

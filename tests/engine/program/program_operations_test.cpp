@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <functional>
 #include <map>
 #include <set>
@@ -379,11 +380,14 @@ TEST_F(ProgramUpgrade, CurrentRecordIsLeftBitForBit) {
   EXPECT_EQ(std::memcmp(&after, &stamped, sizeof(program)), 0);
 }
 
+// The setting as stored, or as read beforehand for a whole bank (which then decides, whatever is stored).
 TEST_F(ProgramUpgrade, WetLockSettingLocksTheMixAtFullWet) {
   struct row {
     int setting;  // -1: not stored
+    std::optional<int> read_beforehand;
     float lock, locked_value;
-  } const rows[] = {{-1, 0.0f, 0.3f}, {0, 0.0f, 0.3f}, {2, 0.0f, 0.3f}, {1, 1.0f, 1.0f}};
+  } const rows[] = {{-1, {}, 0.0f, 0.3f}, {0, {}, 0.0f, 0.3f}, {2, {}, 0.0f, 0.3f}, {1, {}, 1.0f, 1.0f},
+                    {1, 0, 0.0f, 0.3f},   {0, 1, 1.0f, 1.0f},  {0, -1, 0.0f, 0.3f}};
   CreateDirectory(settings_folder_path());
   for (auto r : rows) {
     if (r.setting >= 0) set_wet_lock_in_registry(r.setting);
@@ -392,8 +396,8 @@ TEST_F(ProgramUpgrade, WetLockSettingLocksTheMixAtFullWet) {
     p.master_mix = 0.3f;
     p.master_mix_lock_status = 1.0f;
     p.master_mix_locked_value = 0.9f;
-    p.check_and_upgrade_program(2101);
-    EXPECT_EQ(p.master_mix_lock_status, r.lock) << "WetLock " << r.setting;
+    p.check_and_upgrade_program(2101, r.read_beforehand);
+    EXPECT_EQ(p.master_mix_lock_status, r.lock) << "WetLock " << r.setting << ", " << r.read_beforehand.value_or(-9);
     EXPECT_EQ(p.master_mix_locked_value, r.locked_value) << "WetLock " << r.setting;
     EXPECT_EQ(p.master_mix, 0.3f);
   }

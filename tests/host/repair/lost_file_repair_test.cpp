@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/settings_store.h"
 #include "platform/message_box.h"
@@ -84,6 +86,27 @@ TEST_F(LostFileRepair, EachPlaceInTurn) {
     fs::remove(expected);
   }
   EXPECT_EQ(repaired(lost), lost) << "found nowhere: left as it was";
+}
+
+// A bank's entry reads the search locations once and hands them over: those are searched, not the settings.
+TEST_F(LostFileRepair, SearchLocationsReadBeforehandAreTheOnesSearched) {
+  std::string const lost = "/Volumes/Old/IRs/Hall/a.wav";
+  std::string const in_settings = make_file(at("search/deep/Hall/a.wav"));
+  std::string const handed_over = make_file(at("given/Hall/a.wav"));
+  EXPECT_EQ(read_lost_file_search_locations()[3], at("search"));
+  struct row {
+    std::optional<std::array<std::string, lost_file_search_slots>> locations;
+    std::string found;
+  } const rows[] = {
+      {std::nullopt, in_settings},
+      {read_lost_file_search_locations(), in_settings},
+      {std::array<std::string, lost_file_search_slots>{"", at("given")}, handed_over},
+      {std::array<std::string, lost_file_search_slots>{}, lost},
+  };
+  for (row const& r : rows) {
+    places.search_locations = r.locations;
+    EXPECT_EQ(repaired(lost), r.found);
+  }
 }
 
 TEST_F(LostFileRepair, RulesOfThePlaces) {
