@@ -5,7 +5,11 @@
 // second and, with --edits, moves automatable controls the way a host's automation does.
 //
 // Per block size: the worst call, the 99.9th and 99th percentiles as fractions of the period, and the calls
-// that took longer than the period. --top N lists the slowest calls with their time into the run.
+// that took longer than the period. To tell the plug-in's waits from a busy machine, each call also notes
+// whether the thread went to sleep in it (`blocked`: a lock, an event, the disk), how long it was off the
+// processor (the longest such time is printed), and whether it took a page fault. A call that is long but was
+// neither blocked nor off the processor lost its time to something the system does not show to the thread (an
+// interrupt storm, or a virtual processor that its host did not run). --top N lists the slowest calls.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -13,6 +17,7 @@
 #include <lv2/urid/urid.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sndfile.h>
 #include <time.h>
 
@@ -168,7 +173,16 @@ void add_ns(timespec& t, long long ns) {
 struct call {
   float seconds;   // time of the call into the run
   float duration;  // seconds
+  float off_cpu;   // seconds of the call the thread spent off the processor (waiting, or preempted)
+  bool blocked;    // the thread went to sleep inside the call (a lock, an event, the disk)
+  bool faulted;    // the call took a page fault
 };
+
+double thread_cpu_s() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 struct result {
   int block = 0;
@@ -221,14 +235,15 @@ result run(LilvWorld* world, LilvPlugin const* plugin, options const& o, int blo
   lilv_instance_deactivate(instance);
   lilv_instance_activate(instance);
 
-  // Automatable controls a host may move while playing: post-EQ gains, a chorus and a delay setting, the mix.
+  // Automatable controls a host may move while playing: the mix, a post-EQ gain, a chorus and a delay setting,
+  // and the IR width (each change of which makes the IR thread hand the convolvers a new IR).
   struct edit {
     uint32_t port;
     float low, high;
   };
   std::vector<edit> edits;
   if (o.edits)
-    for (char const* symbol : {"master_mix", "flt1_gain", "chorus_master_width", "master_delay_l_feedback"}) {
+    for (char const* symbol : {"master_mix", "flt1_gain", "chorus_master_width", "master_delay_l_feedback", "ir1_width"}) {
       LilvNode* s = lilv_new_string(world, symbol);
       LilvPort const* p = lilv_plugin_get_port_by_symbol(plugin, s);
       lilv_node_free(s);
@@ -292,10 +307,17 @@ result run(LilvWorld* world, LilvPlugin const* plugin, options const& o, int blo
       std::memcpy(in_r.data(), noise_r.data() + pos, sizeof(float) * frames);
       pos += frames;
       for (std::size_t e = 0; e < edits.size(); ++e) values[edits[e].port] = edit_values[e].load(std::memory_order_relaxed);
+      rusage u0, u1;
+      getrusage(RUSAGE_THREAD, &u0);
+      double const c0 = thread_cpu_s();
       double const t0 = now_s();
       lilv_instance_run(instance, uint32_t(block));
       double const t1 = now_s();
-      r.calls[std::size_t(k)] = {float(t0 - start), float(t1 - t0)};
+      double const c1 = thread_cpu_s();
+      getrusage(RUSAGE_THREAD, &u1);
+      r.calls[std::size_t(k)] = {float(t0 - start), float(t1 - t0), float(std::max(0.0, (t1 - t0) - (c1 - c0))),
+                                 u1.ru_nvcsw != u0.ru_nvcsw,
+                                 u1.ru_minflt != u0.ru_minflt || u1.ru_majflt != u0.ru_majflt};
       meters[0].store(values[meter0], std::memory_order_relaxed);
       meters[1].store(values[meter1], std::memory_order_relaxed);
       meters[2].store(values[latency], std::memory_order_relaxed);
@@ -361,21 +383,28 @@ int main(int argc, char** argv) {
 
   std::printf("stereo LV2 plug-in through liblilv, 48 kHz, %.3g s stereo IR in IR1, latency 1024, %.0f s of audio "
               "per row%s\n",
-              o.ir_seconds, o.seconds, o.edits ? ", host automation of 4 controls" : "");
+              o.ir_seconds, o.seconds, o.edits ? ", host automation of 5 controls" : "");
   std::printf("host audio thread: %s; load average before %s, after %s\n\n", results.front().policy.c_str(),
               load_before.c_str(), load_after.c_str());
-  std::printf("%6s %10s %10s %9s %9s %9s %9s %11s %7s\n", "block", "period ms", "calls", "median/T", "p99/T",
-              "p99.9/T", "worst/T", "worst ms", "over T");
+  std::printf("%6s %9s %8s %9s %8s %8s %8s %9s %6s %8s %9s %7s\n", "block", "period ms", "calls", "median/T", "p99/T",
+              "p99.9/T", "worst/T", "worst ms", "over T", "blocked", "off-CPU ms", "faults");
   for (result const& r : results) {
     std::vector<float> d(r.calls.size());
     for (std::size_t i = 0; i < d.size(); ++i) d[i] = r.calls[i].duration;
+    long long blocked = 0, faulted = 0;
+    double off_cpu = 0.0;
+    for (call const& c : r.calls) {
+      blocked += c.blocked;
+      faulted += c.faulted;
+      off_cpu = std::max(off_cpu, double(c.off_cpu));
+    }
     std::sort(d.begin(), d.end());
     double const period = double(r.block) / rate;
     auto quantile = [&](double q) { return double(d[std::min(d.size() - 1, std::size_t(q * double(d.size())))]); };
     long long const over = std::count_if(d.begin(), d.end(), [&](float x) { return double(x) > period; });
-    std::printf("%6d %10.3f %10zu %9.4f %9.4f %9.4f %9.3f %11.3f %7lld\n", r.block, 1e3 * period, d.size(),
-                quantile(0.5) / period, quantile(0.99) / period, quantile(0.999) / period, double(d.back()) / period,
-                1e3 * double(d.back()), over);
+    std::printf("%6d %9.3f %8zu %9.4f %8.4f %8.4f %8.3f %9.3f %6lld %8lld %9.3f %7lld\n", r.block, 1e3 * period,
+                d.size(), quantile(0.5) / period, quantile(0.99) / period, quantile(0.999) / period,
+                double(d.back()) / period, 1e3 * double(d.back()), over, blocked, 1e3 * off_cpu, faulted);
   }
   for (result const& r : results)
     if (r.late_wakeups > 0) std::printf("\n%d-frame blocks: the host fell a period behind %d times\n", r.block, r.late_wakeups);
@@ -385,9 +414,12 @@ int main(int argc, char** argv) {
       std::size_t const n = std::min<std::size_t>(std::size_t(o.top), c.size());
       std::partial_sort(c.begin(), c.begin() + long(n), c.end(),
                         [](call const& a, call const& b) { return a.duration > b.duration; });
-      std::printf("\nslowest calls, %d-frame blocks (s into the run: ms; the run began at %.6f s of CLOCK_MONOTONIC)\n",
+      std::printf("\nslowest calls, %d-frame blocks (s into the run: ms, of it off the processor; the run began at "
+                  "%.6f s of CLOCK_MONOTONIC)\n",
                   r.block, r.start);
-      for (std::size_t i = 0; i < n; ++i) std::printf("  %9.3f: %.3f\n", double(c[i].seconds), 1e3 * double(c[i].duration));
+      for (std::size_t i = 0; i < n; ++i)
+        std::printf("  %9.3f: %.3f, %.3f%s%s\n", double(c[i].seconds), 1e3 * double(c[i].duration),
+                    1e3 * double(c[i].off_cpu), c[i].blocked ? " blocked" : "", c[i].faulted ? " page fault" : "");
     }
   }
   std::printf("\ntarget on a quiet machine: no call over the period, 99.9th percentile under 0.15 of the period\n");
