@@ -11,6 +11,11 @@
 // rotation. The arithmetic is the same as computing it at once; only the audio-thread cost per call is flatter,
 // since the inline stages' boundaries all meet every largest-inline-size samples.
 //
+// When the audio thread has to wait for the worker, the worker must not lose to it: at every hand-over the
+// audio thread notes its own scheduling class, and a worker called from a real-time thread runs real-time one
+// priority below it (time-shared otherwise). An IR load never waits for a worker pass while it holds the lock
+// the audio thread takes for its call.
+//
 // The two convolvers (`fft_conv_worker_thread`, `fft_conv_worker_thread_ts_stack`) derive from this template
 // (CRTP) and supply their stage rules, routing and error reporting.
 #pragma once
@@ -103,6 +108,10 @@ class partitioned_convolver {
   void silence_x_y_buffers();
   void allocate_convolution_memory(IR_PARTITION_BLOCK**& layout, int& stage_count, int length);
   void free_convolution_memory(IR_PARTITION_BLOCK**& layout, int& stage_count);
+  // Enters process_lock and worker_lock in their order, but never waits for worker_lock (a pass in progress)
+  // while holding process_lock, which the audio thread needs for its whole call. For the loading threads.
+  void enter_process_and_worker_locks();
+  void leave_process_and_worker_locks();
 
   std::atomic<uint8_t> running{0};  // while clear the worker loop ends and processing passes input through
   EventHandle trigger_handle = nullptr;  // wakes the worker; created clear
@@ -118,6 +127,8 @@ class partitioned_convolver {
   std::string thread_name = "FFT Thread 1";
   std::atomic<uint8_t> thread_exited{0};  // 1 once the thread function has returned (or never started)
   ThreadHandle worker_thread = nullptr;   // joined on destruction
+  // The class the worker is to run in, written at each hand-over (policy << 8 | priority; -1 before the first).
+  std::atomic<int> worker_scheduling{-1};
 
  protected:
   partitioned_convolver(int channels, int block_size);
@@ -139,6 +150,12 @@ class partitioned_convolver {
   Derived& self() { return static_cast<Derived&>(*this); }
   // Runs the deferred steps of inline stage s up to `target` (all of them for a negative target).
   void run_deferred_steps(int s, int target);
+  // Audio thread, at a hand-over: asks for the worker to run just below the caller's real-time class.
+  void note_caller_scheduling();
+  // Worker thread: moves into the class asked for, when it changed.
+  void follow_caller_scheduling();
+
+  int worker_applied_scheduling_ = 0;  // the worker's own class as last set (worker thread only)
   void release_layout(IR_PARTITION_BLOCK**& layout, int& stage_count, bool strict);
 };
 

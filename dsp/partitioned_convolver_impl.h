@@ -40,6 +40,23 @@ class lock_scope {
   void** locks_[3];
 };
 
+// process_lock and worker_lock held by a loading thread (enter_process_and_worker_locks).
+template <class Convolver>
+class swap_lock_scope {
+ public:
+  explicit swap_lock_scope(Convolver& c) : c_(c) { c_.enter_process_and_worker_locks(); }
+  ~swap_lock_scope() { c_.leave_process_and_worker_locks(); }
+  swap_lock_scope(swap_lock_scope const&) = delete;
+  swap_lock_scope& operator=(swap_lock_scope const&) = delete;
+
+ private:
+  Convolver& c_;
+};
+
+// A scheduling class in one word, as the audio thread hands it to the worker.
+inline int encode_scheduling(thread_scheduling s) { return s.policy << 8 | s.priority; }
+inline thread_scheduling decode_scheduling(int word) { return {word >> 8, word & 0xff}; }
+
 inline bool is_power_of_two(int n) { return n >= 1 && (n & (n - 1)) == 0; }
 
 inline float* zeroed_buffer(std::size_t n, char const* error) {
@@ -141,6 +158,7 @@ template <class Derived>
 unsigned int partitioned_convolver<Derived>::ThreadStaticEntryPoint(void* object) {
   auto* self = static_cast<Derived*>(object);
   set_denormals_flush(true);
+  self->worker_applied_scheduling_ = detail::encode_scheduling(calling_thread_scheduling());
   self->thread_exited.store(0, std::memory_order_release);
   self->ThreadEntryPoint();
   self->thread_exited.store(1, std::memory_order_release);
@@ -153,6 +171,7 @@ void partitioned_convolver<Derived>::ThreadEntryPoint() {
     while (running.load(std::memory_order_acquire)) {
       WaitForSingleObject(trigger_handle, INFINITE);
       if (!running.load(std::memory_order_acquire)) break;
+      follow_caller_scheduling();
       process_check_and_run_triggered_threaded_block_convolutions();
     }
     running.store(0, std::memory_order_release);
@@ -162,6 +181,39 @@ void partitioned_convolver<Derived>::ThreadEntryPoint() {
     SetEvent(done_handle);
     self().report(std::string(e.what()) + " (thread entry point, main while loop)", "Quellwave");
   }
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::note_caller_scheduling() {
+  worker_scheduling.store(detail::encode_scheduling(helper_scheduling(calling_thread_scheduling())),
+                          std::memory_order_release);
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::follow_caller_scheduling() {
+  int const wanted = worker_scheduling.load(std::memory_order_acquire);
+  if (wanted < 0 || wanted == worker_applied_scheduling_) return;
+  // Refused without the permission for real time: the worker then stays as it is, and is not asked again.
+  set_calling_thread_scheduling(detail::decode_scheduling(wanted));
+  worker_applied_scheduling_ = wanted;
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::enter_process_and_worker_locks() {
+  for (;;) {
+    EnterCriticalSection(&process_lock);
+    if (TryEnterCriticalSection(&worker_lock)) return;
+    LeaveCriticalSection(&process_lock);
+    // A pass is running: wait for its end holding nothing the audio thread needs, then try again.
+    EnterCriticalSection(&worker_lock);
+    LeaveCriticalSection(&worker_lock);
+  }
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::leave_process_and_worker_locks() {
+  LeaveCriticalSection(&worker_lock);
+  LeaveCriticalSection(&process_lock);
 }
 
 template <class Derived>
@@ -368,7 +420,7 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
     int fresh_count = 0;
     allocate_convolution_memory(fresh, fresh_count, padded);
     {
-      detail::lock_scope locks(&process_lock, &worker_lock);
+      detail::swap_lock_scope locks(*this);
       std::swap(stages, fresh);
       std::swap(num_stages, fresh_count);
     }
@@ -398,7 +450,7 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
   };
   dspkit::for_each_index(num_channels, transform_channel);
 
-  detail::lock_scope locks(&process_lock, &worker_lock);
+  detail::swap_lock_scope locks(*this);
   for (int c = 0; c < num_channels; ++c)
     for (int s = 0; s < num_stages; ++s) std::swap(stages[c][s].h_spectra, stages[c][s].h_spectra_staged);
 }
@@ -466,7 +518,10 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
     }
     off += chunk;
     remaining -= chunk;
-    if (handed_over) trigger_event();
+    if (handed_over) {
+      note_caller_scheduling();
+      trigger_event();
+    }
   }
 }
 
@@ -489,7 +544,7 @@ void partitioned_convolver<Derived>::convolve_all_steps(int s) {
 
 template <class Derived>
 void partitioned_convolver<Derived>::silence_x_y_buffers() {
-  detail::lock_scope locks(&process_lock, &worker_lock);
+  detail::swap_lock_scope locks(*this);
   if (!stages) return;
   for (int c = 0; c < num_channels; ++c) {
     for (int s = 0; s < num_stages; ++s) {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <new>
 #include <pthread.h>
+#include <sched.h>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -32,19 +33,30 @@ void* thread_trampoline(void* p) {
 
 pthread_t to_pthread(ThreadHandle h) { return reinterpret_cast<pthread_t>(h); }
 
+// A mutex of the type, priority-inheriting unless the system cannot make one.
+void init_mutex(pthread_mutex_t* m, int type) {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, type);
+  bool made = pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT) == 0 && pthread_mutex_init(m, &attr) == 0;
+  if (!made) {
+    pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_NONE);
+    pthread_mutex_init(m, &attr);
+  }
+  pthread_mutexattr_destroy(&attr);
+}
+
 }  // namespace
 
 void InitializeCriticalSection(void** slot) {
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
   auto* m = new pthread_mutex_t;
-  pthread_mutex_init(m, &attr);
-  pthread_mutexattr_destroy(&attr);
+  init_mutex(m, PTHREAD_MUTEX_RECURSIVE);
   *slot = m;
 }
 
 void EnterCriticalSection(void** slot) { pthread_mutex_lock(static_cast<pthread_mutex_t*>(*slot)); }
+
+bool TryEnterCriticalSection(void** slot) { return pthread_mutex_trylock(static_cast<pthread_mutex_t*>(*slot)) == 0; }
 
 void LeaveCriticalSection(void** slot) { pthread_mutex_unlock(static_cast<pthread_mutex_t*>(*slot)); }
 
@@ -99,7 +111,7 @@ EventHandle CreateEvent(void*, int, int initial_state, char const*) {
   auto* e = new event_record;
   std::memset(e, 0, sizeof *e);
   pthread_cond_init(&e->cond, nullptr);
-  pthread_mutex_init(&e->mutex, nullptr);
+  init_mutex(&e->mutex, PTHREAD_MUTEX_NORMAL);
   if (initial_state == 1) SetEvent(e);
   return e;
 }
@@ -143,6 +155,27 @@ void CloseHandle(EventHandle event) {
   pthread_cond_destroy(&e->cond);
   pthread_mutex_destroy(&e->mutex);
   delete e;
+}
+
+thread_scheduling calling_thread_scheduling() {
+  thread_scheduling s;
+  int const policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;  // a flag, set on threads rtkit made real-time
+  sched_param param{};
+  if ((policy == SCHED_FIFO || policy == SCHED_RR) && sched_getparam(0, &param) == 0) {
+    s.policy = policy;
+    s.priority = param.sched_priority;
+  }
+  return s;
+}
+
+bool set_calling_thread_scheduling(thread_scheduling s) {
+  sched_param param{};
+  int policy = SCHED_OTHER;
+  if (s.policy == SCHED_FIFO || s.policy == SCHED_RR) {
+    policy = s.policy;
+    param.sched_priority = s.priority;
+  }
+  return pthread_setschedparam(pthread_self(), policy, &param) == 0;
 }
 
 void set_denormals_flush(bool on) {

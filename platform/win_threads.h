@@ -13,8 +13,13 @@ constexpr int INFINITE = -1;
 constexpr int WAIT_OBJECT_0 = 0;
 constexpr int WAIT_TIMEOUT = 258;
 
+// Critical sections and the events' mutexes inherit priority where the system offers it: a real-time thread
+// waiting for a lock lends its priority to the holder until the lock is released, so a time-shared thread that
+// is preempted while it holds a lock the audio thread needs cannot keep the audio thread waiting.
 void InitializeCriticalSection(void** slot);
 void EnterCriticalSection(void** slot);
+// Enters without waiting: false when another thread holds the section.
+bool TryEnterCriticalSection(void** slot);
 void LeaveCriticalSection(void** slot);
 void DeleteCriticalSection(void** slot);
 
@@ -34,6 +39,24 @@ bool SetEvent(EventHandle event);
 // INFINITE waits without limit; a time-out of 0 or more returns WAIT_TIMEOUT if nothing was signalled in time.
 int WaitForSingleObject(EventHandle event, int timeout_ms);
 void CloseHandle(EventHandle event);
+
+// A thread's scheduling class: a real-time policy (SCHED_FIFO or SCHED_RR) with its priority, or policy 0 for
+// the default time-shared scheduling.
+struct thread_scheduling {
+  int policy = 0;
+  int priority = 0;
+  bool operator==(thread_scheduling const&) const = default;
+};
+// The calling thread's class (two system calls, no lock).
+thread_scheduling calling_thread_scheduling();
+// Moves the calling thread into the class; false when the system refuses (no permission for real time).
+bool set_calling_thread_scheduling(thread_scheduling s);
+// The class of a helper that a thread of class `s` waits for: real-time one priority below a real-time thread
+// (the lowest real-time priority at least), the default class otherwise.
+inline thread_scheduling helper_scheduling(thread_scheduling s) {
+  if (s.policy != 0 && s.priority > 1) --s.priority;
+  return s;
+}
 
 // Sets the calling thread's flush-to-zero and denormals-are-zero modes.
 void set_denormals_flush(bool on);

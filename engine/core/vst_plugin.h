@@ -329,6 +329,8 @@ class VST_Plugin {
   void update_delay(int which);
   void update_chorus(int which);
   void assign_pitch_delay_mod(int slot);
+  // Post-EQ band from the program given; audio_lock held by the caller.
+  void load_master_filter_band(int band, VST_Plugin_Program const& p);
   void read_settings_before_guard();
   void run_guarded_construction(int host_rate);
   void teardown();

@@ -260,16 +260,23 @@ void VST_Plugin::initialise_delay_pitch_mod(std::unique_ptr<halvane_dsp::pitch_m
   slot->silence_delay_lines();
 }
 
+// The program is copied before audio_lock is taken: the audio thread waits for no more than the coefficients.
 void VST_Plugin::update_master_filter_coeffs_all() {
+  VST_Plugin_Program const p = current_program_copy();
   critical_section_lock lock(audio_lock);
-  for (int b = 0; b < 5; ++b) update_master_filter_coeffs(b);
+  for (int b = 0; b < 5; ++b) load_master_filter_band(b, p);
 }
 
 void VST_Plugin::update_master_filter_coeffs(int band) {
-  if (band < 0 || band > 4 || !master_eq[band][0]) return;
+  VST_Plugin_Program const p = current_program_copy();
   critical_section_lock lock(audio_lock);
+  load_master_filter_band(band, p);
+}
+
+void VST_Plugin::load_master_filter_band(int band, VST_Plugin_Program const& p) {
+  if (band < 0 || band > 4 || !master_eq[band][0]) return;
   halvane_dsp::biquad_filter_upsampling& f = *master_eq[band][0];
-  load_post_eq_band(f, current_program_copy(), band, sample_rate, amplitude_only_normalisation != 0);
+  load_post_eq_band(f, p, band, sample_rate, amplitude_only_normalisation != 0);
   f.compute_coeffs();
   if (master_eq[band][1]) master_eq[band][1]->copy_settings(&f);
 }

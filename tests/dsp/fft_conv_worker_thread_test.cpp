@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dsp/fft_conv_worker_thread.h"
@@ -247,6 +251,81 @@ TEST(FftConvolver, KillInsideALongCallNeverHangsTheAudioThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   audio.join();
+}
+
+// A real-time caller waits for its worker when a threaded partition falls due, so the worker must not queue
+// behind time-shared threads: after a hand-over from a real-time thread it runs one priority below it, and
+// after a hand-over from a time-shared thread it is time-shared again.
+TEST(FftConvolver, WorkerRunsJustBelowARealTimeCaller) {
+  auto conv = make_convolver(1, 1024);  // stages of 1024, 4096 and 16384 (threaded)
+  conv->stagger_samples = 0;
+  std::vector<std::vector<float>> ir{noise(100000, 12)};
+  load(*conv, ir);
+  int const period = 16384;  // one hand-over of the threaded stage per call
+  std::vector<float> x = noise(period, 13), y(period);
+  float* ip = x.data();
+  float* op = y.data();
+  auto worker_class = [&] {
+    int policy = -1;
+    sched_param p{};
+    pthread_getschedparam(reinterpret_cast<pthread_t>(conv->worker_thread), &policy, &p);
+    return std::pair(policy, p.sched_priority);
+  };
+  auto becomes = [&](std::pair<int, int> wanted) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (worker_class() != wanted && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return worker_class() == wanted;
+  };
+  EXPECT_EQ(worker_class(), std::pair(SCHED_OTHER, 0));
+  bool permitted = false;
+  std::thread audio([&] {
+    sched_param p{};
+    p.sched_priority = 20;
+    permitted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+    if (permitted) conv->process_not_replacing(&ip, &op, period);
+  });
+  audio.join();
+  if (!permitted) GTEST_SKIP() << "real-time scheduling is not permitted here";
+  EXPECT_TRUE(becomes({SCHED_FIFO, 19}));
+  conv->process_not_replacing(&ip, &op, period);  // from this time-shared thread
+  EXPECT_TRUE(becomes({SCHED_OTHER, 0}));
+}
+
+// An IR handed over while a worker pass runs (here: worker_lock held by the test) must not keep the audio
+// thread waiting for that pass: the load waits for it without holding process_lock, which every call takes.
+TEST(FftConvolver, ALoadWaitingForAWorkerPassLetsTheAudioThreadRun) {
+  auto conv = make_convolver(1, 64);  // an IR of 3000 samples: stages of 64, 256 and 1024, none threaded
+  std::vector<std::vector<float>> first{noise(3000, 1)}, second{noise(3000, 2)};
+  load(*conv, first);  // the layout the second load keeps
+  EnterCriticalSection(&conv->worker_lock);
+  std::atomic<bool> loaded{false};
+  std::thread loader([&] {
+    load(*conv, second);
+    loaded = true;
+  });
+  // The load's transforms take microseconds; the calls go on well past that, a few milliseconds apart.
+  constexpr int calls = 50;
+  std::atomic<int> returned{0};
+  std::thread audio([&] {
+    std::vector<float> x = noise(64, 3), y(64);
+    float* ip = x.data();
+    float* op = y.data();
+    for (int i = 0; i < calls; ++i) {
+      conv->process_not_replacing(&ip, &op, 64);
+      ++returned;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (returned < calls && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(returned.load(), calls);
+  EXPECT_FALSE(loaded.load());  // still waiting for the pass
+  LeaveCriticalSection(&conv->worker_lock);
+  audio.join();
+  loader.join();
+  EXPECT_TRUE(loaded.load());
 }
 
 // The audio thread processes while another thread loads IRs of changing lengths and clears history.

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/message_box.h"
@@ -80,6 +88,97 @@ TEST(CriticalSections, AreRecursiveAndExclusive) {
   other.join();
   EXPECT_TRUE(other_entered.load());
   DeleteCriticalSection(&slot);
+}
+
+TEST(CriticalSections, TryEnterFailsOnlyWhileAnotherThreadHolds) {
+  void* slot = nullptr;
+  InitializeCriticalSection(&slot);
+  EXPECT_TRUE(TryEnterCriticalSection(&slot));
+  EXPECT_TRUE(TryEnterCriticalSection(&slot));  // the owner again
+  bool other_got_it = true;
+  std::thread([&] { other_got_it = TryEnterCriticalSection(&slot); }).join();
+  EXPECT_FALSE(other_got_it);
+  LeaveCriticalSection(&slot);
+  LeaveCriticalSection(&slot);
+  std::thread([&] {
+    other_got_it = TryEnterCriticalSection(&slot);
+    if (other_got_it) LeaveCriticalSection(&slot);
+  }).join();
+  EXPECT_TRUE(other_got_it);
+  DeleteCriticalSection(&slot);
+}
+
+// The calling thread's priority as the kernel schedules it now (the "priority" field of its stat record: 20 +
+// nice for a time-shared thread, -1 - priority for a real-time one).
+int effective_priority() {
+  std::ifstream f("/proc/thread-self/stat");
+  std::string record((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::istringstream fields(record.substr(record.rfind(')') + 2));
+  std::string field;
+  for (int i = 0; i < 16; ++i) fields >> field;  // state is field 3, priority field 18
+  return std::atoi(field.c_str());
+}
+
+// A time-shared thread that holds a section a real-time thread waits for runs at the waiter's priority until
+// it leaves, so that nothing of lower priority can hold the waiter up.
+TEST(CriticalSections, TheHolderRunsAtThePriorityOfARealTimeWaiter) {
+  void* slot = nullptr;
+  InitializeCriticalSection(&slot);
+  int const before = effective_priority();
+  EnterCriticalSection(&slot);
+  std::atomic<int> permitted{-1};
+  std::atomic<bool> entered{false};
+  std::thread waiter([&] {
+    sched_param p{};
+    p.sched_priority = 30;
+    permitted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+    if (!permitted) return;
+    EnterCriticalSection(&slot);
+    entered = true;
+    LeaveCriticalSection(&slot);
+  });
+  int boosted = before;
+  auto const deadline = std::chrono::steady_clock::now() + 10s;
+  while (permitted != 0 && boosted != -31 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+    boosted = effective_priority();
+  }
+  EXPECT_FALSE(entered.load());
+  LeaveCriticalSection(&slot);
+  waiter.join();
+  DeleteCriticalSection(&slot);
+  if (permitted == 0) GTEST_SKIP() << "real-time scheduling is not permitted here";
+  EXPECT_EQ(boosted, -31);
+  EXPECT_EQ(effective_priority(), before);
+  EXPECT_TRUE(entered.load());
+}
+
+// The class a thread runs in, however it was given (rtkit marks the threads it makes real-time to be reset on
+// fork), and the class of a helper it waits for.
+TEST(Threads, SchedulingClassOfTheCallingThread) {
+  thread_scheduling initial{-1, -1}, given_outside, dropped, set;
+  bool permitted = false;
+  std::thread([&] {
+    initial = calling_thread_scheduling();
+    sched_param p{};
+    p.sched_priority = 12;
+    permitted = sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &p) == 0;
+    if (!permitted) return;
+    given_outside = calling_thread_scheduling();
+    EXPECT_TRUE(set_calling_thread_scheduling({}));
+    dropped = calling_thread_scheduling();
+    EXPECT_TRUE(set_calling_thread_scheduling({SCHED_RR, 5}));
+    set = calling_thread_scheduling();
+  }).join();
+  EXPECT_EQ(initial, thread_scheduling{});
+  struct row {
+    thread_scheduling waiter, helper;
+  } const rows[] = {{{SCHED_FIFO, 70}, {SCHED_FIFO, 69}}, {{SCHED_RR, 1}, {SCHED_RR, 1}}, {{}, {}}};
+  for (row const& r : rows) EXPECT_EQ(helper_scheduling(r.waiter), r.helper) << r.waiter.policy << " " << r.waiter.priority;
+  if (!permitted) GTEST_SKIP() << "real-time scheduling is not permitted here";
+  EXPECT_EQ(given_outside, (thread_scheduling{SCHED_FIFO, 12}));
+  EXPECT_EQ(dropped, thread_scheduling{});
+  EXPECT_EQ(set, (thread_scheduling{SCHED_RR, 5}));
 }
 
 unsigned int set_flag(void* p) {
