@@ -1,16 +1,22 @@
 // libFuzzer target for the IR file loader: arbitrary bytes as an IR file (".wir" through the header rewrite,
-// anything else through libsndfile's own detection), as pair A or pair B, with or without the treatments.
+// anything else through libsndfile's own detection), as pair A or pair B.
+//
+// Every input goes through the loader's reading step into buffers kept from one input to the next. One input in
+// thirty-two (chosen by its size and last byte, so that a saved input replays the same way) then goes through the
+// whole loader, with or without the treatments: that allocates the IR set afresh, room for edits included, which
+// under AddressSanitizer costs milliseconds of fresh pages and would otherwise starve the reader of inputs.
 //
 // The engine rate is the file's own or, with mode bits 4-5 both set, twice it (bit 6 clear) or half of it (bit 6
 // set), so the loader's conversion runs up and down at ratios whose filters are quick to make: at an arbitrary
 // ratio, making the filter (up to a million kernel points) took far longer than reading the file, and the pass
-// tested the filter maker rather than the reader. A file no rate can be read from gets a low one, so the default
-// IR the loader falls back on is small.
+// tested the filter maker rather than the reader. A file no rate can be read from, or one at a rate no host runs,
+// gets a low one, so the default IR the loader falls back on is small.
 #include <sndfile.h>
 #include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -23,7 +29,7 @@ namespace {
 int silent_box(void*, char const*, char const*, int) { return 0; }
 
 int engine_rate(int file_rate, uint8_t mode) {
-  if (file_rate < 1 || file_rate > 1000000) return 8000;
+  if (file_rate < 8000 || file_rate > 192000) return 8000;
   if ((mode & 0x30) != 0x30) return file_rate;
   if (!(mode & 0x40)) return 2 * file_rate;
   return file_rate % 2 == 0 ? file_rate / 2 : file_rate;
@@ -64,8 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   static std::string const wav_path = fuzz_files::scratch_folder() + "/input.wav";
   std::string const& path = wir ? wir_path : wav_path;
   if (!fuzz_files::write_file(path, data + 1, size - 1)) return 0;
-  int const target_rate = engine_rate(file_rate_of(path, wir), mode);
 
+  constexpr int64_t capacity = 1 << 16;  // the most frames the reading step keeps; the rest is read past
+  static std::vector<float> interleaved(4 * capacity), left(capacity), right(capacity);
+  try {
+    SF_INFO const info = read_ir_file_into_pair(path.c_str(), interleaved.data(), capacity, left.data(),
+                                                right.data(), as_b);
+    int64_t const frames = info.frames < capacity ? info.frames : capacity;
+    volatile float sink = 0.0f;
+    if (frames > 0) sink = sink + left[static_cast<std::size_t>(frames - 1)] + right[0];
+  } catch (std::exception const&) {
+    // a refusal is an outcome like any other
+  }
+  if ((size + data[size - 1]) % 32 != 0) return 0;
+
+  int const target_rate = engine_rate(file_rate_of(path, wir), mode);
   IrBufferSet set;
   int buffer_frames = 0, frames = 0, bits = 0, file_rate = 0;
   load_libsndfile_into_unallocated_memory(as_b ? "" : path.c_str(), as_b ? path.c_str() : "", set, target_rate,

@@ -265,6 +265,17 @@ void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, i
 
 }  // namespace
 
+SF_INFO read_ir_file_into_pair(char const* path, float* interleaved, int64_t capacity, float* left, float* right,
+                               bool second_pair) {
+  char const* pair = second_pair ? "IRx-B" : "IRx-A";
+  ir_file file;
+  open_ir_file(path, pair, file);
+  if (file.info.channels < 1 || file.info.channels > 4)
+    throw std::runtime_error("File loading error. Only mono, stereo and quad files are supported.");
+  read_pair(file, pair, interleaved, capacity, left, right, second_pair, second_pair ? 3.125e-05f : 0.01f);
+  return file.info;
+}
+
 void load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
                                              int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
                                              void* /*owner*/, bool dense, float noise_seconds, float noise_level,

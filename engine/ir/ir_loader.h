@@ -48,6 +48,13 @@ int allocate_memory_load_wir_sndfile(char const* path, void* unused, SF_INFO* in
 // cheaply. The caller closes `handle` before `file` goes.
 int populate_wir_sndfile_stats(char const* path, SF_INFO* info, SNDFILE*& handle, virtual_file* file);
 
+// The loader's reading step on its own: opens one IR file as the loader does (".wir" through the header rewrite,
+// only regular files) and reads up to `capacity` frames into `left` and `right` through `interleaved` (room for
+// 4 * capacity floats), the second pair of a quad file when `second_pair`. Returns the file's description as
+// read; throws with the loader's message on any failure.
+SF_INFO read_ir_file_into_pair(char const* path, float* interleaved, int64_t capacity, float* left, float* right,
+                               bool second_pair);
+
 // Loads path_a into channels 0-1 and path_b into channels 2-3 of a new set at target_rate. Every failure is
 // shown in a message box (unless `report_failures` is false) and replaced by one second of silence
 // (buffer_frames = 2 * target_rate, frames = target_rate); only a failure to allocate that silence is thrown.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -460,3 +461,31 @@ TEST(VirtualFile, SeeksClampAndReadsStopAtTheBytesHeld) {
 }
 
 }  // namespace
+
+// The reading step alone: a quad file's pairs land in their channels, the capacity bounds what is kept whatever
+// the file holds, and what cannot be read is refused with the loader's words.
+TEST(IrReadingStep, ReadsPairsWithinTheCapacityAndRefusesWhatItCannotRead) {
+  temp_folder dir;
+  std::string const quad = dir.path() + "/quad.wav";
+  write_audio(quad, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 4, 48000, 100);
+  constexpr int64_t capacity = 64;
+  std::vector<float> interleaved(4 * capacity), left(capacity + 1, 7.0f), right(capacity + 1, 7.0f);
+  for (bool second : {false, true}) {
+    SCOPED_TRACE(second);
+    SF_INFO const info =
+        read_ir_file_into_pair(quad.c_str(), interleaved.data(), capacity, left.data(), right.data(), second);
+    EXPECT_EQ(info.frames, 100);
+    EXPECT_EQ(info.channels, 4);
+    int const first = second ? 2 : 0;
+    for (int64_t i = 0; i < capacity; ++i) {
+      ASSERT_EQ(left[i], fixture_sample(first, i)) << i;
+      ASSERT_EQ(right[i], fixture_sample(first + 1, i)) << i;
+    }
+    EXPECT_EQ(left[capacity], 7.0f);
+    EXPECT_EQ(right[capacity], 7.0f);
+  }
+  std::string const junk = dir.path() + "/junk.wav";
+  write_bytes(junk, {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
+  EXPECT_THROW(read_ir_file_into_pair(junk.c_str(), interleaved.data(), capacity, left.data(), right.data(), false),
+               std::runtime_error);
+}
