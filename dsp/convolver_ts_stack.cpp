@@ -44,14 +44,8 @@ void convolver_ts_stack::worker_stopper::operator()(fft_conv_worker_thread_ts_st
   } catch (std::exception const&) {
     // `running` is cleared all the same; the wait below decides
   }
-  if (wait_for_thread_exit(w->thread_exited)) {
-    delete w;
-    return;
-  }
   // The worker only ever touches its own object: keeping that is enough.
-  DetachThread(w->worker_thread);
-  w->worker_thread = nullptr;
-  keep_for_running_thread(w);
+  if (delete_once_worker_left(w)) return;
   MessageBoxA(nullptr, thread_not_stopped_text("Blended IR convolution thread worker").c_str(), halvane_message_title,
               MB_OK);
 }

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "kits/dsp/real_fft.h"
+#include "platform/thread_stop.h"
 #include "platform/win_threads.h"
 
 namespace halvane_dsp {
@@ -158,5 +159,19 @@ class partitioned_convolver {
   int worker_applied_scheduling_ = 0;  // the worker's own class as last set (worker thread only)
   void release_layout(IR_PARTITION_BLOCK**& layout, int& stage_count, bool strict);
 };
+
+// For a convolver whose worker was told to end: deletes it once the worker has left. A worker that has not left
+// within the stop limit may still use its convolver, which is then kept (the thread detached) instead; false.
+template <class Convolver>
+bool delete_once_worker_left(Convolver* c) {
+  if (wait_for_thread_exit(c->thread_exited)) {
+    delete c;
+    return true;
+  }
+  DetachThread(c->worker_thread);
+  c->worker_thread = nullptr;
+  keep_for_running_thread(c);
+  return false;
+}
 
 }  // namespace halvane_dsp

@@ -394,13 +394,7 @@ void VST_Plugin::stop_convolvers() {
     } catch (std::exception const& e) {
       show_box(e.what() + std::string(destructor_suffix));  // `running` is cleared all the same
     }
-    if (wait_for_thread_exit(f->thread_exited)) {
-      delete f;
-      continue;
-    }
-    DetachThread(f->worker_thread);
-    f->worker_thread = nullptr;
-    keep_for_running_thread(f);
+    if (halvane_dsp::delete_once_worker_left(f)) continue;
     std::string const worker = std::string("FFT convolution thread worker ") + char('1' + p % 2) +
                                char('a' + p / 2 % 2) + " (section " + char('1' + p / 4) + ")";
     show_box(thread_not_stopped_text(worker) + destructor_suffix);
