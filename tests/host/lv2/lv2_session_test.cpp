@@ -23,6 +23,7 @@
 #include "host/rodazavo_describe.h"
 #include "host/rodazavo_parameters.h"
 #include "kits/aax/lv2/lv2_plugin.h"
+#include "tests/host/lv2/lilv_plugin.h"
 #include "tests/host/lv2/urid_map.h"
 #include "tests/support/test_support.h"
 
@@ -181,11 +182,7 @@ class Lv2Session : public ::testing::Test {
     std::filesystem::copy(HALVANE_BUILD_DIR "/Library", dir.path() + "/library",
                           std::filesystem::copy_options::recursive);
     env.set("LV2_PATH", HALVANE_BUILD_DIR);
-    world = lilv_world_new();
-    lilv_world_load_all(world);
-    LilvNode* uri = lilv_new_uri(world, plugin_uri);
-    plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
-    lilv_node_free(uri);
+    plugin = load_lv2_plugin(world, plugin_uri);
   }
   ~Lv2Session() override { lilv_world_free(world); }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/lv2/lilv_plugin.h"
 #include "tests/host/lv2/urid_map.h"
 #include "tests/support/test_support.h"
 
@@ -155,11 +156,7 @@ class Lv2State : public ::testing::Test {
     env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
     env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
     env.set("LV2_PATH", HALVANE_BUILD_DIR);
-    world = lilv_world_new();
-    lilv_world_load_all(world);
-    LilvNode* uri = lilv_new_uri(world, plugin_uri);
-    plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
-    lilv_node_free(uri);
+    plugin = load_lv2_plugin(world, plugin_uri);
   }
   ~Lv2State() override { lilv_world_free(world); }
 
