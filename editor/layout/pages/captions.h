@@ -286,6 +286,13 @@ inline constexpr auto ir_file_captions = [] {
 
 // The captions of a page, in drawing order; empty for a page without any.
 constexpr std::span<caption const> page_captions(page p) {
+  auto among = [p](page first, page last) { return p >= first && p <= last; };
+  if (among(page::post_eq_band1, page::post_eq_band5)) return post_eq_band_captions;
+  if (among(page::ir1_eq_band1, page::ir1_eq_band5) || among(page::ir2_eq_band1, page::ir2_eq_band5))
+    return ir_eq_band_captions;
+  if (among(page::chorus_post, page::chorus_ir2)) return chorus_captions;
+  if (among(page::splitmod_ir1, page::splitmod_ir2)) return splitmod_captions;
+  if (among(page::delay_post, page::delay_ir2)) return delay_captions;
   switch (p) {
     case page::ir1_edit:
     case page::ir2_edit: return ir_edit_captions;
@@ -293,29 +300,6 @@ constexpr std::span<caption const> page_captions(page p) {
     case page::ir2_eq: return ir_eq_frame_captions;
     case page::post_eq: return post_eq_frame_captions;
     case page::mixer: return mixer_captions;
-    case page::chorus_post:
-    case page::chorus_ir1:
-    case page::chorus_ir2: return chorus_captions;
-    case page::splitmod_ir1:
-    case page::splitmod_ir2: return splitmod_captions;
-    case page::delay_post:
-    case page::delay_ir1:
-    case page::delay_ir2: return delay_captions;
-    case page::post_eq_band1:
-    case page::post_eq_band2:
-    case page::post_eq_band3:
-    case page::post_eq_band4:
-    case page::post_eq_band5: return post_eq_band_captions;
-    case page::ir1_eq_band1:
-    case page::ir1_eq_band2:
-    case page::ir1_eq_band3:
-    case page::ir1_eq_band4:
-    case page::ir1_eq_band5:
-    case page::ir2_eq_band1:
-    case page::ir2_eq_band2:
-    case page::ir2_eq_band3:
-    case page::ir2_eq_band4:
-    case page::ir2_eq_band5: return ir_eq_band_captions;
     case page::post_eq_overview: return post_eq_overview_captions;
     case page::ir1_eq_overview:
     case page::ir2_eq_overview: return ir_eq_overview_captions;
