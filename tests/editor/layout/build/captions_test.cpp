@@ -1,8 +1,9 @@
 // The captions of the built pages, in every colour scheme: each knob, slider, switch and value menu is named by a
 // caption or by the reason uncaptioned_controls gives; no caption overlaps a control, a value box, another
-// caption, the page's frame or what covers the page; each one shows on its page in the text colour; labels come
-// after the page's own controls and come and go with their group.
+// caption, the page's frame or what covers the page; each one shows on its page in the text colour, at 4.5:1 or
+// more against what is behind it; labels come after the page's own controls and come and go with their group.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -59,6 +60,19 @@ bool never_shown(std::string_view role) {
 bool left_uncaptioned(std::string_view role) {
   return std::any_of(uncaptioned_controls.begin(), uncaptioned_controls.end(),
                      [role](uncaptioned const& u) { return role == u.role; });
+}
+
+// Contrast ratio of two colours by their relative luminance, 1 to 21.
+double contrast(rgba a, rgba b) {
+  auto luminance = [](rgba c) {
+    auto linear = [](uint8_t v) {
+      double const x = v / 255.0;
+      return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+  };
+  double const la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class captions : public built_fixture {
@@ -180,7 +194,7 @@ TEST_F(captions, overlap_nothing_in_any_scheme) {
   }
 }
 
-TEST_F(captions, show_on_their_pages_in_the_text_colour) {
+TEST_F(captions, show_on_their_pages_in_the_text_colour_at_a_readable_contrast) {
   show_sim_ts_details();
   for (int scheme = 0; scheme < scheme_count; ++scheme) {
     build(scheme);
@@ -203,6 +217,10 @@ TEST_F(captions, show_on_their_pages_in_the_text_colour) {
           }
         EXPECT_GE(inked, 4) << "scheme " << scheme << " " << page_name(each.on) << " caption \"" << each.of->text
                             << "\" does not show";
+        // Readable on what is behind it: the corner above the text and any rule shows the page.
+        VSTGUI::CColor const behind = image->getPixel(window.left + 1, window.top + 1);
+        EXPECT_GE(contrast(ink, {behind.red, behind.green, behind.blue, 255}), 4.5)
+            << "scheme " << scheme << " " << page_name(each.on) << " caption \"" << each.of->text << "\"";
       }
       image->forget();
     }
