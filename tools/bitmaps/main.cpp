@@ -11,6 +11,7 @@
 #include "editor/layout/pages/browser_page.h"
 #include "editor/shell/settings/settings_menus.h"
 #include "tools/bitmaps/bitmap_table.h"
+#include "tools/bitmaps/page_captions.h"
 
 namespace {
 
@@ -784,6 +785,7 @@ int main(int argc, char** argv) {
       cairo_t* cr = cairo_create(image);
       draw(cr, p, b);
       cairo_destroy(cr);
+      draw_page_captions(image, scheme, b);
       char name[32];
       std::snprintf(name, sizeof name, "/bmp%05d.png", scheme * scheme_stride + b.offset);
       cairo_status_t const status = cairo_surface_write_to_png(image, (folder + name).c_str());

@@ -26,6 +26,7 @@ void built_editor::clear() {
   tab_views.fill(nullptr);
   pages.fill(nullptr);
   controls.clear();
+  captions.clear();
   base_knob_zoom = 1.0f;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/layout/page_layout.h"
+#include "editor/layout/pages/captions.h"
 #include "kits/gui/vstgui.h"
 
 namespace halvane_layout {
@@ -18,11 +19,20 @@ struct built_control {
   VSTGUI::CControl* control;  // owned by its container
 };
 
+// A caption of a page where it stands: drawn into the page's background, or the label made for it.
+struct built_caption {
+  page on;
+  caption const* of;
+  rect where;                         // in the page's coordinates
+  VSTGUI::CTextLabel* label;          // null for a caption in the background picture; owned by its container
+};
+
 class built_editor {
  public:
   std::array<VSTGUI::CTabView*, tab_view_count> tab_views{};     // null until made; tab_view::none stays null
   std::array<VSTGUI::CViewContainer*, page_count> pages{};       // the frame's entry is the frame container
   std::vector<built_control> controls;                           // in building order
+  std::vector<built_caption> captions;                           // in building order, after each page's controls
   int scheme = 0;
   float base_knob_zoom = 1.0f;  // the zoom the Mixer page's first knob was built with; the dial zoom multiplies it
 

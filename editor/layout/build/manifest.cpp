@@ -55,6 +55,8 @@ std::string shown_text(VSTGUI::CControl* c) {
 
 }  // namespace
 
+char const* page_name(page p) { return page_names[static_cast<size_t>(p)]; }
+
 std::string class_name(control_row const& row) {
   return std::string(name_of(row.kind)) + (row.host_bound ? "_aax_ext" : "");
 }
@@ -98,6 +100,28 @@ std::string manifest(built_editor const& e) {
     text += '"';
     field(line, "text", text);
     field(line, "visible", c.control->isVisible() ? "1" : "0");
+    out += line;
+    out += '\n';
+  }
+  std::array<int, page_count> caption_index{};
+  for (built_caption const& c : e.captions) {
+    int const i = ++caption_index[static_cast<size_t>(c.on)];
+    char head[96];
+    std::snprintf(head, sizeof head, "%s caption %02d ", page_names[static_cast<size_t>(c.on)], i);
+    std::string line = head;
+    line += '"';
+    line += c.of->text;
+    line += '"';
+    field(line, "names", *c.of->names ? c.of->names : "-");
+    if (c.label) {
+      field(line, "drawn", "label");
+      field(line, "tag", std::to_string(c.label->getTag()));
+      field(line, "rect", rect_text(c.label->getViewSize()));
+      field(line, "visible", c.label->isVisible() ? "1" : "0");
+    } else {
+      field(line, "drawn", "artwork");
+      field(line, "rect", rect_text(VSTGUI::CRect(c.where.left, c.where.top, c.where.right, c.where.bottom)));
+    }
     out += line;
     out += '\n';
   }

@@ -447,6 +447,21 @@ void fill_note_menus(page p, build_context const& ctx, built_editor& out) {
   }
 }
 
+// The page's captions come after its own controls: those in the background picture are only recorded, the
+// others are made as tagless labels.
+void add_captions(page p, CViewContainer& container, build_context const& ctx, built_editor& out) {
+  placement const where{static_cast<int>(container.getViewSize().width()), {}};
+  for (caption const& c : page_captions(p)) {
+    rect const r = evaluate(c.rect, ctx.sizes, where);
+    CTextLabel* label = nullptr;
+    if (c.place == caption_place::label) {
+      control_row const row = recipe::label(0, "caption", c.rect, c.alignment, text_list(&c.text, 1));
+      label = dynamic_cast<CTextLabel*>(make_control(row, r, slot_of(p), container, ctx));
+    }
+    out.captions.push_back({p, &c, r, label});
+  }
+}
+
 // The Mixer page's first knob, fresh from the kit, carries the zoom every knob's fine drag is scaled from.
 void record_base_knob_zoom(built_editor& out) {
   for (built_control const& c : out.controls)
@@ -462,6 +477,7 @@ void record_base_knob_zoom(built_editor& out) {
 void build_page(page p, CViewContainer& container, build_context const& ctx, built_editor& out) {
   if (!builds_page(p)) return;
   build_rows(p, 0, page_controls(p).size(), container, ctx, out);
+  add_captions(p, container, ctx, out);
   if (p == page::mixer) record_base_knob_zoom(out);
   if (p == page::ir1_file || p == page::ir2_file) settle_file_page(slot_of(p), ctx.values, out);
   if (p == page::ir1_edit || p == page::ir2_edit)

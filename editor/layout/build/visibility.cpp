@@ -5,17 +5,21 @@
 namespace halvane_layout {
 namespace {
 
+// A group's controls and, after them, the labels that caption them.
 std::vector<VSTGUI::CControl*> group_controls(built_editor const& e, int slot, visibility_group g) {
   std::vector<VSTGUI::CControl*> found;
   page const p = file_page(slot);
   for (built_control const& c : e.controls)
     if (c.on == p && c.row->group == g) found.push_back(c.control);
+  for (built_caption const& c : e.captions)
+    if (c.on == p && c.label && c.of->group == g) found.push_back(c.label);
   return found;
 }
 
 size_t rows_in_group(int slot, visibility_group g) {
   size_t n = 0;
   for (control_row const& r : page_controls(file_page(slot))) n += r.group == g;
+  for (caption const& c : page_captions(file_page(slot))) n += c.place == caption_place::label && c.group == g;
   return n;
 }
 

@@ -1,5 +1,6 @@
 // The switches of the second row of each IR file sub-page: the IR-B file controls, the Sim-TS mode menu,
-// its detail controls and the stacked-IR controls. They keep no state; callers choose by the topology.
+// its detail controls and the stacked-IR controls, with the labels that caption them. They keep no state; callers
+// choose by the topology.
 // Each acts only on controls that exist, so a switch called before the page is built changes nothing.
 #pragma once
 
@@ -11,7 +12,7 @@ namespace halvane_layout {
 void set_ir_b_file_controls_visible(built_editor& e, int slot, bool visible);
 // The mode menu; showing it shows the details too while the mode is not 0, hiding it hides them.
 void set_sim_ts_controls_visible(built_editor& e, int slot, bool visible, float sim_ts_mode);
-// The seven detail controls, each one that exists.
+// The seven detail controls and the labels captioning them, each one that exists.
 void set_sim_ts_detail_visible(built_editor& e, int slot, bool visible);
 // The six stacked-IR controls; only when all six exist.
 void set_stacked_controls_visible(built_editor& e, int slot, bool visible);

@@ -19,7 +19,16 @@ std::string shown(VSTGUI::CControl* c) {
   return "";
 }
 
-class built_pages : public built_fixture {};
+class built_pages : public built_fixture {
+ protected:
+  // A page's children by class as its table builds them, without the labels added after them as captions.
+  counts own_children(page p) {
+    counts n = children_by_class(built().container(p));
+    for (built_caption const& c : built().captions)
+      if (c.on == p && c.label && --n["CTextLabel"] == 0) n.erase("CTextLabel");
+    return n;
+  }
+};
 
 TEST_F(built_pages, every_page_holds_its_controls_by_class) {
   build();
@@ -65,15 +74,15 @@ TEST_F(built_pages, every_page_holds_its_controls_by_class) {
       {page::frame, {{"CMovieBitmap", 9}, {"CMovieBitmapClickable", 1}, {"CTabView", 2}}},
       {page::presets, {{"COnOffButton", 50}, {"CTextEdit", 1}, {"CTextClickableLabel", 48}, {"COptionMenu", 1}}},
   };
-  for (expected const& e : table) EXPECT_EQ(children_by_class(built().container(e.p)), e.by_class) << int(e.p);
+  for (expected const& e : table) EXPECT_EQ(own_children(e.p), e.by_class) << int(e.p);
   counts const ir_band = {{"CAnimKnob", 9}, {"COnOffButton", 3}, {"CTextEdit", 9}, {"CTextLabel", 1},
                           {"CVerticalSwitch", 1}};
   counts const post_band = {{"CAnimKnob", 7}, {"COnOffButton", 1}, {"CTextEdit", 7}, {"CTextLabel", 1},
                             {"CVerticalSwitch", 1}};
   for (int band = 0; band < 5; ++band) {
-    EXPECT_EQ(children_by_class(built().container(ir_eq_band_page(0, band))), ir_band) << band;
-    EXPECT_EQ(children_by_class(built().container(ir_eq_band_page(1, band))), ir_band) << band;
-    EXPECT_EQ(children_by_class(built().container(post_eq_band_page(band))), post_band) << band;
+    EXPECT_EQ(own_children(ir_eq_band_page(0, band)), ir_band) << band;
+    EXPECT_EQ(own_children(ir_eq_band_page(1, band)), ir_band) << band;
+    EXPECT_EQ(own_children(post_eq_band_page(band)), post_band) << band;
   }
 }
 
