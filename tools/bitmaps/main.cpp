@@ -324,6 +324,62 @@ picture_size picture_of(int offset) {
   return {0, 0};
 }
 
+bitmap_entry const& entry_of(int offset) {
+  for (bitmap_entry const& b : bitmaps)
+    if (b.offset == offset) return b;
+  return bitmaps[0];
+}
+
+halvane_layout::bitmap_sizes table_sizes() {
+  halvane_layout::bitmap_sizes sizes;
+  for (bitmap_entry const& b : bitmaps) sizes.set(b.offset, b.width, b.height);
+  return sizes;
+}
+
+// Where a sub-page whose background is the bitmap lies: the background of the top page that holds its tab view
+// and the sub-page's top-left corner on that page. Page 0 when no sub-page of a top page has that background.
+struct sub_page_place {
+  int page_background = 0;
+  int left = 0, top = 0;
+};
+sub_page_place place_of(int offset) {
+  namespace layout = halvane_layout;
+  layout::bitmap_sizes const sizes = table_sizes();
+  for (layout::page_row const& sub : layout::pages) {
+    if (sub.background != offset) continue;
+    for (layout::tab_view_row const& tabs : layout::tab_views) {
+      if (tabs.id != sub.parent) continue;
+      for (layout::page_row const& holder : layout::pages) {
+        if (holder.id != tabs.container || holder.parent != layout::tab_view::top) continue;
+        layout::rect const r = evaluate(tabs.rect, sizes, {page_width, {}});
+        bool const buttons_above = tabs.position == layout::tab_position::top && tabs.tab_buttons != 0;
+        return {holder.background, r.left, r.top + (buttons_above ? sizes.get(tabs.tab_buttons).h / 2 : 0)};
+      }
+    }
+  }
+  return {};
+}
+
+void draw(cairo_t* cr, palette const& p, bitmap_entry const& b);
+
+// What lies behind a picture at (left, top) of the bitmap `behind`: for pictures drawn without alpha blending.
+void backdrop(cairo_t* cr, palette const& p, int behind, int left, int top) {
+  cairo_save(cr);
+  cairo_translate(cr, -left, -top);
+  draw(cr, p, entry_of(behind));
+  cairo_restore(cr);
+}
+
+// The inset panel in columns [x0, x1) of a picture ph high.
+void panel_face(cairo_t* cr, palette const& p, double x0, double x1, double ph) {
+  round_rect(cr, x0 + 0.5, 0.5, x1 - x0 - 1, ph - 1, 5);
+  set(cr, p.inset);
+  cairo_fill_preserve(cr);
+  set(cr, p.dark ? hex(0x000000) : p.line, p.dark ? 0.5 : 0.9);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
 rgb caption_colour(palette const& p) { return p.dark ? mix(p.dim, p.text, 0.5) : mix(p.dim, hex(0x000000), 0.45); }
 
 // The signal flow behind the overview's switches: the input splits into the IR1 and IR2 rows (slot on, EQ,
@@ -431,8 +487,7 @@ void settings_captions(cairo_t* cr, palette const& p) {
 // IR2-B) and the file details, placed from the page's own rows.
 void browser_headings(cairo_t* cr, palette const& p) {
   namespace layout = halvane_layout;
-  layout::bitmap_sizes sizes;
-  for (bitmap_entry const& b : bitmaps) sizes.set(b.offset, b.width, b.height);
+  layout::bitmap_sizes const sizes = table_sizes();
   static constexpr char const* slots[layout::browser_page_slots] = {"1A", "1B", "2A", "2B"};
   rgb const caption = caption_colour(p);
   for (layout::browser_row const& r : layout::browser_page)
@@ -689,15 +744,27 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
         if (b.kind == look::settings) settings_captions(cr, p);
         if (b.kind == look::browser) browser_headings(cr, p);
         break;
-      case look::panel:
+      case look::panel: {
+        // A sub-page's panel leaves its page's frame line (column 0 and the last) uncovered.
+        sub_page_place const at = place_of(b.offset);
+        double const x0 = at.page_background ? std::fmax(0, 1 - at.left) : 0;
+        double const x1 = at.page_background ? std::fmin(w, page_width - 1 - at.left) : w;
+        panel_face(cr, p, x0, x1, ph);
+        break;
+      }
+      case look::band_panel: {
+        sub_page_place const at = place_of(b.offset);
+        backdrop(cr, p, at.page_background, at.left, at.top);
+        panel_face(cr, p, 0, picture_of(192).w, ph);
+        break;
+      }
+      case look::display_panel:
+        backdrop(cr, p, 130, display_area_left, display_area_top);
+        panel_face(cr, p, 0, w, ph);
+        break;
       case look::overview:
-        round_rect(cr, 0.5, 0.5, w - 1, ph - 1, 5);
-        set(cr, p.inset);
-        cairo_fill_preserve(cr);
-        set(cr, p.dark ? hex(0x000000) : p.line, p.dark ? 0.5 : 0.9);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
-        if (b.kind == look::overview) overview_flow(cr, p);
+        panel_face(cr, p, 0, w, ph);
+        overview_flow(cr, p);
         break;
       case look::meter_on:
       case look::meter_off: {
