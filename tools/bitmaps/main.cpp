@@ -125,8 +125,8 @@ void vertical_gradient(cairo_t* cr, double y0, double y1, rgb top, rgb bottom, d
 char const* drawing = "";  // the picture being drawn, for the report
 int unreadable_texts = 0;
 
-// The pixels under the glyphs of a layout about to be shown at (left, top), averaged; the text blended over
-// them with its alpha (the tool draws texts opaque).
+// Measures an opaque text of colour c about to be shown at (left, top) against the average of the pixels
+// under its glyphs; counts it, and names it, when it does not stand out enough or lies on transparent pixels.
 void check_contrast(cairo_t* cr, PangoLayout* layout, double left, double top, rgb c, char const* s) {
   PangoRectangle ink;
   pango_layout_get_pixel_extents(layout, &ink, nullptr);
@@ -337,7 +337,7 @@ halvane_layout::bitmap_sizes table_sizes() {
 }
 
 // Where a sub-page whose background is the bitmap lies: the background of the top page that holds its tab view
-// and the sub-page's top-left corner on that page. Page 0 when no sub-page of a top page has that background.
+// and the sub-page's top-left corner on that page; page_background 0 when no sub-page of a top page has it.
 struct sub_page_place {
   int page_background = 0;
   int left = 0, top = 0;
