@@ -23,7 +23,16 @@ constexpr CFontDesc font_very_small{"DejaVu Sans Condensed", 9, false};
 
 double channel(uint8_t v) { return v / 255.0; }
 
+std::function<void(drawn_text const&)>& text_observer() {
+  static std::function<void(drawn_text const&)> observer;
+  return observer;
+}
+
 }  // namespace
+
+void CDrawContext::setTextObserver(std::function<void(drawn_text const&)> observer) {
+  text_observer() = std::move(observer);
+}
 
 CFontRef const kSystemFont = &system_font;
 CFontRef const kNormalFontVeryBig = &font_very_big;
@@ -240,7 +249,23 @@ void CDrawContext::drawString(char const* utf8, CRect const& rect, CHoriTxtAlign
   double x = l;
   if (align == kCenterText) x = l + std::floor((rect.width() - logical.width) / 2.0);
   else if (align == kRightText) x = l + double(rect.width() - logical.width);
-  double const y = t + std::floor((rect.height() - logical.height) / 2.0);
+  double y = t + std::floor((rect.height() - logical.height) / 2.0);
+  // Glyphs that reach past a side of their rectangle (a "T" overhangs its start, digits rise above a box lower
+  // than a line) move in, so that nothing of a text that fits is cut.
+  auto move_in = [](double from, int size, double start, CCoord length) {
+    if (size > length) return 0.0;
+    if (from < start) return start - from;
+    return std::min(0.0, start + double(length) - (from + size));
+  };
+  x += move_in(x - logical.x + ink.x, ink.width, l, rect.width());
+  y += move_in(y + ink.y, ink.height, t, rect.height());
+  if (text_observer() && ink.width > 0 && ink.height > 0) {
+    CCoord const left = CCoord(x - logical.x) + ink.x, top = CCoord(y) + ink.y;
+    CRect const whole(left, top, left + ink.width, top + ink.height);
+    CRect shown = whole;
+    shown.bound(CRect(CCoord(l), CCoord(t), CCoord(l) + rect.width(), CCoord(t) + rect.height())).bound(clip_);
+    text_observer()({*this, text, font_color_, whole, shown});
+  }
   cairo_save(cr_);
   cairo_rectangle(cr_, l, t, double(rect.width()), double(rect.height()));
   cairo_clip(cr_);
@@ -257,6 +282,31 @@ std::string CDrawContext::fitString(char const* utf8, CCoord width, int smallest
   while (text.size() > letters + kept_blanks && getStringWidth(text.c_str()) > width) text.pop_back();
   while (font_size_ > smallest_size && getStringWidth(text.c_str()) > width) --font_size_;
   return text;
+}
+
+std::string CDrawContext::truncateString(char const* utf8, CCoord width, bool at_start) {
+  std::string const text = sanitize_utf8(utf8);
+  if (getStringWidth(text.c_str()) <= width) return text;
+  std::vector<size_t> starts;  // byte offset of each character
+  for (char const* p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) starts.push_back(size_t(p - text.c_str()));
+  size_t const n = starts.size();
+  auto cut = [&](size_t kept) {  // `kept` characters and the ellipsis, without blanks beside it
+    std::string const ellipsis = "\u2026";
+    if (at_start) {
+      std::string rest = text.substr(kept == 0 ? text.size() : starts[n - kept]);
+      return ellipsis + rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
+    }
+    std::string rest = text.substr(0, kept == n ? text.size() : starts[kept]);
+    return rest.erase(rest.find_last_not_of(' ') + 1) + ellipsis;
+  };
+  // The most characters that fit with the ellipsis; the ellipsis alone when none do.
+  size_t fits = 0, too_many = n;
+  while (too_many - fits > 1) {
+    size_t const kept = (fits + too_many) / 2;
+    if (getStringWidth(cut(kept).c_str()) <= width) fits = kept;
+    else too_many = kept;
+  }
+  return cut(fits);
 }
 
 CCoord CDrawContext::getStringWidth(char const* utf8) {

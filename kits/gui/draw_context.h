@@ -4,6 +4,7 @@
 // Texts are UTF-8; invalid bytes are replaced before they reach Pango.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,19 @@ enum CDrawStyle { kDrawStroked = 0, kDrawFilled = 1, kDrawFilledAndStroked = 2 }
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string sanitize_utf8(char const* text);
+
+class CDrawContext;
+
+// A text about to be drawn: the context, the text, its colour, the surface pixels its glyphs cover whole and
+// the part of them inside the text's rectangle and the clip. It is reported before the glyphs reach the
+// surface, so those pixels still show what lies behind the text.
+struct drawn_text {
+  CDrawContext& context;
+  std::string const& text;
+  CColor colour;
+  CRect ink;
+  CRect shown;
+};
 
 class CDrawContext : public CBaseObject {
  public:
@@ -64,10 +78,15 @@ class CDrawContext : public CBaseObject {
 
   // Draws the text in rect, vertically centred, with the font, font colour and alignment given.
   void drawString(char const* utf8, CRect const& rect, CHoriTxtAlign align = kCenterText);
+  // Every text any context draws goes to the observer first (legibility checks); empty stops the reports.
+  static void setTextObserver(std::function<void(drawn_text const&)> observer);
   CCoord getStringWidth(char const* utf8);
   // A text too wide for `width`: its trailing padding blanks go first (all but `kept_blanks` of them), then the
   // font size steps down, not below `smallest_size`. Returns the text to draw; the context keeps the size.
   std::string fitString(char const* utf8, CCoord width, int smallest_size = 8, size_t kept_blanks = 0);
+  // A text too wide for `width` at the current font and size: characters give way at its end (or, at_start,
+  // at its start) to an ellipsis until it fits. Returns the text to draw; the size stays.
+  std::string truncateString(char const* utf8, CCoord width, bool at_start = false);
 
   cairo_t* getCairo() const { return cr_; }
   cairo_surface_t* getSurface() const { return surface_; }

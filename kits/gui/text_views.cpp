@@ -101,8 +101,10 @@ void CParamDisplay::drawText(CDrawContext* context, char const* text) {
   if ((style_ & kNoTextStyle) || text == nullptr || *text == '\0') return;
   CRect const text_rect = CRect(size_).inset(2, 0);
   context->setFont(font_);
-  // A value wider than its box is drawn smaller rather than cut.
-  std::string const fitted = context->fitString(text, text_rect.width());
+  // A value wider than its box is drawn smaller rather than cut; a name is cut with an ellipsis.
+  std::string const fitted = truncate_ == kTruncateNone
+                                 ? context->fitString(text, text_rect.width())
+                                 : context->truncateString(text, text_rect.width(), truncate_ == kTruncateHead);
   if (style_ & kShadowText) {
     context->setFontColor(shadow_color_);
     context->drawString(fitted.c_str(), CRect(text_rect).offset(1, 1), align_);

@@ -32,6 +32,11 @@ class CParamDisplay : public CControl {
   void setShadowColor(CColor color) { shadow_color_ = color; setDirty(true); }
   void setHoriAlign(CHoriTxtAlign align) { align_ = align; setDirty(true); }
   CHoriTxtAlign getHoriAlign() const { return align_; }
+  // How a text wider than the box is fitted: drawn smaller (the default, for values), or cut at the font's
+  // own size with an ellipsis at its start (paths, whose end tells most) or its end (names).
+  enum TextTruncateMode { kTruncateNone = 0, kTruncateHead, kTruncateTail };
+  void setTextTruncateMode(TextTruncateMode mode) { truncate_ = mode; setDirty(true); }
+  TextTruncateMode getTextTruncateMode() const { return truncate_; }
   void setStyle(long style) { style_ = style; setDirty(true); }
   long getStyle() const { return style_; }
   void setStringConvert(CStringConvert convert);
@@ -54,6 +59,7 @@ class CParamDisplay : public CControl {
   CColor frame_color_ = kBlackCColor;
   CColor shadow_color_ = kRedCColor;
   CHoriTxtAlign align_ = kCenterText;
+  TextTruncateMode truncate_ = kTruncateNone;
   long style_;
   CStringConvert convert_ = nullptr;
   CStringConvertWithData convert_with_data_ = nullptr;

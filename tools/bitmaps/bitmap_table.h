@@ -24,7 +24,10 @@ enum class look {
   tab,           // main tab button
   sub_tab,       // sub-page tab button
   page,          // page background
-  panel,         // inset panel background
+  panel,         // inset panel background, kept inside the frame of the page it lies on
+  band_panel,    // IR EQ band sub-page, drawn without alpha blending: the page around a panel as wide as the
+                 // overview's (192)
+  display_panel, // the display's background, drawn over white: the window around its rounded corners
   meter_on,      // lit LED column
   meter_off,     // unlit LED column
   track,         // slider background
@@ -86,7 +89,7 @@ inline constexpr bitmap_entry bitmaps[] = {
     {156, look::page, page_width, page_height, 1, ""},
     {157, look::panel, 560, 125, 1, ""},
     {158, look::panel, 496, 130, 1, ""},
-    {159, look::panel, 548, 130, 1, ""},  // to the page's right edge: the IR EQ overview's noise knob fits
+    {159, look::band_panel, 547, 130, 1, ""},  // to the page's frame: the IR EQ overview's noise knob fits
     {160, look::settings, page_width, page_height, 1, ""},
     {161, look::meter_on, 5, 38, 1, ""},  // 5 wide: the Mixer's meter pairs fit between their knobs
     {162, look::meter_on, 5, 38, 1, ""},
@@ -127,7 +130,7 @@ inline constexpr bitmap_entry bitmaps[] = {
     {197, look::text_button, 64, 30, 2, "Reverse"},
     {198, look::panel, ir_type_page_width, 55, 1, ""},
     {199, look::panel, ir_type_page_width, 55, 1, ""},
-    {200, look::panel, 590, 200, 1, ""},
+    {200, look::display_panel, 590, 200, 1, ""},
     {201, look::pill, 30, 32, 2, ""},
     {202, look::text_button, 44, 30, 2, "Norm"},
     {203, look::icon_button, 12, 12, 1, "note"},  // a menu shown whole, five 16 apart, left of the Q sliders at 348
@@ -135,7 +138,7 @@ inline constexpr bitmap_entry bitmaps[] = {
     {205, look::icon_button, 20, 32, 2, "invert"},
     {206, look::text_button, 12, 20, 2, "X"},
     {207, look::text_button, 40, 36, 2, "Order"},
-    {208, look::panel, 520, 130, 1, ""},
+    {208, look::panel, 496, 130, 1, ""},  // as wide as its tab view (158): the Post EQ overview's panel is whole
     {209, look::glow, 42, 6, 2, ""},
     {210, look::pane_button, 80, 12, 1, ""},
     {211, look::icon_button, 20, 32, 2, "dot"},

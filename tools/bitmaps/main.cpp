@@ -3,12 +3,15 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "editor/display/view/overview_switches.h"
 #include "editor/layout/pages/browser_page.h"
+#include "editor/layout/pages/tab_tree.h"
 #include "editor/shell/settings/settings_menus.h"
 #include "tools/bitmaps/bitmap_table.h"
 #include "tools/bitmaps/page_captions.h"
@@ -66,11 +69,37 @@ double luminance(rgb c) {
   return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
 }
 
-// Marks on a button that is on (filled with the accent): white or near-black, whichever stands out more.
+// Every text on a picture stands out from what it is drawn over by at least 4.5 to 1, as the editor's own texts
+// do (the drawer checks each one as it draws it).
+constexpr double least_contrast = 4.5;
+
+double contrast(rgb a, rgb b) {
+  double const la = luminance(a), lb = luminance(b);
+  return (std::fmax(la, lb) + 0.05) / (std::fmin(la, lb) + 0.05);
+}
+
+// The colour shaded towards black just enough that `ink` stands out from it, with a little to spare.
+rgb shaded_for(rgb face, rgb ink) {
+  rgb shaded = face;
+  for (double t = 0.05; contrast(shaded, ink) < least_contrast + 0.1 && t <= 1.0; t += 0.05)
+    shaded = mix(face, hex(0x000000), t);
+  return shaded;
+}
+
+constexpr rgb white = hex(0xffffff);
+constexpr rgb dark_ink = hex(0x15171b);
+
+// The face of a button that is on: the accent, shaded where neither white nor the dark ink would stand out
+// from it well enough for the labels on it.
+rgb lit_face(palette const& p) {
+  if (std::fmax(contrast(p.accent, white), contrast(p.accent, dark_ink)) >= least_contrast + 0.1) return p.accent;
+  return shaded_for(p.accent, white);
+}
+
+// Marks on a button that is on: white or near-black, whichever stands out more from its face.
 rgb on_accent(palette const& p) {
-  rgb const ink = hex(0x15171b);
-  double const l = luminance(p.accent);
-  return 1.05 / (l + 0.05) >= (l + 0.05) / (luminance(ink) + 0.05) ? hex(0xffffff) : ink;
+  rgb const face = lit_face(p);
+  return contrast(face, white) >= contrast(face, dark_ink) ? white : dark_ink;
 }
 
 void set(cairo_t* cr, rgb c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
@@ -91,6 +120,45 @@ void vertical_gradient(cairo_t* cr, double y0, double y1, rgb top, rgb bottom, d
   cairo_pattern_add_color_stop_rgba(p, 1, bottom.r, bottom.g, bottom.b, alpha);
   cairo_set_source(cr, p);
   cairo_pattern_destroy(p);
+}
+
+// Texts that do not stand out enough: the drawer names each one and fails.
+char const* drawing = "";  // the picture being drawn, for the report
+int unreadable_texts = 0;
+
+// Measures an opaque text of colour c about to be shown at (left, top) against the average of the pixels
+// under its glyphs; counts it, and names it, when it does not stand out enough or lies on transparent pixels.
+void check_contrast(cairo_t* cr, PangoLayout* layout, double left, double top, rgb c, char const* s) {
+  PangoRectangle ink;
+  pango_layout_get_pixel_extents(layout, &ink, nullptr);
+  double x0 = left + ink.x, y0 = top + ink.y, x1 = x0 + ink.width, y1 = y0 + ink.height;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  cairo_surface_t* target = cairo_get_target(cr);
+  cairo_surface_flush(target);
+  int const sw = cairo_image_surface_get_width(target), sh = cairo_image_surface_get_height(target);
+  int const l = std::max(0, int(x0)), t = std::max(0, int(y0)), r = std::min(sw, int(x1)), b = std::min(sh, int(y1));
+  if (r <= l || b <= t) return;  // nothing of it on the picture
+  unsigned char const* data = cairo_image_surface_get_data(target);
+  int const stride = cairo_image_surface_get_stride(target);
+  double sum[4] = {0, 0, 0, 0};
+  for (int py = t; py < b; ++py)
+    for (int px = l; px < r; ++px) {
+      uint32_t const argb = *reinterpret_cast<uint32_t const*>(data + py * stride + px * 4);
+      sum[0] += ((argb >> 16) & 255) / 255.0;  // premultiplied: a transparent pixel counts as black
+      sum[1] += ((argb >> 8) & 255) / 255.0;
+      sum[2] += (argb & 255) / 255.0;
+      sum[3] += (argb >> 24) / 255.0;
+    }
+  double const n = double(r - l) * (b - t);
+  double const cover = sum[3] / n;
+  rgb const behind{sum[0] / n, sum[1] / n, sum[2] / n};
+  double const ratio = contrast(c, behind);
+  if (cover < 0.999 || ratio < least_contrast) {
+    std::fprintf(stderr, "%s: \"%s\" stands out by %.2f:1%s\n", drawing, s, ratio,
+                 cover < 0.999 ? " over a partly transparent picture" : "");
+    ++unreadable_texts;
+  }
 }
 
 // Text centred in (x, y, w, h); align -1 puts it at the left edge, 1 at the right edge.
@@ -115,6 +183,7 @@ void text(cairo_t* cr, char const* s, double x, double y, double w, double h, do
   set(cr, c);
   double const left = align < 0 ? x : align > 0 ? x + w - tw : x + (w - tw) / 2;
   cairo_move_to(cr, std::floor(left), std::floor(y + (h - th) / 2));
+  check_contrast(cr, layout, std::floor(left), std::floor(y + (h - th) / 2), c, s);
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
 }
@@ -237,11 +306,11 @@ void icon(cairo_t* cr, std::string const& name, double x, double y, double w, do
 void button_face(cairo_t* cr, palette const& p, double y, double w, double h, bool on) {
   double const inset = h < 12 ? 0.5 : 1.5;  // the overview's 10-pixel buttons need every pixel for their text
   round_rect(cr, inset, y + inset, w - 2 * inset, h - 2 * inset, h < 12 ? 2.5 : 3.5);
-  if (on) set(cr, p.accent);
+  if (on) set(cr, lit_face(p));
   else vertical_gradient(cr, y, y + h, p.dark ? mix(p.raised, hex(0xffffff), 0.05) : p.raised,
                          p.dark ? p.raised : mix(p.raised, p.line, 0.25));
   cairo_fill_preserve(cr);
-  set(cr, on ? mix(p.accent, hex(0x000000), 0.25) : (p.dark ? hex(0x000000) : p.line), p.dark && !on ? 0.55 : 1.0);
+  set(cr, on ? mix(lit_face(p), hex(0x000000), 0.25) : (p.dark ? hex(0x000000) : p.line), p.dark && !on ? 0.55 : 1.0);
   cairo_set_line_width(cr, 1.0);
   cairo_stroke(cr);
 }
@@ -254,6 +323,62 @@ picture_size picture_of(int offset) {
   for (bitmap_entry const& b : bitmaps)
     if (b.offset == offset) return {double(b.width), double(b.height) / b.pictures};
   return {0, 0};
+}
+
+bitmap_entry const& entry_of(int offset) {
+  for (bitmap_entry const& b : bitmaps)
+    if (b.offset == offset) return b;
+  return bitmaps[0];
+}
+
+halvane_layout::bitmap_sizes table_sizes() {
+  halvane_layout::bitmap_sizes sizes;
+  for (bitmap_entry const& b : bitmaps) sizes.set(b.offset, b.width, b.height);
+  return sizes;
+}
+
+// Where a sub-page whose background is the bitmap lies: the background of the top page that holds its tab view
+// and the sub-page's top-left corner on that page; page_background 0 when no sub-page of a top page has it.
+struct sub_page_place {
+  int page_background = 0;
+  int left = 0, top = 0;
+};
+sub_page_place place_of(int offset) {
+  namespace layout = halvane_layout;
+  layout::bitmap_sizes const sizes = table_sizes();
+  for (layout::page_row const& sub : layout::pages) {
+    if (sub.background != offset) continue;
+    for (layout::tab_view_row const& tabs : layout::tab_views) {
+      if (tabs.id != sub.parent) continue;
+      for (layout::page_row const& holder : layout::pages) {
+        if (holder.id != tabs.container || holder.parent != layout::tab_view::top) continue;
+        layout::rect const r = evaluate(tabs.rect, sizes, {page_width, {}});
+        bool const buttons_above = tabs.position == layout::tab_position::top && tabs.tab_buttons != 0;
+        return {holder.background, r.left, r.top + (buttons_above ? sizes.get(tabs.tab_buttons).h / 2 : 0)};
+      }
+    }
+  }
+  return {};
+}
+
+void draw(cairo_t* cr, palette const& p, bitmap_entry const& b);
+
+// What lies behind a picture at (left, top) of the bitmap `behind`: for pictures drawn without alpha blending.
+void backdrop(cairo_t* cr, palette const& p, int behind, int left, int top) {
+  cairo_save(cr);
+  cairo_translate(cr, -left, -top);
+  draw(cr, p, entry_of(behind));
+  cairo_restore(cr);
+}
+
+// The inset panel in columns [x0, x1) of a picture ph high.
+void panel_face(cairo_t* cr, palette const& p, double x0, double x1, double ph) {
+  round_rect(cr, x0 + 0.5, 0.5, x1 - x0 - 1, ph - 1, 5);
+  set(cr, p.inset);
+  cairo_fill_preserve(cr);
+  set(cr, p.dark ? hex(0x000000) : p.line, p.dark ? 0.5 : 0.9);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
 }
 
 rgb caption_colour(palette const& p) { return p.dark ? mix(p.dim, p.text, 0.5) : mix(p.dim, hex(0x000000), 0.45); }
@@ -363,8 +488,7 @@ void settings_captions(cairo_t* cr, palette const& p) {
 // IR2-B) and the file details, placed from the page's own rows.
 void browser_headings(cairo_t* cr, palette const& p) {
   namespace layout = halvane_layout;
-  layout::bitmap_sizes sizes;
-  for (bitmap_entry const& b : bitmaps) sizes.set(b.offset, b.width, b.height);
+  layout::bitmap_sizes const sizes = table_sizes();
   static constexpr char const* slots[layout::browser_page_slots] = {"1A", "1B", "2A", "2B"};
   rgb const caption = caption_colour(p);
   for (layout::browser_row const& r : layout::browser_page)
@@ -391,7 +515,7 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
       case look::window: {
         vertical_gradient(cr, 0, b.height, mix(p.base, p.panel, 0.35), p.base);
         cairo_paint(cr);
-        text(cr, "HALVANE", 14, 401, 90, 18, 9, p.dark ? mix(p.dim, p.base, 0.2) : p.dim, true, 2.5);
+        text(cr, "HALVANE", 14, 401, 90, 18, 9, p.dark ? mix(p.dim, p.text, 0.3) : caption_colour(p), true, 2.5);
         break;
       }
       case look::splash: {
@@ -404,7 +528,8 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
         cairo_save(cr);
         round_rect(cr, 0.5, 0.5, w - 1, ph - 1, 8);
         cairo_clip(cr);
-        vertical_gradient(cr, 0, 110, mix(p.accent, hex(0x000000), 0.15), mix(p.accent, hex(0x000000), 0.45));
+        rgb const top = shaded_for(mix(p.accent, hex(0x000000), 0.15), white);  // under the white title
+        vertical_gradient(cr, 0, 110, top, mix(top, hex(0x000000), 0.35));
         cairo_rectangle(cr, 0, 0, w, 110);
         cairo_fill(cr);
         // Decaying reflections, the picture of a reverb.
@@ -620,15 +745,27 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
         if (b.kind == look::settings) settings_captions(cr, p);
         if (b.kind == look::browser) browser_headings(cr, p);
         break;
-      case look::panel:
+      case look::panel: {
+        // A sub-page's panel leaves its page's frame line (column 0 and the last) uncovered.
+        sub_page_place const at = place_of(b.offset);
+        double const x0 = at.page_background ? std::fmax(0, 1 - at.left) : 0;
+        double const x1 = at.page_background ? std::fmin(w, page_width - 1 - at.left) : w;
+        panel_face(cr, p, x0, x1, ph);
+        break;
+      }
+      case look::band_panel: {
+        sub_page_place const at = place_of(b.offset);
+        backdrop(cr, p, at.page_background, at.left, at.top);
+        panel_face(cr, p, 0, picture_of(192).w, ph);
+        break;
+      }
+      case look::display_panel:
+        backdrop(cr, p, 130, display_area_left, display_area_top);
+        panel_face(cr, p, 0, w, ph);
+        break;
       case look::overview:
-        round_rect(cr, 0.5, 0.5, w - 1, ph - 1, 5);
-        set(cr, p.inset);
-        cairo_fill_preserve(cr);
-        set(cr, p.dark ? hex(0x000000) : p.line, p.dark ? 0.5 : 0.9);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
-        if (b.kind == look::overview) overview_flow(cr, p);
+        panel_face(cr, p, 0, w, ph);
+        overview_flow(cr, p);
         break;
       case look::meter_on:
       case look::meter_off: {
@@ -783,11 +920,12 @@ int main(int argc, char** argv) {
     for (bitmap_entry const& b : bitmaps) {
       cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.width, b.height);
       cairo_t* cr = cairo_create(image);
+      char name[32];
+      std::snprintf(name, sizeof name, "/bmp%05d.png", scheme * scheme_stride + b.offset);
+      drawing = name + 1;
       draw(cr, p, b);
       cairo_destroy(cr);
       draw_page_captions(image, scheme, b);
-      char name[32];
-      std::snprintf(name, sizeof name, "/bmp%05d.png", scheme * scheme_stride + b.offset);
       cairo_status_t const status = cairo_surface_write_to_png(image, (folder + name).c_str());
       cairo_surface_destroy(image);
       if (status != CAIRO_STATUS_SUCCESS) {
@@ -796,6 +934,10 @@ int main(int argc, char** argv) {
       }
       ++written;
     }
+  }
+  if (unreadable_texts > 0) {
+    std::fprintf(stderr, "%d texts too faint for what they are drawn over\n", unreadable_texts);
+    return 1;
   }
   std::printf("%d bitmaps in %s\n", written, folder.c_str());
   return 0;

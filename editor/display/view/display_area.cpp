@@ -13,7 +13,7 @@ using namespace VSTGUI;
 namespace {
 
 constexpr long vis_panel_tag = 387;
-constexpr CPoint display_origin(13, 199);
+constexpr CPoint display_origin(display_area_left, display_area_top);
 
 // The editor's parameters and data blocks through the view.
 class view_link : public editor_link {

@@ -3,6 +3,11 @@
 // bitmap and the parameter it starts from. The background draws the signal flow around these places.
 #pragma once
 
+// Where the display area (the overview and the IR and EQ display, both of the overview's size) stands in the
+// editor window.
+inline constexpr int display_area_left = 13;
+inline constexpr int display_area_top = 199;
+
 struct overview_switch {
   int x, y;           // top-left corner on the overview
   long tag;

@@ -17,6 +17,7 @@ using namespace VSTGUI;
 namespace {
 
 constexpr int plot_left = 34;    // level labels sit left of it
+constexpr int label_right = 32;  // where level labels end, two pixels short of the axis
 constexpr int max_passes = 10;   // renders per draw while something marks the panel dirty again
 constexpr double pi = 3.14159265358979323846;
 
@@ -49,6 +50,26 @@ void draw_ramp(CDrawContext* oc, CCoord x, int from, int to, CColor rgb) {
     oc->drawPoint(CPoint(x - 1, y), with_alpha(rgb, from < to ? a : 255 - a));
     oc->drawPoint(CPoint(x, y), with_alpha(rgb, from < to ? 255 - a : a));
   }
+}
+
+// An axis label drawn whole. The label rectangles only place the texts: they are lower than a line of the
+// font and narrower than the longer texts, and the level labels end on the axis. The rectangle grows to the
+// text's width (away from its aligned side) and to the font's line around its middle, then moves inside
+// [lowest, highest) across.
+void draw_axis_label(CDrawContext* oc, char const* text, CRect r, CHoriTxtAlign align, CCoord lowest, CCoord highest) {
+  CCoord const width = oc->getStringWidth(text) + 2, line = 2 * oc->getFontSize();
+  if (r.width() < width) {
+    CCoord const more = width - r.width();
+    if (align == kLeftText) r.right += more;
+    else if (align == kRightText) r.left -= more;
+    else r.left -= more / 2, r.right += more - more / 2;
+  }
+  if (r.right > highest) r.offset(highest - r.right, 0);
+  if (r.left < lowest) r.offset(lowest - r.left, 0);
+  CCoord const middle = (r.top + r.bottom) / 2;
+  r.top = middle - line / 2;
+  r.bottom = r.top + line;
+  oc->drawString(text, r, align);
 }
 
 }  // namespace
@@ -226,7 +247,7 @@ void CVisPanel::draw_ir_view(COffscreenContext* oc, int slot) {
     previous_top = top;
   }
 
-  // 5. Level labels.
+  // 5. Level labels, ending clear of the axis.
   oc->setFontColor(colour(editor->scheme_word(6)));
   int const step = (h - 8) / 5 - 3;
   for (int k = 0; k <= 5; ++k) {
@@ -235,9 +256,9 @@ void CVisPanel::draw_ir_view(COffscreenContext* oc, int slot) {
       std::snprintf(text, sizeof text, "0 dB");
     else
       std::snprintf(text, sizeof text, "%i dB", k * -80 / 5);
-    oc->drawString(text, CRect(0, 2 + k * step, 34, 10 + k * step), kRightText);
+    draw_axis_label(oc, text, CRect(0, 2 + k * step, label_right, 10 + k * step), kRightText, 1, label_right);
   }
-  // 6. Time labels.
+  // 6. Time labels, the last one kept inside the panel.
   double const seconds = std::max(state.ir_length_ms[s] / 1000.0, 0.5);
   int const quarter = (w - plot_left) / 4;
   for (int k = 0; k <= 4; ++k) {
@@ -245,7 +266,7 @@ void CVisPanel::draw_ir_view(COffscreenContext* oc, int slot) {
     std::snprintf(text, sizeof text, "%.3f sec", k * 0.25 * seconds);
     CRect r(16 + k * quarter, h - 11, 66 + k * quarter, h - 3);
     if (k == 4) r.offset(-30, 0);
-    oc->drawString(text, r, k == 4 ? kLeftText : kCenterText);
+    draw_axis_label(oc, text, r, k == 4 ? kLeftText : kCenterText, 1, w - 1);
   }
   // 7. Axes.
   oc->setFrameColor(colour(editor->scheme_word(7)));
@@ -381,7 +402,7 @@ void CVisPanel::draw_eq_view(COffscreenContext* oc) {
   for (int k = 0; k < 9; ++k) {
     char text[32];
     std::snprintf(text, sizeof text, "%i dB", 20 - 5 * k);
-    oc->drawString(text, CRect(0, 2 + k * step, 34, 10 + k * step), kRightText);
+    draw_axis_label(oc, text, CRect(0, 2 + k * step, label_right, 10 + k * step), kRightText, 1, label_right);
   }
   // 9. Frequency ticks.
   for (int f : {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000,
@@ -396,7 +417,7 @@ void CVisPanel::draw_eq_view(COffscreenContext* oc) {
         std::snprintf(text, sizeof text, "%i Hz", f);
       else
         std::snprintf(text, sizeof text, "%i kHz", f / 1000);
-      oc->drawString(text, CRect(x - 15, middle + 8, x + 20, middle + 18), kCenterText);
+      draw_axis_label(oc, text, CRect(x - 15, middle + 8, x + 20, middle + 18), kCenterText, plot_left + 1, w - 1);
     }
   }
   // 10. Handles.

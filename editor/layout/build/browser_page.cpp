@@ -110,6 +110,7 @@ browser_page_controls set_up_file_browser_page(CViewContainer& page, build_conte
       case browser_kind::folder_text: {
         auto* t = new CTextLabel(r, row.text);
         dress(*t, scheme);
+        t->setTextTruncateMode(CParamDisplay::kTruncateHead);  // a deep folder keeps its own name in view
         t->setBackColor(kWhiteCColor);
         t->setFrameColor(kWhiteCColor);
         made = c.folder_text = t;
@@ -139,6 +140,7 @@ browser_page_controls set_up_file_browser_page(CViewContainer& page, build_conte
       case browser_kind::line_text: {
         auto* t = new CTextClickableLabel(r, l, row.tag, row.text, nullptr);
         dress(*t, scheme);
+        if (row.column == 0) t->setTextTruncateMode(CParamDisplay::kTruncateTail);  // names keep their size
         t->setBackColor(kWhiteCColor);
         t->setFrameColor(kWhiteCColor);
         forward_wheel(*t, l);

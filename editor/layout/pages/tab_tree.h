@@ -44,8 +44,9 @@ inline constexpr std::array<tab_view_row, 10> tab_views = {{
     {tab_view::delay, "CTabView", page::delay,
      {PW / 2 - w(189) / 2, 25, PW / 2 - w(189) / 2 + w(189), 25 + h(150) / 2 + h(189)}, 150, 188,
      tab_position::bottom, 9, subtab_title_selected, subtab_title_other, align::left},
-    // Right-aligned inside the page; 22 pixels past its right edge the last band tabs would be cut off.
-    {tab_view::post_eq, "CTabView", page::post_eq, {PW - 1 - w(158), 24, PW - 1, 24 + h(149) / 2 + h(158)}, 149,
+    // Right-aligned inside the page, its panels clear of the page's frame line; 22 pixels past its right edge
+    // the last band tabs would be cut off.
+    {tab_view::post_eq, "CTabView", page::post_eq, {PW - 4 - w(158), 24, PW - 4, 24 + h(149) / 2 + h(158)}, 149,
      158, tab_position::bottom, 9, subtab_title_selected, subtab_title_other, align::left},
     {tab_view::ir1_eq, "CTabView", page::ir1_eq, {50, 24, 50 + w(159), 24 + h(149) / 2 + h(158)}, 149, 158,
      tab_position::bottom, 9, subtab_title_selected, subtab_title_other, align::left},

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dsp/biquad_filter.h"
 #include "editor/display/vis/vis_panel.h"
@@ -135,6 +137,35 @@ TEST(VisPanel, FlatEqIsTheMiddleLineAndBigBoostsClampToTheTop) {
   bool touches_top = false;
   for (int x = 34; x < W; ++x) touches_top = touches_top || !is_white(oc->getPixel(x, 0));
   EXPECT_TRUE(touches_top);
+}
+
+// The axis labels are drawn whole (nothing of them cut), inside the panel, and the level labels end before the
+// plot's axis at x 34, on the IR views with a long IR and on the EQ views.
+TEST(VisPanel, AxisLabelsAreWholeInsideThePanelAndClearOfTheAxis) {
+  panel_fixture f;
+  f.editor.state->ir_length_ms[0] = 44100;  // "44.100 sec", the widest time label, at the right end
+  struct label {
+    std::string text;
+    CRect ink;
+    bool whole;
+  };
+  std::vector<label> labels;
+  CDrawContext::setTextObserver([&](drawn_text const& t) { labels.push_back({t.text, t.ink, t.ink == t.shown}); });
+  for (int mode : {1, 5}) {
+    labels.clear();
+    f.render(mode);
+    ASSERT_GE(labels.size(), mode == 1 ? 11u : 12u) << "mode " << mode;
+    for (label const& l : labels) {
+      if (l.text.size() == 1) continue;  // a handle's band number
+      EXPECT_TRUE(l.whole) << l.text;
+      EXPECT_GE(l.ink.left, 0) << l.text;
+      EXPECT_LE(l.ink.right, W) << l.text;
+      if (l.text.ends_with(" dB")) {
+        EXPECT_LT(l.ink.right, 34) << l.text;
+      }
+    }
+  }
+  CDrawContext::setTextObserver(nullptr);
 }
 
 TEST(VisPanel, DrawsOnlyWhenDirtyAndNamesItsTypes) {

@@ -268,7 +268,7 @@ TEST(PageRectangles, TabViews) {
   auto at = [&](tab_view v, int page_width) { return evaluate(find_tab_view(v)->rect, sizes, {page_width}); };
   EXPECT_EQ(at(tab_view::top, 0), (rect{12, 7, 628, 327}));
   EXPECT_EQ(at(tab_view::chorus, 616), (rect{93, 25, 523, 140}));  // 308 - 215
-  EXPECT_EQ(at(tab_view::post_eq, 616), (rect{95, 24, 615, 189}));  // right-aligned in the page
+  EXPECT_EQ(at(tab_view::post_eq, 616), (rect{92, 24, 612, 189}));  // right-aligned, clear of the page frame
   EXPECT_EQ(at(tab_view::ir1_eq, 616), (rect{50, 24, 590, 189}));
   EXPECT_EQ(at(tab_view::lower, 0), (rect{12, 407, 628, 677}));
 }

@@ -247,6 +247,94 @@ TEST(TextViews, TextsTooWideForTheirBoxGiveUpBlanksThenSize) {
   EXPECT_LT(image.getFontSize(), normal);
 }
 
+// A text that fits its rectangle is drawn whole: glyphs that overhang its side (a "T" at the start) or rise
+// above a box lower than a line move in, and the observer sees the text, its colour and what it covers.
+TEST(TextViews, TextsThatFitTheirRectangleAreDrawnWhole) {
+  COffscreenContext image(200, 40);
+  image.setFont(kNormalFontSmaller);
+  image.setFontColor(CColor{10, 20, 30, 255});
+  struct seen {
+    std::string text;
+    CColor colour;
+    CRect ink, shown;
+  };
+  std::vector<seen> texts;
+  CDrawContext::setTextObserver([&](drawn_text const& t) { texts.push_back({t.text, t.colour, t.ink, t.shown}); });
+  struct fit_case {
+    char const* text;
+    CRect rect;
+    CHoriTxtAlign align;
+  };
+  for (fit_case const& c : {fit_case{"Tail", CRect(20, 4, 120, 20), kLeftText},
+                            fit_case{"-16 dB", CRect(0, 10, 34, 18), kRightText},  // 8 high, less than a line
+                            fit_case{"0 dB", CRect(0, 2, 34, 10), kRightText}}) {
+    texts.clear();
+    image.drawString(c.text, c.rect, c.align);
+    ASSERT_EQ(texts.size(), 1u) << c.text;
+    EXPECT_EQ(texts[0].text, c.text);
+    EXPECT_EQ(texts[0].colour, (CColor{10, 20, 30, 255}));
+    EXPECT_EQ(texts[0].shown, texts[0].ink) << c.text << " is cut";
+    EXPECT_EQ(CRect(texts[0].ink).bound(c.rect), texts[0].ink) << c.text;
+  }
+  // A text wider than its rectangle is cut by it, as before; the observer says how much shows.
+  texts.clear();
+  image.drawString("a text far wider than its box", CRect(0, 20, 30, 36), kLeftText);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_LT(texts[0].shown.width(), texts[0].ink.width());
+  CDrawContext::setTextObserver(nullptr);
+}
+
+// A name too wide for its box is cut with an ellipsis at its end (or a path at its start) and keeps the font's
+// size; blanks next to the ellipsis go, characters are never split, and a text that fits stays as it is.
+TEST(TextViews, NamesTooWideForTheirBoxAreCutWithAnEllipsisAtTheirSize) {
+  COffscreenContext image(400, 20);
+  image.setFont(kNormalFontSmall);
+  int const size = image.getFontSize();
+  char const* name = "Large Hall \xC3\xA9t\xC3\xA9 Stereo 48k.wav";
+  CCoord const whole = image.getStringWidth(name);
+  EXPECT_EQ(image.truncateString(name, whole), name);
+  struct cut_case {
+    CCoord width;
+    bool at_start;
+    char const* drawn;
+  };
+  CCoord const to_hall = image.getStringWidth("Large Hall\u2026");
+  CCoord const from_wav = image.getStringWidth("\u202648k.wav");
+  for (cut_case c : {cut_case{to_hall, false, "Large Hall\u2026"}, {to_hall + 2, false, "Large Hall\u2026"},
+                     {from_wav, true, "\u202648k.wav"}, {from_wav + 2, true, "\u202648k.wav"}, {1, false, "\u2026"}}) {
+    std::string const drawn = image.truncateString(name, c.width, c.at_start);
+    EXPECT_EQ(drawn, c.drawn) << c.width;
+    EXPECT_EQ(image.getFontSize(), size);
+  }
+  // Every cut of the accented name is whole characters that fit.
+  for (CCoord width = 1; width < whole; width += 3)
+    for (bool at_start : {false, true}) {
+      std::string const drawn = image.truncateString(name, width, at_start);
+      EXPECT_EQ(sanitize_utf8(drawn.c_str()), drawn) << width;
+      if (drawn != "\u2026") {
+        EXPECT_LE(image.getStringWidth(drawn.c_str()), width) << drawn;
+      }
+    }
+
+  // A label that cuts draws the cut text at its own size, all of it inside the box.
+  CTextLabel label(CRect(10, 2, 110, 18), name);
+  label.setFont(kNormalFontSmall);
+  label.setHoriAlign(kLeftText);
+  label.setTextTruncateMode(CParamDisplay::kTruncateTail);
+  std::vector<std::string> texts;
+  bool whole_drawn = true;
+  CDrawContext::setTextObserver([&](drawn_text const& t) {
+    texts.push_back(t.text);
+    whole_drawn = whole_drawn && t.ink == t.shown && t.context.getFontSize() == size;
+  });
+  label.draw(&image);
+  CDrawContext::setTextObserver(nullptr);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(texts[0].ends_with("\u2026")) << texts[0];
+  EXPECT_TRUE(texts[0].starts_with("Large Hall")) << texts[0];
+  EXPECT_TRUE(whole_drawn);
+}
+
 TEST(TextViews, InvalidUtf8IsReplacedBeforeDrawing) {
   EXPECT_EQ(sanitize_utf8("ok \xFF\xFE end"), "ok \xEF\xBF\xBD\xEF\xBF\xBD end");
   EXPECT_EQ(sanitize_utf8("\xC3"), "\xEF\xBF\xBD");  // a cut sequence

@@ -281,6 +281,31 @@ TEST_F(browser_page_test, FoldersAreEnteredAndLeftByLinesAndParent) {
   EXPECT_NE(std::string(controls.folder_text->getText()).find("Alpha"), std::string::npos);
 }
 
+// A file name longer than its column is cut with an ellipsis and drawn at the list's own size, whole.
+TEST_F(browser_page_test, AnOverLongNameIsCutWithAnEllipsisAtTheListsSize) {
+  testing_support::temp_folder f;
+  std::string const name = "Cathedral of Saint Something, far microphones, long tail, true stereo, 96 kHz capture.wav";
+  write_wav(f.path() + "/" + name, 10);
+  open(f.path());
+  ASSERT_EQ(line_name(0), name);
+  COffscreenContext image(605, 300);
+  std::string drawn;
+  int size = 0;
+  bool whole = false;
+  CDrawContext::setTextObserver([&](drawn_text const& t) {
+    if (!t.text.starts_with("Cathedral")) return;
+    drawn = t.text;
+    size = t.context.getFontSize();
+    whole = t.ink == t.shown;
+  });
+  controls.columns[0][0]->draw(&image);
+  CDrawContext::setTextObserver(nullptr);
+  EXPECT_TRUE(drawn.ends_with("\u2026")) << drawn;
+  EXPECT_LT(drawn.size(), name.size());
+  EXPECT_EQ(size, kNormalFontSmall->size);
+  EXPECT_TRUE(whole);
+}
+
 // With no IR1-A file nothing is listed and the label keeps its build text until the first folder change.
 TEST_F(browser_page_test, OpeningWithoutAFolderListsNothingUntilOneIsChosen) {
   forty_entries f;
