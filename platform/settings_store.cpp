@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
 #include "platform/message_title.h"
@@ -116,9 +117,12 @@ class settings_lock {
 };
 
 // Writes a complete copy beside the target and renames it over the target: readers see the old or the new file,
-// never a part. The copy is readable and writable by its owner whatever the old file allowed.
+// never a part. The copy is readable and writable by its owner whatever the old file allowed. A settings file
+// that is a link (kept in a folder of managed dotfiles) stays a link: the file it leads to is replaced.
 template <typename Write>
-bool replace_file(std::string const& target, Write write) {
+bool replace_file(std::string const& path, Write write) {
+  std::string const target = replacement_target(path);
+  if (target.empty()) return false;
   std::string temporary = target + ".XXXXXX";
   int const fd = mkstemp(temporary.data());  // created 0600
   if (fd < 0) return false;
@@ -410,13 +414,14 @@ bool first_time_said(std::string const& target) {
 
 void say(std::string const& text) { MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK); }
 
-// Renames the damaged file to a free name beside it that says what it is; the new name, or "" with the reason.
+// Renames the damaged file (a regular file, the one a link leads to) to a free name beside it that says what it
+// is; the new name, or "" with the reason.
 std::string move_aside(std::string const& target, std::string* why) {
   char stamp[32] = "";
   std::time_t const now = std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string const base = settings_folder_path() + "Halvane.damaged-" + stamp;
+  std::string const base = get_file_path(target) + "Halvane.damaged-" + stamp;
   for (int n = 1; n <= 100; ++n) {
     std::string aside = base;  // appended piece by piece: GCC 12 warns falsely on one expression
     if (n > 1) aside.append("-").append(std::to_string(n));
@@ -471,13 +476,15 @@ void CheckPrefs() {
             "saved until it can be opened.");
       return;
     case settings_read::damaged: {
-      std::string const aside = move_aside(target, &why);
+      // Behind a link, the file it leads to is moved aside and replaced, so the link keeps leading to the settings.
+      std::string const file = replacement_target(target, &why);
+      std::string const aside = file.empty() ? "" : move_aside(file, &why);
       if (aside.empty()) {
         say("The preferences file is damaged and could not be moved aside (" + why + "):\n" + target +
             "\n\nHalvane runs on its default preferences and leaves the file as it is.");
         return;
       }
-      install_shipped_defaults(target);
+      install_shipped_defaults(file);
       say("The preferences file was damaged. It has been moved aside to:\n" + aside +
           "\n\nHalvane starts again from its default preferences.");
       return;

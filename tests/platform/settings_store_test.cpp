@@ -188,6 +188,41 @@ TEST_F(SettingsStore, CheckPrefsInstallsTheShippedDefaults) {
   EXPECT_EQ(read_text(settings_file_path()), shipped);
 }
 
+// A settings file kept elsewhere behind a link (managed dotfiles) stays a link through every write, the shipped
+// defaults' installation and the moving aside of a damaged file: the file it leads to gets the changes.
+TEST_F(SettingsStore, LinkedSettingsFileStaysALink) {
+  testing_support::temp_folder managed;
+  std::string const file = settings_file_path(), kept = managed.path() + "/halvane.xml";
+  auto link_intact = [&] {
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_TRUE(std::filesystem::equivalent(file, kept));
+  };
+  write_text(kept, "");  // an empty file gets the defaults, as one in its place would
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink(kept, file);
+  CheckPrefs();
+  link_intact();
+  EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Latency"), "1024");
+
+  EXPECT_EQ(set_value(HKEY_CURRENT_USER, "Latency", "256"), ERROR_SUCCESS);
+  link_intact();
+  EXPECT_NE(read_text(kept).find("Halvane:Latency>256<"), std::string::npos);
+  EXPECT_EQ(query(HKEY_CURRENT_USER, "Latency"), "256");
+
+  write_text(kept, "<Registry><unclosed>");
+  testing_support::scripted_message_boxes boxes;
+  CheckPrefs();
+  link_intact();
+  std::vector<std::string> aside;
+  for (auto const& e : std::filesystem::directory_iterator(managed.path()))
+    if (e.path().filename().string().rfind("Halvane.damaged-", 0) == 0) aside.push_back(e.path().string());
+  ASSERT_EQ(aside.size(), 1u) << "moved aside beside the file itself";
+  EXPECT_EQ(read_text(aside[0]), "<Registry><unclosed>");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find(aside[0]), std::string::npos) << boxes.boxes()[0].text;
+  EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Latency"), "1024") << "the defaults behind the link";
+}
+
 // Lets a reader that got stuck opening the FIFO go after a generous while, so a regression fails the test
 // instead of hanging it.
 class fifo_watchdog {
