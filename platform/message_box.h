@@ -5,7 +5,8 @@
 //   lock the audio thread takes): it is shown by a thread of its own, one box at a time, and answers "OK" at once;
 // - a question (type 1) is asked on the calling thread, which waits for the user's answer.
 // A real-time thread (an audio thread) never shows a box and never waits for a user. Without a desktop session, a
-// tool, or on such a thread, every box answers its default button.
+// tool, or on such a thread, every box answers its default button. When the plug-in is unloaded (or the host
+// exits), every box still open is closed: the host never waits for the user.
 #pragma once
 
 constexpr int MB_OK = 0;
