@@ -113,6 +113,23 @@ class notice_shower {
 
 notice_shower shower;
 
+// Notices for the editor's window, oldest first. Never destroyed: a worker may say something while the host exits.
+struct unshown_notices {
+  std::mutex mutex;
+  std::deque<unshown_notice> list;
+};
+
+unshown_notices& unshown() {
+  static unshown_notices* const notices = new unshown_notices;
+  return *notices;
+}
+
+void keep_unshown(std::string caption, std::string text) {
+  unshown_notices& u = unshown();
+  std::lock_guard<std::mutex> hold(u.mutex);
+  if (u.list.size() < notices_waiting_limit) u.list.push_back({std::move(caption), std::move(text)});
+}
+
 int desktop_provider(void*, char const* text, char const* caption, int type) {
   std::string const t = text ? text : "";
   std::string const c = caption ? caption : "";
@@ -120,7 +137,10 @@ int desktop_provider(void*, char const* text, char const* caption, int type) {
   if (!desktop_session_present() || calling_thread_is_real_time()) return 0;
   bool const question = type == MB_YESNO_QUESTION;
   std::vector<std::string> command = box_command(t, c, question);
-  if (command.empty()) return 0;
+  if (command.empty()) {
+    if (!question) keep_unshown(c, t);  // a question keeps its default answer: nobody could give another
+    return 0;
+  }
   if (question) return run_tool(command).status == 0 ? 1 : 0;
   if (notice_shower::alive.load()) shower.post(std::move(command));
   return 0;  // "OK"
@@ -152,4 +172,13 @@ int MessageBoxA(void*, char const* text, char const* caption, int type) {
 
 void wait_for_desktop_notices() {
   if (notice_shower::alive.load()) shower.wait_until_idle();
+}
+
+bool take_unshown_notice(unshown_notice& notice) {
+  unshown_notices& u = unshown();
+  std::lock_guard<std::mutex> hold(u.mutex);
+  if (u.list.empty()) return false;
+  notice = std::move(u.list.front());
+  u.list.pop_front();
+  return true;
 }
