@@ -170,11 +170,13 @@ enum class settings_read {
 // file of sane size is parsed; `why` tells the reason of any other result.
 settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr) {
   document.Clear();
+  if (why) why->clear();
   std::string const& path = document.ValueStr();
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return settings_read::missing;  // no such file: nothing to keep
-    if (why) *why = std::strerror(errno);
+    int const error = errno;
+    if (why) *why = std::strerror(error);
+    if (error == ENOENT || error == ENOTDIR) return settings_read::missing;  // no such file: nothing to keep
     return settings_read::unopenable;
   }
   int const fd = open_regular_file(path, why);
@@ -197,9 +199,11 @@ settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr)
   if (!readable && why) *why = std::strerror(errno);
   close(fd);
   if (!readable) return settings_read::unopenable;
-  if (why) *why = "not a settings file";
-  if (!sane) return settings_read::damaged;
-  if (text.empty()) return settings_read::missing;
+  if (!sane) {
+    if (why) *why = "not a settings file (larger than 16 MiB)";
+    return settings_read::damaged;
+  }
+  if (text.empty()) return settings_read::missing;  // an empty store, `why` left empty
   // Line ends as the library's loader would hand them over: CR LF and lone CR become LF.
   std::string normalised;
   normalised.reserve(text.size());
@@ -211,9 +215,19 @@ settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr)
       normalised += text[i];
     }
   }
-  if (!within_element_limit(normalised)) return settings_read::damaged;
+  if (!within_element_limit(normalised)) {
+    if (why) *why = "not a settings file (more than " + std::to_string(settings_element_limit) + " elements)";
+    return settings_read::damaged;
+  }
   document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (!document.Error() && document.FirstChildElement()) return settings_read::loaded;
+  if (why) {
+    if (document.Error())
+      *why = "not a settings file (line " + std::to_string(document.ErrorRow()) + ", column " +
+             std::to_string(document.ErrorCol()) + ": " + document.ErrorDesc() + ")";
+    else
+      *why = "not a settings file (no root element)";
+  }
   document.Clear();  // what did parse before the error is no store either
   return settings_read::damaged;
 }
@@ -225,6 +239,14 @@ void load_shipped_defaults(TiXmlDocument& document) {
 }
 
 }  // namespace
+
+std::string settings_file_fault(std::string const& path) {
+  TiXmlDocument document(path.c_str());
+  std::string why;
+  settings_read const found = load_settings(document, &why);
+  // An empty file reads as an empty store; a missing one has no values at all.
+  return found == settings_read::loaded || (found == settings_read::missing && why.empty()) ? "" : why;
+}
 
 std::string GetPreferencePathRaw() { return user_folder("HALVANE_PREFERENCES_DIR", "XDG_CONFIG_HOME", ".config/"); }
 

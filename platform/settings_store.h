@@ -65,6 +65,11 @@ std::string GetPreferencePathRaw();
 // The folder of shared factory content ending in "/" (the Library folder of the system):
 // $HALVANE_LIBRARY_DIR, else $XDG_DATA_HOME, else ~/.local/share; "" when none can be found.
 std::string GetLibraryPathRaw();
+// What keeps a file from serving as a settings file (the shipped defaults, say): "" when it reads as one (an empty
+// file reads as an empty store), else the reason: the system's text (a missing file among them), "not a regular
+// file", or "not a settings file (...)" with the parser's complaint and where it stopped.
+std::string settings_file_fault(std::string const& path);
+
 // The settings folder and file.
 std::string settings_folder_path();
 std::string settings_file_path();

@@ -188,6 +188,33 @@ TEST_F(SettingsStore, CheckPrefsInstallsTheShippedDefaults) {
   EXPECT_EQ(read_text(settings_file_path()), shipped);
 }
 
+// What is wrong with a file that is to serve as a settings file, as the render program says of its defaults.
+TEST(SettingsFileFault, SaysWhatKeepsAFileFromServing) {
+  testing_support::temp_folder folder;
+  std::string const at = folder.path() + "/";
+  write_text(at + "good.xml", "<?xml version=\"1.0\" ?>\n<Registry>\n<A>1</A>\n</Registry>\n");
+  write_text(at + "empty.xml", "");
+  write_text(at + "cut.xml", "<?xml version=\"1.0\" ?>\n<Registry>\n<A>1</A>\n");
+  write_text(at + "bare.xml", "<?xml version=\"1.0\" ?>\n");
+  ASSERT_EQ(mkfifo((at + "fifo.xml").c_str(), 0600), 0);
+  struct row {
+    char const* name;
+    std::string fault;  // the start of it
+  } const rows[] = {
+      {"good.xml", ""},
+      {"empty.xml", ""},  // an empty store
+      {"missing.xml", "No such file or directory"},
+      {"fifo.xml", "not a regular file"},
+      {"cut.xml", "not a settings file (line 4, column 1: "},  // where the parser gave up
+      {"bare.xml", "not a settings file (no root element)"},
+  };
+  for (row const& r : rows) {
+    std::string const fault = settings_file_fault(at + r.name);
+    EXPECT_EQ(fault.substr(0, r.fault.size()), r.fault) << r.name << ": " << fault;
+    EXPECT_EQ(fault.empty(), r.fault.empty()) << r.name;
+  }
+}
+
 // A settings file kept elsewhere behind a link (managed dotfiles) stays a link through every write, the shipped
 // defaults' installation and the moving aside of a damaged file: the file it leads to gets the changes.
 TEST_F(SettingsStore, LinkedSettingsFileStaysALink) {
