@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -30,9 +29,13 @@ std::string variable(char const* name) {
 
 // The tools running now, by process group, so that unloading can end them.
 struct tool_registry {
+  struct running {
+    pid_t group;       // the script's pid, the id of its group
+    pid_t started_by;  // this process, unless this is a child the host forked since
+  };
   std::mutex mutex;
-  std::condition_variable gone;  // signalled when a tool has left `groups`
-  std::vector<pid_t> groups;     // process group of each tool running (the script's pid)
+  std::condition_variable gone;  // signalled when a tool has left `tools`
+  std::vector<running> tools;
   bool ending = false;           // end_desktop_tools ran: nothing starts any more
 };
 
@@ -45,11 +48,9 @@ tool_registry& registry() {
 // Closes the descriptors on every way out.
 struct pipe_ends {
   int read = -1, write = -1;
-  ~pipe_ends() { close_both(); }
-  void close_both() {
+  ~pipe_ends() {
     if (read >= 0) close(read);
-    if (write >= 0) close(write);
-    read = write = -1;
+    close_write();
   }
   void close_write() {
     if (write >= 0) close(write);
@@ -166,25 +167,25 @@ tool_answer run_tool(std::vector<std::string> const& args) {
   if (args.empty()) return answer;
   pipe_ends output, status;
   if (!make_pipe(output) || !make_pipe(status)) return answer;
-  tool_registry& tools = registry();
+  tool_registry& r = registry();
   pid_t pid = -1;
   {
     // Started under the lock: end_desktop_tools either sees the tool or keeps it from starting.
-    std::lock_guard<std::mutex> hold(tools.mutex);
-    if (tools.ending) return answer;
+    std::lock_guard<std::mutex> hold(r.mutex);
+    if (r.ending) return answer;
     pid = spawn_wrapped(args, output.write, status.write);
     if (pid < 0) return answer;
-    tools.groups.push_back(pid);
+    r.tools.push_back({pid, getpid()});
   }
   output.close_write();
   status.close_write();
   std::string status_text;
   collect(output.read, status.read, answer.output, status_text);
   {
-    std::lock_guard<std::mutex> hold(tools.mutex);
-    tools.groups.erase(std::find(tools.groups.begin(), tools.groups.end(), pid));
+    std::lock_guard<std::mutex> hold(r.mutex);
+    std::erase_if(r.tools, [pid](tool_registry::running const& t) { return t.group == pid; });
   }
-  tools.gone.notify_all();
+  r.gone.notify_all();
   // The script has ended. Reaped here unless the host has the system reap its children (then ECHILD).
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
@@ -194,12 +195,17 @@ tool_answer run_tool(std::vector<std::string> const& args) {
 }
 
 void end_desktop_tools(std::chrono::milliseconds grace) {
-  tool_registry& tools = registry();
-  std::unique_lock<std::mutex> hold(tools.mutex);
-  tools.ending = true;
-  auto const none_left = [&tools] { return tools.groups.empty(); };
-  for (pid_t group : tools.groups) kill(-group, SIGTERM);
-  if (tools.gone.wait_for(hold, grace, none_left)) return;
-  for (pid_t group : tools.groups) kill(-group, SIGKILL);
-  tools.gone.wait_for(hold, grace, none_left);
+  tool_registry& r = registry();
+  std::unique_lock<std::mutex> hold(r.mutex);
+  r.ending = true;
+  // A child the host forked and that exits this way leaves its parent's boxes alone; no thread here waits on them.
+  std::erase_if(r.tools, [self = getpid()](tool_registry::running const& t) { return t.started_by != self; });
+  auto const none_left = [&r] { return r.tools.empty(); };
+  auto const signal_all = [&r](int signal) {
+    for (tool_registry::running const& t : r.tools) kill(-t.group, signal);
+  };
+  signal_all(SIGTERM);
+  if (r.gone.wait_for(hold, grace, none_left)) return;
+  signal_all(SIGKILL);
+  r.gone.wait_for(hold, grace, none_left);
 }
