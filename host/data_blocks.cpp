@@ -208,9 +208,11 @@ AAX_Result RodaZavo_Parameters::SetCustomData(AAX_CTypeID block, uint32_t size, 
       return AAX_SUCCESS;
     case block_fxb_load_with_program_load:
     case block_fxb_load:
+      // A file that does not load changes nothing: no program load is asked for either.
+      if (size > data_block_text_limit || !load_fxb_bank(bounded_text(data, size).c_str()))
+        return AAX_ERROR_INVALID_ARGUMENT;
       if (block == block_fxb_load_with_program_load) raise_flag(flag_program_load);
-      if (size <= data_block_text_limit && load_fxb_bank(bounded_text(data, size).c_str())) return AAX_SUCCESS;
-      return AAX_ERROR_INVALID_ARGUMENT;
+      return AAX_SUCCESS;
     case block_tempo: {
       double bpm = 0.0;
       if (size != sizeof bpm) return AAX_SUCCESS;

@@ -1,12 +1,24 @@
 // Whole-file writes that never leave a partial file behind: the bytes go to a temporary file in the same folder,
 // which is renamed over the target only when every byte is on disk. A failed write leaves the old file, if any,
 // exactly as it was.
+//
+// Only a regular file is ever replaced. A symbolic link stays a link: the write goes through it to the file at
+// the end of its chain of links, as an editor saving a file behind a link does. Anything else at the name (a
+// folder, a FIFO, a device, a socket, a link to one of those or a link that leads nowhere) is refused, never
+// deleted and never written into.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-// Writes `size` bytes to `path`, replacing an existing file; false when any step failed (nothing changed then), with
-// errno telling the first failure (ENOSPC for a full disk, EACCES or EROFS for a folder that cannot be written).
+// Where a whole-file replacement of `path` must go: `path` itself when it names a regular file or nothing yet,
+// the regular file a link at `path` leads to (folders of relative links taken from the link's own folder). ""
+// when the name is refused; `why` then says why ("not a regular file", "the link leads to no file", or the
+// system's text) and errno tells the failure (EISDIR for a folder, EINVAL for another kind of file).
+std::string replacement_target(std::string const& path, std::string* why = nullptr);
+
+// Writes `size` bytes to replacement_target(path), replacing an existing file; false when any step failed
+// (nothing changed then), with errno telling the first failure (ENOSPC for a full disk, EACCES or EROFS for a
+// folder that cannot be written) and `why` (may be null) its text.
 // A replaced file keeps its permission bits; a new one is readable by everyone and writable by its owner.
-bool write_file_replacing(std::string const& path, void const* data, std::size_t size);
+bool write_file_replacing(std::string const& path, void const* data, std::size_t size, std::string* why = nullptr);

@@ -2,9 +2,9 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -19,6 +19,7 @@
 namespace {
 
 constexpr std::size_t notices_waiting_limit = 16;  // beyond this a burst of errors is left to stderr
+constexpr std::chrono::milliseconds closing_grace{2000};  // for a box to close when told to, at unloading
 
 bool calling_thread_is_real_time() {
   int policy = SCHED_OTHER;
@@ -43,8 +44,9 @@ std::vector<std::string> box_command(std::string const& text, std::string const&
 }
 
 // Shows notices one after another on a thread of its own, started when a notice arrives and ended when none is
-// left. Destroyed when the plug-in is unloaded: the box on screen is closed and the thread joined, so no code of
-// the unloaded library is left running.
+// left. Destroyed when the plug-in is unloaded (or the host exits): every box still on screen, this thread's or
+// a question another thread waits on, is closed, by force after a short grace, and the thread joined, so the
+// host never waits for the user and no code of the unloaded library is left running.
 class notice_shower {
  public:
   notice_shower() { alive.store(true); }
@@ -54,8 +56,8 @@ class notice_shower {
       std::lock_guard<std::mutex> hold(mutex_);
       stopping_ = true;
       queue_.clear();
-      if (showing_ > 0) kill(showing_, SIGTERM);
     }
+    end_desktop_tools(closing_grace);
     if (thread_.joinable()) thread_.join();
   }
   notice_shower(notice_shower const&) = delete;
@@ -97,15 +99,7 @@ class notice_shower {
         command = std::move(queue_.front());
         queue_.pop_front();
       }
-      pid_t const pid = start_tool(command, nullptr);
-      {
-        std::lock_guard<std::mutex> hold(mutex_);
-        showing_ = pid;
-        if (stopping_ && pid > 0) kill(pid, SIGTERM);
-      }
-      wait_tool(pid);
-      std::lock_guard<std::mutex> hold(mutex_);
-      showing_ = -1;
+      run_tool(command);  // the user's "OK", or the box closed at unloading
     }
   }
 
@@ -115,10 +109,26 @@ class notice_shower {
   std::thread thread_;                              // the showing thread, joined before another starts
   bool running_ = false;                            // the thread runs and will look at the queue again
   bool stopping_ = false;                           // the library is going away
-  pid_t showing_ = -1;                              // the tool on screen now
 };
 
 notice_shower shower;
+
+// Notices for the editor's window, oldest first. Never destroyed: a worker may say something while the host exits.
+struct unshown_notices {
+  std::mutex mutex;
+  std::deque<unshown_notice> list;
+};
+
+unshown_notices& unshown() {
+  static unshown_notices* const notices = new unshown_notices;
+  return *notices;
+}
+
+void keep_unshown(std::string caption, std::string text) {
+  unshown_notices& u = unshown();
+  std::lock_guard<std::mutex> hold(u.mutex);
+  if (u.list.size() < notices_waiting_limit) u.list.push_back({std::move(caption), std::move(text)});
+}
 
 int desktop_provider(void*, char const* text, char const* caption, int type) {
   std::string const t = text ? text : "";
@@ -127,7 +137,10 @@ int desktop_provider(void*, char const* text, char const* caption, int type) {
   if (!desktop_session_present() || calling_thread_is_real_time()) return 0;
   bool const question = type == MB_YESNO_QUESTION;
   std::vector<std::string> command = box_command(t, c, question);
-  if (command.empty()) return 0;
+  if (command.empty()) {
+    if (!question) keep_unshown(c, t);  // a question keeps its default answer: nobody could give another
+    return 0;
+  }
   if (question) return run_tool(command).status == 0 ? 1 : 0;
   if (notice_shower::alive.load()) shower.post(std::move(command));
   return 0;  // "OK"
@@ -159,4 +172,13 @@ int MessageBoxA(void*, char const* text, char const* caption, int type) {
 
 void wait_for_desktop_notices() {
   if (notice_shower::alive.load()) shower.wait_until_idle();
+}
+
+bool take_unshown_notice(unshown_notice& notice) {
+  unshown_notices& u = unshown();
+  std::lock_guard<std::mutex> hold(u.mutex);
+  if (u.list.empty()) return false;
+  notice = std::move(u.list.front());
+  u.list.pop_front();
+  return true;
 }

@@ -5,8 +5,12 @@
 //   lock the audio thread takes): it is shown by a thread of its own, one box at a time, and answers "OK" at once;
 // - a question (type 1) is asked on the calling thread, which waits for the user's answer.
 // A real-time thread (an audio thread) never shows a box and never waits for a user. Without a desktop session, a
-// tool, or on such a thread, every box answers its default button.
+// tool, or on such a thread, every box answers its default button; with a display but no tool, a notice waits
+// for the editor to show it in its window (take_unshown_notice). When the plug-in is unloaded (or the host
+// exits), every box still open is closed: the host never waits for the user.
 #pragma once
+
+#include <string>
 
 constexpr int MB_OK = 0;
 constexpr int MB_YESNO_QUESTION = 1;  // buttons "No" (default) and "Yes"
@@ -22,3 +26,11 @@ void set_message_box_provider(message_box_provider provider, void* context);
 
 // Waits until every notice handed to the desktop has been closed by the user.
 void wait_for_desktop_notices();
+
+// A notice no desktop tool could show: a display is there, but neither zenity nor kdialog. Such notices wait (the
+// first few) for an open editor to show them in its window.
+struct unshown_notice {
+  std::string caption, text;
+};
+// The oldest notice waiting, taken from the list; false when none waits.
+bool take_unshown_notice(unshown_notice& notice);

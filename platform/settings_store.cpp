@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
 #include "platform/message_title.h"
@@ -116,9 +117,12 @@ class settings_lock {
 };
 
 // Writes a complete copy beside the target and renames it over the target: readers see the old or the new file,
-// never a part. The copy is readable and writable by its owner whatever the old file allowed.
+// never a part. The copy is readable and writable by its owner whatever the old file allowed. A settings file
+// that is a link (kept in a folder of managed dotfiles) stays a link: the file it leads to is replaced.
 template <typename Write>
-bool replace_file(std::string const& target, Write write) {
+bool replace_file(std::string const& path, Write write) {
+  std::string const target = replacement_target(path);
+  if (target.empty()) return false;
   std::string temporary = target + ".XXXXXX";
   int const fd = mkstemp(temporary.data());  // created 0600
   if (fd < 0) return false;
@@ -166,11 +170,13 @@ enum class settings_read {
 // file of sane size is parsed; `why` tells the reason of any other result.
 settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr) {
   document.Clear();
+  if (why) why->clear();
   std::string const& path = document.ValueStr();
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return settings_read::missing;  // no such file: nothing to keep
-    if (why) *why = std::strerror(errno);
+    int const error = errno;
+    if (why) *why = std::strerror(error);
+    if (error == ENOENT || error == ENOTDIR) return settings_read::missing;  // no such file: nothing to keep
     return settings_read::unopenable;
   }
   int const fd = open_regular_file(path, why);
@@ -193,9 +199,11 @@ settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr)
   if (!readable && why) *why = std::strerror(errno);
   close(fd);
   if (!readable) return settings_read::unopenable;
-  if (why) *why = "not a settings file";
-  if (!sane) return settings_read::damaged;
-  if (text.empty()) return settings_read::missing;
+  if (!sane) {
+    if (why) *why = "not a settings file (larger than 16 MiB)";
+    return settings_read::damaged;
+  }
+  if (text.empty()) return settings_read::missing;  // an empty store, `why` left empty
   // Line ends as the library's loader would hand them over: CR LF and lone CR become LF.
   std::string normalised;
   normalised.reserve(text.size());
@@ -207,9 +215,19 @@ settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr)
       normalised += text[i];
     }
   }
-  if (!within_element_limit(normalised)) return settings_read::damaged;
+  if (!within_element_limit(normalised)) {
+    if (why) *why = "not a settings file (more than " + std::to_string(settings_element_limit) + " elements)";
+    return settings_read::damaged;
+  }
   document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (!document.Error() && document.FirstChildElement()) return settings_read::loaded;
+  if (why) {
+    if (document.Error())
+      *why = "not a settings file (line " + std::to_string(document.ErrorRow()) + ", column " +
+             std::to_string(document.ErrorCol()) + ": " + document.ErrorDesc() + ")";
+    else
+      *why = "not a settings file (no root element)";
+  }
   document.Clear();  // what did parse before the error is no store either
   return settings_read::damaged;
 }
@@ -221,6 +239,14 @@ void load_shipped_defaults(TiXmlDocument& document) {
 }
 
 }  // namespace
+
+std::string settings_file_fault(std::string const& path) {
+  TiXmlDocument document(path.c_str());
+  std::string why;
+  settings_read const found = load_settings(document, &why);
+  // An empty file reads as an empty store; a missing one has no values at all.
+  return found == settings_read::loaded || (found == settings_read::missing && why.empty()) ? "" : why;
+}
 
 std::string GetPreferencePathRaw() { return user_folder("HALVANE_PREFERENCES_DIR", "XDG_CONFIG_HOME", ".config/"); }
 
@@ -410,13 +436,14 @@ bool first_time_said(std::string const& target) {
 
 void say(std::string const& text) { MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK); }
 
-// Renames the damaged file to a free name beside it that says what it is; the new name, or "" with the reason.
+// Renames the damaged file (a regular file, the one a link leads to) to a free name beside it that says what it
+// is; the new name, or "" with the reason.
 std::string move_aside(std::string const& target, std::string* why) {
   char stamp[32] = "";
   std::time_t const now = std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string const base = settings_folder_path() + "Halvane.damaged-" + stamp;
+  std::string const base = get_file_path(target) + "Halvane.damaged-" + stamp;
   for (int n = 1; n <= 100; ++n) {
     std::string aside = base;  // appended piece by piece: GCC 12 warns falsely on one expression
     if (n > 1) aside.append("-").append(std::to_string(n));
@@ -471,13 +498,15 @@ void CheckPrefs() {
             "saved until it can be opened.");
       return;
     case settings_read::damaged: {
-      std::string const aside = move_aside(target, &why);
+      // Behind a link, the file it leads to is moved aside and replaced, so the link keeps leading to the settings.
+      std::string const file = replacement_target(target, &why);
+      std::string const aside = file.empty() ? "" : move_aside(file, &why);
       if (aside.empty()) {
         say("The preferences file is damaged and could not be moved aside (" + why + "):\n" + target +
             "\n\nHalvane runs on its default preferences and leaves the file as it is.");
         return;
       }
-      install_shipped_defaults(target);
+      install_shipped_defaults(file);
       say("The preferences file was damaged. It has been moved aside to:\n" + aside +
           "\n\nHalvane starts again from its default preferences.");
       return;

@@ -3,7 +3,8 @@
 // <root key>:<subkey>:<value name> (every backslash turned into ":"), its text the value.
 // Nothing is cached: every call parses the file again. Writes hold an exclusive lock on a lock file beside the
 // settings file for the whole read-modify-write and replace the file by renaming a complete temporary copy over
-// it, so instances in other processes never see a half-written file and concurrent writers lose nothing.
+// it, so instances in other processes never see a half-written file and concurrent writers lose nothing. A
+// settings file that is a symbolic link stays one: the file it leads to is the one replaced.
 #pragma once
 
 #include <string>
@@ -64,6 +65,11 @@ std::string GetPreferencePathRaw();
 // The folder of shared factory content ending in "/" (the Library folder of the system):
 // $HALVANE_LIBRARY_DIR, else $XDG_DATA_HOME, else ~/.local/share; "" when none can be found.
 std::string GetLibraryPathRaw();
+// What keeps a file from serving as a settings file (the shipped defaults, say): "" when it reads as one (an empty
+// file reads as an empty store), else the reason: the system's text (a missing file among them), "not a regular
+// file", or "not a settings file (...)" with the parser's complaint and where it stopped.
+std::string settings_file_fault(std::string const& path);
+
 // The settings folder and file.
 std::string settings_folder_path();
 std::string settings_file_path();
@@ -84,7 +90,8 @@ int CreateDirectory(std::string path);
 
 // Makes sure the settings folder exists and holds a usable settings file, never destroying one that could not be
 // read: a missing (or empty) file is replaced by the bundle's Resources/Halvane.xml (data only, owner read-write);
-// a damaged one is first renamed to Halvane.damaged-<date>-<time>.xml beside it and the user is told where it went;
+// a damaged one is first renamed to Halvane.damaged-<date>-<time>.xml beside it (beside the file a link leads to,
+// which then gets the defaults) and the user is told where it went;
 // one that is there but cannot be opened (no permission, not a regular file) is left alone and the user is told
 // that the program runs on the defaults. While the file cannot be read, every read answers from the shipped
 // defaults and every write fails.

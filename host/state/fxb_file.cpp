@@ -59,9 +59,9 @@ std::vector<unsigned char> make_fxb_file(program_bank const& bank) {
   return file;
 }
 
-bool write_fxb_file(std::string const& path, program_bank const& bank) {
+bool write_fxb_file(std::string const& path, program_bank const& bank, std::string* why) {
   std::vector<unsigned char> const file = make_fxb_file(bank);
-  return write_file_replacing(path, file.data(), file.size());
+  return write_file_replacing(path, file.data(), file.size(), why);
 }
 
 fxb_read_status read_fxb_bank(char const* path, program_bank& bank) {

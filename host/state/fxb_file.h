@@ -22,8 +22,9 @@ std::array<unsigned char, fxb_header_bytes> make_fxb_header(int32_t current_prog
 // The whole file for a copy of the bank with every record stamped with the build number and program index 0.
 std::vector<unsigned char> make_fxb_file(program_bank const& bank);
 // Writes make_fxb_file(bank) through a temporary file renamed over the target, so a failed write never leaves a
-// partial bank in place of a good one; false when any step failed.
-bool write_fxb_file(std::string const& path, program_bank const& bank);
+// partial bank in place of a good one; a link is written through to its file, anything but a regular file is
+// refused (write_file_replacing). False when any step failed, with the reason in `why` (may be null).
+bool write_fxb_file(std::string const& path, program_bank const& bank, std::string* why = nullptr);
 
 enum class fxb_read_status {
   ok,

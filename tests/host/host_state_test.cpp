@@ -201,13 +201,15 @@ TEST(HostState, FxbBanksThroughDataBlocks) {
   EXPECT_FALSE(matches(*p, before)) << "an IR was assigned";
   p.clear();
 
+  take_flags(*p);
   for (AAX_CTypeID block : {block_fxb_load_with_program_load, block_fxb_load})
     for (std::string const& refused : {cut, folder.path() + "/none.fxb", folder.path()}) {
       EXPECT_EQ(set_path(*p, static_cast<int>(block), refused), AAX_ERROR_INVALID_ARGUMENT) << "the editor is told";
       EXPECT_EQ(chunk_of(*p), before) << "a refused file changes nothing";
       EXPECT_FALSE(matches(*p, before)) << "and leaves the IR-assigned state";
+      EXPECT_EQ(published_bank(*p)->at(0).program_index, 7) << "the current program stays";
+      EXPECT_TRUE(raised_flags(take_flags(*p)).empty()) << "no program load is asked for";
     }
-  take_flags(*p);
 
   EXPECT_EQ(set_path(*p, block_fxb_load, good), AAX_SUCCESS);
   auto const bank = published_bank(*p);

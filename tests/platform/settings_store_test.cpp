@@ -188,6 +188,68 @@ TEST_F(SettingsStore, CheckPrefsInstallsTheShippedDefaults) {
   EXPECT_EQ(read_text(settings_file_path()), shipped);
 }
 
+// What is wrong with a file that is to serve as a settings file, as the render program says of its defaults.
+TEST(SettingsFileFault, SaysWhatKeepsAFileFromServing) {
+  testing_support::temp_folder folder;
+  std::string const at = folder.path() + "/";
+  write_text(at + "good.xml", "<?xml version=\"1.0\" ?>\n<Registry>\n<A>1</A>\n</Registry>\n");
+  write_text(at + "empty.xml", "");
+  write_text(at + "cut.xml", "<?xml version=\"1.0\" ?>\n<Registry>\n<A>1</A>\n");
+  write_text(at + "bare.xml", "<?xml version=\"1.0\" ?>\n");
+  ASSERT_EQ(mkfifo((at + "fifo.xml").c_str(), 0600), 0);
+  struct row {
+    char const* name;
+    std::string fault;  // the start of it
+  } const rows[] = {
+      {"good.xml", ""},
+      {"empty.xml", ""},  // an empty store
+      {"missing.xml", "No such file or directory"},
+      {"fifo.xml", "not a regular file"},
+      {"cut.xml", "not a settings file (line 4, column 1: "},  // where the parser gave up
+      {"bare.xml", "not a settings file (no root element)"},
+  };
+  for (row const& r : rows) {
+    std::string const fault = settings_file_fault(at + r.name);
+    EXPECT_EQ(fault.substr(0, r.fault.size()), r.fault) << r.name << ": " << fault;
+    EXPECT_EQ(fault.empty(), r.fault.empty()) << r.name;
+  }
+}
+
+// A settings file kept elsewhere behind a link (managed dotfiles) stays a link through every write, the shipped
+// defaults' installation and the moving aside of a damaged file: the file it leads to gets the changes.
+TEST_F(SettingsStore, LinkedSettingsFileStaysALink) {
+  testing_support::temp_folder managed;
+  std::string const file = settings_file_path(), kept = managed.path() + "/halvane.xml";
+  auto link_intact = [&] {
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_TRUE(std::filesystem::equivalent(file, kept));
+  };
+  write_text(kept, "");  // an empty file gets the defaults, as one in its place would
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink(kept, file);
+  CheckPrefs();
+  link_intact();
+  EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Latency"), "1024");
+
+  EXPECT_EQ(set_value(HKEY_CURRENT_USER, "Latency", "256"), ERROR_SUCCESS);
+  link_intact();
+  EXPECT_NE(read_text(kept).find("Halvane:Latency>256<"), std::string::npos);
+  EXPECT_EQ(query(HKEY_CURRENT_USER, "Latency"), "256");
+
+  write_text(kept, "<Registry><unclosed>");
+  testing_support::scripted_message_boxes boxes;
+  CheckPrefs();
+  link_intact();
+  std::vector<std::string> aside;
+  for (auto const& e : std::filesystem::directory_iterator(managed.path()))
+    if (e.path().filename().string().rfind("Halvane.damaged-", 0) == 0) aside.push_back(e.path().string());
+  ASSERT_EQ(aside.size(), 1u) << "moved aside beside the file itself";
+  EXPECT_EQ(read_text(aside[0]), "<Registry><unclosed>");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find(aside[0]), std::string::npos) << boxes.boxes()[0].text;
+  EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Latency"), "1024") << "the defaults behind the link";
+}
+
 // Lets a reader that got stuck opening the FIFO go after a generous while, so a regression fails the test
 // instead of hanging it.
 class fifo_watchdog {

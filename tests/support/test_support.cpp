@@ -131,6 +131,8 @@ fake_dialog_tool::fake_dialog_tool(char const* name) {
   std::ofstream(script) << "#!/bin/sh\n"
                            "PATH=/usr/bin:/bin\n"
                            "dir='" << dir << "'\n"
+                           "[ -e \"$dir/stubborn\" ] && trap '' TERM\n"
+                           "{ echo \"$$\"; grep -E '^Sig(Blk|Ign):' /proc/$$/status; } >> \"$dir/processes\"\n"
                            "{ printf '%s\\0' \"$@\"; printf 'end-of-run\\0'; } >> \"$dir/runs\"\n"
                            "while [ -e \"$dir/hold\" ]; do sleep 0.02; done\n"
                            "[ -e \"$dir/output\" ] && cat \"$dir/output\"\n"
@@ -154,6 +156,23 @@ void fake_dialog_tool::answer(int exit_status, std::string const& printed) {
 void fake_dialog_tool::hold() { std::ofstream(folder_.path() + "/hold") << "\n"; }
 
 void fake_dialog_tool::release() { std::filesystem::remove(folder_.path() + "/hold"); }
+
+void fake_dialog_tool::ignore_terminate() { std::ofstream(folder_.path() + "/stubborn") << "\n"; }
+
+std::vector<fake_dialog_tool::process> fake_dialog_tool::processes() const {
+  std::ifstream in(folder_.path() + "/processes");
+  std::vector<process> all;
+  for (std::string line; std::getline(in, line);) {
+    std::size_t const tab = line.find('\t');
+    if (line.rfind("SigBlk:", 0) == 0 && !all.empty())
+      all.back().blocked = line.substr(tab + 1);
+    else if (line.rfind("SigIgn:", 0) == 0 && !all.empty())
+      all.back().ignored = line.substr(tab + 1);
+    else if (!line.empty())
+      all.push_back({std::atoi(line.c_str()), "", ""});
+  }
+  return all;
+}
 
 std::vector<std::vector<std::string>> fake_dialog_tool::runs() const {
   std::ifstream in(folder_.path() + "/runs", std::ios::binary);

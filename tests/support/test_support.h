@@ -103,6 +103,14 @@ class fake_dialog_tool {
   void answer(int exit_status, std::string const& printed = "");
   void hold();
   void release();
+  // Runs from now on ignore SIGTERM (a box that will not close when told to).
+  void ignore_terminate();
+  // Each run's process: its id and its blocked and ignored signal masks (hexadecimal, as /proc shows them).
+  struct process {
+    int pid = 0;
+    std::string blocked, ignored;
+  };
+  std::vector<process> processes() const;
   // The arguments of every run started so far (without the program), in order.
   std::vector<std::vector<std::string>> runs() const;
   // Waits (with a generous limit) until `count` runs have started; false when they never did.

@@ -133,10 +133,13 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   write_wav(slow, {{0.5f, 0.25f}}, 8000);
   write_wav(fast, {{0.5f, 0.25f}}, 768000);
   // Shipped defaults that are missing, or lack a setting the engine cannot start without.
-  std::string const no_defaults = dir.path() + "/no-defaults", bad_defaults = dir.path() + "/bad-defaults";
+  std::string const no_defaults = dir.path() + "/no-defaults", bad_defaults = dir.path() + "/bad-defaults",
+                    damaged_defaults = dir.path() + "/damaged-defaults";
   std::filesystem::create_directories(no_defaults + "/Contents/Resources");
   std::filesystem::create_directories(bad_defaults + "/Contents/Resources");
+  std::filesystem::create_directories(damaged_defaults + "/Contents/Resources");
   std::ofstream(bad_defaults + "/Contents/Resources/Halvane.xml") << "<?xml version=\"1.0\" ?>\n<Registry>\n</Registry>\n";
+  std::ofstream(damaged_defaults + "/Contents/Resources/Halvane.xml") << "<?xml version=\"1.0\" ?>\n<Registry>\n<Lat";
   // Impulse responses that are pipes or devices are refused, not waited on.
   std::string const pipes = dir.path() + "/pipes";
   std::filesystem::create_directories(pipes);
@@ -184,6 +187,15 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {"-o " + q(out), 1, "Cannot read the shipped settings defaults " + no_defaults, "HALVANE_BUNDLE_DIR=" + q(no_defaults)},
       {"-o " + q(out), 1, "(settings from " + bad_defaults + "/Contents/Resources/Halvane.xml)",
        "HALVANE_BUNDLE_DIR=" + q(bad_defaults)},
+      // A damaged defaults file is named, with what is wrong with it, whether a setting is stored or not.
+      {"-o " + q(out), 1,
+       "Cannot read the shipped settings defaults " + damaged_defaults + "/Contents/Resources/Halvane.xml: not a "
+       "settings file (line 3, column 2: Failed to read Element name)",
+       "HALVANE_BUNDLE_DIR=" + q(damaged_defaults)},
+      {"--latency 0 -o " + q(out), 1,
+       "Cannot read the shipped settings defaults " + damaged_defaults + "/Contents/Resources/Halvane.xml: not a "
+       "settings file (line 3, column 2: Failed to read Element name)",
+       "HALVANE_BUNDLE_DIR=" + q(damaged_defaults)},
   };
   for (auto const& r : rows) {
     outcome o = render(r.args, r.environment);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -248,10 +247,13 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   private_preferences preferences;
   box_collector boxes;
   std::string const defaults = shipped_settings_file_path();
-  if (access(defaults.c_str(), R_OK) != 0)
-    throw std::runtime_error("Cannot read the shipped settings defaults " + defaults + ": " + std::strerror(errno));
+  if (std::string const fault = settings_file_fault(defaults); !fault.empty())
+    throw std::runtime_error("Cannot read the shipped settings defaults " + defaults + ": " + fault);
   CheckPrefs();
-  if (o.latency >= 0 && !set_latency_in_registry(o.latency)) throw std::runtime_error("Cannot store the latency setting");
+  if (o.latency >= 0 && !set_latency_in_registry(o.latency)) {
+    std::string const settings = settings_file_path(), fault = settings_file_fault(settings);
+    throw std::runtime_error("Cannot store the latency setting in " + settings + (fault.empty() ? "" : ": " + fault));
+  }
   VST_Plugin::fixed_stagger_draw.store(stagger_seed);
   dspkit::set_measured_fft_plans(false);
   aax_host::instance_options io;

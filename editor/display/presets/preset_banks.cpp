@@ -1,7 +1,6 @@
 #include "editor/display/presets/preset_banks.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -134,7 +133,6 @@ void browser_presets_load_fxb(editor_link& link, std::string const& path, bool h
   };
   if (!check_file_path(path.c_str())) {
     tell(fxb_load_failure_text(path));
-    select_first_program(link);
     return;
   }
   if (path.size() >= fxb_path_block_bytes) {
@@ -146,12 +144,13 @@ void browser_presets_load_fxb(editor_link& link, std::string const& path, bool h
   std::memcpy(block, path.data(), path.size());
   bool const loaded = link.set_block(8, sizeof block, block);
   if (refresh) refresh();
+  if (!loaded) {
+    // The bank and its current program stay as they were; only a bank that loaded enters the recent list.
+    tell(fxb_load_failure_text(path) + "\n\n" + path + "\n\nThe file is not a bank of presets (FXB) that can be read.");
+    return;
+  }
   // Selected before the recent list is touched: a settings error there must not leave the new bank unselected.
   select_first_program(link);
-  if (!loaded) {
-    tell(fxb_load_failure_text(path) + "\n\n" + path + "\n\nThe file is not a bank of presets (FXB) that can be read.");
-    return;  // only a bank that loaded enters the recent list
-  }
   move_to_front_of_recent(path);
 }
 
@@ -189,8 +188,8 @@ bool browser_presets_export_fxb(editor_link& link) {
     return false;
   auto bank = std::make_unique<program_bank>();
   if (!read_bank(link, *bank)) return false;
-  if (write_fxb_file(path, *bank)) return true;
-  std::string const why = std::strerror(errno);
+  std::string why;
+  if (write_fxb_file(path, *bank, &why)) return true;
   std::string const text = "The bank could not be saved (" + why + "):\n" + path +
                            (check_file_path(path.c_str()) ? "\n\nThe file there was left as it was." : "");
   MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);

@@ -49,10 +49,10 @@ std::array<std::string, preset_list_entries> favourite_menu_texts();  // "%d: %s
 bool set_favourite(int i, std::string const& path);
 
 // Loads an FXB bank file: a missing file gives the load failure message; a path that does not fit data block 8
-// is refused with a message; otherwise block 8, then `refresh`, then program 0 becomes current and, when the
-// parameters object took the bank, the path moves to the front of the recent list (a settings error there is
-// thrown to the caller); a file it refused is said and stays out of the list. `has_window`: messages are shown
-// only while the editor has a window.
+// is refused with a message; otherwise block 8, then `refresh`; when the parameters object took the bank,
+// program 0 becomes current and the path moves to the front of the recent list (a settings error there is
+// thrown to the caller). A file it refused is said and stays out of the list. A bank that did not load leaves
+// the current program where it was. `has_window`: messages are shown only while the editor has a window.
 void browser_presets_load_fxb(editor_link& link, std::string const& path, bool has_window,
                               std::function<void()> const& refresh);
 // The factory bank of menu item `item` (0..3) in the system Library folder.

@@ -53,6 +53,7 @@ void RodaZavo_View::doIdleStuff() {
   update_plugin_snapshot();
   if (!(getTicks() > last_idle_ticks + idle_period_ms)) return;
   check_filenames_lost_in_data_model();
+  show_unshown_notice();
   last_idle_ticks = getTicks();
   EngineStateBlock const& s = *plugin_snapshot;
 

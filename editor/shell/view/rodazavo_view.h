@@ -129,6 +129,8 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
   int vis_mode() const;
   void set_vis_mode(int mode);
   void redraw_vis();
+  // The oldest notice no desktop tool could show (no zenity, no kdialog), drawn in the window until closed.
+  void show_unshown_notice();
   // Redraws a control or display that exists; nothing for null.
   static void redraw(VSTGUI::CView* view);
   VSTGUI::CControl* find_control(long tag) const;

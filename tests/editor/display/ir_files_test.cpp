@@ -184,11 +184,18 @@ TEST(IrFolderSteps, UnpairedAndBStepsTouchOneHalf) {
 
 TEST(IrFolderSteps, StepToAPathTooLongForThePresetIsRefused) {
   testing_support::temp_folder base;
+  // A folder of exactly 280 characters, whatever the temporary folder's own length: "a.wav" in it fits the
+  // 299 characters of a preset's path, the next file's name does not.
+  constexpr std::size_t length = 280;
   std::string folder = base.path();
-  while (folder.size() < 270) {
-    folder += "/deep-folder-name";
-    mkdir(folder.c_str(), 0755);
+  if (folder.size() + 2 > length) GTEST_SKIP() << "the temporary folder's path is too long: " << folder;
+  while (folder.size() + 2 <= length) {
+    std::size_t const left = length - folder.size();  // a "/" and a name of at least one character
+    std::size_t const name = left <= 17 ? left - 1 : std::min<std::size_t>(16, left - 3);
+    folder.append(1, '/').append(name, 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
   }
+  ASSERT_EQ(folder.size(), length);
   touch(folder + "/a.wav");
   touch(folder + "/b-with-a-long-name.wav");
   testing_support::scripted_message_boxes boxes;

@@ -1,6 +1,7 @@
 // The presets tab's bank files: saving and loading FXB banks, the recent and favourite lists in the settings,
 // clearing the bank and the factory banks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -157,7 +158,7 @@ TEST(PresetBanks, FavouritesNeedAnExistingFxbFile) {
   EXPECT_EQ(favourite_entry(2), "");
 }
 
-TEST(PresetBanks, MissingFactoryBankReportsAndSelectsTheFirstProgram) {
+TEST(PresetBanks, MissingFactoryBankIsReportedAndTheProgramStays) {
   testing_support::temp_preferences preferences;
   CheckPrefs();
   testing_support::temp_folder library;
@@ -173,13 +174,14 @@ TEST(PresetBanks, MissingFactoryBankReportsAndSelectsTheFirstProgram) {
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].text, "Preset bank file could not be loaded.");
   EXPECT_EQ(boxes.boxes()[0].caption, "Quellwave: Halvane");
-  EXPECT_EQ(link.index, 0);
+  EXPECT_EQ(link.index, 5);
+  EXPECT_TRUE(link.sent(1).empty()) << "no program is selected";
   EXPECT_TRUE(link.sent(8).empty());
   EXPECT_EQ(recent(0), "");
 }
 
-// Only a bank the parameters object took enters the recent list; any other file is said, and program 0 is
-// selected either way.
+// Only a bank the parameters object took enters the recent list and has its first program selected; any other
+// file is said and leaves the current program where it was.
 TEST(PresetBanks, OnlyLoadedBanksEnterTheRecentList) {
   testing_support::temp_preferences preferences;
   CheckPrefs();
@@ -214,7 +216,8 @@ TEST(PresetBanks, OnlyLoadedBanksEnterTheRecentList) {
     browser_presets_load_fxb(link, path, true, [&] { ++refreshes; });
     EXPECT_EQ(link.sent(8).size(), 1u);
     EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(link.index, 0);
+    EXPECT_EQ(link.index, r.loaded ? 0 : 5);
+    EXPECT_EQ(link.sent(1).size(), r.loaded ? 1u : 0u);
     EXPECT_EQ(program_name_text((*link.bank)[47]), r.loaded ? "From file" : "Default");
     EXPECT_EQ(recent(0), r.loaded ? path : "");
     if (r.loaded) {
@@ -232,25 +235,35 @@ TEST(PresetBanks, FailedSaveIsSaid) {
   testing_support::temp_folder folder;
   std::ofstream(folder.path() + "/plain") << "x";
   std::filesystem::create_directory(folder.path() + "/taken.fxb");
+  std::string const fifo = folder.path() + "/pipe.fxb", dangling = folder.path() + "/dangling.fxb";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("gone.fxb", dangling);
+  std::string const kept = "\n\nThe file there was left as it was.";
   struct row {
     std::string path;
     char const* why;
+    std::string after;  // what the message adds
   } const rows[] = {
-      {folder.path() + "/gone/Bank.fxb", "No such file or directory"},
-      {folder.path() + "/plain/Bank.fxb", "Not a directory"},
-      {folder.path() + "/taken.fxb", "Is a directory"},
+      {folder.path() + "/gone/Bank.fxb", "No such file or directory", ""},
+      {folder.path() + "/plain/Bank.fxb", "Not a directory", ""},
+      {folder.path() + "/taken.fxb", "Is a directory", ""},
+      {fifo, "not a regular file", kept},  // asked "Overwrite file?" first, and answered "Yes"
+      {dangling, "the link leads to no file", ""},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.path);
     recording_link link;
     dialog_script dialog(r.path);
     testing_support::scripted_message_boxes boxes;
+    boxes.answer_next(1);
     EXPECT_FALSE(browser_presets_export_fxb(link));
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, std::string("The bank could not be saved (") + r.why + "):\n" + r.path);
+    ASSERT_EQ(boxes.boxes().size(), r.after.empty() ? 1u : 2u);
+    EXPECT_EQ(boxes.boxes().back().text, std::string("The bank could not be saved (") + r.why + "):\n" + r.path + r.after);
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/taken.fxb"));
   EXPECT_EQ(read_all(folder.path() + "/plain").size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
 }
 
 TEST(PresetBanks, ClearingAsksThenSendsDefaultPrograms) {

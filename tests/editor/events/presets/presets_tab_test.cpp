@@ -497,12 +497,12 @@ TEST_F(presets_road, recent_favourite_and_factory_banks) {
   choose(tag::favourite_bank_menu, 3);
   EXPECT_EQ(road(), lines{}) << "an empty favourite does nothing";
 
-  // A factory bank that is not installed: the message, program 0, the refresh.
+  // A factory bank that is not installed: the message and the refresh; the current program stays.
   select(7);
   host.log.clear();
   choose(tag::factory_bank_menu, 1);
   EXPECT_EQ(boxes.boxes().back().text, "Preset bank file could not be loaded.");
-  EXPECT_EQ(road(), (lines{"set 1 0", "update all"}));
+  EXPECT_EQ(road(), (lines{"update all"}));
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <fstream>
 #include <string>
 
+#include "editor/display/view/window_notice.h"
+#include "kits/gui/draw_context.h"
 #include "platform/file_dialogs.h"
+#include "platform/message_box.h"
 #include "tests/editor/shell/view/view_fixture.h"
 
 namespace {
@@ -127,6 +130,57 @@ TEST_F(idle_test, lost_file_prompt_stores_only_paths_that_fit_the_slot) {
       EXPECT_EQ(shown.back().caption, "Quellwave: Halvane");
     }
   }
+}
+
+// The notice drawn in the editor window, or null.
+window_notice* notice_shown(RodaZavo_View& view) {
+  for (long i = 0; i < view.getNbViews(); ++i)
+    if (auto* notice = dynamic_cast<window_notice*>(view.getView(i)); notice && notice->isVisible()) return notice;
+  return nullptr;
+}
+
+// With a display but neither zenity nor kdialog, what a box would have said (the load button's sentence first)
+// is drawn in the editor window itself, one notice at a time, each until the user closes it with a click. The
+// editor works on around it.
+TEST_F(idle_test, notices_no_dialog_tool_could_show_appear_in_the_window) {
+  testing_support::fake_dialog_tool other("some-other-tool");  // a display, but no dialog tool
+  auto view = open();
+  EXPECT_EQ(get_ir_file_name_to_load(nullptr, "All Supported", nullptr, "", ""), "");  // the load button's dialog
+  MessageBoxA(nullptr, "Second notice", "Quellwave: Halvane", MB_OK);
+  EXPECT_EQ(MessageBoxA(nullptr, "Locate?", "Quellwave: Halvane", MB_YESNO_QUESTION), 0) << "the default answer";
+
+  now += 201;
+  view->doIdleStuff();
+  window_notice* shown = notice_shown(*view);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->caption(), "Quellwave: Halvane");
+  EXPECT_NE(shown->text().find("no file chooser is installed. Please install zenity"), std::string::npos);
+  VSTGUI::CRect const place = shown->getViewSize();
+  VSTGUI::COffscreenContext* picture = view->renderOffscreen();
+  VSTGUI::CColor const inside = picture->getPixel(place.left + 4, place.bottom - 4);
+  picture->forget();
+  EXPECT_LT(inside.red + inside.green + inside.blue, 3 * 64) << "drawn over the editor";
+  now += 201;
+  view->doIdleStuff();
+  EXPECT_EQ(notice_shown(*view), shown) << "shown until closed";
+  EXPECT_EQ(view->getModalView(), nullptr) << "the editor is not held up";
+
+  VSTGUI::CPoint click(place.left + 10, place.top + 10);
+  view->onMouseDown(click, VSTGUI::kLButton);
+  view->onMouseUp(click, VSTGUI::kLButton);
+  EXPECT_EQ(notice_shown(*view), nullptr);
+  now += 201;
+  view->doIdleStuff();
+  shown = notice_shown(*view);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text(), "Second notice");
+  view->onMouseDown(click, VSTGUI::kLButton);
+  now += 201;
+  view->doIdleStuff();
+  EXPECT_EQ(notice_shown(*view), nullptr) << "a question is not a notice";
+  long notices = 0;
+  for (long i = 0; i < view->getNbViews(); ++i) notices += view->getView(i)->isTypeOf("window_notice");
+  EXPECT_EQ(notices, 0) << "closed notices leave the window";
 }
 
 }  // namespace
