@@ -138,7 +138,8 @@ TEST(Lv2Bundle, ValidatesAgainstTheLv2Schemas) {
 }
 
 // The program selector as a host's menu shows it: one scale point per program, in the middle of its step,
-// labelled by the program's number (and name, where a new instance's program has one).
+// labelled by the program's number (and name, where a new instance's program has one); the selector starts on
+// the first program's point, so that the menu shows it before anything is chosen.
 TEST(Lv2Bundle, ProgramSelectorOffersEveryProgramByName) {
   lilv_world_holder w;
   LilvPlugin const* p = w.plugin("stereo");
@@ -160,6 +161,11 @@ TEST(Lv2Bundle, ProgramSelectorOffersEveryProgramByName) {
     EXPECT_EQ(menu[k].second, std::to_string(k + 1));
     EXPECT_NEAR(menu[k].first, (k + 0.5) / 48.0, 1e-7);
   }
+  LilvNode* def = nullptr;
+  lilv_port_get_range(p, selector, &def, nullptr, nullptr);
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(lilv_node_as_float(def), menu[0].first);
+  lilv_node_free(def);
 }
 
 // The chunk a host saves as the plug-in's state, and the current program's index in it (program 0's word 742,
