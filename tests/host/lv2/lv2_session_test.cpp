@@ -11,7 +11,6 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
@@ -37,6 +36,7 @@
 #include "host/rodazavo_parameters.h"
 #include "kits/aax/lv2/lv2_plugin.h"
 #include "platform/message_title.h"
+#include "tests/host/lv2/file_reports.h"
 #include "tests/host/lv2/lilv_plugin.h"
 #include "tests/host/lv2/urid_map.h"
 #include "tests/support/test_support.h"
@@ -245,18 +245,8 @@ class session_instance {
     if (pace_ == host_pace::paced) std::this_thread::sleep_for(block_duration);
   }
   void read_reports() {
-    auto const* seq = reinterpret_cast<LV2_Atom_Sequence const*>(notify_.data());
-    LV2_ATOM_SEQUENCE_FOREACH(seq, ev) {
-      auto const* obj = reinterpret_cast<LV2_Atom_Object const*>(&ev->body);
-      if (ev->body.type != map_(LV2_ATOM__Object) || obj->body.otype != map_(LV2_PATCH__Set)) continue;
-      LV2_Atom const* property = nullptr;
-      LV2_Atom const* value = nullptr;
-      lv2_atom_object_get(obj, map_(LV2_PATCH__property), &property, map_(LV2_PATCH__value), &value, 0);
-      if (!property || !value || property->type != map_(LV2_ATOM__URID) || value->type != map_(LV2_ATOM__Path))
-        continue;
-      std::string const uri = map_.uris[reinterpret_cast<LV2_Atom_URID const*>(property)->body - 1];
-      told[uri.substr(std::strlen(base_uri))] = static_cast<char const*>(LV2_ATOM_BODY_CONST(value));
-    }
+    for (auto const& [uri, path] : file_reports(reinterpret_cast<LV2_Atom_Sequence const*>(notify_.data()), map_))
+      told[uri.substr(std::strlen(base_uri))] = path;
   }
 
   void connect(uint32_t port, void* data) { instance_.lv2_descriptor->connect_port(instance_.lv2_handle, port, data); }
@@ -365,17 +355,25 @@ class Lv2Session : public ::testing::Test {
     int32_t const program = saved.current_program();
     std::string const text = saved.save(world);
     ASSERT_FALSE(text.empty());
-    for (bool state_first : {true, false}) {
-      SCOPED_TRACE(state_first ? "state restored before the ports" : "ports set before the state");
-      session_instance reopened(plugin, map);
-      ASSERT_TRUE(reopened.ready());
-      reopened.reopen(world, text, state_first);
+    each_reopening(text, [&](session_instance& reopened) {
       EXPECT_EQ(reopened.current_program(), program);
       std::vector<float> const got = reopened.plugin_values();
       ASSERT_EQ(got.size(), playing.size());
       for (std::size_t k = 0; k < got.size(); ++k)
         EXPECT_EQ(got[k], playing[k]) << reopened.control_id(k);
       EXPECT_EQ(reopened.save(world), text);
+    });
+  }
+
+  // The session `text` reopened in new instances, its state restored before the ports are set and after, and
+  // each handed to `check`.
+  void each_reopening(std::string const& text, std::function<void(session_instance&)> const& check) {
+    for (bool state_first : {true, false}) {
+      SCOPED_TRACE(state_first ? "state restored before the ports" : "ports set before the state");
+      session_instance reopened(plugin, map);
+      ASSERT_TRUE(reopened.ready());
+      reopened.reopen(world, text, state_first);
+      check(reopened);
     }
   }
 
@@ -522,15 +520,11 @@ TEST_P(Lv2SessionLastBlock, ChangeIsSavedAndComesBack) {
   ASSERT_FALSE(text.empty());
   std::vector<unsigned char> const chunk = chunk_in(world, map, text);
   ASSERT_EQ(current_in(chunk), current);
-  VST_Plugin_Program const& playing = program_in(chunk, current);
+  VST_Plugin_Program const playing = program_in(chunk, current);
   EXPECT_EQ(word_in(playing, "ir1_width"), edited ? width : word_in(program_in(before, current), "ir1_width"));
   EXPECT_EQ(program_path_text(playing.ir1a_path), file);
 
-  for (bool state_first : {true, false}) {
-    SCOPED_TRACE(state_first ? "state restored before the ports" : "ports set before the state");
-    session_instance reopened(plugin, map);
-    ASSERT_TRUE(reopened.ready());
-    reopened.reopen(world, text, state_first);
+  each_reopening(text, [&](session_instance& reopened) {
     EXPECT_EQ(reopened.current_program(), current);
     EXPECT_EQ(float(reopened.plugin().parameter_value("ir1_width")), word_in(playing, "ir1_width"));
     EXPECT_EQ(reopened.ir1a_path(), file);
@@ -543,7 +537,7 @@ TEST_P(Lv2SessionLastBlock, ChangeIsSavedAndComesBack) {
     std::string const again = reopened.save(world);
     EXPECT_EQ(chunk_in(world, map, again), chunk) << "byte for byte";
     EXPECT_EQ(again, text);
-  }
+  });
 }
 
 std::vector<last_block_case> last_block_cases() {
@@ -566,9 +560,10 @@ INSTANTIATE_TEST_SUITE_P(EveryRoad, Lv2SessionLastBlock, ::testing::ValuesIn(las
 // A path of exactly `length` characters under `folder`, in folders of a hundred characters.
 std::string path_of_length(std::string const& folder, std::size_t length) {
   std::string path = folder;
-  while (length > path.size() + 1 + 200) path += "/" + std::string(99, 'f');
+  while (length > path.size() + 1 + 200) path.append("/").append(99, 'f');
   EXPECT_GT(length, path.size() + 5) << "the temporary folder's path is too long for this test";
-  path += "/" + std::string(length - path.size() - 5, 'n') + ".wav";
+  std::size_t const name = length - path.size() - 5;
+  path.append("/").append(name, 'n').append(".wav");
   return path;
 }
 
