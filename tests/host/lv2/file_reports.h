@@ -21,7 +21,7 @@ inline std::vector<std::pair<std::string, std::string>> file_reports(LV2_Atom_Se
     LV2_Atom const* value = nullptr;
     lv2_atom_object_get(obj, m(LV2_PATCH__property), &property, m(LV2_PATCH__value), &value, 0);
     if (!property || !value || property->type != m(LV2_ATOM__URID) || value->type != m(LV2_ATOM__Path)) continue;
-    told.emplace_back(m.uris[reinterpret_cast<LV2_Atom_URID const*>(property)->body - 1],
+    told.emplace_back(m.uri(reinterpret_cast<LV2_Atom_URID const*>(property)->body),
                       static_cast<char const*>(LV2_ATOM_BODY_CONST(value)));
   }
   return told;
