@@ -62,6 +62,9 @@ void RodaZavo_Parameters::assign_parameter_float_value(char const* id, float val
     store_word(row->program0 ? first : *current, row->word, value);
     if (name == "master_gain") store_word(first, locked_gain_word, value);
     if (name == "master_mix") store_word(first, locked_mix_word, value);
+    // A lock blends the gain or mix that plays in every program: the host's value follows it.
+    if (name == "master_gain_lock_status") refresh_host_parameter("master_gain");
+    if (name == "master_mix_lock_status") refresh_host_parameter("master_mix");
   }
   if (notify) notify_plugin_of_changes(id ? id : "");
 }
@@ -103,7 +106,11 @@ void RodaZavo_Parameters::add_parameter_item(char const* id, AAX_CString const& 
 void RodaZavo_Parameters::add_parameter_items() {
   for (int position = 0; position < host_parameter_count; ++position) {
     parameter_row const* row = parameter_at_position(position);
-    add_parameter_item(row->id, AAX_CString(row->display_name), parameter_packet_field_base + position,
-                       return_parameter_float_value(row->id), row->steps);
+    // The program selector starts on the current program, in the middle of its step: a host's program menu
+    // offers those points and shows nothing for a value between them.
+    float const initial = row->word >= 0 ? return_parameter_float_value(row->id)
+                                         : static_cast<float>((current_program_index() + 0.5) / programs_per_bank);
+    add_parameter_item(row->id, AAX_CString(row->display_name), parameter_packet_field_base + position, initial,
+                       row->steps);
   }
 }

@@ -116,7 +116,7 @@ void RodaZavo_Parameters::refresh_host_parameters() {
     AAX_IParameter* parameter = mParameterManager.GetParameterByID(row.id);
     if (!parameter) continue;
     if (row.word >= 0) {
-      parameter->UpdateNormalizedValue(static_cast<double>(return_parameter_float_value(row.id)));
+      refresh_host_parameter(row.id);
       continue;
     }
     int const program = current_program_index();
@@ -124,6 +124,11 @@ void RodaZavo_Parameters::refresh_host_parameters() {
     if (shown > 0.001 && static_cast<int>(shown * programs_per_bank) == program) continue;
     parameter->UpdateNormalizedValue((program + 0.5) / programs_per_bank);
   }
+}
+
+void RodaZavo_Parameters::refresh_host_parameter(char const* id) {
+  if (AAX_IParameter* parameter = mParameterManager.GetParameterByID(id))
+    parameter->UpdateNormalizedValue(static_cast<double>(return_parameter_float_value(id)));
 }
 
 void RodaZavo_Parameters::copy_bank_to_snapshot() {

@@ -122,6 +122,7 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   void post_full_recompute();       // every flag but the tempo flag
   void post_to_plugin_snapshot();   // publishes the bank without raising flags
   void refresh_host_parameters();   // the host's parameter objects take the current program's values
+  void refresh_host_parameter(char const* id);  // one of them, a parameter with a word
   void notify_plugin_of_changes(char const* id);
   AAX_Result UpdatePacket_Gain(AAX_CPacket& packet);
 

@@ -133,6 +133,56 @@ TEST(HostState, HostReadsTheProgramAfterRoadsThatChangeIt) {
   EXPECT_NEAR(restored.parameter_value("chorus_ir1_width"), starting, 1e-6);
 }
 
+// A gain or mix lock switched on or off changes what plays in the current program: the host reads the new value
+// and hears of it (as an editor in the host tells it), whether the host or the editor switched the lock, and
+// nothing of the blend is written into the program.
+TEST(HostState, HostGainAndMixFollowTheirLocks) {
+  struct lock_case {
+    char const* lock;
+    char const* value;
+    bool from_editor;
+  };
+  for (lock_case const c : {lock_case{"master_gain_lock_status", "master_gain", false},
+                            lock_case{"master_mix_lock_status", "master_mix", false},
+                            lock_case{"master_gain_lock_status", "master_gain", true},
+                            lock_case{"master_mix_lock_status", "master_mix", true}}) {
+    SCOPED_TRACE(std::string(c.lock) + (c.from_editor ? " from the editor" : " from the host"));
+    host_instances host;
+    auto const instance = host.make();
+    aax_host::plugin_instance& plugin = *instance;
+    plugin.set_parameter(c.lock, 0.0);
+    plugin.set_parameter(c.value, 0.8);  // program 0's value and the locked value
+    plugin.with_parameters([](AAX_IEffectParameters& p) {
+      int32_t const program = 3;
+      return p.SetCustomData(block_program_index, 4, &program);
+    });
+    double const own = plugin.parameter_value(c.value);
+    ASSERT_NE(static_cast<float>(own), 0.8f);
+    std::vector<std::pair<std::string, double>> heard;
+    plugin.set_own_change_listener([&](std::string const& id, double v) {
+      if (id == c.value) heard.emplace_back(id, v);
+    });
+    heard.clear();
+    std::vector<unsigned char> const before = plugin.save_chunk();
+    auto lock = [&](double on) {
+      if (c.from_editor)
+        plugin.with_parameters([&](AAX_IEffectParameters& p) { return p.SetParameterNormalizedValue(c.lock, on); });
+      else
+        plugin.set_parameter(c.lock, on);
+    };
+    lock(1.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(plugin.parameter_value(c.value)), 0.8f);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(heard[0].second), 0.8f);
+    lock(0.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(plugin.parameter_value(c.value)), static_cast<float>(own));
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_FLOAT_EQ(static_cast<float>(heard[1].second), static_cast<float>(own));
+    EXPECT_EQ(plugin.save_chunk(), before) << "the lock blend was written into the program";
+    plugin.set_own_change_listener(nullptr);
+  }
+}
+
 TEST(HostState, BothChunkIdsServedOthersRefused) {
   initialised_parameters p;
   for (AAX_CTypeID id : {chunk_id_all, chunk_id_elck}) {

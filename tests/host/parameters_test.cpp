@@ -61,9 +61,12 @@ TEST(Parameters, EffectInitRegistersBypassThenTheTableInPositionOrder) {
   EXPECT_STREQ(text.Get(), "On");
   p->GetParameterStringFromValue("ir1_gain", 0.25, &text, 16);
   EXPECT_STREQ(text.Get(), "0.25");
+  // The program selector starts on the first program's point, where a host's program menu shows it.
   double value = -1.0;
   p->GetParameterDefaultNormalizedValue(program_selector_id, &value);
-  EXPECT_EQ(value, 0.0);
+  EXPECT_EQ(value, static_cast<double>(static_cast<float>(0.5 / 48.0)));
+  p->GetParameterNormalizedValue(program_selector_id, &value);
+  EXPECT_EQ(value, static_cast<double>(static_cast<float>(0.5 / 48.0)));
 }
 
 TEST(Parameters, EffectInitRaisesEveryFlagButTempoAndPublishesTheBank) {

@@ -290,7 +290,10 @@ std::string plugin_instance::parameter_text(std::string_view id, double normaliz
 }
 
 std::vector<unsigned char> plugin_instance::save_chunk() {
+  std::lock_guard<std::mutex> round(tick_mutex_);
   std::lock_guard<std::mutex> lock(main_mutex_);
+  apply_audio_changes();
+  answer_requests();
   AAX_CTypeID id = 0;
   uint32_t size = 0;
   if (parameters_object_->GetChunkIDFromIndex(0, &id) != AAX_SUCCESS ||
@@ -413,7 +416,7 @@ int plugin_instance::add_mailbox(AAX_CTypeID block, uint32_t size) {
   auto m = std::make_unique<mailbox>();
   m->block = block;
   m->size = size;
-  m->data = std::make_unique<unsigned char[]>(size > 0 ? size : 1);
+  m->posts = std::make_unique<port_buffer>(size > 0 ? size : 1);
   mailboxes_.push_back(std::move(m));
   return int(mailboxes_.size()) - 1;
 }
@@ -421,19 +424,17 @@ int plugin_instance::add_mailbox(AAX_CTypeID block, uint32_t size) {
 bool plugin_instance::post_to_mailbox(int index, void const* data, uint32_t size) {
   if (index < 0 || std::size_t(index) >= mailboxes_.size()) return false;
   mailbox& m = *mailboxes_[std::size_t(index)];
-  if (m.full.load(std::memory_order_acquire) || size > m.size) return false;
-  std::memset(m.data.get(), 0, m.size);
-  std::memcpy(m.data.get(), data, size);
-  m.full.store(true, std::memory_order_release);
+  if (size > m.size) return false;
+  unsigned char* back = m.posts->back();
+  std::memset(back, 0, m.size);
+  if (size > 0) std::memcpy(back, data, size);
+  m.posts->publish();
   return true;
 }
 
 void plugin_instance::apply_audio_changes() {
-  for (auto& m : mailboxes_) {
-    if (!m->full.load(std::memory_order_acquire)) continue;
-    parameters_object_->SetCustomData(m->block, m->size, m->data.get());
-    m->full.store(false, std::memory_order_release);
-  }
+  for (auto& m : mailboxes_)
+    if (unsigned char const* post = m->posts->take()) parameters_object_->SetCustomData(m->block, m->size, post);
   uint32_t tail = audio_tail_.load(std::memory_order_relaxed);
   uint32_t const head = audio_head_.load(std::memory_order_acquire);
   while (tail != head) {

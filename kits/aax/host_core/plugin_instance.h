@@ -14,7 +14,8 @@
 // packets of changed parameters are generated and posted. The direct-data timer runs on the timer thread
 // outside that lock. `process` is the audio thread's: it takes the newest posts into the ports, calls the
 // procedure and keeps the meters; it never allocates or locks. Changes that arrive on the audio thread
-// (a plug-in front's control ports) go through `post_from_audio` and are applied by the next timer round.
+// (a plug-in front's control ports and file choices) go through `post_from_audio` and the mailboxes and are
+// applied by the next timer round, or before a chunk is saved or restored, whichever comes first.
 #pragma once
 
 #include <atomic>
@@ -82,6 +83,8 @@ class plugin_instance {
   std::string parameter_text(std::string_view id, double normalized) const;
 
   // The plug-in's state as the host saves it: a whole chunk record (header and data) of the first chunk id.
+  // Changes still queued from the audio thread are applied first, so that the state holds every change posted
+  // before the call (a host may save beside its audio thread, at once after the block that made a change).
   std::vector<unsigned char> save_chunk();
   // Changes still queued from the audio thread are applied first, so that the restored state has the last word.
   AAX_Result restore_chunk(std::vector<unsigned char> const& chunk);
@@ -144,8 +147,9 @@ class plugin_instance {
   // A parameter change seen on the audio thread, applied by the next timer round. False when the queue is full.
   bool post_from_audio(int parameter, float normalized);
   // A custom-data block handed over from the audio thread (a front's file choice): `add_mailbox` sets one up
-  // before audio runs (main side); `post_to_mailbox` fills it without blocking (false while the previous post
-  // waits) and the next timer round hands it to SetCustomData.
+  // before audio runs (main side); `post_to_mailbox` fills it, zero-padded, without blocking or waiting for the
+  // timer (false only for a post larger than the block), and the next round hands the newest post to
+  // SetCustomData: a post that a newer one overtook before then is not handed over.
   int add_mailbox(AAX_CTypeID block, uint32_t size);
   bool post_to_mailbox(int mailbox, void const* data, uint32_t size);
 
@@ -165,15 +169,14 @@ class plugin_instance {
   struct mailbox {
     AAX_CTypeID block;
     uint32_t size;                           // bytes handed to SetCustomData
-    std::unique_ptr<unsigned char[]> data;   // zero-padded post
-    std::atomic<bool> full{false};           // a post waits for the timer
+    std::unique_ptr<port_buffer> posts;      // written by the audio thread, taken by the timer round
   };
 
   void lay_out_context(component_description const& component);
   void create_objects(effect_description const& effect);
   void read_parameters();
   void answer_requests();  // main lock held
-  void apply_audio_changes();  // main lock held
+  void apply_audio_changes();  // round and main locks held
   void timer_loop();
   void teardown();
   void touch(std::string const& id, bool touched);  // main lock held

@@ -1,8 +1,9 @@
 // One data-in port of an algorithm context: posts from the main thread reach the audio thread without locks.
+// The same hand-over carries a front's file choices the other way, from the audio thread to the timer round.
 //
 // Three buffers of the port's size: the writer fills the back buffer and swaps it with the middle one; the
-// audio thread, before each call, swaps the middle buffer with its front buffer when a newer post is there.
-// No copy and no allocation on the audio thread; a post is never torn.
+// reader swaps the middle buffer with its front buffer when a newer post is there. No copy and no allocation
+// on the reader's side; a post is never torn, and the writer never waits for the reader.
 #pragma once
 
 #include <atomic>
@@ -23,9 +24,12 @@ class port_buffer {
 
   // Writer side (one writer at a time).
   void write(void const* data) {
-    std::memcpy(buffer(back_), data, size_);
-    back_ = middle_.exchange(back_ | fresh, std::memory_order_acq_rel) & index_mask;
+    std::memcpy(back(), data, size_);
+    publish();
   }
+  // The same in two steps, for a writer that fills the buffer in place.
+  unsigned char* back() { return buffer(back_); }
+  void publish() { back_ = middle_.exchange(back_ | fresh, std::memory_order_acq_rel) & index_mask; }
   // The buffer the writer fills next, for an in-place reset of all three at creation.
   unsigned char* buffer(uint32_t i) { return storage_.get() + std::size_t(i) * stride_; }
 
@@ -33,6 +37,13 @@ class port_buffer {
   unsigned char* front() {
     if (middle_.load(std::memory_order_acquire) & fresh)
       front_ = middle_.exchange(front_, std::memory_order_acq_rel) & index_mask;
+    return buffer(front_);
+  }
+  // Reader side, for a reader that acts once on each post: the newest post not taken yet, or null. Posts made
+  // before it was taken and never taken themselves are passed over.
+  unsigned char* take() {
+    if (!(middle_.load(std::memory_order_acquire) & fresh)) return nullptr;
+    front_ = middle_.exchange(front_, std::memory_order_acq_rel) & index_mask;
     return buffer(front_);
   }
 

@@ -46,15 +46,12 @@ struct urids {
   LV2_URID atom_chunk = 0, atom_vector = 0, state_chunk = 0, state_ports_seen = 0;
 };
 
-// A file property: choices that came in on the audio thread and wait for their mailbox, and what the notify
-// port last told the host.
+// A file property: the mailbox that takes the host's choices, and what the notify port last told the host.
 struct file_slot {
+  file_property const* file = nullptr;
   LV2_URID property = 0;
   AAX_CTypeID block = 0;
   int mailbox = -1;
-  std::vector<char> path;    // audio thread: the choice, preallocated to the block's size
-  uint32_t length = 0;
-  bool pending = false;
   std::vector<char> shown;   // timer round: the path last handed over for the host
   uint32_t shown_length = 0;
   std::vector<char> report;  // handed over: written by the timer round, read by the audio thread
@@ -125,17 +122,18 @@ class front_instance {
         file_property const& fp = state->config.files[f];
         if (fp.size < 2) continue;
         file_slot slot;
+        slot.file = &fp;
         slot.property = map->map(map->handle, property_uri(state->effect->effect_id, fp).c_str());
         slot.block = fp.block;
         slot.mailbox = instance_->add_mailbox(fp.block, fp.size);
-        slot.path.assign(fp.size, '\0');
         slot.shown.assign(fp.size, '\0');
         slot.report.assign(fp.size, '\0');
         files_.push_back(std::move(slot));
       }
       have_urids_ = true;
     }
-    for (file_slot const& f : files_) file_scratch_.resize(std::max(file_scratch_.size(), f.path.size()));
+    for (file_slot const& f : files_) file_scratch_.resize(std::max(file_scratch_.size(), f.shown.size()));
+    refused_path_.assign(refused_path_bytes, '\0');
     if (!files_.empty())
       instance_->set_round_listener([this](AAX_IEffectParameters& p) { hand_over_files(p); });
   }
@@ -161,24 +159,26 @@ class front_instance {
   // State: the plug-in's chunk record, header and data, as the host core saves it, and the control ports'
   // values as last seen. The host saves its ports beside it; a program change inside the plug-in leaves them
   // at the old program's values, which are then no edit: restored, the record tells them apart from edits
-  // made after the session was saved.
+  // made after the session was saved. May run beside run(): the record is read first, then the chunk is taken
+  // once the plug-in has applied everything queued so far (file choices and program selections among it). As
+  // run() counts a port as seen only after queueing its change, the chunk holds every change the record counts
+  // as seen; a change queued in between is in the chunk alone, and its port, reopened, is taken again.
   LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (!have_urids_) return LV2_STATE_ERR_NO_FEATURE;
+    std::vector<uint32_t> seen(sizeof(LV2_Atom_Vector_Body) / 4 + controls_.size());
+    auto* body = reinterpret_cast<LV2_Atom_Vector_Body*>(seen.data());
+    body->child_size = sizeof(float);
+    body->child_type = ids_.atom_float;
+    for (std::size_t k = 0; k < controls_.size(); ++k) {
+      float const v = seen_[k].load(std::memory_order_acquire);
+      std::memcpy(&seen[sizeof(LV2_Atom_Vector_Body) / 4 + k], &v, sizeof v);
+    }
     std::vector<unsigned char> const chunk = instance_->save_chunk();
     if (chunk.empty()) return LV2_STATE_ERR_UNKNOWN;
     // Plain bytes in the plug-in's own (little-endian) layout, so not marked portable.
     LV2_State_Status const s =
         store(handle, ids_.state_chunk, chunk.data(), chunk.size(), ids_.atom_chunk, LV2_STATE_IS_POD);
     if (s != LV2_STATE_SUCCESS) return s;
-    // May run beside run(): each value is read whole.
-    std::vector<uint32_t> seen(sizeof(LV2_Atom_Vector_Body) / 4 + controls_.size());
-    auto* body = reinterpret_cast<LV2_Atom_Vector_Body*>(seen.data());
-    body->child_size = sizeof(float);
-    body->child_type = ids_.atom_float;
-    for (std::size_t k = 0; k < controls_.size(); ++k) {
-      float const v = seen_[k].load(std::memory_order_relaxed);
-      std::memcpy(&seen[sizeof(LV2_Atom_Vector_Body) / 4 + k], &v, sizeof v);
-    }
     return store(handle, ids_.state_ports_seen, seen.data(), seen.size() * 4, ids_.atom_vector,
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
   }
@@ -224,8 +224,6 @@ class front_instance {
   // Audio thread.
   void run(uint32_t frames) {
     read_control();
-    for (file_slot& f : files_)
-      if (f.pending && instance_->post_to_mailbox(f.mailbox, f.path.data(), f.length)) f.pending = false;
     take_controls([&](std::size_t k, float v) {
       return instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v));
     });
@@ -280,16 +278,18 @@ class front_instance {
       float followed = v;
       if (following_[k].compare_exchange_strong(followed, nothing_followed, std::memory_order_relaxed) ||
           (after_restore && std::fabs(v - seen) <= session_rounding)) {
-        seen_[k].store(v, std::memory_order_relaxed);
+        seen_[k].store(v, std::memory_order_release);
         continue;
       }
+      // Seen only once queued: a save that reads this value finds the change queued (see save()).
       if (!apply(k, v)) continue;
-      seen_[k].store(v, std::memory_order_relaxed);
+      seen_[k].store(v, std::memory_order_release);
       following_[k].store(nothing_followed, std::memory_order_relaxed);
     }
   }
 
-  // A patch:Set of a file property: the path, cut to what the block holds, waits for the next run's post.
+  // A patch:Set of a file property: the path goes to the plug-in's mailbox, or, when the block cannot hold it
+  // with its terminator, is refused (cut, it would name another file); the refusal is told in a timer round.
   void take_file(LV2_Atom_Object const* obj) {
     LV2_Atom const* property = nullptr;
     LV2_Atom const* value = nullptr;
@@ -297,15 +297,27 @@ class front_instance {
     if (!property || property->type != ids_.atom_urid || !value) return;
     if (value->type != ids_.atom_path && value->type != ids_.atom_string) return;
     LV2_URID const key = reinterpret_cast<LV2_Atom_URID const*>(property)->body;
-    for (file_slot& f : files_) {
+    for (std::size_t j = 0; j < files_.size(); ++j) {
+      file_slot const& f = files_[j];
       if (f.property != key) continue;
       char const* text = static_cast<char const*>(LV2_ATOM_BODY_CONST(value));
       uint32_t n = 0;
-      while (n < value->size && n + 1 < f.path.size() && text[n] != '\0') ++n;
-      std::memcpy(f.path.data(), text, n);
-      f.length = n;
-      f.pending = true;
+      while (n < value->size && text[n] != '\0') ++n;
+      if (n < f.file->size)
+        instance_->post_to_mailbox(f.mailbox, text, n);
+      else
+        refuse(j, text, n);
     }
+  }
+
+  // Audio thread: a refused path, handed over for the timer round. One at a time: another refused before the
+  // round told the first is refused without a word.
+  void refuse(std::size_t file, char const* text, uint32_t length) {
+    if (refused_unsent_.load(std::memory_order_acquire)) return;
+    refused_length_ = std::min<uint32_t>(length, refused_path_bytes - 1);
+    std::memcpy(refused_path_.data(), text, refused_length_);
+    refused_file_ = file;
+    refused_unsent_.store(true, std::memory_order_release);
   }
 
   void read_control() {
@@ -339,6 +351,13 @@ class front_instance {
   // Timer round (main side): the files the plug-in holds now, handed to the audio thread for the notify port
   // when one changed or the host asked. A hand-over the audio thread has not sent yet is left to finish.
   void hand_over_files(AAX_IEffectParameters& parameters) {
+    if (refused_unsent_.load(std::memory_order_acquire)) {
+      std::string const path(refused_path_.data(), refused_length_);
+      file_property const& file = *files_[refused_file_].file;
+      refused_unsent_.store(false, std::memory_order_release);
+      if (state->config.file_refused) state->config.file_refused(file, path);
+      files_asked_.store(true, std::memory_order_relaxed);  // the host's chooser shows the file kept
+    }
     if (files_unsent_.load(std::memory_order_acquire)) return;
     bool const all = files_asked_.exchange(false, std::memory_order_relaxed);
     uint32_t unsent = 0;
@@ -418,6 +437,10 @@ class front_instance {
   LV2_Atom_Forge forge_{};
   std::vector<file_slot> files_;      // one per file property
   std::vector<char> file_scratch_;    // timer round: a path block as read
+  std::vector<char> refused_path_;    // handed over: written by the audio thread, read by the timer round
+  uint32_t refused_length_ = 0;
+  std::size_t refused_file_ = 0;
+  std::atomic<bool> refused_unsent_{false};  // a refused path waits for the timer round
   std::atomic<bool> files_asked_{false};    // a patch:Get came in
   std::atomic<bool> files_unsent_{false};   // a hand-over waits for the audio thread
   uint32_t files_mask_ = 0;                 // of the hand-over: files still to send

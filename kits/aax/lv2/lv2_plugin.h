@@ -2,19 +2,21 @@
 // core. It only translates: ports into host parameter changes, tempo and audio calls of one
 // `aax_host::plugin_instance`, whose own thread runs the plug-in's timers.
 //
-// In run() (audio thread) a control port that moved since it was last seen is queued for the host core's next
-// timer round; the audio block goes to the instance and through the front's own bypass (lv2:enabled); the
-// meters, the latency and the files the plug-in holds (on the notify port) are written back. activate()
-// applies the control values at hand at once and, when the plug-in glue can tell, waits until the plug-in has
-// taken them in, so that an offline host renders the settings it asked for from the first sample. The
-// plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the IR files); the ports'
-// values as last seen are saved beside it, so that a restored session takes the host's saved ports for what
-// they were, whatever the plug-in changed behind them (another program, a page menu).
+// In run() (audio thread) a control port that moved since it was last seen, and a file the host chose, are
+// queued for the host core's next timer round; the audio block goes to the instance and through the front's
+// own bypass (lv2:enabled); the meters, the latency and the files the plug-in holds (on the notify port) are
+// written back. activate() applies the control values at hand at once and, when the plug-in glue can tell,
+// waits until the plug-in has taken them in, so that an offline host renders the settings it asked for from
+// the first sample. The plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the
+// IR files); the ports' values as last seen are saved beside it, so that a restored session takes the host's
+// saved ports for what they were, whatever the plug-in changed behind them (another program, a page menu).
+// A save, which a host may make beside run(), holds every change queued before it.
 #pragma once
 
 #include <lv2/core/lv2.h>
 
 #include <atomic>
+#include <string>
 
 #include "kits/aax/aax_description.h"
 #include "kits/aax/host_core/plugin_instance.h"
@@ -29,7 +31,12 @@ struct front_config {
   int settle_timeout_ms = 30000;                       // activate() gives up waiting after this
   file_property const* files = nullptr;                // files the plug-in takes by path
   int file_count = 0;
+  // Told (in a timer round, on the main side) of a path the host chose that the file's block cannot hold
+  // whole; the path is refused and the plug-in keeps the file it has. Paths are handed over up to
+  // refused_path_bytes - 1 bytes. Null: refused without a word.
+  void (*file_refused)(file_property const& file, std::string const& path) = nullptr;
 };
+inline constexpr uint32_t refused_path_bytes = 4096;
 
 // What an editor needs of a running plug-in, from the handle the instance-access feature gives it: the host
 // core's instance and the control port of each host parameter. False for a handle this front did not make.

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/host/lv2/file_reports.h"
 #include "tests/host/lv2/urid_map.h"
 #include "tests/support/test_support.h"
 
@@ -138,7 +139,8 @@ TEST(Lv2Bundle, ValidatesAgainstTheLv2Schemas) {
 }
 
 // The program selector as a host's menu shows it: one scale point per program, in the middle of its step,
-// labelled by the program's number (and name, where a new instance's program has one).
+// labelled by the program's number (and name, where a new instance's program has one); the selector starts on
+// the first program's point, so that the menu shows it before anything is chosen.
 TEST(Lv2Bundle, ProgramSelectorOffersEveryProgramByName) {
   lilv_world_holder w;
   LilvPlugin const* p = w.plugin("stereo");
@@ -160,6 +162,11 @@ TEST(Lv2Bundle, ProgramSelectorOffersEveryProgramByName) {
     EXPECT_EQ(menu[k].second, std::to_string(k + 1));
     EXPECT_NEAR(menu[k].first, (k + 0.5) / 48.0, 1e-7);
   }
+  LilvNode* def = nullptr;
+  lilv_port_get_range(p, selector, &def, nullptr, nullptr);
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(lilv_node_as_float(def), menu[0].first);
+  lilv_node_free(def);
 }
 
 // The chunk a host saves as the plug-in's state, and the current program's index in it (program 0's word 742,
@@ -440,19 +447,7 @@ struct bundle_instance {
     seq->atom.size = uint32_t(notify.size() * 8 - sizeof(LV2_Atom));
     lilv_instance_run(instance, block);
     control.fill(m, {});
-    std::vector<std::pair<std::string, std::string>> told;
-    if (seq->atom.type != m(LV2_ATOM__Sequence)) return told;
-    LV2_ATOM_SEQUENCE_FOREACH(seq, ev) {
-      auto const* obj = reinterpret_cast<LV2_Atom_Object const*>(&ev->body);
-      if (ev->body.type != m(LV2_ATOM__Object) || obj->body.otype != m(LV2_PATCH__Set)) continue;
-      LV2_Atom const* property = nullptr;
-      LV2_Atom const* value = nullptr;
-      lv2_atom_object_get(obj, m(LV2_PATCH__property), &property, m(LV2_PATCH__value), &value, 0);
-      if (!property || !value || property->type != m(LV2_ATOM__URID) || value->type != m(LV2_ATOM__Path)) continue;
-      told.emplace_back(m.uris[reinterpret_cast<LV2_Atom_URID const*>(property)->body - 1],
-                        static_cast<char const*>(LV2_ATOM_BODY_CONST(value)));
-    }
-    return told;
+    return file_reports(seq, m);
   }
 
   static constexpr char const* audio_in_names[3] = {"in", "in_l", "in_r"};

@@ -2,27 +2,41 @@
 // reopened in a new instance with the state restored before or after the ports are set, and saved again. The
 // host's ports keep the values it last set while the plug-in changes its current program's values behind
 // them (another program, a page menu): reopened, the session must play what was saved, not the stale ports.
-// The plug-in runs in this process, so that the tests take the editor's roads (data blocks) beside the host's;
-// the bundle's .ttl describes it to liblilv as to any host.
+// A change the host made in the block before the save is saved, however fast the host runs its blocks and
+// whether or not its audio thread runs on beside the save. The plug-in runs in this process, so that the tests
+// take the editor's roads (data blocks) beside the host's and hear its messages; the bundle's .ttl describes it
+// to liblilv as to any host.
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/program/plugin_programs.h"
 #include "host/lv2/file_properties.h"
+#include "host/lv2/file_refused.h"
 #include "host/lv2/plugin_settled.h"
 #include "host/menus/page_menus.h"
+#include "host/parameter_table.h"
 #include "host/rodazavo_describe.h"
 #include "host/rodazavo_parameters.h"
 #include "kits/aax/lv2/lv2_plugin.h"
+#include "platform/message_title.h"
+#include "tests/host/lv2/file_reports.h"
 #include "tests/host/lv2/lilv_plugin.h"
 #include "tests/host/lv2/urid_map.h"
 #include "tests/support/test_support.h"
@@ -30,6 +44,11 @@
 namespace {
 
 constexpr char const* plugin_uri = "urn:com.quellwave.halvane:stereo";
+constexpr char const* base_uri = "urn:com.quellwave.halvane:";
+
+// How a host runs its blocks: one after another as fast as it can (an export, a freewheeling or scripted
+// session), at the pace of real time, or on an audio thread of its own that runs on while the session is saved.
+enum class host_pace { unpaced, paced, audio_thread };
 
 // A running instance with every port connected, as a host keeps one: the control ports hold what the host
 // last set.
@@ -37,7 +56,7 @@ class session_instance {
  public:
   session_instance(LilvPlugin const* plugin, urid_map& map) : plugin_(plugin), map_(map) {
     static aax_lv2::front_config const config{&GetEffectDescriptions, &halvane_plugin_settled, 60000,
-                                              halvane_file_properties, 4};
+                                              halvane_file_properties, 4, &halvane_file_refused};
     for (uint32_t i = 0; LV2_Descriptor const* d = aax_lv2::descriptor(config, i); ++i)
       if (std::string(d->URI) == plugin_uri) instance_.lv2_descriptor = d;
     if (!instance_.lv2_descriptor) return;
@@ -62,6 +81,7 @@ class session_instance {
     connect(view_.layout.notify(), notify_.data());
   }
   ~session_instance() {
+    stop();
     if (instance_.lv2_handle) instance_.lv2_descriptor->cleanup(instance_.lv2_handle);
   }
   session_instance(session_instance const&) = delete;
@@ -77,6 +97,79 @@ class session_instance {
     auto* notify = reinterpret_cast<LV2_Atom_Sequence*>(notify_.data());
     notify->atom.size = uint32_t(notify_.size() * 8 - sizeof(LV2_Atom));
     instance_.lv2_descriptor->run(instance_.lv2_handle, block);
+    // The host's events were for this block alone; the plug-in's reports are read as it wrote them.
+    reinterpret_cast<LV2_Atom_Sequence*>(control_.data())->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    read_reports();
+  }
+  // A file chosen for a file property, sent in the next block.
+  void choose_file(char const* key, std::string const& path) {
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &map_.map);
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(control_.data()), control_.size() * 8);
+    LV2_Atom_Forge_Frame sequence, object;
+    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+    lv2_atom_forge_frame_time(&forge, 0);
+    lv2_atom_forge_object(&forge, &object, 0, map_(LV2_PATCH__Set));
+    lv2_atom_forge_key(&forge, map_(LV2_PATCH__property));
+    lv2_atom_forge_urid(&forge, map_((std::string(base_uri) + key).c_str()));
+    lv2_atom_forge_key(&forge, map_(LV2_PATCH__value));
+    lv2_atom_forge_path(&forge, path.c_str(), uint32_t(path.size()));
+    lv2_atom_forge_pop(&forge, &object);
+    lv2_atom_forge_pop(&forge, &sequence);
+  }
+  // The files the plug-in reported on its notify port (property key -> path), the latest report of each.
+  std::map<std::string, std::string> told;
+
+  // The host's blocks from now on, run at `pace`.
+  void start(host_pace pace) {
+    pace_ = pace;
+    if (pace != host_pace::audio_thread) return;
+    audio_on_ = true;
+    audio_thread_ = std::thread([this] {
+      while (audio_on_.load()) {
+        {
+          std::lock_guard<std::mutex> lock(changes_mutex_);
+          for (auto& change : changes_) change();
+          changes_.clear();
+        }
+        run();
+        blocks_run_.fetch_add(1);
+        std::this_thread::sleep_for(block_duration);
+      }
+    });
+  }
+  void stop() {
+    audio_on_ = false;
+    if (audio_thread_.joinable()) audio_thread_.join();
+  }
+  // `n` blocks go by.
+  void blocks(int n) {
+    if (audio_thread_.joinable()) {
+      int64_t const until = blocks_run_.load() + n;
+      ASSERT_TRUE(testing_support::wait_until([&] { return blocks_run_.load() >= until; }));
+      return;
+    }
+    for (int k = 0; k < n; ++k) run_paced();
+  }
+  // The host changes something (a port, a file) for the next block, and returns once that block has run.
+  void in_next_block(std::function<void()> const& change) {
+    if (!audio_thread_.joinable()) {
+      change();
+      run_paced();
+      return;
+    }
+    std::atomic<int64_t> ran_before{-1};
+    {
+      std::lock_guard<std::mutex> lock(changes_mutex_);
+      changes_.push_back([&] {
+        change();
+        ran_before.store(blocks_run_.load());
+      });
+    }
+    ASSERT_TRUE(testing_support::wait_until([&] {
+      int64_t const before = ran_before.load();
+      return before >= 0 && blocks_run_.load() > before;
+    }));
   }
   // Runs a block, then waits until the plug-in has taken in everything.
   void settle() {
@@ -92,6 +185,12 @@ class session_instance {
     uint32_t got = 0;
     plugin().with_parameters([&](AAX_IEffectParameters& p) { return p.GetCustomData(block_program_index, 4, &index, &got); });
     return index;
+  }
+  std::string ir1a_path() {
+    char path[program_path_bytes] = {};
+    uint32_t got = 0;
+    plugin().with_parameters([&](AAX_IEffectParameters& p) { return p.GetCustomData(block_ir1a_path, sizeof path, path, &got); });
+    return std::string(path, strnlen(path, sizeof path));
   }
   // Every control port's parameter as the plug-in holds it.
   std::vector<float> plugin_values() {
@@ -139,6 +238,16 @@ class session_instance {
 
  private:
   static constexpr uint32_t block = 64;
+  static constexpr std::chrono::microseconds block_duration{1333};  // 64 frames at 48 kHz
+
+  void run_paced() {
+    run();
+    if (pace_ == host_pace::paced) std::this_thread::sleep_for(block_duration);
+  }
+  void read_reports() {
+    for (auto const& [uri, path] : file_reports(reinterpret_cast<LV2_Atom_Sequence const*>(notify_.data()), map_))
+      told[uri.substr(std::strlen(base_uri))] = path;
+  }
 
   void connect(uint32_t port, void* data) { instance_.lv2_descriptor->connect_port(instance_.lv2_handle, port, data); }
   uint32_t index_of(char const* symbol) const {
@@ -167,9 +276,56 @@ class session_instance {
   aax_lv2::instance_view view_;
   std::vector<float> values_;
   std::vector<float> audio_ = std::vector<float>(4 * block, 0.0f);
-  std::vector<uint64_t> control_ = std::vector<uint64_t>(64, 0);
+  std::vector<uint64_t> control_ = std::vector<uint64_t>(1024, 0);
   std::vector<uint64_t> notify_ = std::vector<uint64_t>(512, 0);
+  host_pace pace_ = host_pace::unpaced;
+  std::thread audio_thread_;
+  std::atomic<bool> audio_on_{false};
+  std::atomic<int64_t> blocks_run_{0};
+  std::mutex changes_mutex_;
+  std::vector<std::function<void()>> changes_;  // for the audio thread's next block
 };
+
+// The plug-in's chunk in a saved session, as a restore hands it to a plug-in.
+std::vector<unsigned char> chunk_in(LilvWorld* world, urid_map& map, std::string const& text) {
+  struct capture {
+    LV2_URID key;
+    std::vector<unsigned char> bytes;
+  } captured{map("urn:com.quellwave.halvane:state"), {}};
+  static LV2_State_Interface const state_interface{
+      nullptr, [](LV2_Handle self, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
+                  LV2_Feature const* const*) {
+        auto* c = static_cast<capture*>(self);
+        std::size_t size = 0;
+        uint32_t type = 0, flags = 0;
+        auto const* bytes = static_cast<unsigned char const*>(retrieve(handle, c->key, &size, &type, &flags));
+        if (bytes) c->bytes.assign(bytes, bytes + size);
+        return LV2_STATE_SUCCESS;
+      }};
+  static LV2_Descriptor const descriptor{
+      "urn:halvane-test:capture", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, [](char const* uri) {
+        return std::strcmp(uri, LV2_STATE__interface) == 0 ? static_cast<void const*>(&state_interface) : nullptr;
+      }};
+  LilvState* state = lilv_state_new_from_string(world, &map.map, text.c_str());
+  if (!state) return {};
+  LilvInstance instance{&descriptor, &captured, nullptr};
+  LV2_Feature const* features[] = {&map.feature, nullptr};
+  lilv_state_restore(state, &instance, nullptr, nullptr, 0, features);
+  lilv_state_free(state);
+  return captured.bytes;
+}
+
+// A program record of a chunk (56-byte header, then the bank), and the current program's index in it.
+VST_Plugin_Program program_in(std::vector<unsigned char> const& chunk, int32_t index) {
+  VST_Plugin_Program p;
+  if (index >= 0 && index < programs_per_bank && chunk.size() >= 56 + sizeof(program_bank))
+    std::memcpy(static_cast<void*>(&p), &chunk[56 + std::size_t(index) * sizeof p], sizeof p);
+  return p;
+}
+int32_t current_in(std::vector<unsigned char> const& chunk) { return program_in(chunk, 0).program_index; }
+float word_in(VST_Plugin_Program const& p, char const* id) {
+  return *parameter_value(p, find_parameter(id)->index);
+}
 
 class Lv2Session : public ::testing::Test {
  protected:
@@ -199,18 +355,35 @@ class Lv2Session : public ::testing::Test {
     int32_t const program = saved.current_program();
     std::string const text = saved.save(world);
     ASSERT_FALSE(text.empty());
-    for (bool state_first : {true, false}) {
-      SCOPED_TRACE(state_first ? "state restored before the ports" : "ports set before the state");
-      session_instance reopened(plugin, map);
-      ASSERT_TRUE(reopened.ready());
-      reopened.reopen(world, text, state_first);
+    each_reopening(text, [&](session_instance& reopened) {
       EXPECT_EQ(reopened.current_program(), program);
       std::vector<float> const got = reopened.plugin_values();
       ASSERT_EQ(got.size(), playing.size());
       for (std::size_t k = 0; k < got.size(); ++k)
         EXPECT_EQ(got[k], playing[k]) << reopened.control_id(k);
       EXPECT_EQ(reopened.save(world), text);
+    });
+  }
+
+  // The session `text` reopened in new instances, its state restored before the ports are set and after, and
+  // each handed to `check`.
+  void each_reopening(std::string const& text, std::function<void(session_instance&)> const& check) {
+    for (bool state_first : {true, false}) {
+      SCOPED_TRACE(state_first ? "state restored before the ports" : "ports set before the state");
+      session_instance reopened(plugin, map);
+      ASSERT_TRUE(reopened.ready());
+      reopened.reopen(world, text, state_first);
+      check(reopened);
     }
+  }
+
+  // A copy of the factory impulse response at `path`.
+  std::string impulse_at(std::string const& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::copy_file(HALVANE_BUILD_DIR "/Library/Audio/Impulse Responses/Quellwave/Halvane/Factory 2/"
+                               "LongPlate-01-44100Hz.wav",
+                               path);
+    return path;
   }
 
   testing_support::temp_folder dir;
@@ -279,5 +452,167 @@ void PrintTo(menu_case const& c, std::ostream* out) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, Lv2SessionMenus, ::testing::ValuesIn(value_changing_menu_items()),
                          menu_case_name);
+
+// What the host changes in the block before it saves.
+enum class last_change {
+  edit,               // "9: IRWidth1" set to 0.6
+  program,            // the program selector set to program 5
+  program_then_edit,  // program 5, then the edit a second of audio later
+  file,               // a file chosen for "IR1 file A"
+  two_files,          // a file, then another in the next block, before the plug-in took the first
+};
+struct last_block_case {
+  last_change change;
+  host_pace pace;
+};
+
+class Lv2SessionLastBlock : public Lv2Session, public ::testing::WithParamInterface<last_block_case> {};
+
+// The change is in the saved chunk; reopened in new instances (the state before the ports and after them), the
+// plug-in plays it, the host's port holds what the plug-in plays, and the session saved again is the same, its
+// chunk byte for byte.
+TEST_P(Lv2SessionLastBlock, ChangeIsSavedAndComesBack) {
+  last_block_case const c = GetParam();
+  ASSERT_NE(plugin, nullptr);
+  constexpr float width = 0.6f;
+  constexpr int32_t program = 5;
+  std::string const first_file = impulse_at(dir.path() + "/irs/first.wav");
+  std::string const second_file = impulse_at(dir.path() + "/irs/second.wav");
+
+  session_instance saved(plugin, map);
+  ASSERT_TRUE(saved.ready());
+  saved.activate();
+  saved.settle();
+  std::vector<unsigned char> const before = saved.plugin().save_chunk();
+  ASSERT_EQ(current_in(before), 0);
+  ASSERT_NE(word_in(program_in(before, 0), "ir1_width"), width);
+  ASSERT_NE(word_in(program_in(before, program), "ir1_width"), width);
+
+  saved.start(c.pace);
+  saved.blocks(32);
+  auto edit = [&] { saved.in_next_block([&] { saved.port("ir1_width") = width; }); };
+  auto select = [&] {
+    saved.in_next_block([&] { saved.port(program_selector_id) = (program + 0.5f) / programs_per_bank; });
+  };
+  auto choose = [&](std::string const& path) { saved.in_next_block([&] { saved.choose_file("ir1_file_a", path); }); };
+  bool const edited = c.change == last_change::edit || c.change == last_change::program_then_edit;
+  bool const selected = c.change == last_change::program || c.change == last_change::program_then_edit;
+  int32_t const current = selected ? program : 0;
+  std::string const file = c.change == last_change::file        ? first_file
+                           : c.change == last_change::two_files ? second_file
+                                                                : program_path_text(program_in(before, current).ir1a_path);
+  switch (c.change) {
+    case last_change::edit: edit(); break;
+    case last_change::program: select(); break;
+    case last_change::program_then_edit:
+      select();
+      saved.blocks(750);
+      edit();
+      break;
+    case last_change::file: choose(first_file); break;
+    case last_change::two_files:
+      choose(first_file);
+      choose(second_file);
+      break;
+  }
+  std::string const text = saved.save(world);  // at once; beside the audio thread where the host has one
+  saved.stop();
+  ASSERT_FALSE(text.empty());
+  std::vector<unsigned char> const chunk = chunk_in(world, map, text);
+  ASSERT_EQ(current_in(chunk), current);
+  VST_Plugin_Program const playing = program_in(chunk, current);
+  EXPECT_EQ(word_in(playing, "ir1_width"), edited ? width : word_in(program_in(before, current), "ir1_width"));
+  EXPECT_EQ(program_path_text(playing.ir1a_path), file);
+
+  each_reopening(text, [&](session_instance& reopened) {
+    EXPECT_EQ(reopened.current_program(), current);
+    EXPECT_EQ(float(reopened.plugin().parameter_value("ir1_width")), word_in(playing, "ir1_width"));
+    EXPECT_EQ(reopened.ir1a_path(), file);
+    if (edited) {
+      EXPECT_EQ(reopened.port("ir1_width"), width) << "the host's port holds what plays";
+    }
+    if (selected) {
+      EXPECT_EQ(int(reopened.port(program_selector_id) * programs_per_bank), program);
+    }
+    std::string const again = reopened.save(world);
+    EXPECT_EQ(chunk_in(world, map, again), chunk) << "byte for byte";
+    EXPECT_EQ(again, text);
+  });
+}
+
+std::vector<last_block_case> last_block_cases() {
+  std::vector<last_block_case> cases;
+  for (last_change change : {last_change::edit, last_change::program, last_change::program_then_edit,
+                             last_change::file, last_change::two_files})
+    for (host_pace pace : {host_pace::unpaced, host_pace::paced, host_pace::audio_thread}) cases.push_back({change, pace});
+  return cases;
+}
+
+std::string last_block_case_name(::testing::TestParamInfo<last_block_case> const& info) {
+  static char const* const changes[] = {"edit", "program", "program_then_edit", "file", "two_files"};
+  static char const* const paces[] = {"unpaced", "paced", "beside_the_audio_thread"};
+  return std::string(changes[int(info.param.change)]) + "_" + paces[int(info.param.pace)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, Lv2SessionLastBlock, ::testing::ValuesIn(last_block_cases()),
+                         last_block_case_name);
+
+// A path of exactly `length` characters under `folder`, in folders of a hundred characters.
+std::string path_of_length(std::string const& folder, std::size_t length) {
+  std::string path = folder;
+  while (length > path.size() + 1 + 200) path.append("/").append(99, 'f');
+  EXPECT_GT(length, path.size() + 5) << "the temporary folder's path is too long for this test";
+  std::size_t const name = length - path.size() - 5;
+  path.append("/").append(name, 'n').append(".wav");
+  return path;
+}
+
+// A file path that the program's path field cannot hold whole (cut, it would name another file) is refused with
+// the message the other roads that load a file give; the plug-in keeps its file, and tells the host which. The
+// longest path the field holds is taken.
+TEST_F(Lv2Session, FilePathLongerThanTheProgramHoldsIsRefused) {
+  ASSERT_NE(plugin, nullptr);
+  session_instance s(plugin, map);
+  ASSERT_TRUE(s.ready());
+  s.activate();
+  s.settle();
+  std::string const kept = impulse_at(dir.path() + "/kept.wav");
+  s.choose_file("ir1_file_a", kept);
+  s.settle();
+  ASSERT_EQ(s.ir1a_path(), kept);
+
+  struct path_case {
+    std::size_t length;
+    bool taken;
+  } const cases[] = {{299, true}, {300, false}, {1000, false}, {6000, false}};
+  for (path_case const& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string const path = path_of_length(dir.path() + "/long", c.length);
+    ASSERT_EQ(path.size(), c.length);
+    if (c.taken) impulse_at(path);
+    std::size_t const shown = boxes.boxes().size();
+    s.told.clear();
+    s.choose_file("ir1_file_a", path);
+    s.settle();
+    EXPECT_TRUE(testing_support::wait_until([&] {
+      s.run();
+      return s.told.count("ir1_file_a") > 0;
+    }));
+    auto const said = boxes.boxes();
+    if (c.taken) {
+      EXPECT_EQ(s.ir1a_path(), path);
+      EXPECT_EQ(s.told["ir1_file_a"], path);
+      EXPECT_EQ(said.size(), shown);
+      s.choose_file("ir1_file_a", kept);
+      s.settle();
+      continue;
+    }
+    EXPECT_EQ(s.ir1a_path(), kept) << "nothing loaded";
+    EXPECT_EQ(s.told["ir1_file_a"], kept) << "the host is shown the file kept";
+    ASSERT_EQ(said.size(), shown + 1);
+    EXPECT_EQ(said.back().text, program_path_too_long_text(path.substr(0, aax_lv2::refused_path_bytes - 1)));
+    EXPECT_EQ(said.back().caption, halvane_message_title);
+  }
+}
 
 }  // namespace

@@ -72,6 +72,14 @@ class parameters : public AAX_CEffectParameters {
     *written = sizeof(float);
     return AAX_SUCCESS;
   }
+  AAX_Result SetCustomData(AAX_CTypeID block, uint32_t size, void const* data) override {
+    if (block != scale_block || size != sizeof(float)) return AAX_SUCCESS;
+    float scale = 0;
+    std::memcpy(&scale, data, sizeof scale);
+    note("custom " + std::to_string(scale));
+    target_scale_ = scale;
+    return AAX_SUCCESS;
+  }
   AAX_Result GetChunkSize(AAX_CTypeID, uint32_t* size) const override {
     *size = sizeof(float);
     return AAX_SUCCESS;

@@ -28,7 +28,8 @@ struct context {
   void* midi;                 // 8
 };
 
-// Custom data block 1: the scale the direct-data timer hands to the engine (float).
+// Custom data block 1: the scale the direct-data timer hands to the engine (float); setting it logs "custom " and
+// the value.
 constexpr AAX_CTypeID scale_block = 1;
 
 // Calls seen, in order ("init add", "params uninit", ...); cleared by the tests.

@@ -1,6 +1,7 @@
 // The host core driving a tiny plug-in: description, instance life cycle, packets, echoes, timers, chunks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -229,6 +230,29 @@ TEST_F(HostCoreInstance, OnlyThePlugInsOwnChangesReachTheOwnChangeListener) {
   ASSERT_EQ(inst->restore_chunk(saved), AAX_SUCCESS);
   EXPECT_EQ(own.size(), 2u);
   inst->set_own_change_listener(nullptr);
+}
+
+// A save holds what the audio thread queued before it, without waiting for a timer round: parameter changes and
+// the newest post of each mailbox. A post never waits for the round to take the one before; a post larger than
+// its block is refused.
+TEST_F(HostCoreInstance, SaveHoldsWhatTheAudioThreadQueued) {
+  auto inst = make(AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
+  int const mailbox = inst->add_mailbox(fake_plugin::scale_block, sizeof(float));
+  ASSERT_TRUE(inst->post_from_audio(inst->parameter_index("gain"), 0.25f));
+  for (float scale : {0.5f, 0.75f}) ASSERT_TRUE(inst->post_to_mailbox(mailbox, &scale, sizeof scale));
+  float const too_big[2] = {0.125f, 0.125f};
+  EXPECT_FALSE(inst->post_to_mailbox(mailbox, too_big, sizeof too_big));
+  fake_plugin::log().clear();
+  std::vector<unsigned char> const saved = inst->save_chunk();
+  ASSERT_EQ(saved.size(), AAX_ChunkHeaderBytes + sizeof(float));
+  float gain = 0;
+  std::memcpy(&gain, saved.data() + AAX_ChunkHeaderBytes, sizeof gain);
+  EXPECT_EQ(gain, 0.25f);
+  inst->tick();
+  EXPECT_EQ(std::count(fake_plugin::log().begin(), fake_plugin::log().end(), "custom " + std::to_string(0.75f)), 1)
+      << "taken once, by the save";
+  EXPECT_EQ(std::count(fake_plugin::log().begin(), fake_plugin::log().end(), "custom " + std::to_string(0.5f)), 0)
+      << "overtaken before it was taken";
 }
 
 // Changes queued on the audio thread before a restore are applied before it: the restored state has the last
