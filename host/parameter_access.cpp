@@ -109,7 +109,7 @@ void RodaZavo_Parameters::add_parameter_items() {
     // The program selector starts on the current program, in the middle of its step: a host's program menu
     // offers those points and shows nothing for a value between them.
     float const initial = row->word >= 0 ? return_parameter_float_value(row->id)
-                                         : static_cast<float>((current_program_index() + 0.5) / programs_per_bank);
+                                         : static_cast<float>(program_selector_point(current_program_index()));
     add_parameter_item(row->id, AAX_CString(row->display_name), parameter_packet_field_base + position, initial,
                        row->steps);
   }

@@ -122,7 +122,7 @@ void RodaZavo_Parameters::refresh_host_parameters() {
     int const program = current_program_index();
     double const shown = parameter->GetNormalizedValue();
     if (shown > 0.001 && static_cast<int>(shown * programs_per_bank) == program) continue;
-    parameter->UpdateNormalizedValue((program + 0.5) / programs_per_bank);
+    parameter->UpdateNormalizedValue(program_selector_point(program));
   }
 }
 

@@ -123,6 +123,8 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   void post_to_plugin_snapshot();   // publishes the bank without raising flags
   void refresh_host_parameters();   // the host's parameter objects take the current program's values
   void refresh_host_parameter(char const* id);  // one of them, a parameter with a word
+  // The program selector's value for a program: the middle of its step, one of the points a host's menu offers.
+  static double program_selector_point(int program) { return (program + 0.5) / programs_per_bank; }
   void notify_plugin_of_changes(char const* id);
   AAX_Result UpdatePacket_Gain(AAX_CPacket& packet);
 

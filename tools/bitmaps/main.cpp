@@ -15,6 +15,7 @@
 #include "editor/shell/settings/settings_menus.h"
 #include "tools/bitmaps/bitmap_table.h"
 #include "tools/bitmaps/page_captions.h"
+#include "tools/bitmaps/table_sizes.h"
 
 namespace {
 
@@ -329,12 +330,6 @@ bitmap_entry const& entry_of(int offset) {
   for (bitmap_entry const& b : bitmaps)
     if (b.offset == offset) return b;
   return bitmaps[0];
-}
-
-halvane_layout::bitmap_sizes table_sizes() {
-  halvane_layout::bitmap_sizes sizes;
-  for (bitmap_entry const& b : bitmaps) sizes.set(b.offset, b.width, b.height);
-  return sizes;
 }
 
 // Where a sub-page whose background is the bitmap lies: the background of the top page that holds its tab view

@@ -10,6 +10,7 @@
 #include "editor/layout/pages/captions.h"
 #include "editor/layout/pages/tab_tree.h"
 #include "kits/gui/draw_context.h"
+#include "tools/bitmaps/table_sizes.h"
 
 namespace halvane_bitmaps {
 namespace {
@@ -51,8 +52,7 @@ void rule_out(VSTGUI::CDrawContext& context, char const* text, VSTGUI::CRect con
 void draw_page_captions(cairo_surface_t* image, int scheme, bitmap_entry const& b) {
   std::span<layout::caption const> const captions = captions_of_background(b.offset);
   if (captions.empty()) return;
-  layout::bitmap_sizes sizes;
-  for (bitmap_entry const& e : bitmaps) sizes.set(e.offset, e.width, e.height);
+  layout::bitmap_sizes const sizes = table_sizes();
   layout::rgba const ink = layout::colours_of_scheme(scheme).colour(layout::text_colour);
 
   VSTGUI::CDrawContext context(image);
