@@ -4,9 +4,7 @@
 
 #include "editor/events/binding/view_binding.h"
 #include "editor/shell/view/rodazavo_gui.h"
-#include "host/lv2/file_properties.h"
-#include "host/lv2/file_refused.h"
-#include "host/lv2/plugin_settled.h"
+#include "host/lv2/front_config.h"
 #include "host/rodazavo_describe.h"
 #include "kits/aax/lv2/lv2_plugin.h"
 #include "kits/aax/lv2/ui/lv2_ui.h"
@@ -14,8 +12,7 @@
 extern "C" LV2_SYMBOL_EXPORT LV2_Descriptor const* lv2_descriptor(uint32_t index) {
   register_rodazavo_gui();
   halvane_events::install_editor_binding();
-  static aax_lv2::front_config const config{&GetEffectDescriptions, &halvane_plugin_settled, 30000,
-                                            halvane_file_properties, 4, &halvane_file_refused};
+  static aax_lv2::front_config const config = halvane_front_config();
   return aax_lv2::descriptor(config, index);
 }
 

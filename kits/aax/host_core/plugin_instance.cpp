@@ -416,31 +416,46 @@ int plugin_instance::add_mailbox(AAX_CTypeID block, uint32_t size) {
   auto m = std::make_unique<mailbox>();
   m->block = block;
   m->size = size;
-  m->posts = std::make_unique<port_buffer>(size > 0 ? size : 1);
+  m->posts = std::make_unique<unsigned char[]>(std::size_t(mailbox_depth) * std::max<uint32_t>(size, 1));
   mailboxes_.push_back(std::move(m));
   return int(mailboxes_.size()) - 1;
 }
 
+// The post goes into the mailbox's ring, then its mark into the queue: a round that meets the mark finds the
+// post written. Both have room before either is written, and only this thread fills them, so neither fails
+// halfway.
 bool plugin_instance::post_to_mailbox(int index, void const* data, uint32_t size) {
   if (index < 0 || std::size_t(index) >= mailboxes_.size()) return false;
   mailbox& m = *mailboxes_[std::size_t(index)];
   if (size > m.size) return false;
-  unsigned char* back = m.posts->back();
-  std::memset(back, 0, m.size);
-  if (size > 0) std::memcpy(back, data, size);
-  m.posts->publish();
+  if (m.written - m.taken.load(std::memory_order_acquire) >= mailbox_depth) return false;
+  uint32_t const head = audio_head_.load(std::memory_order_relaxed);
+  uint32_t const next = (head + 1) % audio_queue_size;
+  if (next == audio_tail_.load(std::memory_order_acquire)) return false;
+  unsigned char* post = m.posts.get() + std::size_t(m.written % mailbox_depth) * m.size;
+  std::memset(post, 0, m.size);
+  if (size > 0) std::memcpy(post, data, size);
+  ++m.written;
+  audio_queue_[head] = {mailbox_mark - index, 0.0f};
+  audio_head_.store(next, std::memory_order_release);
   return true;
 }
 
+// In the order the audio thread posted them: a program change goes before the edits and files posted after it.
 void plugin_instance::apply_audio_changes() {
-  for (auto& m : mailboxes_)
-    if (unsigned char const* post = m->posts->take()) parameters_object_->SetCustomData(m->block, m->size, post);
   uint32_t tail = audio_tail_.load(std::memory_order_relaxed);
   uint32_t const head = audio_head_.load(std::memory_order_acquire);
   while (tail != head) {
     pending_change const c = audio_queue_[tail];
     tail = (tail + 1) % audio_queue_size;
-    if (c.parameter >= 0 && std::size_t(c.parameter) < parameters_.size()) {
+    if (c.parameter <= mailbox_mark) {
+      std::size_t const index = std::size_t(mailbox_mark - c.parameter);
+      if (index >= mailboxes_.size()) continue;
+      mailbox& m = *mailboxes_[index];
+      uint32_t const taken = m.taken.load(std::memory_order_relaxed);
+      parameters_object_->SetCustomData(m.block, m.size, m.posts.get() + std::size_t(taken % mailbox_depth) * m.size);
+      m.taken.store(taken + 1, std::memory_order_release);
+    } else if (std::size_t(c.parameter) < parameters_.size()) {
       parameters_object_->UpdateParameterNormalizedValue(parameters_[std::size_t(c.parameter)].id.c_str(), c.value,
                                                          AAX_eUpdateSource_Parameter);
       note_host_value(c.parameter);

@@ -15,7 +15,8 @@
 // outside that lock. `process` is the audio thread's: it takes the newest posts into the ports, calls the
 // procedure and keeps the meters; it never allocates or locks. Changes that arrive on the audio thread
 // (a plug-in front's control ports and file choices) go through `post_from_audio` and the mailboxes and are
-// applied by the next timer round, or before a chunk is saved or restored, whichever comes first.
+// applied, in the order they were posted, by the next timer round, or before a chunk is saved or restored,
+// whichever comes first.
 #pragma once
 
 #include <atomic>
@@ -147,9 +148,11 @@ class plugin_instance {
   // A parameter change seen on the audio thread, applied by the next timer round. False when the queue is full.
   bool post_from_audio(int parameter, float normalized);
   // A custom-data block handed over from the audio thread (a front's file choice): `add_mailbox` sets one up
-  // before audio runs (main side); `post_to_mailbox` fills it, zero-padded, without blocking or waiting for the
-  // timer (false only for a post larger than the block), and the next round hands the newest post to
-  // SetCustomData: a post that a newer one overtook before then is not handed over.
+  // before audio runs (main side); `post_to_mailbox` copies a post, zero-padded, without blocking or waiting for
+  // the timer. The next round hands every post to SetCustomData in its place among the parameter changes
+  // posted beside it, so that a file chosen after a program change lands in the program chosen. False, with
+  // nothing queued, for a post larger than the block or while the rounds are too far behind to take another:
+  // the caller tries again later, and the order holds.
   int add_mailbox(AAX_CTypeID block, uint32_t size);
   bool post_to_mailbox(int mailbox, void const* data, uint32_t size);
 
@@ -162,14 +165,18 @@ class plugin_instance {
  private:
   class host_services;
   struct pending_change {
-    int32_t parameter;
+    int32_t parameter;  // registration position; a mailbox's next post: mailbox_mark - mailbox
     float value;
   };
+  static constexpr int32_t mailbox_mark = -1;
   static constexpr uint32_t audio_queue_size = 4096;
+  static constexpr uint32_t mailbox_depth = 8;
   struct mailbox {
     AAX_CTypeID block;
     uint32_t size;                           // bytes handed to SetCustomData
-    std::unique_ptr<port_buffer> posts;      // written by the audio thread, taken by the timer round
+    std::unique_ptr<unsigned char[]> posts;  // a ring of mailbox_depth posts of `size` bytes
+    uint32_t written = 0;                    // posts written (audio thread)
+    std::atomic<uint32_t> taken{0};          // posts handed over (timer round)
   };
 
   void lay_out_context(component_description const& component);

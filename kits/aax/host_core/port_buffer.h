@@ -1,5 +1,4 @@
 // One data-in port of an algorithm context: posts from the main thread reach the audio thread without locks.
-// The same hand-over carries a front's file choices the other way, from the audio thread to the timer round.
 //
 // Three buffers of the port's size: the writer fills the back buffer and swaps it with the middle one; the
 // reader swaps the middle buffer with its front buffer when a newer post is there. No copy and no allocation
@@ -37,13 +36,6 @@ class port_buffer {
   unsigned char* front() {
     if (middle_.load(std::memory_order_acquire) & fresh)
       front_ = middle_.exchange(front_, std::memory_order_acq_rel) & index_mask;
-    return buffer(front_);
-  }
-  // Reader side, for a reader that acts once on each post: the newest post not taken yet, or null. Posts made
-  // before it was taken and never taken themselves are passed over.
-  unsigned char* take() {
-    if (!(middle_.load(std::memory_order_acquire) & fresh)) return nullptr;
-    front_ = middle_.exchange(front_, std::memory_order_acq_rel) & index_mask;
     return buffer(front_);
   }
 

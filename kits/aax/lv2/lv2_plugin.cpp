@@ -56,6 +56,9 @@ struct file_slot {
   uint32_t shown_length = 0;
   std::vector<char> report;  // handed over: written by the timer round, read by the audio thread
   uint32_t report_length = 0;
+  std::vector<char> chosen;  // audio thread: the host's newest choice, until the host core takes it
+  uint32_t chosen_length = 0;
+  bool has_chosen = false;
 };
 
 // A control port that moved by no more than a saved session's text form rounds a value to (eight decimals)
@@ -94,6 +97,12 @@ class front_instance {
       following_[k].store(nothing_followed);
       steps_[k] = enumerated_steps(params[std::size_t(controls_[k])]);
     }
+    char const* first = state->config.program_parameter;
+    for (std::size_t k = 0; k < controls_.size(); ++k)
+      if (first && params[std::size_t(controls_[k])].id == first) order_.push_back(k);
+    firsts_ = order_.size();
+    for (std::size_t k = 0; k < controls_.size(); ++k)
+      if (!first || params[std::size_t(controls_[k])].id != first) order_.push_back(k);
     bypass_ = std::make_unique<latency_bypass>(layout_.audio_in, uint32_t(latency_), rate);
     for (int i = 0; features && features[i]; ++i) {
       if (std::strcmp(features[i]->URI, LV2_URID__map) != 0) continue;
@@ -128,6 +137,7 @@ class front_instance {
         slot.mailbox = instance_->add_mailbox(fp.block, fp.size);
         slot.shown.assign(fp.size, '\0');
         slot.report.assign(fp.size, '\0');
+        slot.chosen.assign(fp.size, '\0');
         files_.push_back(std::move(slot));
       }
       have_urids_ = true;
@@ -148,7 +158,8 @@ class front_instance {
   // Not real-time: the control values at hand become host changes at once.
   void activate() {
     auto const& params = instance_->parameters();
-    take_controls([&](std::size_t k, float v) {
+    bool const after_restore = rebased_.exchange(false, std::memory_order_acquire);
+    take_controls(0, order_.size(), after_restore, [&](std::size_t k, float v) {
       instance_->set_parameter(params[std::size_t(controls_[k])].id, port_to_parameter(steps_[k], v));
       return true;
     });
@@ -224,9 +235,15 @@ class front_instance {
   // Audio thread.
   void run(uint32_t frames) {
     read_control();
-    take_controls([&](std::size_t k, float v) {
+    // A program change first, then the files, then the other ports: what comes with a program change belongs
+    // to the program chosen. A queue too full to take a change stops the block there; the rest follows in a
+    // later block, in the same order.
+    bool const after_restore = rebased_.exchange(false, std::memory_order_acquire);
+    auto const post = [&](std::size_t k, float v) {
       return instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v));
-    });
+    };
+    if (take_controls(0, firsts_, after_restore, post) && post_files())
+      take_controls(firsts_, order_.size(), after_restore, post);
     bypass_->set_enabled(control(layout_.enabled(), 1.0f) > 0.5f);
 
     float const* in[2] = {nullptr, nullptr};
@@ -265,13 +282,14 @@ class front_instance {
     return *p < 0.0f ? 0.0f : *p > 1.0f ? 1.0f : *p;
   }
 
-  // A control port that moved since it was last seen is a host edit, handed to `apply(k, value)` (false: try
-  // again next time). Not an edit: a move to the value a UI wrote to show what the plug-in already holds, and,
-  // on the first look after a restore, a move within the rounding of a saved session.
+  // Of the control ports order_[from] .. order_[to - 1], one that moved since it was last seen is a host edit,
+  // handed to `apply(k, value)`; false from it stops the walk, to be taken again next time (so is this
+  // function's answer). Not an edit: a move to the value a UI wrote to show what the plug-in already holds,
+  // and, on the first look after a restore, a move within the rounding of a saved session.
   template <class Apply>
-  void take_controls(Apply&& apply) {
-    bool const after_restore = rebased_.exchange(false, std::memory_order_acquire);
-    for (std::size_t k = 0; k < controls_.size(); ++k) {
+  bool take_controls(std::size_t from, std::size_t to, bool after_restore, Apply&& apply) {
+    for (std::size_t i = from; i < to; ++i) {
+      std::size_t const k = order_[i];
       float const seen = seen_[k].load(std::memory_order_relaxed);
       float const v = control(layout_.first_control() + uint32_t(k), seen);
       if (v == seen) continue;
@@ -282,14 +300,26 @@ class front_instance {
         continue;
       }
       // Seen only once queued: a save that reads this value finds the change queued (see save()).
-      if (!apply(k, v)) continue;
+      if (!apply(k, v)) return false;
       seen_[k].store(v, std::memory_order_release);
       following_[k].store(nothing_followed, std::memory_order_relaxed);
     }
+    return true;
   }
 
-  // A patch:Set of a file property: the path goes to the plug-in's mailbox, or, when the block cannot hold it
-  // with its terminator, is refused (cut, it would name another file); the refusal is told in a timer round.
+  // The files chosen and not yet queued, in property order; false when the host core could not take one yet.
+  bool post_files() {
+    for (file_slot& f : files_) {
+      if (!f.has_chosen) continue;
+      if (!instance_->post_to_mailbox(f.mailbox, f.chosen.data(), f.chosen_length)) return false;
+      f.has_chosen = false;
+    }
+    return true;
+  }
+
+  // A patch:Set of a file property: the path waits to be queued for the plug-in (a newer choice of the same
+  // file replaces it), or, when the block cannot hold it with its terminator, is refused (cut, it would name
+  // another file); the refusal is told in a timer round.
   void take_file(LV2_Atom_Object const* obj) {
     LV2_Atom const* property = nullptr;
     LV2_Atom const* value = nullptr;
@@ -298,15 +328,18 @@ class front_instance {
     if (value->type != ids_.atom_path && value->type != ids_.atom_string) return;
     LV2_URID const key = reinterpret_cast<LV2_Atom_URID const*>(property)->body;
     for (std::size_t j = 0; j < files_.size(); ++j) {
-      file_slot const& f = files_[j];
+      file_slot& f = files_[j];
       if (f.property != key) continue;
       char const* text = static_cast<char const*>(LV2_ATOM_BODY_CONST(value));
       uint32_t n = 0;
       while (n < value->size && text[n] != '\0') ++n;
-      if (n < f.file->size)
-        instance_->post_to_mailbox(f.mailbox, text, n);
-      else
+      if (n >= f.file->size) {
         refuse(j, text, n);
+        continue;
+      }
+      std::memcpy(f.chosen.data(), text, n);
+      f.chosen_length = n;
+      f.has_chosen = true;
     }
   }
 
@@ -431,6 +464,8 @@ class front_instance {
   std::unique_ptr<std::atomic<float>[]> following_;  // per control port: a value a UI wrote to follow the plug-in
   std::atomic<bool> rebased_{false};                 // a restore re-based seen_; run() has not looked since
   std::vector<int32_t> steps_;                       // enumerated steps of each control port's parameter, 0 for none
+  std::vector<std::size_t> order_;                   // control ports in the order a block takes them
+  std::size_t firsts_ = 0;                           // of order_: the ports taken before the files
   std::unique_ptr<latency_bypass> bypass_;
   urids ids_;
   bool have_urids_ = false;

@@ -3,7 +3,8 @@
 // `aax_host::plugin_instance`, whose own thread runs the plug-in's timers.
 //
 // In run() (audio thread) a control port that moved since it was last seen, and a file the host chose, are
-// queued for the host core's next timer round; the audio block goes to the instance and through the front's
+// queued for the host core's next timer round, a program change first; the audio block goes to the instance
+// and through the front's
 // own bypass (lv2:enabled); the meters, the latency and the files the plug-in holds (on the notify port) are
 // written back. activate() applies the control values at hand at once and, when the plug-in glue can tell,
 // waits until the plug-in has taken them in, so that an offline host renders the settings it asked for from
@@ -35,6 +36,10 @@ struct front_config {
   // whole; the path is refused and the plug-in keeps the file it has. Paths are handed over up to
   // refused_path_bytes - 1 bytes. Null: refused without a word.
   void (*file_refused)(file_property const& file, std::string const& path) = nullptr;
+  // The parameter whose control port selects the program, or null. A block's change of it is taken before the
+  // block's other port changes and files, so that what the host changes with a program change lands in the
+  // program chosen, as its ports say when the block ends.
+  char const* program_parameter = nullptr;
 };
 inline constexpr uint32_t refused_path_bytes = 4096;
 

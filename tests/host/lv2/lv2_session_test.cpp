@@ -27,12 +27,10 @@
 #include <vector>
 
 #include "engine/program/plugin_programs.h"
-#include "host/lv2/file_properties.h"
-#include "host/lv2/file_refused.h"
+#include "host/lv2/front_config.h"
 #include "host/lv2/plugin_settled.h"
 #include "host/menus/page_menus.h"
 #include "host/parameter_table.h"
-#include "host/rodazavo_describe.h"
 #include "host/rodazavo_parameters.h"
 #include "kits/aax/lv2/lv2_plugin.h"
 #include "platform/message_title.h"
@@ -55,8 +53,11 @@ enum class host_pace { unpaced, paced, audio_thread };
 class session_instance {
  public:
   session_instance(LilvPlugin const* plugin, urid_map& map) : plugin_(plugin), map_(map) {
-    static aax_lv2::front_config const config{&GetEffectDescriptions, &halvane_plugin_settled, 60000,
-                                              halvane_file_properties, 4, &halvane_file_refused};
+    static aax_lv2::front_config const config = [] {
+      aax_lv2::front_config c = halvane_front_config();
+      c.settle_timeout_ms = 60000;
+      return c;
+    }();
     for (uint32_t i = 0; LV2_Descriptor const* d = aax_lv2::descriptor(config, i); ++i)
       if (std::string(d->URI) == plugin_uri) instance_.lv2_descriptor = d;
     if (!instance_.lv2_descriptor) return;
@@ -556,6 +557,125 @@ std::string last_block_case_name(::testing::TestParamInfo<last_block_case> const
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, Lv2SessionLastBlock, ::testing::ValuesIn(last_block_cases()),
                          last_block_case_name);
+
+// What the host changes together with a program change, and when: in one block, or after the block it last
+// ran, so that the plug-in first hears of both when the session is reopened and the host sets its ports again.
+enum class with_program { edit, file };
+enum class arrival { one_block, after_the_last_block };
+struct program_change_case {
+  with_program with;
+  arrival when;
+  host_pace pace;
+};
+
+class Lv2SessionProgramChange : public Lv2Session, public ::testing::WithParamInterface<program_change_case> {};
+
+// A program's record with the current program's index set aside: the first program's record carries it.
+std::vector<unsigned char> record_without_index(VST_Plugin_Program p) {
+  p.program_index = 0;
+  auto const* bytes = reinterpret_cast<unsigned char const*>(&p);
+  return {bytes, bytes + sizeof p};
+}
+
+// An edit or a file that reaches the plug-in with a program change lands in the program chosen, as the host's
+// ports say: saved, reopened in both orders and saved again, the chosen program holds it in every chunk, the
+// program left is as it was, and the chunks are equal byte for byte.
+TEST_P(Lv2SessionProgramChange, EditOrFileLandsInTheProgramChosen) {
+  program_change_case const c = GetParam();
+  ASSERT_NE(plugin, nullptr);
+  constexpr float width = 0.6f;
+  constexpr int32_t program = 5;
+  std::string const file = impulse_at(dir.path() + "/irs/chosen.wav");
+
+  session_instance saved(plugin, map);
+  ASSERT_TRUE(saved.ready());
+  saved.activate();
+  saved.settle();
+  std::vector<unsigned char> const before = saved.plugin().save_chunk();
+  ASSERT_EQ(current_in(before), 0);
+  ASSERT_NE(word_in(program_in(before, program), "ir1_width"), width);
+  ASSERT_NE(program_path_text(program_in(before, program).ir1a_path), file);
+
+  auto change = [&] {
+    saved.port(program_selector_id) = (program + 0.5f) / programs_per_bank;
+    if (c.with == with_program::edit) saved.port("ir1_width") = width;
+    else saved.choose_file("ir1_file_a", file);
+  };
+  saved.start(c.pace);
+  saved.blocks(32);
+  if (c.when == arrival::one_block) saved.in_next_block(change);
+  saved.stop();
+  if (c.when == arrival::after_the_last_block) change();
+  std::string const text = saved.save(world);
+  ASSERT_FALSE(text.empty());
+
+  // The chosen program holds the change, the program left is untouched.
+  auto holds_the_change = [&](std::vector<unsigned char> const& chunk) {
+    SCOPED_TRACE("in the chunk");
+    EXPECT_EQ(current_in(chunk), program);
+    VST_Plugin_Program const chosen = program_in(chunk, program);
+    if (c.with == with_program::edit) {
+      EXPECT_EQ(word_in(chosen, "ir1_width"), width);
+    } else {
+      EXPECT_EQ(program_path_text(chosen.ir1a_path), file);
+    }
+    EXPECT_EQ(record_without_index(program_in(chunk, 0)), record_without_index(program_in(before, 0)))
+        << "the program left is as it was";
+  };
+  std::vector<unsigned char> const chunk = chunk_in(world, map, text);
+  if (c.when == arrival::one_block) holds_the_change(chunk);
+  else EXPECT_EQ(chunk, before) << "the plug-in never heard of the change before the save";
+
+  std::string first_again;
+  each_reopening(text, [&](session_instance& reopened) {
+    EXPECT_EQ(reopened.current_program(), program);
+    if (c.with == with_program::edit) {
+      EXPECT_EQ(float(reopened.plugin().parameter_value("ir1_width")), width);
+      EXPECT_EQ(reopened.port("ir1_width"), width);
+    } else {
+      EXPECT_EQ(reopened.ir1a_path(), file);
+    }
+    std::string const again = reopened.save(world);
+    std::vector<unsigned char> const again_chunk = chunk_in(world, map, again);
+    holds_the_change(again_chunk);
+    if (c.when == arrival::one_block) {
+      EXPECT_EQ(again_chunk, chunk) << "byte for byte";
+      EXPECT_EQ(again, text);
+    } else if (first_again.empty()) {
+      first_again = again;
+    } else {
+      EXPECT_EQ(again, first_again) << "both restore orders save the same session";
+    }
+  });
+  if (c.when == arrival::after_the_last_block && !first_again.empty()) {
+    // The session as the reopened plug-in saved it comes back as itself.
+    each_reopening(first_again, [&](session_instance& reopened) {
+      EXPECT_EQ(chunk_in(world, map, reopened.save(world)), chunk_in(world, map, first_again)) << "byte for byte";
+    });
+  }
+}
+
+std::vector<program_change_case> program_change_cases() {
+  std::vector<program_change_case> cases;
+  for (with_program with : {with_program::edit, with_program::file})
+    for (host_pace pace : {host_pace::unpaced, host_pace::paced, host_pace::audio_thread})
+      cases.push_back({with, arrival::one_block, pace});
+  // A file chosen after the last block never reaches the plug-in: only ports are set again at reopening.
+  for (host_pace pace : {host_pace::unpaced, host_pace::paced})
+    cases.push_back({with_program::edit, arrival::after_the_last_block, pace});
+  return cases;
+}
+
+std::string program_change_case_name(::testing::TestParamInfo<program_change_case> const& info) {
+  static char const* const withs[] = {"edit", "file"};
+  static char const* const whens[] = {"in_one_block", "after_the_last_block"};
+  static char const* const paces[] = {"unpaced", "paced", "beside_the_audio_thread"};
+  return std::string("program_and_") + withs[int(info.param.with)] + "_" + whens[int(info.param.when)] + "_" +
+         paces[int(info.param.pace)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, Lv2SessionProgramChange, ::testing::ValuesIn(program_change_cases()),
+                         program_change_case_name);
 
 // A path of exactly `length` characters under `folder`, in folders of a hundred characters.
 std::string path_of_length(std::string const& folder, std::size_t length) {

@@ -232,16 +232,24 @@ TEST_F(HostCoreInstance, OnlyThePlugInsOwnChangesReachTheOwnChangeListener) {
   inst->set_own_change_listener(nullptr);
 }
 
-// A save holds what the audio thread queued before it, without waiting for a timer round: parameter changes and
-// the newest post of each mailbox. A post never waits for the round to take the one before; a post larger than
-// its block is refused.
-TEST_F(HostCoreInstance, SaveHoldsWhatTheAudioThreadQueued) {
+// A save holds what the audio thread queued before it, without waiting for a timer round, in the order it was
+// queued: a mailbox post made after a parameter change comes after it. A post larger than its block is
+// refused; so is a post the rounds have no room for yet, and then nothing of it is queued.
+TEST_F(HostCoreInstance, SaveHoldsWhatTheAudioThreadQueuedInItsOrder) {
   auto inst = make(AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
   int const mailbox = inst->add_mailbox(fake_plugin::scale_block, sizeof(float));
+  float const first = 0.5f, last = 0.75f;
+  ASSERT_TRUE(inst->post_to_mailbox(mailbox, &first, sizeof first));
   ASSERT_TRUE(inst->post_from_audio(inst->parameter_index("gain"), 0.25f));
-  for (float scale : {0.5f, 0.75f}) ASSERT_TRUE(inst->post_to_mailbox(mailbox, &scale, sizeof scale));
+  ASSERT_TRUE(inst->post_to_mailbox(mailbox, &last, sizeof last));
   float const too_big[2] = {0.125f, 0.125f};
   EXPECT_FALSE(inst->post_to_mailbox(mailbox, too_big, sizeof too_big));
+  auto applied = [] {
+    std::vector<std::string> out;
+    for (std::string const& e : fake_plugin::log())
+      if (e.rfind("custom ", 0) == 0 || e == "update gain") out.push_back(e);
+    return out;
+  };
   fake_plugin::log().clear();
   std::vector<unsigned char> const saved = inst->save_chunk();
   ASSERT_EQ(saved.size(), AAX_ChunkHeaderBytes + sizeof(float));
@@ -249,10 +257,17 @@ TEST_F(HostCoreInstance, SaveHoldsWhatTheAudioThreadQueued) {
   std::memcpy(&gain, saved.data() + AAX_ChunkHeaderBytes, sizeof gain);
   EXPECT_EQ(gain, 0.25f);
   inst->tick();
-  EXPECT_EQ(std::count(fake_plugin::log().begin(), fake_plugin::log().end(), "custom " + std::to_string(0.75f)), 1)
-      << "taken once, by the save";
-  EXPECT_EQ(std::count(fake_plugin::log().begin(), fake_plugin::log().end(), "custom " + std::to_string(0.5f)), 0)
-      << "overtaken before it was taken";
+  EXPECT_EQ(applied(), (std::vector<std::string>{"custom " + std::to_string(first), "update gain",
+                                                 "custom " + std::to_string(last)}))
+      << "each once, by the save, in the order posted";
+
+  fake_plugin::log().clear();
+  int accepted = 0;
+  while (accepted < 100000 && inst->post_to_mailbox(mailbox, &first, sizeof first)) ++accepted;
+  ASSERT_LT(accepted, 100000) << "a mailbox the rounds do not empty fills up";
+  inst->tick();
+  EXPECT_EQ(applied().size(), std::size_t(accepted)) << "a refused post left nothing behind";
+  EXPECT_TRUE(inst->post_to_mailbox(mailbox, &last, sizeof last)) << "room again after a round";
 }
 
 // Changes queued on the audio thread before a restore are applied before it: the restored state has the last

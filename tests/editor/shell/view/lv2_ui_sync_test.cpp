@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "editor/shell/view/rodazavo_gui.h"
-#include "host/lv2/file_properties.h"
+#include "host/lv2/front_config.h"
 #include "host/lv2/plugin_settled.h"
 #include "host/rodazavo_describe.h"
 #include "host/rodazavo_parameters.h"
@@ -43,8 +43,7 @@ TEST(lv2_ui, a_program_chosen_in_the_editor_reaches_the_host_ports_without_an_ec
   environment.set("DISPLAY", server.name());
 
   register_rodazavo_gui();
-  static aax_lv2::front_config const config{&GetEffectDescriptions, &halvane_plugin_settled, 30000,
-                                            halvane_file_properties, 4};
+  static aax_lv2::front_config const config = halvane_front_config();
   LV2_Descriptor const* plugin_descriptor = aax_lv2::descriptor(config, 2);  // stereo
   ASSERT_NE(plugin_descriptor, nullptr);
   LV2_Handle plugin = plugin_descriptor->instantiate(plugin_descriptor, 48000.0, "", nullptr);

@@ -19,7 +19,7 @@
 #include "editor/shell/view/rodazavo_gui.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view_tree/view_tree.h"
-#include "host/lv2/file_properties.h"
+#include "host/lv2/front_config.h"
 #include "host/lv2/plugin_settled.h"
 #include "host/parameter_table.h"
 #include "host/rodazavo_describe.h"
@@ -82,8 +82,7 @@ class lv2_ui_host : public ::testing::Test {
     environment.set("DISPLAY", server.name());
     register_rodazavo_gui();
     halvane_events::install_editor_binding();  // the pages and their dispatch, as the shipped plug-in has them
-    static aax_lv2::front_config const config{&GetEffectDescriptions, &halvane_plugin_settled, 30000,
-                                              halvane_file_properties, 4};
+    static aax_lv2::front_config const config = halvane_front_config();
     plugin_descriptor = aax_lv2::descriptor(config, 2);  // stereo
     ASSERT_NE(plugin_descriptor, nullptr);
     plugin = plugin_descriptor->instantiate(plugin_descriptor, 48000.0, "", nullptr);

@@ -1,0 +1,19 @@
+#include "host/lv2/front_config.h"
+
+#include "host/lv2/file_properties.h"
+#include "host/lv2/file_refused.h"
+#include "host/lv2/plugin_settled.h"
+#include "host/parameter_table.h"
+#include "host/rodazavo_describe.h"
+
+aax_lv2::front_config halvane_front_config() {
+  aax_lv2::front_config c;
+  c.describe = &GetEffectDescriptions;
+  c.settled = &halvane_plugin_settled;
+  c.settle_timeout_ms = 30000;
+  c.files = halvane_file_properties;
+  c.file_count = 4;
+  c.file_refused = &halvane_file_refused;
+  c.program_parameter = program_selector_id;
+  return c;
+}
