@@ -4,7 +4,8 @@
 // Nothing is cached: every call parses the file again. Writes hold an exclusive lock on a lock file beside the
 // settings file for the whole read-modify-write and replace the file by renaming a complete temporary copy over
 // it, so instances in other processes never see a half-written file and concurrent writers lose nothing. A
-// settings file that is a symbolic link stays one: the file it leads to is the one replaced.
+// settings file that is a symbolic link stays one: the file it leads to is the one replaced (write_file_replacing,
+// which also refuses a link another user may have planted and keeps the replaced file's permissions).
 #pragma once
 
 #include <string>
@@ -89,10 +90,11 @@ std::string GetCurrentBundlePathName();
 int CreateDirectory(std::string path);
 
 // Makes sure the settings folder exists and holds a usable settings file, never destroying one that could not be
-// read: a missing (or empty) file is replaced by the bundle's Resources/Halvane.xml (data only, owner read-write);
-// a damaged one is first renamed to Halvane.damaged-<date>-<time>.xml beside it (beside the file a link leads to,
-// which then gets the defaults) and the user is told where it went;
-// one that is there but cannot be opened (no permission, not a regular file) is left alone and the user is told
-// that the program runs on the defaults. While the file cannot be read, every read answers from the shipped
-// defaults and every write fails.
+// read: a missing (or empty) file, or a link whose file is missing, gets the bundle's Resources/Halvane.xml
+// (data only: permissions as the umask gives a new file); a damaged one is first renamed to
+// Halvane.damaged-<date>-<time>.xml beside it (beside the file a link leads to, which then gets the defaults) and
+// the user is told where it went; defaults that could not be installed are said, and tried again at the next call;
+// one that is there but cannot be opened (no permission, not a regular file, a link another user may have
+// planted) is left alone and the user is told that the program runs on the defaults. While the file cannot be
+// read, every read answers from the shipped defaults and every write fails.
 void CheckPrefs();

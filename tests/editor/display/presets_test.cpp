@@ -266,6 +266,30 @@ TEST(PresetBanks, FailedSaveIsSaid) {
   EXPECT_TRUE(std::filesystem::is_symlink(dangling));
 }
 
+// A link another user may have planted in a shared folder (session.fxb -> the user's notes) is refused like the
+// other names a bank cannot be saved at, and the user is told which link it was.
+TEST(PresetBanks, PlantedLinkIsRefusedAndSaid) {
+  testing_support::temp_folder folder;
+  std::string const shared = folder.path() + "/shared", notes = folder.path() + "/notes.txt";
+  std::string const link_path = shared + "/session.fxb";
+  std::filesystem::create_directories(shared);
+  std::ofstream(notes) << "notes";
+  std::filesystem::create_symlink(notes, link_path);
+  if (!testing_support::give_to_another_user(link_path)) GTEST_SKIP() << "cannot give a link to another user here";
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  recording_link link;
+  dialog_script dialog(link_path);
+  testing_support::scripted_message_boxes boxes;
+  boxes.answer_next(1);  // "Overwrite file?": yes
+  EXPECT_FALSE(browser_presets_export_fxb(link));
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[1].text, "The bank could not be saved (the link " + link_path +
+                                       " belongs to another user, in a folder anyone can write to):\n" + link_path +
+                                       "\n\nThe file there was left as it was.");
+  EXPECT_EQ(read_all(notes).size(), 5u);
+  EXPECT_TRUE(std::filesystem::is_symlink(link_path));
+}
+
 TEST(PresetBanks, ClearingAsksThenSendsDefaultPrograms) {
   recording_link link;
   set_program_name((*link.bank)[7], "Mine");
