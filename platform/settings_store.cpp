@@ -89,6 +89,12 @@ TiXmlElement* find_value(TiXmlDocument& document, std::string const& element) {
   return nullptr;
 }
 
+// A value's text as the store reads it: "" for an element without text.
+std::string value_text(TiXmlElement const& entry) {
+  TiXmlNode const* first = entry.FirstChild();
+  return first && first->Value() ? first->Value() : "";
+}
+
 // Serialises read-modify-write cycles on the settings file between processes and threads
 // (flock locks belong to the open file description, so two descriptors of one process exclude each other too).
 class settings_lock {
@@ -246,6 +252,20 @@ std::string settings_file_fault(std::string const& path) {
   return found == settings_read::loaded || (found == settings_read::missing && why.empty()) ? "" : why;
 }
 
+bool settings_file_value(std::string const& path, std::string const& element, std::string& value) {
+  TiXmlDocument document(path.c_str());
+  if (load_settings(document) != settings_read::loaded) return false;
+  TiXmlElement const* entry = find_value(document, element);
+  if (!entry) return false;
+  value = value_text(*entry);
+  return true;
+}
+
+std::string settings_file_root(std::string const& path) {
+  TiXmlDocument document(path.c_str());
+  return load_settings(document) == settings_read::loaded ? document.FirstChildElement()->ValueStr() : "";
+}
+
 std::string GetPreferencePathRaw() { return user_folder("HALVANE_PREFERENCES_DIR", "XDG_CONFIG_HOME", ".config/"); }
 
 std::string GetLibraryPathRaw() { return user_folder("HALVANE_LIBRARY_DIR", "XDG_DATA_HOME", ".local/share/"); }
@@ -304,8 +324,7 @@ bool CXmlIO::GetValue(char const* key, char const* name, std::string& value) {
   if (!key || !name) return false;
   TiXmlElement const* entry = find_value(*document_, element_name(key, name));
   if (!entry) return false;
-  TiXmlNode const* first = entry->FirstChild();
-  value = first && first->Value() ? first->Value() : "";
+  value = value_text(*entry);
   return true;
 }
 

@@ -70,6 +70,13 @@ std::string GetLibraryPathRaw();
 // file reads as an empty store), else the reason: the system's text (a missing file among them), "not a regular
 // file", or "not a settings file (...)" with the parser's complaint and where it stopped.
 std::string settings_file_fault(std::string const& path);
+// The text of the value named `element` (the whole name, "HKEY_LOCAL_MACHINE:SOFTWARE:...:Latency") in the
+// settings file at `path`, found as a read finds it; false when the file does not read as a settings file or
+// holds no such value.
+bool settings_file_value(std::string const& path, std::string const& element, std::string& value);
+// The name of the root element of the settings file at `path`: "" for an empty file or one that does not read as
+// a settings file.
+std::string settings_file_root(std::string const& path);
 
 // The settings folder and file.
 std::string settings_folder_path();
