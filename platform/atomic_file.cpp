@@ -1,12 +1,14 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -38,9 +40,54 @@ bool read_link(std::string const& path, std::string& target) {
   return true;
 }
 
+std::string folder_of(std::string const& path) {
+  std::size_t const slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The kernel's rule for following a link (fs.protected_symlinks), with the user's effective id: a link in a
+// world-writable sticky folder is followed only when the user or the folder's owner owns it. Anyone may plant a
+// link there, and following it would let them choose which of the user's files gets written.
+bool may_follow(std::string const& link, struct stat const& st, std::string* why) {
+  if (st.st_uid == geteuid()) return true;
+  std::string const folder = folder_of(link);
+  struct stat shared;
+  if (stat(folder.c_str(), &shared) != 0) {
+    refuse(why, errno, nullptr);
+    return false;
+  }
+  if ((shared.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) || shared.st_uid == st.st_uid) return true;
+  std::string const text = "the link " + link + " belongs to another user, in a folder anyone can write to";
+  refuse(why, EACCES, text.c_str());
+  return false;
+}
+
+// A new, empty file beside `target` opened for writing, its name in `temporary`. Made with `mode` before the
+// umask (O_EXCL, so nothing already at the name is ever opened); -1 with errno when that failed.
+int create_temporary(std::string const& target, mode_t mode, std::string& temporary) {
+  static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char noise[6] = {};
+    if (getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 20) ^
+                            static_cast<unsigned long>(attempt) * 2654435761u;
+      for (unsigned char& c : noise) c = static_cast<unsigned char>(mixed >>= 5);
+    }
+    temporary = target + ".";
+    for (unsigned char c : noise) temporary += letters[c % (sizeof letters - 1)];
+    int const fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
-std::string replacement_target(std::string const& path, std::string* why) {
+std::string replacement_target(std::string const& path, std::string* why, dangling_links dangling) {
   if (path.empty() || path.back() == '/') return refuse(why, EISDIR, nullptr);
   std::string at = path;
   for (int links = 0;; ++links) {
@@ -48,13 +95,14 @@ std::string replacement_target(std::string const& path, std::string* why) {
     if (lstat(at.c_str(), &st) != 0) {
       int const error = errno;
       if (error != ENOENT) return refuse(why, error, nullptr);
-      if (links == 0) return at;  // a new file
+      if (links == 0 || dangling == dangling_links::follow) return at;  // a new file
       return refuse(why, ENOENT, "the link leads to no file");
     }
     if (S_ISREG(st.st_mode)) return at;
     if (S_ISDIR(st.st_mode)) return refuse(why, EISDIR, nullptr);
     if (!S_ISLNK(st.st_mode)) return refuse(why, EINVAL, "not a regular file");
     if (links == link_limit) return refuse(why, ELOOP, nullptr);
+    if (!may_follow(at, st, why)) return "";
     std::string next;
     if (!read_link(at, next)) return refuse(why, errno, nullptr);
     if (next.empty()) return refuse(why, ENOENT, "the link leads to no file");
@@ -65,21 +113,22 @@ std::string replacement_target(std::string const& path, std::string* why) {
 bool write_file_replacing(std::string const& path, void const* data, std::size_t size, std::string* why) {
   std::string const target = replacement_target(path, why);
   if (target.empty()) return false;
-  std::string temporary = target + ".XXXXXX";
   int error = 0;  // the first failure's errno, which the clean-up must not hide
   auto failed = [&error] {
     if (!error) error = errno ? errno : EIO;
     return false;
   };
-  int const fd = mkstemp(temporary.data());
+  // A copy that is to take an existing file's bits is private to its owner until it holds every byte.
+  struct stat old;
+  bool const replacing = stat(target.c_str(), &old) == 0;
+  std::string temporary;
+  int const fd = create_temporary(target, replacing ? 0600 : 0666, temporary);
   if (fd < 0) {
     failed();
     if (why) *why = std::strerror(error);
     errno = error;
     return false;
   }
-  struct stat old;
-  fchmod(fd, stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) | 0600 : 0644);
   auto const* from = static_cast<unsigned char const*>(data);
   std::size_t done = 0;
   bool ok = true;
@@ -91,6 +140,8 @@ bool write_file_replacing(std::string const& path, void const* data, std::size_t
     if (ok) done += static_cast<std::size_t>(n);
   }
   ok = (fsync(fd) == 0 || failed()) && ok;
+  // Set last: a write by anyone but root clears the set-user-ID and set-group-ID bits.
+  if (replacing) fchmod(fd, old.st_mode & 07777);  // a file system without modes keeps its own
   ok = (close(fd) == 0 || failed()) && ok;
   if (ok && (std::rename(temporary.c_str(), target.c_str()) == 0 || failed())) return true;
   unlink(temporary.c_str());

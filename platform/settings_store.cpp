@@ -89,6 +89,12 @@ TiXmlElement* find_value(TiXmlDocument& document, std::string const& element) {
   return nullptr;
 }
 
+// A value's text as the store reads it: "" for an element without text.
+std::string value_text(TiXmlElement const& entry) {
+  TiXmlNode const* first = entry.FirstChild();
+  return first && first->Value() ? first->Value() : "";
+}
+
 // Serialises read-modify-write cycles on the settings file between processes and threads
 // (flock locks belong to the open file description, so two descriptors of one process exclude each other too).
 class settings_lock {
@@ -116,31 +122,18 @@ class settings_lock {
   int fd_ = -1;
 };
 
-// Writes a complete copy beside the target and renames it over the target: readers see the old or the new file,
-// never a part. The copy is readable and writable by its owner whatever the old file allowed. A settings file
-// that is a link (kept in a folder of managed dotfiles) stays a link: the file it leads to is replaced.
-template <typename Write>
-bool replace_file(std::string const& path, Write write) {
-  std::string const target = replacement_target(path);
-  if (target.empty()) return false;
-  std::string temporary = target + ".XXXXXX";
-  int const fd = mkstemp(temporary.data());  // created 0600
-  if (fd < 0) return false;
-  struct stat old;
-  if (stat(target.c_str(), &old) == 0) fchmod(fd, (old.st_mode & 07777) | 0600);
-  FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    close(fd);
-    unlink(temporary.c_str());
-    return false;
-  }
-  bool ok = write(file);
-  ok = std::fflush(file) == 0 && ok;
-  ok = fsync(fd) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-  unlink(temporary.c_str());
-  return false;
+// The document as the library saves it, to be written whole (write_file_replacing): readers see the old or the
+// new file, never a part.
+bool saved_bytes(TiXmlDocument const& document, std::string& bytes) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&buffer, &size);
+  if (!memory) return false;
+  bool ok = document.SaveFile(memory);
+  ok = std::fclose(memory) == 0 && ok;
+  if (ok) bytes.assign(buffer, size);
+  std::free(buffer);
+  return ok;
 }
 
 constexpr off_t settings_file_limit = 16 << 20;  // far above any real settings file
@@ -165,6 +158,27 @@ enum class settings_read {
   damaged,     // a file that is no settings document
 };
 
+enum class whole_file { read, unreadable, too_large };
+
+// Reads all of the regular file open at `fd` when it is no larger than a settings file can be (one that shrank
+// meanwhile is read as far as it goes); errno tells a failed read.
+whole_file read_whole_file(int fd, std::string& text) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return whole_file::unreadable;
+  if (st.st_size > settings_file_limit) return whole_file::too_large;
+  text.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t const n = read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return whole_file::unreadable;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return whole_file::read;
+}
+
 // Reads the document's file ourselves: the library's own loader sizes its buffer by seeking, which is
 // meaningless for a folder or a device, and opening a FIFO for reading would wait for a writer. Only a regular
 // file of sane size is parsed; `why` tells the reason of any other result.
@@ -179,27 +193,17 @@ settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr)
     if (error == ENOENT || error == ENOTDIR) return settings_read::missing;  // no such file: nothing to keep
     return settings_read::unopenable;
   }
-  int const fd = open_regular_file(path, why);
+  // A link is followed as a write would follow it, so one that another user may have planted is not read either.
+  std::string const file = S_ISLNK(st.st_mode) ? replacement_target(path, why) : path;
+  if (file.empty()) return settings_read::unopenable;
+  int const fd = open_regular_file(file, why);
   if (fd < 0) return settings_read::unopenable;
   std::string text;
-  bool readable = fstat(fd, &st) == 0;
-  bool const sane = readable && st.st_size <= settings_file_limit;
-  if (sane) {
-    text.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < text.size()) {
-      ssize_t const n = read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) readable = false;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    text.resize(got);  // a file that shrank meanwhile is parsed as far as it was read
-  }
-  if (!readable && why) *why = std::strerror(errno);
+  whole_file const got = read_whole_file(fd, text);
+  if (got == whole_file::unreadable && why) *why = std::strerror(errno);
   close(fd);
-  if (!readable) return settings_read::unopenable;
-  if (!sane) {
+  if (got == whole_file::unreadable) return settings_read::unopenable;
+  if (got == whole_file::too_large) {
     if (why) *why = "not a settings file (larger than 16 MiB)";
     return settings_read::damaged;
   }
@@ -246,6 +250,20 @@ std::string settings_file_fault(std::string const& path) {
   settings_read const found = load_settings(document, &why);
   // An empty file reads as an empty store; a missing one has no values at all.
   return found == settings_read::loaded || (found == settings_read::missing && why.empty()) ? "" : why;
+}
+
+bool settings_file_value(std::string const& path, std::string const& element, std::string& value) {
+  TiXmlDocument document(path.c_str());
+  if (load_settings(document) != settings_read::loaded) return false;
+  TiXmlElement const* entry = find_value(document, element);
+  if (!entry) return false;
+  value = value_text(*entry);
+  return true;
+}
+
+std::string settings_file_root(std::string const& path) {
+  TiXmlDocument document(path.c_str());
+  return load_settings(document) == settings_read::loaded ? document.FirstChildElement()->ValueStr() : "";
 }
 
 std::string GetPreferencePathRaw() { return user_folder("HALVANE_PREFERENCES_DIR", "XDG_CONFIG_HOME", ".config/"); }
@@ -298,15 +316,15 @@ bool CXmlIO::SetValue(char const* key, char const* name, char const* value) {
   else
     entry->InsertEndChild(text);
 
-  return replace_file(document_->ValueStr(), [this](FILE* file) { return document_->SaveFile(file); });
+  std::string bytes;
+  return saved_bytes(*document_, bytes) && write_file_replacing(document_->ValueStr(), bytes.data(), bytes.size());
 }
 
 bool CXmlIO::GetValue(char const* key, char const* name, std::string& value) {
   if (!key || !name) return false;
   TiXmlElement const* entry = find_value(*document_, element_name(key, name));
   if (!entry) return false;
-  TiXmlNode const* first = entry->FirstChild();
-  value = first && first->Value() ? first->Value() : "";
+  value = value_text(*entry);
   return true;
 }
 
@@ -416,8 +434,8 @@ int CreateDirectory(std::string path) {
 
 namespace {
 
-// The unopenable settings file last said (path, device, inode, kind and change time): said once, not by every
-// new instance.
+// The settings file last said to be unusable (path, device, inode, kind and change time): said once, not by
+// every new instance.
 std::mutex said_mutex;
 std::string said_unopenable;
 
@@ -432,6 +450,12 @@ bool first_time_said(std::string const& target) {
   if (said_unopenable == key) return false;
   said_unopenable = key;
   return true;
+}
+
+// Once the file serves again, its next failure is news.
+void forget_said() {
+  std::lock_guard<std::mutex> hold(said_mutex);
+  said_unopenable.clear();
 }
 
 void say(std::string const& text) { MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK); }
@@ -461,18 +485,43 @@ std::string move_aside(std::string const& target, std::string* why) {
   return "";
 }
 
-void install_shipped_defaults(std::string const& target) {
-  std::FILE* source = fopen_regular_file(shipped_settings_file_path());
-  if (!source) return;
-  // Data only: the shipped file's permissions (often read-only) must not carry over to the user's settings.
-  replace_file(target, [source](FILE* file) {
-    char buffer[8192];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), source)) > 0)
-      if (std::fwrite(buffer, 1, n, file) != n) return false;
-    return std::ferror(source) == 0;
-  });
-  std::fclose(source);
+// Copies the shipped defaults' bytes (not their permissions, often read-only) to `file`; false with the reason.
+bool install_shipped_defaults(std::string const& file, std::string& why) {
+  std::string const shipped = shipped_settings_file_path();
+  int const fd = open_regular_file(shipped, &why);
+  if (fd >= 0) {
+    std::string bytes;
+    whole_file const got = read_whole_file(fd, bytes);
+    if (got != whole_file::read) why = got == whole_file::too_large ? "larger than 16 MiB" : std::strerror(errno);
+    close(fd);
+    if (got == whole_file::read) return write_file_replacing(file, bytes.data(), bytes.size(), &why);
+  }
+  why = "the shipped defaults " + shipped + ": " + why;
+  return false;
+}
+
+// The missing file at the end of the chain of links at `target`, where the defaults can go; "" when `target` is
+// no link or its chain ends anywhere else.
+std::string missing_file_behind_link(std::string const& target) {
+  struct stat st;
+  if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return "";
+  std::string const file = replacement_target(target, nullptr, dangling_links::follow);
+  return !file.empty() && lstat(file.c_str(), &st) != 0 && errno == ENOENT ? file : "";
+}
+
+// Puts the shipped defaults at `file` (the settings file, or the file its link leads to); a failure is said,
+// after `before` (a message of its own, always said) or once for this state of the settings file.
+bool install_or_say(std::string const& target, std::string const& file, std::string const& before) {
+  std::string why;
+  if (install_shipped_defaults(file, why)) {
+    forget_said();
+    return true;
+  }
+  bool const first = first_time_said(target);  // noted even when said anyway: the next instance stays quiet
+  if (before.empty() && !first) return false;
+  say(before + "The default preferences could not be installed (" + why + "):\n" + file +
+      "\n\nHalvane tries again the next time it starts.");
+  return false;
 }
 
 }  // namespace
@@ -490,8 +539,13 @@ void CheckPrefs() {
   std::string why;
   switch (load_settings(current, &why)) {
     case settings_read::loaded: return;
-    case settings_read::missing: install_shipped_defaults(target); return;
+    case settings_read::missing: install_or_say(target, target, ""); return;
     case settings_read::unopenable:
+      // A link left leading nowhere (its file moved aside, say) is mended as a missing file would be.
+      if (std::string const file = missing_file_behind_link(target); !file.empty()) {
+        install_or_say(target, file, "");
+        return;
+      }
       if (first_time_said(target))
         say("The preferences file cannot be opened (" + why + "):\n" + target +
             "\n\nHalvane runs on its default preferences and leaves the file as it is; changed preferences cannot be "
@@ -506,9 +560,8 @@ void CheckPrefs() {
             "\n\nHalvane runs on its default preferences and leaves the file as it is.");
         return;
       }
-      install_shipped_defaults(file);
-      say("The preferences file was damaged. It has been moved aside to:\n" + aside +
-          "\n\nHalvane starts again from its default preferences.");
+      std::string const moved = "The preferences file was damaged. It has been moved aside to:\n" + aside + "\n\n";
+      if (install_or_say(target, file, moved)) say(moved + "Halvane starts again from its default preferences.");
       return;
     }
   }

@@ -4,7 +4,8 @@
 // Nothing is cached: every call parses the file again. Writes hold an exclusive lock on a lock file beside the
 // settings file for the whole read-modify-write and replace the file by renaming a complete temporary copy over
 // it, so instances in other processes never see a half-written file and concurrent writers lose nothing. A
-// settings file that is a symbolic link stays one: the file it leads to is the one replaced.
+// settings file that is a symbolic link stays one: the file it leads to is the one replaced (write_file_replacing,
+// which also refuses a link another user may have planted and keeps the replaced file's permissions).
 #pragma once
 
 #include <string>
@@ -69,6 +70,13 @@ std::string GetLibraryPathRaw();
 // file reads as an empty store), else the reason: the system's text (a missing file among them), "not a regular
 // file", or "not a settings file (...)" with the parser's complaint and where it stopped.
 std::string settings_file_fault(std::string const& path);
+// The text of the value named `element` (the whole name, "HKEY_LOCAL_MACHINE:SOFTWARE:...:Latency") in the
+// settings file at `path`, found as a read finds it; false when the file does not read as a settings file or
+// holds no such value.
+bool settings_file_value(std::string const& path, std::string const& element, std::string& value);
+// The name of the root element of the settings file at `path`: "" for an empty file or one that does not read as
+// a settings file.
+std::string settings_file_root(std::string const& path);
 
 // The settings folder and file.
 std::string settings_folder_path();
@@ -89,10 +97,11 @@ std::string GetCurrentBundlePathName();
 int CreateDirectory(std::string path);
 
 // Makes sure the settings folder exists and holds a usable settings file, never destroying one that could not be
-// read: a missing (or empty) file is replaced by the bundle's Resources/Halvane.xml (data only, owner read-write);
-// a damaged one is first renamed to Halvane.damaged-<date>-<time>.xml beside it (beside the file a link leads to,
-// which then gets the defaults) and the user is told where it went;
-// one that is there but cannot be opened (no permission, not a regular file) is left alone and the user is told
-// that the program runs on the defaults. While the file cannot be read, every read answers from the shipped
-// defaults and every write fails.
+// read: a missing (or empty) file, or a link whose file is missing, gets the bundle's Resources/Halvane.xml
+// (data only: permissions as the umask gives a new file); a damaged one is first renamed to
+// Halvane.damaged-<date>-<time>.xml beside it (beside the file a link leads to, which then gets the defaults) and
+// the user is told where it went; defaults that could not be installed are said, and tried again at the next call;
+// one that is there but cannot be opened (no permission, not a regular file, a link another user may have
+// planted) is left alone and the user is told that the program runs on the defaults. While the file cannot be
+// read, every read answers from the shipped defaults and every write fails.
 void CheckPrefs();

@@ -84,6 +84,23 @@ int parse_setting_integer(char const* text) {
   return static_cast<int>(negative ? -value : value);
 }
 
+bool is_setting_integer(char const* text) {
+  if (!text) return false;
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  if (*text == '-' || *text == '+') ++text;
+  return std::isdigit(static_cast<unsigned char>(*text));
+}
+
+bool setting_in_file(std::string const& path, std::string const& name, std::string& element, std::string& value) {
+  for (char const* root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    element = std::string(root) + ":" + settings_key + ":" + name;
+    for (char& c : element)
+      if (c == '\\') c = ':';
+    if (settings_file_value(path, element, value)) return true;
+  }
+  return false;
+}
+
 void registry_throw_exception(std::string const& detail, int) {
   throw std::runtime_error("Preferences file error: " + detail +
                            "Processing will be disabled and plugin locked.\nPlease contact technical support");

@@ -8,6 +8,13 @@
 // Decimal text as the readers take it: leading blanks, an optional sign, digits up to the first non-digit
 // ("" or no digits: 0); a number outside -15999..15999, however many digits it has, gives -1.
 int parse_setting_integer(char const* text);
+// Whether parse_setting_integer finds a number in the text at all: blanks, an optional sign, then a digit.
+bool is_setting_integer(char const* text);
+
+// The setting `name` in the settings file at `path` (the shipped defaults, say) as the readers would find it
+// there, under HKEY_CURRENT_USER, else HKEY_LOCAL_MACHINE: its element's whole name and its text; false when the
+// file holds it under neither.
+bool setting_in_file(std::string const& path, std::string const& name, std::string& element, std::string& value);
 
 // Throws the store failure: "Preferences file error: " + detail + the fixed closing text.
 [[noreturn]] void registry_throw_exception(std::string const& detail, int code);

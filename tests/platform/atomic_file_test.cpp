@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -121,6 +122,108 @@ TEST(AtomicFile, RefusesWhatIsNotARegularFile) {
   EXPECT_FALSE(fs::exists(at + "nothing-here.fxb"));
   EXPECT_EQ(entries_in(folder.path()), 7) << "nothing made, nothing removed";
   EXPECT_FALSE(special.blocked());
+}
+
+// A link in a folder anyone may write to with the sticky bit (/tmp) that another user owns may have been planted
+// to have the saver overwrite a file of their choosing: refused, naming the link, at any step of a chain, as the
+// kernel refuses it (fs.protected_symlinks). A link the folder's owner made, or any link in a folder without the
+// sticky bit, is followed. The rule compares owners with the saver's id, so it holds when the test runs as root.
+TEST(AtomicFile, RefusesALinkAnotherUserMayHavePlanted) {
+  testing_support::temp_folder folder;
+  std::string const shared = folder.path() + "/shared", mine = folder.path() + "/mine";
+  std::string const victim = mine + "/notes.txt";
+  {
+    std::string const probe = folder.path() + "/probe";
+    ASSERT_EQ(symlink("x", probe.c_str()), 0);
+    if (!testing_support::give_to_another_user(probe)) GTEST_SKIP() << "cannot give a link to another user here";
+  }
+  struct row {
+    char const* name;
+    mode_t shared_mode;
+    bool folder_is_theirs;  // the shared folder belongs to the link's owner
+    bool link_is_theirs;
+    bool through_my_link;  // reached through a link of the user's own in a private folder
+    bool followed;
+  } const rows[] = {
+      {"their link in a sticky folder open to all", 01777, false, true, false, false},
+      {"the same, reached through a link of mine", 01777, false, true, true, false},
+      {"my own link there", 01777, false, false, false, true},
+      {"their link in their own sticky folder", 01777, true, true, false, true},
+      {"their link in a folder open to all without the sticky bit", 0777, false, true, false, true},
+      {"their link in a sticky folder only I can write", 01755, false, true, false, true},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(shared);
+    fs::remove_all(mine);
+    fs::create_directories(shared);
+    fs::create_directories(mine);
+    std::ofstream(victim) << "precious";
+    std::string const link = shared + "/session.fxb";
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    if (r.link_is_theirs) {
+      ASSERT_TRUE(testing_support::give_to_another_user(link));
+    }
+    if (r.folder_is_theirs) {
+      ASSERT_TRUE(testing_support::give_to_another_user(shared));
+    }
+    ASSERT_EQ(chmod(shared.c_str(), r.shared_mode), 0);
+    std::string saved_at = link;
+    if (r.through_my_link) {
+      saved_at = mine + "/bank.fxb";
+      ASSERT_EQ(symlink(link.c_str(), saved_at.c_str()), 0);
+    }
+    std::string why;
+    errno = 0;
+    EXPECT_EQ(write_file_replacing(saved_at, "bank", 4, &why), r.followed) << why;
+    EXPECT_TRUE(fs::is_symlink(link));
+    if (r.followed) {
+      EXPECT_EQ(read_all(victim), "bank");
+    } else {
+      EXPECT_EQ(errno, EACCES);
+      EXPECT_EQ(why, "the link " + link + " belongs to another user, in a folder anyone can write to");
+      EXPECT_EQ(read_all(victim), "precious");
+      EXPECT_EQ(replacement_target(saved_at), "");
+    }
+    EXPECT_EQ(entries_in(shared), 1) << "no temporary file left behind";
+    EXPECT_EQ(entries_in(mine), r.through_my_link ? 2 : 1);
+  }
+}
+
+// A replaced file keeps its permission bits exactly, whatever the umask; a new one gets what the umask leaves of
+// 0666, as files other programs make do.
+TEST(AtomicFile, ModesAreKeptOrFollowTheUmask) {
+  testing_support::temp_folder folder;
+  struct row {
+    int old_mode;  // -1: no file yet
+    unsigned mask;
+    unsigned expected;
+  } const rows[] = {
+      {0444, 022, 0444}, {0400, 022, 0400}, {0640, 077, 0640}, {0666, 077, 0666},
+      {02755, 022, 02755}, {-1, 022, 0644}, {-1, 077, 0600}, {-1, 002, 0664}, {-1, 0, 0666},
+  };
+  for (row const& r : rows) {
+    char trace[64];
+    if (r.old_mode < 0)
+      std::snprintf(trace, sizeof trace, "a new file, umask %03o", r.mask);
+    else
+      std::snprintf(trace, sizeof trace, "old mode %04o, umask %03o", static_cast<unsigned>(r.old_mode), r.mask);
+    SCOPED_TRACE(trace);
+    std::string const path = folder.path() + "/bank.fxb";
+    fs::remove(path);
+    if (r.old_mode >= 0) {
+      std::ofstream(path) << "old";
+      ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(r.old_mode)), 0);
+    }
+    {
+      testing_support::scoped_umask mask(r.mask);
+      ASSERT_TRUE(write_file_replacing(path, "new", 3));
+    }
+    struct stat st{};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, r.expected);
+    EXPECT_EQ(read_all(path), "new");
+  }
 }
 
 }  // namespace

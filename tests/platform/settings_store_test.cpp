@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -55,6 +56,12 @@ std::string query(char const* root, char const* name) {
   }
   RegCloseKey(k);
   return result;
+}
+
+std::string octal(unsigned bits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0%03o", bits);
+  return text;
 }
 
 class SettingsStore : public ::testing::Test {
@@ -360,7 +367,9 @@ TEST_F(SettingsStore, CheckPrefsNeverDestroysAFileItCannotRead) {
   }
 }
 
-TEST_F(SettingsStore, CheckPrefsCopiesDataNotPermissions) {
+// The defaults' data is installed, not their permissions: the new file gets what the umask leaves, as other
+// programs' files do. A write keeps the settings file's own permissions exactly.
+TEST_F(SettingsStore, NewFilesFollowTheUmaskAndWritesKeepTheMode) {
   testing_support::temp_folder bundle;
   std::filesystem::create_directories(bundle.path() + "/Contents/Resources");
   std::string const defaults = bundle.path() + "/Contents/Resources/Halvane.xml";
@@ -368,11 +377,110 @@ TEST_F(SettingsStore, CheckPrefsCopiesDataNotPermissions) {
   chmod(defaults.c_str(), 0444);
   testing_support::scoped_environment environment;
   environment.set("HALVANE_BUNDLE_DIR", bundle.path());
+  auto mode = [] {
+    struct stat st{};
+    EXPECT_EQ(stat(settings_file_path().c_str(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  struct {
+    unsigned mask, installed;
+  } const masks[] = {{077, 0600}, {022, 0644}, {002, 0664}};
+  for (auto const& m : masks) {
+    SCOPED_TRACE(octal(m.mask));
+    std::filesystem::remove(settings_file_path());
+    testing_support::scoped_umask mask(m.mask);
+    CheckPrefs();
+    EXPECT_EQ(mode(), m.installed);
+    EXPECT_EQ(read_text(settings_file_path()), read_text(defaults));
+  }
+  for (unsigned kept : {0640u, 0444u, 0604u}) {
+    SCOPED_TRACE(octal(kept));
+    chmod(settings_file_path().c_str(), kept);
+    testing_support::scoped_umask mask(077);
+    EXPECT_EQ(set_value(HKEY_CURRENT_USER, "Latency", std::to_string(kept).c_str()), ERROR_SUCCESS);
+    EXPECT_EQ(query(HKEY_CURRENT_USER, "Latency"), std::to_string(kept));
+    EXPECT_EQ(mode(), kept);
+  }
+}
+
+// A settings file that is a link another user may have planted in a shared folder is neither read nor written
+// through: the user is told it cannot be opened, as for a FIFO, and the file it leads to is left alone.
+TEST_F(SettingsStore, LinkAnotherUserMayHavePlantedIsNotFollowed) {
+  testing_support::temp_folder elsewhere;
+  std::string const file = settings_file_path(), victim = elsewhere.path() + "/notes.xml";
+  std::string const theirs = "<?xml version=\"1.0\" ?>\n<Registry><HKEY_CURRENT_USER:SOFTWARE:Quellwave:Halvane:"
+                             "ColourScheme>4</HKEY_CURRENT_USER:SOFTWARE:Quellwave:Halvane:ColourScheme></Registry>\n";
+  write_text(victim, theirs);
+  std::filesystem::create_symlink(victim, file);
+  if (!testing_support::give_to_another_user(file)) GTEST_SKIP() << "cannot give a link to another user here";
+  ASSERT_EQ(chmod(settings_folder_path().c_str(), 01777), 0);
+  testing_support::scripted_message_boxes boxes;
   CheckPrefs();
-  struct stat st;
-  ASSERT_EQ(stat(settings_file_path().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(read_text(settings_file_path()), read_text(defaults));
+  CheckPrefs();  // said once
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find("cannot be opened (the link " + file +
+                                       " belongs to another user, in a folder anyone can write to):\n" + file),
+            std::string::npos)
+      << boxes.boxes()[0].text;
+  EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Latency"), "1024") << "the program runs on the defaults";
+  EXPECT_EQ(query(HKEY_CURRENT_USER, "ColourScheme"), "<missing>") << "the file behind the link is not read";
+  EXPECT_EQ(set_value(HKEY_CURRENT_USER, "Latency", "512"), ERROR_WRITE_FAULT);
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(read_text(victim), theirs);
+}
+
+// When the shipped defaults cannot be installed (here they are missing), the user is told so instead of being
+// promised a fresh start, and the next start installs them: in place of a missing file, and behind a link whose
+// file was moved aside, which stays a link.
+TEST_F(SettingsStore, FailedInstallIsSaidAndALaterStartMendsIt) {
+  testing_support::temp_folder managed, empty_bundle;
+  std::string const file = settings_file_path(), linked = managed.path() + "/halvane.xml";
+  std::string const shipped_text = read_text(GetCurrentBundlePathName() + "Resources/Halvane.xml");
+  ASSERT_FALSE(shipped_text.empty());
+  struct row {
+    char const* what;
+    bool damaged, behind_link;
+  } const rows[] = {
+      {"no file yet", false, false},
+      {"a damaged file", true, false},
+      {"a damaged file behind a link", true, true},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::filesystem::remove_all(settings_folder_path());
+    std::filesystem::remove_all(linked);
+    CreateDirectory(settings_folder_path());
+    std::string const kept = r.behind_link ? linked : file;
+    if (r.damaged) write_text(kept, "<Registry><unclosed>");
+    if (r.behind_link) std::filesystem::create_symlink(kept, file);
+    {
+      testing_support::scoped_environment environment;
+      environment.set("HALVANE_BUNDLE_DIR", empty_bundle.path());
+      testing_support::scripted_message_boxes boxes;
+      CheckPrefs();
+      CheckPrefs();  // said once
+      auto const said = boxes.boxes();
+      ASSERT_EQ(said.size(), 1u);
+      std::string const& text = said[0].text;
+      EXPECT_NE(text.find("The default preferences could not be installed (the shipped defaults " +
+                          empty_bundle.path() + "/Contents/Resources/Halvane.xml: No such file or directory):\n" +
+                          kept + "\n\nHalvane tries again the next time it starts."),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(text.find("starts again from its default preferences"), std::string::npos) << text;
+      EXPECT_EQ(text.find("moved aside to:\n") != std::string::npos, r.damaged) << text;
+      EXPECT_FALSE(std::filesystem::exists(kept));
+      EXPECT_EQ(std::filesystem::is_symlink(file), r.behind_link);
+    }
+    testing_support::scripted_message_boxes boxes;
+    CheckPrefs();
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    EXPECT_EQ(std::filesystem::is_symlink(file), r.behind_link);
+    EXPECT_EQ(read_text(kept), shipped_text);
+    EXPECT_EQ(set_value(HKEY_CURRENT_USER, "Latency", "512"), ERROR_SUCCESS);
+    EXPECT_EQ(query(HKEY_CURRENT_USER, "Latency"), "512");
+    EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Latency"), "1024");
+  }
 }
 
 TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {

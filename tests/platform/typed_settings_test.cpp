@@ -46,7 +46,13 @@ TEST(TypedSettingsParse, IntegersWithRangeRule) {
       {"abc", 0},      {" 42a", 42},         {"", 0},            {"-", 0},         {"+7", 7},
       {"\t -0012", -12}, {"99999999999999999999999", -1}, {"-99999999999999999999999", -1}, {"00000000000000000005", 5},
   };
-  for (auto const& c : cases) EXPECT_EQ(parse_setting_integer(c.text), c.value) << '"' << c.text << '"';
+  for (auto const& c : cases) {
+    EXPECT_EQ(parse_setting_integer(c.text), c.value) << '"' << c.text << '"';
+    // A text holds a number when the reader finds a digit at all; otherwise its 0 is a stand-in.
+    bool const digit = std::string(c.text).find_first_of("0123456789") != std::string::npos;
+    EXPECT_EQ(is_setting_integer(c.text), digit) << '"' << c.text << '"';
+  }
+  for (char const* text : {"banana", " -", "x42", "", "+-1"}) EXPECT_FALSE(is_setting_integer(text)) << text;
 }
 
 TEST_F(TypedSettings, UserValueWinsOverMachineValue) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/message_box.h"
 
@@ -88,6 +89,15 @@ temp_folder::temp_folder() {
 temp_folder::~temp_folder() {
   std::error_code ec;
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+scoped_umask::scoped_umask(unsigned mask) : saved_(umask(static_cast<mode_t>(mask))) {}
+
+scoped_umask::~scoped_umask() { umask(static_cast<mode_t>(saved_)); }
+
+bool give_to_another_user(std::string const& path) {
+  uid_t const other = geteuid() == 65534 ? 65533 : 65534;  // "nobody", or a neighbour when that is the tester
+  return lchown(path.c_str(), other, static_cast<gid_t>(-1)) == 0;
 }
 
 namespace {

@@ -60,6 +60,22 @@ class temp_folder {
   std::string path_;
 };
 
+// Sets the process's file-creation mask while it lives, and restores the earlier one.
+class scoped_umask {
+ public:
+  explicit scoped_umask(unsigned mask);
+  ~scoped_umask();
+  scoped_umask(scoped_umask const&) = delete;
+  scoped_umask& operator=(scoped_umask const&) = delete;
+
+ private:
+  unsigned saved_;
+};
+
+// Gives the file or link at `path` (not what a link leads to) to a user other than the one running the test, as
+// a link another user planted would be; false when the test may not (it needs root or CAP_CHOWN).
+bool give_to_another_user(std::string const& path);
+
 // Sets or unsets environment variables and restores their earlier values on destruction.
 class scoped_environment {
  public:

@@ -132,14 +132,41 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   std::string const slow = dir.path() + "/8k.wav", fast = dir.path() + "/768k.wav";
   write_wav(slow, {{0.5f, 0.25f}}, 8000);
   write_wav(fast, {{0.5f, 0.25f}}, 768000);
-  // Shipped defaults that are missing, or lack a setting the engine cannot start without.
-  std::string const no_defaults = dir.path() + "/no-defaults", bad_defaults = dir.path() + "/bad-defaults",
-                    damaged_defaults = dir.path() + "/damaged-defaults";
+  // Shipped defaults that are missing or damaged: each bundle's Halvane.xml, and what the render says of it.
+  std::string const no_defaults = dir.path() + "/no-defaults", damaged_defaults = dir.path() + "/damaged-defaults";
   std::filesystem::create_directories(no_defaults + "/Contents/Resources");
-  std::filesystem::create_directories(bad_defaults + "/Contents/Resources");
-  std::filesystem::create_directories(damaged_defaults + "/Contents/Resources");
-  std::ofstream(bad_defaults + "/Contents/Resources/Halvane.xml") << "<?xml version=\"1.0\" ?>\n<Registry>\n</Registry>\n";
-  std::ofstream(damaged_defaults + "/Contents/Resources/Halvane.xml") << "<?xml version=\"1.0\" ?>\n<Registry>\n<Lat";
+  auto bundle_with = [&](char const* name, std::string const& text) {
+    std::string const bundle = dir.path() + "/" + name;
+    std::filesystem::create_directories(bundle + "/Contents/Resources");
+    std::ofstream(bundle + "/Contents/Resources/Halvane.xml") << text;
+    return bundle;
+  };
+  auto setting = [](char const* root, char const* name, std::string const& text) {
+    std::string const tag = std::string(root) + ":SOFTWARE:Quellwave:Halvane:" + name;
+    return "<" + tag + ">" + text + "</" + tag + ">\n";
+  };
+  auto registry = [](std::string const& children) {
+    return "<?xml version=\"1.0\" ?>\n<Registry>\n" + children + "</Registry>\n";
+  };
+  bundle_with("damaged-defaults", "<?xml version=\"1.0\" ?>\n<Registry>\n<Lat");
+  std::string const latency_1024 = setting("HKEY_LOCAL_MACHINE", "Latency", "1024");
+  struct damage {
+    char const* name;
+    std::string text, said;
+  } const damages[] = {
+      {"empty", "", "empty"},
+      {"foreign", "<?xml version=\"1.0\" ?>\n<html><body>1024</body></html>\n",
+       "not a settings file (its root element is <html>, not <Registry>)"},
+      {"no-latency", registry(setting("HKEY_LOCAL_MACHINE", "SRNorm", "0")), "no \"Latency\" entry"},
+      {"banana", registry(setting("HKEY_LOCAL_MACHINE", "Latency", "banana")),
+       "HKEY_LOCAL_MACHINE:SOFTWARE:Quellwave:Halvane:Latency is not a number (\"banana\")"},
+      // The user's key is the one read, as the engine reads it.
+      {"user-word", registry(setting("HKEY_CURRENT_USER", "SRNorm", "") + latency_1024 +
+                             setting("HKEY_LOCAL_MACHINE", "SRNorm", "0")),
+       "HKEY_CURRENT_USER:SOFTWARE:Quellwave:Halvane:SRNorm is not a number (\"\")"},
+      {"gain-word", registry(latency_1024 + setting("HKEY_LOCAL_MACHINE", "IRGainMax", "loud")),
+       "HKEY_LOCAL_MACHINE:SOFTWARE:Quellwave:Halvane:IRGainMax is not a number (\"loud\")"},
+  };
   // Impulse responses that are pipes or devices are refused, not waited on.
   std::string const pipes = dir.path() + "/pipes";
   std::filesystem::create_directories(pipes);
@@ -185,8 +212,6 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {q(slow) + " '' " + q(out), 1, slow + ": 8000 Hz; the engine runs at 10000 Hz to 192000 Hz"},
       {q(fast) + " '' " + q(out), 1, fast + ": 768000 Hz; the engine runs at 10000 Hz to 192000 Hz"},
       {"-o " + q(out), 1, "Cannot read the shipped settings defaults " + no_defaults, "HALVANE_BUNDLE_DIR=" + q(no_defaults)},
-      {"-o " + q(out), 1, "(settings from " + bad_defaults + "/Contents/Resources/Halvane.xml)",
-       "HALVANE_BUNDLE_DIR=" + q(bad_defaults)},
       // A damaged defaults file is named, with what is wrong with it, whether a setting is stored or not.
       {"-o " + q(out), 1,
        "Cannot read the shipped settings defaults " + damaged_defaults + "/Contents/Resources/Halvane.xml: not a "
@@ -197,7 +222,15 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
        "settings file (line 3, column 2: Failed to read Element name)",
        "HALVANE_BUNDLE_DIR=" + q(damaged_defaults)},
   };
-  for (auto const& r : rows) {
+  std::vector<row> all(std::begin(rows), std::end(rows));
+  // Each damage is named before any setting is stored, whether the command line gives the latency or not.
+  for (damage const& d : damages) {
+    std::string const bundle = bundle_with(d.name, d.text);
+    std::string const said = "Cannot read the shipped settings defaults " + bundle + "/Contents/Resources/Halvane.xml: " + d.said;
+    all.push_back({"-o " + q(out), 1, said, "HALVANE_BUNDLE_DIR=" + q(bundle)});
+    all.push_back({"--latency 512 -o " + q(out), 1, said, "HALVANE_BUNDLE_DIR=" + q(bundle)});
+  }
+  for (auto const& r : all) {
     outcome o = render(r.args, r.environment);
     EXPECT_EQ(o.exit_code, r.exit_code) << r.args << "\n" << o.output;
     EXPECT_NE(o.output.find(r.message), std::string::npos) << r.args << "\n" << o.output;

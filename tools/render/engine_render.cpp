@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -200,6 +201,29 @@ EngineStateBlock engine_state(aax_host::plugin_instance& plugin) {
   return *state;
 }
 
+// The integer settings the engine reads when it starts, "Latency" first: the one it cannot start without.
+constexpr char const* engine_integer_settings[] = {"Latency",       "SRNorm",        "ProgramChangeBlocksAudio",
+                                                   "IRGainMin",     "IRGainMax",     "MasterGainMin",
+                                                   "MasterGainMax", "WetLock"};
+
+// What keeps the shipped defaults from giving the engine its settings: "" when they serve. Asked before any setting
+// is stored: the engine itself takes a word that is not a number as 0 unsaid, and names only the key it missed.
+std::string shipped_defaults_fault(std::string const& path) {
+  if (std::string const fault = settings_file_fault(path); !fault.empty()) return fault;
+  std::string const root = settings_file_root(path);
+  if (root.empty()) return "empty";
+  if (root != "Registry") return "not a settings file (its root element is <" + root + ">, not <Registry>)";
+  for (char const* name : engine_integer_settings) {
+    std::string element, value;
+    if (!setting_in_file(path, name, element, value)) {
+      if (std::string_view(name) == "Latency") return "no \"Latency\" entry";
+      continue;
+    }
+    if (!is_setting_integer(value.c_str())) return element + " is not a number (\"" + value + "\")";
+  }
+  return "";
+}
+
 // What a parameter's value means, where the parameter table says more than its range.
 std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
   std::string text;
@@ -247,7 +271,7 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   private_preferences preferences;
   box_collector boxes;
   std::string const defaults = shipped_settings_file_path();
-  if (std::string const fault = settings_file_fault(defaults); !fault.empty())
+  if (std::string const fault = shipped_defaults_fault(defaults); !fault.empty())
     throw std::runtime_error("Cannot read the shipped settings defaults " + defaults + ": " + fault);
   CheckPrefs();
   if (o.latency >= 0 && !set_latency_in_registry(o.latency)) {

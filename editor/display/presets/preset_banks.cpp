@@ -30,6 +30,12 @@ std::string existing_file_name(std::string const& path) {
   return !path.empty() && check_file_path(path.c_str()) ? get_filename_from_path(path) : "";
 }
 
+// Both roads refuse a path the load road's data block cannot carry, so no bank is saved where it cannot be loaded.
+std::string path_too_long_text(std::string const& path) {
+  return "The bank file path is too long (at most " + std::to_string(fxb_path_block_bytes - 1) + " characters):\n" +
+         path;
+}
+
 void select_first_program(editor_link& link) {
   int32_t const zero = 0;
   link.set_block(1, sizeof zero, &zero);
@@ -136,8 +142,7 @@ void browser_presets_load_fxb(editor_link& link, std::string const& path, bool h
     return;
   }
   if (path.size() >= fxb_path_block_bytes) {
-    tell("The bank file path is too long (at most " + std::to_string(fxb_path_block_bytes - 1) +
-         " characters):\n" + path);
+    tell(path_too_long_text(path));
     return;
   }
   char block[fxb_path_block_bytes] = {};
@@ -183,6 +188,10 @@ bool browser_presets_export_fxb(editor_link& link) {
       create_cocoa_file_save_dialog(user_desktop_folder().c_str(), "fxb", "Save FXB Presets Bank");
   if (chosen.empty()) return true;
   std::string const path = fxb_save_path(chosen);
+  if (path.size() >= fxb_path_block_bytes) {
+    MessageBoxA(nullptr, path_too_long_text(path).c_str(), halvane_message_title, MB_OK);
+    return false;
+  }
   if (check_file_path(path.c_str()) &&
       MessageBoxA(nullptr, "Overwrite file?", halvane_message_title, MB_YESNO_QUESTION) != 1)
     return false;

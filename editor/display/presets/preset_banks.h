@@ -64,7 +64,8 @@ std::string user_desktop_folder();
 // The path a typed save name is written to: ".fxb" appended unless it already ends so in any case.
 std::string fxb_save_path(std::string const& typed);
 // Saves the bank as an FXB file chosen in the save dialog; true when saved or cancelled, false when the user
-// refused to overwrite or the write failed (said in a message; a file already there is left as it was).
+// refused to overwrite, the path is one the load road refuses (too long for data block 8) or the write failed
+// (both said in a message; a file already there is left as it was).
 bool browser_presets_export_fxb(editor_link& link);
 
 // The 48 program lines: "%d: %s" with the number and the name.

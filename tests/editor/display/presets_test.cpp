@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -264,6 +265,91 @@ TEST(PresetBanks, FailedSaveIsSaid) {
   EXPECT_EQ(read_all(folder.path() + "/plain").size(), 1u);
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+}
+
+// A link another user may have planted in a shared folder (session.fxb -> the user's notes) is refused like the
+// other names a bank cannot be saved at, and the user is told which link it was.
+TEST(PresetBanks, PlantedLinkIsRefusedAndSaid) {
+  testing_support::temp_folder folder;
+  std::string const shared = folder.path() + "/shared", notes = folder.path() + "/notes.txt";
+  std::string const link_path = shared + "/session.fxb";
+  std::filesystem::create_directories(shared);
+  std::ofstream(notes) << "notes";
+  std::filesystem::create_symlink(notes, link_path);
+  if (!testing_support::give_to_another_user(link_path)) GTEST_SKIP() << "cannot give a link to another user here";
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  recording_link link;
+  dialog_script dialog(link_path);
+  testing_support::scripted_message_boxes boxes;
+  boxes.answer_next(1);  // "Overwrite file?": yes
+  EXPECT_FALSE(browser_presets_export_fxb(link));
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[1].text, "The bank could not be saved (the link " + link_path +
+                                       " belongs to another user, in a folder anyone can write to):\n" + link_path +
+                                       "\n\nThe file there was left as it was.");
+  EXPECT_EQ(read_all(notes).size(), 5u);
+  EXPECT_TRUE(std::filesystem::is_symlink(link_path));
+}
+
+// A bank is saved only where the load road can load it from: a path of 1000 characters or more (data block 8
+// holds 999 and the zero) is refused at the save with the load road's own message, before the overwrite
+// question, and nothing is written.
+TEST(PresetBanks, SaveRefusesAPathTheLoadRoadRefuses) {
+  testing_support::temp_preferences preferences;
+  CheckPrefs();
+  testing_support::temp_folder folder;
+  constexpr std::size_t longest = 999;
+  std::string dir = folder.path();
+  if (dir.size() + 110 > longest) GTEST_SKIP() << "the temporary folder's path is too long: " << dir;
+  while (longest - dir.size() > 240)  // appended piece by piece: GCC 12 warns falsely on one expression
+    dir.append("/").append(std::min<std::size_t>(200, longest - dir.size() - 100), 'd');
+  std::filesystem::create_directories(dir);
+  auto bank_path = [&](std::size_t length) {
+    std::string path = dir;
+    return path.append("/").append(length - dir.size() - 5, 'b').append(".fxb");
+  };
+  std::string const fits = bank_path(longest), too_long = bank_path(longest + 1);
+  ASSERT_EQ(fits.size(), longest);
+
+  recording_link link;
+  // What the load road says of the longer path, the file being there.
+  ASSERT_TRUE(write_fxb_file(too_long, *link.bank));
+  std::string load_text;
+  {
+    testing_support::scripted_message_boxes boxes;
+    browser_presets_load_fxb(link, too_long, true, nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    load_text = boxes.boxes()[0].text;
+    EXPECT_EQ(load_text, "The bank file path is too long (at most 999 characters):\n" + too_long);
+  }
+  std::filesystem::remove(too_long);
+  struct row {
+    std::string typed, saved;
+    bool refused;
+  } const rows[] = {
+      {fits, fits, false},
+      {too_long, too_long, true},
+      {too_long.substr(0, too_long.size() - 4), too_long, true},  // ".fxb" added makes it too long
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.typed.size());
+    dialog_script dialog(r.typed);
+    testing_support::scripted_message_boxes boxes;
+    boxes.answer_next(1);
+    EXPECT_EQ(browser_presets_export_fxb(link), !r.refused);
+    EXPECT_EQ(std::filesystem::exists(r.saved), !r.refused);
+    if (r.refused) {
+      ASSERT_EQ(boxes.boxes().size(), 1u);
+      EXPECT_EQ(boxes.boxes()[0].text, load_text);
+    } else {
+      EXPECT_TRUE(boxes.boxes().empty());
+      // And it loads from where it was saved.
+      browser_presets_load_fxb(link, r.saved, true, nullptr);
+      ASSERT_EQ(link.sent(8).size(), 1u);
+      EXPECT_EQ(std::string(link.sent(8)[0].c_str()), r.saved);
+      EXPECT_TRUE(boxes.boxes().empty());
+    }
+  }
 }
 
 TEST(PresetBanks, ClearingAsksThenSendsDefaultPrograms) {
