@@ -127,7 +127,7 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   write_wav(quad, {{0.5f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}}, 48000);
   std::string const ir = dir.path() + "/ir.wav";
   write_wav(ir, {{0.5f, 0.25f}}, 48000);
-  std::string const out = dir.path() + "/out.wav";
+  std::string const out = dir.path() + "/out.wav", rendered = dir.path() + "/rendered.wav";
   std::ofstream(out) << "keep me";
   std::string const slow = dir.path() + "/8k.wav", fast = dir.path() + "/768k.wav";
   write_wav(slow, {{0.5f, 0.25f}}, 8000);
@@ -143,28 +143,42 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   };
   auto setting = [](char const* root, char const* name, std::string const& text) {
     std::string const tag = std::string(root) + ":SOFTWARE:Quellwave:Halvane:" + name;
-    return "<" + tag + ">" + text + "</" + tag + ">\n";
+    return "<" + tag + ">" + text + "</" + tag + ">";
   };
-  auto registry = [](std::string const& children) {
-    return "<?xml version=\"1.0\" ?>\n<Registry>\n" + children + "</Registry>\n";
+  // The shipped file with one entry of the machine's changed, or gone ("").
+  std::string const shipped = [] {
+    std::ifstream in(HALVANE_SOURCE_DIR "/resources/Halvane.xml");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  auto shipped_with = [&](char const* name, char const* text) {
+    std::string file = shipped;
+    std::string const entry = setting("HKEY_LOCAL_MACHINE", name, "");
+    std::size_t const at = file.find(entry.substr(0, entry.find('>') + 1));
+    std::size_t const end = file.find('\n', at);
+    EXPECT_NE(at, std::string::npos) << name;
+    file.replace(at, end - at, *text ? setting("HKEY_LOCAL_MACHINE", name, text) : "");
+    return file;
   };
   bundle_with("damaged-defaults", "<?xml version=\"1.0\" ?>\n<Registry>\n<Lat");
-  std::string const latency_1024 = setting("HKEY_LOCAL_MACHINE", "Latency", "1024");
   struct damage {
     char const* name;
     std::string text, said;
+    bool latency_only = false;  // the command line's latency makes up for it
   } const damages[] = {
       {"empty", "", "empty"},
       {"foreign", "<?xml version=\"1.0\" ?>\n<html><body>1024</body></html>\n",
        "not a settings file (its root element is <html>, not <Registry>)"},
-      {"no-latency", registry(setting("HKEY_LOCAL_MACHINE", "SRNorm", "0")), "no \"Latency\" entry"},
-      {"banana", registry(setting("HKEY_LOCAL_MACHINE", "Latency", "banana")),
-       "HKEY_LOCAL_MACHINE:SOFTWARE:Quellwave:Halvane:Latency is not a number (\"banana\")"},
+      {"no-latency", shipped_with("Latency", ""), "no \"Latency\" entry", true},
+      {"banana", shipped_with("Latency", "banana"),
+       "HKEY_LOCAL_MACHINE:SOFTWARE:Quellwave:Halvane:Latency is not a number (\"banana\")", true},
+      {"no-wet-lock", shipped_with("WetLock", ""), "no \"WetLock\" entry"},
       // The user's key is the one read, as the engine reads it.
-      {"user-word", registry(setting("HKEY_CURRENT_USER", "SRNorm", "") + latency_1024 +
-                             setting("HKEY_LOCAL_MACHINE", "SRNorm", "0")),
+      {"user-word", [&] {
+         std::string file = shipped;
+         return file.insert(file.rfind("</Registry>"), setting("HKEY_CURRENT_USER", "SRNorm", "") + "\n");
+       }(),
        "HKEY_CURRENT_USER:SOFTWARE:Quellwave:Halvane:SRNorm is not a number (\"\")"},
-      {"gain-word", registry(latency_1024 + setting("HKEY_LOCAL_MACHINE", "IRGainMax", "loud")),
+      {"gain-word", shipped_with("IRGainMax", "loud"),
        "HKEY_LOCAL_MACHINE:SOFTWARE:Quellwave:Halvane:IRGainMax is not a number (\"loud\")"},
   };
   // Impulse responses that are pipes or devices are refused, not waited on.
@@ -223,12 +237,15 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
        "HALVANE_BUNDLE_DIR=" + q(damaged_defaults)},
   };
   std::vector<row> all(std::begin(rows), std::end(rows));
-  // Each damage is named before any setting is stored, whether the command line gives the latency or not.
+  // Each damage is named before any setting is stored, whether the command line gives the latency or not; a
+  // latency entry that is missing or no number does not matter when the command line gives the latency.
   for (damage const& d : damages) {
     std::string const bundle = bundle_with(d.name, d.text);
     std::string const said = "Cannot read the shipped settings defaults " + bundle + "/Contents/Resources/Halvane.xml: " + d.said;
     all.push_back({"-o " + q(out), 1, said, "HALVANE_BUNDLE_DIR=" + q(bundle)});
-    all.push_back({"--latency 512 -o " + q(out), 1, said, "HALVANE_BUNDLE_DIR=" + q(bundle)});
+    if (d.latency_only)
+      all.push_back({"--latency 512 -o " + q(rendered), 0, "latency:  512 samples", "HALVANE_BUNDLE_DIR=" + q(bundle)});
+    else all.push_back({"--latency 512 -o " + q(out), 1, said, "HALVANE_BUNDLE_DIR=" + q(bundle)});
   }
   for (auto const& r : all) {
     outcome o = render(r.args, r.environment);
@@ -392,7 +409,7 @@ TEST(RenderProgram, MemoryStaysBoundedWhateverTheLength) {
 // A render whose output holds a sample that is not a finite number fails, says so, and leaves the output alone.
 TEST(RenderOutput, NonFiniteSamplesAreCountedAndNeverCommitted) {
   temp_folder dir;
-  std::string const out = dir.path() + "/out.wav";
+  std::string const out = dir.path() + "/out.wav", rendered = dir.path() + "/rendered.wav";
   std::ofstream(out) << "keep me";
   {
     render::output_file file(out, 48000, 2, 0, "");
