@@ -10,6 +10,8 @@
 //
 // Rectangles are in the page's coordinates and 14 pixels high, the line of the small font; the text is centred
 // in the rectangle less 2 pixels at each side, as a label draws it.
+//
+// Controls whose strip leaves no room for any caption carry their name as a tooltip instead (page_tooltips).
 #pragma once
 
 #include <array>
@@ -313,22 +315,39 @@ constexpr std::span<caption const> page_captions(page p) {
   }
 }
 
-// ---- Controls left without a caption of their own, and why ----
+// ---- Controls named by a tooltip ----
+
+// The envelope's curve controls: a 5-row strip between the value boxes above them and the type tab view below,
+// 46 pixels a pair, leaves no room for a caption, so each carries its name for the pointer that rests on it.
+struct tooltip {
+  char const* role;
+  char const* text;
+};
+
+inline constexpr std::array<tooltip, 6> ir_edit_tooltips = {{
+    {"attack_shape", "Attack curve"},
+    {"decay_shape", "Decay curve"},
+    {"release_shape", "Release curve"},
+    {"attack_shape_inverted", "Invert attack curve"},
+    {"decay_shape_inverted", "Invert decay curve"},
+    {"release_shape_inverted", "Invert release curve"},
+}};
+
+constexpr std::span<tooltip const> page_tooltips(page p) {
+  if (p == page::ir1_edit || p == page::ir2_edit) return ir_edit_tooltips;
+  return {};
+}
+
+// ---- Controls left without a name of their own, and why ----
 
 struct uncaptioned {
   char const* role;
   char const* why;
 };
 
-inline constexpr std::array<uncaptioned, 16> uncaptioned_controls = {{
+inline constexpr std::array<uncaptioned, 10> uncaptioned_controls = {{
     {"reverse", "its button reads Reverse"},
     {"normalise", "its button reads Norm"},
-    {"attack_shape", "curve-shape slider under the Attack box, named by the curve of its switch; no row is free"},
-    {"decay_shape", "curve-shape slider under the Decay box, named by the curve of its switch; no row is free"},
-    {"release_shape", "curve-shape slider under the Release box, named by the curve of its switch; no row is free"},
-    {"attack_shape_inverted", "shows the attack curve it turns over"},
-    {"decay_shape_inverted", "shows the decay curve it turns over"},
-    {"release_shape_inverted", "shows the release curve it turns over"},
     {"modulation_order", "its button reads Order, its label the order (Mod Pre-IR, Mod Post-IR)"},
     {"chain", "its label reads Chain inactive or Chain IR1/IR2"},
     {"sim_ts_mode_menu", "its entries read Sim-TS Off, Sim-TS Clear, Sim-TS Dense"},

@@ -1,13 +1,15 @@
 // The captions of the built pages, in every colour scheme: each knob, slider, switch and value menu is named by a
-// caption or by the reason uncaptioned_controls gives; no caption overlaps a control, a value box, another
-// caption, the page's frame or what covers the page; each one shows on its page in the text colour, at 4.5:1 or
-// more against what is behind it; labels come after the page's own controls and come and go with their group.
+// caption, by its tooltip or by the reason uncaptioned_controls gives; no caption overlaps a control, a value
+// box, another caption, the page's frame or what covers the page; each one shows on its page in the text colour,
+// at 4.5:1 or more against what is behind it; labels come after the page's own controls and come and go with
+// their group; a tooltip shows where the pointer rests on its control.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "build_test_support.h"
 #include "editor/layout/build/manifest.h"
@@ -55,6 +57,12 @@ bool sets_a_value(control_row const& r) {
 
 bool never_shown(std::string_view role) {
   return std::find(never_shown_controls.begin(), never_shown_controls.end(), role) != never_shown_controls.end();
+}
+
+char const* tooltip_of(page p, std::string_view role) {
+  for (tooltip const& t : page_tooltips(p))
+    if (role == t.role) return t.text;
+  return nullptr;
 }
 
 bool left_uncaptioned(std::string_view role) {
@@ -124,20 +132,29 @@ TEST_F(captions, every_control_that_sets_a_value_is_named) {
   std::set<std::pair<page, std::string_view>> named;
   for (built_caption const& c : built().captions)
     if (*c.of->names) named.insert({c.on, c.of->names});
-  int checked = 0;
+  int checked = 0, by_tooltip = 0;
   for (built_control const& c : built().controls) {
     std::string_view const role = c.row->role;
     if (c.on == page::frame || !sets_a_value(*c.row) || never_shown(role) || left_uncaptioned(role)) continue;
-    EXPECT_TRUE(named.count({c.on, role})) << role << " on " << page_name(c.on) << " has no caption";
     ++checked;
+    if (char const* tip = tooltip_of(c.on, role)) {
+      EXPECT_EQ(c.control->getTooltipText(), tip) << role << " on " << page_name(c.on);
+      EXPECT_FALSE(named.count({c.on, role})) << role << " on " << page_name(c.on) << " is named twice";
+      ++by_tooltip;
+      continue;
+    }
+    EXPECT_TRUE(named.count({c.on, role})) << role << " on " << page_name(c.on) << " has no caption";
   }
   EXPECT_GT(checked, 300);
+  EXPECT_EQ(by_tooltip, 2 * int(ir_edit_tooltips.size()));
 
   // Captions name controls of their own page, and the list of the others names controls that exist.
   for (built_caption const& c : built().captions) {
     if (!*c.of->names) continue;
     EXPECT_NE(built().find(c.on, c.of->names), nullptr) << c.of->text << " names " << c.of->names;
   }
+  for (page_row const& p : pages)
+    for (tooltip const& t : page_tooltips(p.id)) EXPECT_NE(built().find(p.id, t.role), nullptr) << t.role;
   for (uncaptioned const& u : uncaptioned_controls) {
     bool const exists = std::any_of(built().controls.begin(), built().controls.end(),
                                     [&u](built_control const& c) { return std::string_view(c.row->role) == u.role; });
@@ -266,6 +283,56 @@ TEST_F(captions, labels_follow_the_page_controls_and_their_group) {
     EXPECT_TRUE(sim_ts_captions_visible(slot));
     show_second_row(built(), slot, 3, 1.0f);  // Tressel IR
     EXPECT_FALSE(sim_ts_captions_visible(slot));
+  }
+}
+
+// The curve controls name themselves: once the pointer rests on a control's strip, under the value box, the
+// frame shows its tooltip in the value boxes' colours, inside the window; a click takes it away.
+TEST_F(captions, curve_controls_show_their_names_where_the_pointer_rests) {
+  uint64_t now = 1000;
+  VSTGUI::CFrame::setTickSource([&now] { return now; });
+  struct restore_clock {
+    ~restore_clock() { VSTGUI::CFrame::setTickSource(nullptr); }
+  } restore;
+  for (int scheme : {0, 2}) {
+    build(scheme);
+    VSTGUI::CFrame& frame = editor->frame();
+    rgba const ink = colours_of_scheme(scheme).colour(text_colour);
+    for (page p : {page::ir1_edit, page::ir2_edit}) {
+      show(p);
+      for (tooltip const& t : ir_edit_tooltips) {
+        VSTGUI::CControl* c = at(p, t.role);
+        CRect const r = c->getViewSize();
+        CPoint rest = c->localToFrame(CPoint((r.left + r.right) / 2, r.bottom - 3));
+        frame.onMouseMoved(rest, 0);
+        now += VSTGUI::CFrame::tooltip_delay_ms - 1;
+        frame.idle();
+        EXPECT_EQ(frame.getTooltip(), nullptr) << t.role << " shows before the pointer has rested";
+        now += 1;
+        frame.idle();
+        CRect where;
+        char const* shown = frame.getTooltip(&where);
+        ASSERT_NE(shown, nullptr) << t.role;
+        EXPECT_STREQ(shown, t.text);
+        CRect window;
+        frame.getSize(window);
+        EXPECT_TRUE(CRect(where).bound(window) == where) << t.role;
+
+        std::vector<std::string> drawn;
+        VSTGUI::CDrawContext::setTextObserver([&](VSTGUI::drawn_text const& d) {
+          if (d.colour.red == ink.r && d.colour.green == ink.g && d.colour.blue == ink.b && d.shown == d.ink &&
+              where.rectOverlap(d.ink))
+            drawn.push_back(d.text);
+        });
+        editor->frame().renderOffscreen()->forget();
+        VSTGUI::CDrawContext::setTextObserver(nullptr);
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), t.text), drawn.end()) << t.text << " is not drawn whole";
+
+        frame.onMouseDown(rest, VSTGUI::kLButton);
+        frame.onMouseUp(rest, VSTGUI::kLButton);
+        EXPECT_EQ(frame.getTooltip(), nullptr) << t.role << " stays through a click";
+      }
+    }
   }
 }
 
