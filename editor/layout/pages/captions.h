@@ -35,7 +35,8 @@ struct caption {
   align alignment = align::centre;
   caption_place place = caption_place::artwork;
   visibility_group group = visibility_group::always;  // a label shows and hides with this group
-  bool ruled = false;  // a heading over its whole group: thin rules run from the text to the rectangle's ends
+  bool ruled = false;  // a heading over its whole group: thin rules run from the text to the rectangle's ends;
+                       // without a text, a rule across the rectangle carries a heading on past a control
 };
 
 inline constexpr int caption_height = 14;
@@ -47,11 +48,15 @@ constexpr caption at(char const* text, char const* names, int left, int top, int
 }
 
 // A heading whose rectangle spans its group, ruled out to the group's ends.
-constexpr caption heading(char const* text, char const* names, int left, int top, int right) {
-  caption c = at(text, names, left, top, right);
+constexpr caption heading(char const* text, char const* names, int left, int top, int right,
+                          align a = align::centre) {
+  caption c = at(text, names, left, top, right, a);
   c.ruled = true;
   return c;
 }
+
+// The rule of a heading carried on past a control that stands in the heading's row.
+constexpr caption rule_on(int left, int top, int right) { return heading("", "", left, top, right); }
 
 constexpr caption label_at(char const* text, char const* names, int left, int top, int right,
                            visibility_group group = visibility_group::always) {
@@ -182,12 +187,16 @@ inline constexpr auto splitmod_captions = [] {
   };
 }();
 
-// Delay: the left and right channels' on switches carry the channel's name; the dry knob between them is shared.
+// Delay: a ruled heading over each channel's columns carries the channel's name beside its on switch, the rule
+// running on past the switch to the group's end; the dry knob between the groups is both channels'.
 inline constexpr auto delay_captions = [] {
   using namespace caption_detail;
   return std::array{
-      at("Left", "left_on", 180, 9, 219, align::right),
+      heading("Left", "left_on", 2, 9, 219, align::right),
+      rule_on(253, 9, 272),
+      heading("Both", "", 276, 9, 322),
       at("Right", "right_on", 325, 9, 364, align::right),
+      rule_on(398, 9, 594),
       at("Note", "left_note", 2, 24, 44),
       at("Depth", "left_depth", 50, 24, 88),
       at("Rate", "left_rate", 96, 24, 134),

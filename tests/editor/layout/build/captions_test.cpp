@@ -225,6 +225,14 @@ TEST_F(captions, show_on_their_pages_in_the_text_colour_at_a_readable_contrast) 
         if (each.on != c.on) continue;
         CRect const window = in_window(each.on, CRect(each.where.left, each.where.top, each.where.right,
                                                       each.where.bottom));
+        if (!*each.of->text) {
+          // A heading's rule carried on: its line stands out from the page just above it.
+          CPoint const mid((window.left + window.right) / 2, window.top + 8), above(mid.x, window.top + 2);
+          VSTGUI::CColor const a = image->getPixel(mid.x, mid.y), b = image->getPixel(above.x, above.y);
+          EXPECT_GT(std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue), 20)
+              << "scheme " << scheme << " " << page_name(each.on) << " rule at " << text_of(window);
+          continue;
+        }
         int inked = 0;
         for (auto y = window.top; y < window.bottom; ++y)
           for (auto x = window.left; x < window.right; ++x) {
