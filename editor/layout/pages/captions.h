@@ -9,7 +9,8 @@
 // page builder adds after the page's own controls.
 //
 // Rectangles are in the page's coordinates and 14 pixels high, the line of the small font; the text is centred
-// in the rectangle less 2 pixels at each side, as a label draws it.
+// in the rectangle less 2 pixels at each side, as a label draws it. A readout whose neighbours leave less room
+// is named in 12 rows, which still hold the small font's letters whole.
 //
 // Controls whose strip leaves no room for any caption carry their name as a tooltip instead (page_tooltips).
 #pragma once
@@ -30,7 +31,7 @@ enum class caption_place : uint8_t {
 
 struct caption {
   char const* text;
-  char const* names;  // role of the control it names on its page; "" for a heading over a group
+  char const* names;  // roles of the controls it names on its page, separated by blanks; "" for a heading
   rect_rule rect;
   align alignment = align::centre;
   caption_place place = caption_place::artwork;
@@ -40,11 +41,18 @@ struct caption {
 };
 
 inline constexpr int caption_height = 14;
+inline constexpr int tight_caption_height = 12;
 
 namespace caption_detail {
 
 constexpr caption at(char const* text, char const* names, int left, int top, int right, align a = align::centre) {
   return {text, names, {left, top, right, top + caption_height}, a};
+}
+
+// A readout's name in the 12 rows its neighbours leave.
+constexpr caption tight_at(char const* text, char const* names, int left, int top, int right,
+                           align a = align::centre) {
+  return {text, names, {left, top, right, top + tight_caption_height}, a};
 }
 
 // A heading whose rectangle spans its group, ruled out to the group's ends.
@@ -89,7 +97,8 @@ constexpr std::array<caption, N> overview_captions(bool noise) {
 
 // ---- Top pages ----
 
-// IR1 and IR2 Edit. The row stands above the Reverse and Norm buttons, which name themselves.
+// IR1 and IR2 Edit. The row stands above the Reverse and Norm buttons, which name themselves; the gain that
+// normalising gives is named under its readout, the second box under Gain.
 inline constexpr auto ir_edit_captions = [] {
   using namespace caption_detail;
   return std::array{
@@ -109,6 +118,7 @@ inline constexpr auto ir_edit_captions = [] {
       at("Topology", "topology_menu", 470, 30, 546),
       at("Gain", "gain_copy", 556, 30, 594),
       at("IR type", "ir_type_menu", 556, 153, 596),
+      tight_at("Norm", "normalisation_gain", 555, 122, 597),
   };
 }();
 
@@ -133,7 +143,9 @@ inline constexpr auto post_eq_frame_captions = [] {
 }();
 
 // Mixer: a heading over each group (IR1, IR2, their mix, the output), a caption over each knob. "Mod rate" is
-// the rate of the balance and mix modulation.
+// the rate of the balance and mix modulation. The readouts under the knobs' boxes are named where their
+// neighbours leave room: the balance as the modulation moves it ("Live") under each, the two slots' levels in
+// the mix at the left of theirs and the same levels as the modulation moves them at the right.
 inline constexpr auto mixer_captions = [] {
   using namespace caption_detail;
   return std::array{
@@ -154,7 +166,11 @@ inline constexpr auto mixer_captions = [] {
       at("Mod", "ir1_ir2_mix_mod", 465, 44, 503),
       at("Gain", "master_gain", 511, 44, 549),
       at("Dry/wet", "dry_wet", 553, 44, 596),
-      at("Mix law", "mix_law_menu", 370, 125, 414, align::right),
+      at("Live", "ir1_balance_live", 143, 126, 183),
+      at("Live", "ir2_balance_live", 323, 126, 368),
+      tight_at("Levels", "ir1_share ir2_share", 369, 114, 414, align::right),
+      tight_at("\u25C2 Live", "ir1_share_mod ir2_share_mod", 506, 114, 551, align::left),
+      at("Mix law", "mix_law_menu", 370, 126, 414, align::right),
   };
 }();
 
