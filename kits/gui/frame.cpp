@@ -65,6 +65,7 @@ void CFrame::setFocusView(CView* view) {
 
 void CFrame::idle() {
   doIdleStuff();
+  showDueTooltip();
   invalidateDirtyViews();
 }
 
@@ -82,6 +83,7 @@ void CFrame::setCursor(int type) {
 }
 
 CMouseEventResult CFrame::onMouseDown(CPoint& where, long const& buttons) {
+  hideTooltip(true);
   if (modal_view_ != nullptr) {
     // A modal view takes every click; one outside it is swallowed.
     if (!modal_view_->hitTest(where, buttons)) return kMouseEventHandled;
@@ -116,6 +118,19 @@ CMouseEventResult CFrame::onMouseUp(CPoint& where, long const& buttons) {
 }
 
 CMouseEventResult CFrame::onMouseMoved(CPoint& where, long const& buttons) {
+  if ((buttons & (kLButton | kMButton | kRButton)) != 0) {
+    hideTooltip(true);
+  } else {
+    std::string text = modal_view_ != nullptr ? std::string() : tooltipAt(where);
+    if (text != tip_text_) {
+      hideTooltip(false);
+      tip_text_ = std::move(text);
+      tip_ = tip_text_.empty() ? tip::none : tip::waiting;
+    }
+    // The pointer comes to rest anew wherever it moves on the view.
+    tip_point_ = where;
+    if (tip_ == tip::waiting) tip_since_ = getTicks();
+  }
   if (modal_view_ != nullptr) {
     CPoint p = where;
     return modal_view_->onMouseMoved(p, buttons);
@@ -124,6 +139,7 @@ CMouseEventResult CFrame::onMouseMoved(CPoint& where, long const& buttons) {
 }
 
 bool CFrame::onWheel(CPoint const& where, float const& distance, long const& buttons) {
+  hideTooltip(true);
   if (modal_view_ != nullptr) return modal_view_->hitTest(where, buttons) && modal_view_->onWheel(where, distance, buttons);
   return CViewContainer::onWheel(where, distance, buttons);
 }
@@ -134,6 +150,7 @@ bool CFrame::onDrop(CDragContainer* drag, CPoint const& where) {
 }
 
 bool CFrame::onKeyDown(CKeyCode const& key) {
+  hideTooltip(true);
   if (modal_view_ != nullptr) {
     CView* modal = modal_view_;
     modal->remember();
@@ -154,6 +171,77 @@ void CFrame::drawRect(CDrawContext* context, CRect const& updateRect) {
     modal_view_->drawRect(context, area);
     context->setClipRect(saved);
   }
+  drawTooltip(context, area);
+}
+
+void CFrame::onMouseExited() {
+  hideTooltip(false);
+  tip_ = tip::none;
+  tip_text_.clear();
+}
+
+void CFrame::setTooltipColors(CColor back, CColor font, CColor frame) {
+  tip_back_ = back;
+  tip_font_ = font;
+  tip_frame_ = frame;
+  if (tip_ == tip::shown) invalidRect(tip_rect_);
+}
+
+char const* CFrame::getTooltip(CRect* where) const {
+  if (tip_ != tip::shown) return nullptr;
+  if (where != nullptr) *where = tip_rect_;
+  return tip_text_.c_str();
+}
+
+// The tooltip of the innermost view under the point.
+std::string CFrame::tooltipAt(CPoint const& where) const {
+  CView const* view = getViewAt(where, true);
+  return view != nullptr ? view->getTooltipText() : std::string();
+}
+
+// until_moved_on: it stays away while the pointer stays on the same view.
+void CFrame::hideTooltip(bool until_moved_on) {
+  if (tip_ == tip::shown) invalidRect(tip_rect_);
+  if (tip_ != tip::none) tip_ = until_moved_on ? tip::dismissed : tip::waiting;
+  if (!until_moved_on) tip_since_ = getTicks();
+}
+
+void CFrame::showDueTooltip() {
+  if (tip_ != tip::waiting && tip_ != tip::shown) return;
+  // The view may have gone or another page come over it since the pointer stopped.
+  if (tooltipAt(tip_point_) != tip_text_) {
+    hideTooltip(false);
+    tip_ = tip::none;
+    tip_text_.clear();
+    return;
+  }
+  if (tip_ == tip::shown || getTicks() - tip_since_ < tooltip_delay_ms) return;
+  COffscreenContext measure(1, 1);
+  measure.setFont(kNormalFontSmall);
+  CCoord const w = measure.getStringWidth(tip_text_.c_str()) + 10, h = 17;
+  // Below and to the right of the pointer, kept inside the window.
+  CCoord left = tip_point_.x + 4, top = tip_point_.y + 18;
+  if (left + w > size_.right) left = size_.right - w;
+  if (top + h > size_.bottom) top = tip_point_.y - 4 - h;
+  if (left < 0) left = 0;
+  if (top < 0) top = 0;
+  tip_rect_ = CRect(left, top, left + w, top + h);
+  tip_ = tip::shown;
+  invalidRect(tip_rect_);
+}
+
+void CFrame::drawTooltip(CDrawContext* context, CRect const& area) {
+  if (tip_ != tip::shown || !tip_rect_.rectOverlap(area)) return;
+  CRect const saved = context->getClipRect();
+  context->setClipRect(CRect(area).offset(context->getOffset().x, context->getOffset().y).bound(saved));
+  context->setFillColor(tip_back_);
+  context->setFrameColor(tip_frame_);
+  context->setLineWidth(1);
+  context->drawRect(tip_rect_, kDrawFilledAndStroked);
+  context->setFont(kNormalFontSmall);
+  context->setFontColor(tip_font_);
+  context->drawString(tip_text_.c_str(), CRect(tip_rect_).inset(5, 0), kLeftText);
+  context->setClipRect(saved);
 }
 
 COffscreenContext* CFrame::renderOffscreen() {

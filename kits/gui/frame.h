@@ -1,12 +1,14 @@
 // The frame: the root container of one editor window. It owns the window's views, keeps an optional modal
 // view (drawn on top of everything, receiving every mouse, wheel and key event while it is set), the focus
-// view for keys, runs the idle handler and tells its platform which areas need painting. The platform is
-// either an X11 window (kits/gui/x11) or nothing at all: a frame without one is drawn into an offscreen
-// context by whoever wants its picture (tests, the headless tool).
+// view for keys, runs the idle handler, shows the tooltip of a view the pointer rests on and tells its
+// platform which areas need painting. The platform is either an X11 window (kits/gui/x11) or nothing at all:
+// a frame without one is drawn into an offscreen context by whoever wants its picture (tests, the headless
+// tool).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "kits/gui/view.h"
@@ -50,7 +52,8 @@ class CFrame : public CViewContainer {
   void setFocusView(CView* view);
   CView* getFocusView() const { return focus_view_; }
 
-  // The timer's entry: runs doIdleStuff, then asks the platform to paint every dirty view.
+  // The timer's entry: runs doIdleStuff, shows a tooltip that is due, then asks the platform to paint every
+  // dirty view.
   void idle();
   virtual void doIdleStuff() {}
   virtual long getKnobMode() const { return kCircularMode; }
@@ -72,6 +75,15 @@ class CFrame : public CViewContainer {
   bool onWheel(CPoint const& where, float const& distance, long const& buttons) override;
   bool onDrop(CDragContainer* drag, CPoint const& where) override;
   bool onKeyDown(CKeyCode const& key) override;
+  // The pointer left the window.
+  void onMouseExited();
+
+  // A view's tooltip shows once the pointer has rested on it this long without a button down, and goes when
+  // the pointer leaves it, a button or key is pressed or the wheel turns.
+  static constexpr uint64_t tooltip_delay_ms = 600;
+  void setTooltipColors(CColor back, CColor font, CColor frame);
+  // The tooltip showing and its rectangle (frame coordinates); null while none shows.
+  char const* getTooltip(CRect* where = nullptr) const;
 
   // Paints the area (frame coordinates) into context: views in add order, the modal view last.
   void drawRect(CDrawContext* context, CRect const& updateRect) override;
@@ -86,6 +98,10 @@ class CFrame : public CViewContainer {
 
  private:
   bool holds(CView* view, CView* candidate) const;
+  std::string tooltipAt(CPoint const& where) const;
+  void hideTooltip(bool until_moved_on);
+  void showDueTooltip();
+  void drawTooltip(CDrawContext* context, CRect const& area);
 
   void* system_window_;              // native parent window, may be null
   VSTGUIEditorInterface* editor_;    // not owned
@@ -94,6 +110,16 @@ class CFrame : public CViewContainer {
   CView* focus_view_ = nullptr;
   bool modal_mouse_down_ = false;    // the modal view took the last mouse-down
   int cursor_ = 0;
+
+  enum class tip { none, waiting, shown, dismissed };
+  tip tip_ = tip::none;
+  std::string tip_text_;             // tooltip of the view under the pointer
+  CPoint tip_point_;                 // where the pointer rests
+  uint64_t tip_since_ = 0;           // ticks when it came to rest
+  CRect tip_rect_;                   // while shown
+  CColor tip_back_ = CColor{40, 42, 48, 255};
+  CColor tip_font_ = CColor{240, 240, 240, 255};
+  CColor tip_frame_ = CColor{120, 124, 132, 255};
 };
 
 }  // namespace VSTGUI

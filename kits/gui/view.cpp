@@ -166,6 +166,18 @@ CView* CViewContainer::findViewByTag(long tag) const {
   return nullptr;
 }
 
+CView* CViewContainer::getViewAt(CPoint const& where, bool deep) const {
+  CPoint const local = toLocal(where);
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    CView* view = *it;
+    if (!view->hitTest(local, 0)) continue;
+    if (auto* container = dynamic_cast<CViewContainer*>(view); deep && container != nullptr)
+      if (CView* inner = container->getViewAt(local, true)) return inner;
+    return view;
+  }
+  return nullptr;
+}
+
 void CViewContainer::draw(CDrawContext* context) { drawRect(context, size_); }
 
 void CViewContainer::drawBackgroundRect(CDrawContext* context, CRect const& updateRect) {

@@ -79,6 +79,9 @@ class CView : public CBaseObject {
   bool getMouseEnabled() const { return mouse_enabled_; }
   void setBackground(CBitmap* background);
   CBitmap* getBackground() const { return background_; }
+  // A short name the frame shows beside the pointer once it rests on the view; empty for none.
+  void setTooltipText(char const* text) { tooltip_ = text != nullptr ? text : ""; }
+  std::string const& getTooltipText() const { return tooltip_; }
 
   CViewContainer* getParentView() const { return parent_; }
   CFrame* getFrame() const;
@@ -97,6 +100,7 @@ class CView : public CBaseObject {
   bool dirty_ = true;
   bool transparent_ = false;
   bool mouse_enabled_ = true;
+  std::string tooltip_;
 };
 
 class CViewContainer : public CView {
@@ -115,6 +119,9 @@ class CViewContainer : public CView {
   CView* getView(long index) const;
   // First child (searched depth-first through nested containers) that is a control with this tag.
   CView* findViewByTag(long tag) const;
+  // The topmost visible, mouse-enabled child under the point (in this container's parent's coordinates, as
+  // the mouse handlers get it); with deep, the innermost view through nested containers. Null for none.
+  CView* getViewAt(CPoint const& where, bool deep = false) const;
 
   void setBackgroundColor(CColor color) { background_color_ = color; }
   CColor getBackgroundColor() const { return background_color_; }

@@ -86,6 +86,39 @@ TEST(EditorScript, SessionComesBackFromItsChunk) {
   EXPECT_NE(std::ifstream(folder.path() + "/after.wav").peek(), EOF);
 }
 
+// The envelope's curve sliders and switches, in the strip the value boxes above them leave, are reached and set
+// through the whole editor: a click on a slider sets the curve where it lands, a drag (always fine, 1/12 of the
+// pointer's travel) takes it to either end, a click on a switch turns the curve over.
+TEST(EditorScript, EnvelopeCurvesAreSetInTheirStrip) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  std::string const script = "tab 0\n"
+                             "click-tag 26\n"  // IR1's attack curve slider, under the Attack box
+                             "expect ir1_adshr_a_alpha != 0\n"
+                             "drag-tag 26 300 0\n"
+                             "expect ir1_adshr_a_alpha 1\n"
+                             "drag-tag 26 -400 0\n"
+                             "expect ir1_adshr_a_alpha 0\n"
+                             "click-tag 28\n"  // release
+                             "expect ir1_adshr_r_alpha != 0\n"
+                             "click-tag 29\n"  // the attack curve's switch, beside its slider
+                             "expect ir1_adshr_a_alpha_inv 1\n"
+                             "click-tag 30\n"
+                             "expect ir1_adshr_d_alpha_inv 1\n"
+                             "click-tag 31\n"
+                             "expect ir1_adshr_r_alpha_inv 1\n"
+                             "click-tag 31\n"
+                             "expect ir1_adshr_r_alpha_inv 0\n"
+                             "tab 2\n"
+                             "click-tag 63\n"  // IR2's decay curve
+                             "expect ir2_adshr_d_alpha != 0\n"
+                             "click-tag 65\n"
+                             "expect ir2_adshr_a_alpha_inv 1\n";
+  tool_runs::outcome const o = play(folder.path(), script);
+  EXPECT_EQ(o.exit_code, 0) << o.output;
+}
+
 // Each command does what the tool's header says or fails the script with a message naming the line: numbers are
 // taken exactly as written or refused, a control is clicked only where it shows, the browser goes to a folder
 // whichever lower page is showing, and the output folder is made when missing.
@@ -109,6 +142,8 @@ TEST(EditorScript, CommandsDoWhatTheySayOrFailClearly) {
       {"drag-tag 9 9223372036854775807 0\n", "", 1, "expected DX DY in whole pixels, -1000000 .. 1000000"},
       {"drag-tag 9 -30.5 0\n", "", 1, "expected DX DY in whole pixels"},
       {"click 10.5 3\n", "", 1, "expected X Y in whole pixels"},
+      {"hover 10 -3e9\n", "", 1, "expected X Y in whole pixels"},
+      {"hover 300 140\nidle 30\nshot resting\n", "", 0, "/resting.png"},
       {"drag 1 1 5 2000000\n", "", 1, "expected X1 Y1 X2 Y2 in whole pixels"},
       {"wheel 10 10 1e39\n", "", 1, "expected a distance, -1000 .. 1000"},
       {"expect ir1_width 1e-400\n", "", 1, "expected a finite number"},

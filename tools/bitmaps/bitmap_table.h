@@ -38,6 +38,9 @@ enum class look {
   overview,      // the display area's section overview: panel with the signal flow around its switches
   settings,      // the Settings page: page with a caption over each menu
   browser,       // the file browser page: page with headings over the load radios and the file details
+  curve_track,   // an envelope curve-shape slider's background: a ramp that bends
+  curve_handle,  // its handle: a bar across the ramp
+  curve_switch,  // a curve's invert switch: the curve bending one way, its inverse faint beside it
 };
 
 struct bitmap_entry {
@@ -115,13 +118,15 @@ inline constexpr bitmap_entry bitmaps[] = {
     {182, look::led, 13, 26, 2, ""},
     {183, look::led, 13, 26, 2, ""},
     {184, look::text_button, 12, 20, 2, "ST"},  // the display overview stacks 184 and 206 10 apart; one stands at x 578
-    {185, look::track, 40, 8, 1, ""},
-    {186, look::icon_button, 12, 16, 2, "invert"},
-    {187, look::handle, 9, 8, 1, ""},
+    // The envelope's curve controls: a slider and its switch fit the 46-pixel pitch of the knobs above them, and
+    // only their lower 5 rows show under the value boxes.
+    {185, look::curve_track, 32, 8, 1, ""},
+    {186, look::curve_switch, 12, 16, 2, ""},
+    {187, look::curve_handle, 9, 8, 1, ""},
     {188, look::page, page_width, page_height, 1, ""},
     {189, look::panel, page_width, 125, 1, ""},  // the whole page: the right channel's wet knob fits
     {190, look::menu_box, 42, 17, 1, ""},
-    {191, look::icon_button, 20, 32, 2, "lock"},
+    {191, look::icon_button, 17, 32, 2, "lock"},  // the delay pages' tempo locks end left of the depth knobs at 50
     {192, look::panel, 520, 130, 1, ""},
     {193, look::handle, 9, 14, 1, ""},
     {194, look::track, 80, 14, 1, ""},

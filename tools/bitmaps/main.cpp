@@ -498,6 +498,58 @@ void browser_headings(cairo_t* cr, palette const& p) {
   }
 }
 
+// The envelope's curve controls show only their lowest rows, [3, 8) of each picture: the value boxes above
+// cover the rest. The slider's ramp rises as the attack does, sagging as a shaped curve sags; its handle is a bar
+// across it; the switch draws the curve sagging (off) or bulging (on, as it turns the curve over), the other
+// faint beside it.
+void curve_control(cairo_t* cr, palette const& p, look kind, double w, double y, double ph, bool on) {
+  double const top = y + 3.5, bottom = y + ph - 0.5;
+  rgb const ink = p.dark ? p.text : hex(0x2e3036);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  // From the bottom left to the top right of [l, r], sagging or bulging as a shaped envelope segment does.
+  auto curve = [&](double l, double r, bool bulging) {
+    constexpr int steps = 24;
+    for (int i = 0; i <= steps; ++i) {
+      double const t = double(i) / steps, rise = bulging ? 1 - std::pow(1 - t, 2.2) : std::pow(t, 2.2);
+      double const x = l + t * (r - l), yy = bottom - rise * (bottom - top);
+      if (i == 0) cairo_move_to(cr, x, yy);
+      else cairo_line_to(cr, x, yy);
+    }
+  };
+  switch (kind) {
+    case look::curve_track:
+      curve(1, w - 1, false);
+      cairo_line_to(cr, w - 1, bottom);
+      cairo_close_path(cr);
+      set(cr, p.accent, p.dark ? 0.30 : 0.35);
+      cairo_fill(cr);
+      curve(1, w - 1, false);
+      set(cr, ink, 0.9);
+      cairo_set_line_width(cr, 1.2);
+      cairo_stroke(cr);
+      break;
+    case look::curve_handle:
+      round_rect(cr, w / 2 - 1.5, y + 3, 3, ph - 3, 1);
+      set(cr, p.accent);
+      cairo_fill_preserve(cr);
+      set(cr, p.dark ? hex(0xffffff) : hex(0x000000), 0.55);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+      break;
+    default:
+      curve(2.5, w - 1, !on);
+      set(cr, ink, 0.3);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+      curve(2.5, w - 1, on);
+      set(cr, on ? (p.dark ? p.accent : mix(p.accent, hex(0x000000), 0.3)) : ink);  // a thin line: darker on light
+      cairo_set_line_width(cr, 1.4);
+      cairo_stroke(cr);
+      break;
+  }
+}
+
 void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
   double const w = b.width, ph = double(b.height) / b.pictures;
   for (int k = 0; k < b.pictures; ++k) {
@@ -629,17 +681,8 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
         if (ph >= 12) {
           button_face(cr, p, y, w, ph, on);
           icon(cr, b.label, 0, y, w, ph, on ? on_accent(p) : (p.dark ? p.text : hex(0x3a3d44)));
-        } else if (std::string(b.label) != "invert") {
-          icon(cr, b.label, 0, y, w, ph, on ? p.accent : (p.dark ? p.text : hex(0x3a3d44)));  // bare, no face
         } else {
-          // The curve-shape switches: a bare curve below the value box that overlaps their top 3 rows, in the
-          // accent while on.
-          set(cr, on ? p.accent : (p.dark ? p.text : hex(0x3a3d44)));
-          cairo_set_line_width(cr, 1.4);
-          cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-          cairo_move_to(cr, 2, y + ph - 1.5);
-          cairo_curve_to(cr, w / 2, y + ph - 1.5, w / 2, y + 3.5, w - 2, y + 3.5);
-          cairo_stroke(cr);
+          icon(cr, b.label, 0, y, w, ph, on ? p.accent : (p.dark ? p.text : hex(0x3a3d44)));  // bare, no face
         }
         break;
       case look::glow:
@@ -777,11 +820,8 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
       case look::track: {
         bool const vertical = std::string(b.label) == "vertical";
         if (vertical) round_rect(cr, w / 2 - 2, 1, 4, ph - 2, 2);
-        else if (ph < 10) round_rect(cr, 1, ph - 4, w - 2, 3, 1.5);  // under a value box's bottom 3 rows
         else round_rect(cr, 1, ph / 2 - 2, w - 2, 4, 2);
-        bool const thin = !vertical && ph < 10;  // too thin for a dark groove on the dark pages: a line
-        if (thin && p.dark) set(cr, mix(p.line, p.text, 0.15));
-        else set(cr, p.dark ? hex(0x000000) : mix(p.line, p.raised, 0.2), p.dark ? 0.6 : 1.0);
+        set(cr, p.dark ? hex(0x000000) : mix(p.line, p.raised, 0.2), p.dark ? 0.6 : 1.0);
         cairo_fill_preserve(cr);
         set(cr, p.line, 0.6);
         cairo_set_line_width(cr, 1);
@@ -789,15 +829,6 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
         break;
       }
       case look::handle:
-        if (ph < 10) {  // the curve-shape sliders' handle, kept below the value box over the top 3 rows
-          round_rect(cr, 0.5, y + 3.5, w - 1, ph - 4, 1.5);
-          set(cr, p.accent);
-          cairo_fill_preserve(cr);
-          set(cr, hex(0x000000), 0.35);
-          cairo_set_line_width(cr, 1);
-          cairo_stroke(cr);
-          break;
-        }
         round_rect(cr, 0.5, y + 0.5, w - 1, ph - 1, 2.5);
         vertical_gradient(cr, y, y + ph, hex(0xf4f5f7), hex(0xc9ccd3));
         cairo_fill_preserve(cr);
@@ -876,6 +907,9 @@ void draw(cairo_t* cr, palette const& p, bitmap_entry const& b) {
         if (k == 3) box(w / 2 + 30, (top + bot) / 2);
         break;
       }
+      case look::curve_track:
+      case look::curve_handle:
+      case look::curve_switch: curve_control(cr, p, b.kind, w, y, ph, on); break;
       case look::pane_button: {
         cairo_new_sub_path(cr);
         cairo_move_to(cr, 0.5, y + 0.5);

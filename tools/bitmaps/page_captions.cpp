@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -28,17 +29,25 @@ VSTGUI::CHoriTxtAlign kit_align(layout::align a) {
   return a == layout::align::left ? VSTGUI::kLeftText : a == layout::align::right ? VSTGUI::kRightText : VSTGUI::kCenterText;
 }
 
-// Faint rules from a centred heading's text out to the ends of its rectangle, at the height of the letters' middle.
-void rule_out(VSTGUI::CDrawContext& context, char const* text, VSTGUI::CRect const& r, layout::rgba ink) {
+// Faint rules from a heading's text out to the ends of its rectangle, at the height of the letters' middle; one
+// rule across the rectangle for a heading's rule without a text.
+void rule_out(VSTGUI::CDrawContext& context, char const* text, VSTGUI::CRect const& r, layout::align a,
+              layout::rgba ink) {
   constexpr double gap = 5, shortest = 4;
   double const width = context.getStringWidth(text);
-  double const text_left = r.left + std::floor((r.width() - width) / 2.0), text_right = text_left + width;
+  double const text_left = a == layout::align::left    ? double(r.left)
+                           : a == layout::align::right ? r.right - width
+                                                       : r.left + std::floor((r.width() - width) / 2.0);
+  double const text_right = text_left + width;
   double const y = r.top + 8.5;
   cairo_t* cr = context.getCairo();
   cairo_save(cr);
   cairo_set_source_rgba(cr, ink.r / 255.0, ink.g / 255.0, ink.b / 255.0, 0.35);
   cairo_set_line_width(cr, 1);
-  for (auto [from, to] : {std::pair{double(r.left), text_left - gap}, std::pair{text_right + gap, double(r.right)}}) {
+  auto const rules = *text ? std::array{std::pair{double(r.left), text_left - gap},
+                                        std::pair{text_right + gap, double(r.right)}}
+                           : std::array{std::pair{double(r.left), double(r.right)}, std::pair{0.0, 0.0}};
+  for (auto [from, to] : rules) {
     if (to - from < shortest) continue;
     cairo_move_to(cr, from, y);
     cairo_line_to(cr, to, y);
@@ -64,7 +73,7 @@ void draw_page_captions(cairo_surface_t* image, int scheme, bitmap_entry const& 
     // Inset as a label insets its text, so a caption reads the same in a picture and as a label.
     VSTGUI::CRect const text_rect = VSTGUI::CRect(r.left, r.top, r.right, r.bottom).inset(2, 0);
     context.drawString(c.text, text_rect, kit_align(c.alignment));
-    if (c.ruled) rule_out(context, c.text, text_rect, ink);
+    if (c.ruled) rule_out(context, c.text, text_rect, c.alignment, ink);
   }
   cairo_surface_flush(image);
 }

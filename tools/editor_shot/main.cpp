@@ -10,6 +10,8 @@
 //   click X Y [right|shift|option|command]   press and release a button
 //   drag X1 Y1 X2 Y2 [shift|command]         press, move in ten steps, release
 //   wheel X Y DISTANCE [command]             one wheel turn
+//   hover X Y                                the pointer moves there with no button down (a tooltip shows
+//                                            once it has rested: idle 30)
 //   type TEXT                                the text's characters, then Return
 //   key return|escape|tab|back              one key
 //   tab N                                    select main page N (0..9)
@@ -433,10 +435,12 @@ bool session::run(std::string const& line, int number) {
     if (!settle()) return fail("the reopened plug-in did not settle");
     if (!plugin_->chunk_matches(chunk)) return fail("the reopened state differs from the saved chunk");
     return true;
-  } else if (command == "click" || command == "drag" || command == "wheel") {
+  } else if (command == "click" || command == "drag" || command == "wheel" || command == "hover") {
     CPoint at;
     if (!read_point(in, at)) return fail("expected X Y in whole pixels, -1000000 .. 1000000");
-    if (command == "wheel") {
+    if (command == "hover") {
+      v->onMouseMoved(at, 0);
+    } else if (command == "wheel") {
       std::string word;
       double distance = 0.0;
       if (!(in >> word) || !decimal(word, -most_notches, most_notches, distance))

@@ -100,6 +100,7 @@ std::string manifest(built_editor const& e) {
     text += '"';
     field(line, "text", text);
     field(line, "visible", c.control->isVisible() ? "1" : "0");
+    if (!c.control->getTooltipText().empty()) field(line, "tooltip", '"' + c.control->getTooltipText() + '"');
     out += line;
     out += '\n';
   }

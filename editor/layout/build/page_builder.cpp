@@ -462,6 +462,12 @@ void add_captions(page p, CViewContainer& container, build_context const& ctx, b
   }
 }
 
+// Controls named by a tooltip carry it from the start.
+void add_tooltips(page p, built_editor& out) {
+  for (tooltip const& t : page_tooltips(p))
+    if (CControl* control = out.find(p, t.role)) control->setTooltipText(t.text);
+}
+
 // The Mixer page's first knob, fresh from the kit, carries the zoom every knob's fine drag is scaled from.
 void record_base_knob_zoom(built_editor& out) {
   for (built_control const& c : out.controls)
@@ -478,6 +484,7 @@ void build_page(page p, CViewContainer& container, build_context const& ctx, bui
   if (!builds_page(p)) return;
   build_rows(p, 0, page_controls(p).size(), container, ctx, out);
   add_captions(p, container, ctx, out);
+  add_tooltips(p, out);
   if (p == page::mixer) record_base_knob_zoom(out);
   if (p == page::ir1_file || p == page::ir2_file) settle_file_page(slot_of(p), ctx.values, out);
   if (p == page::ir1_edit || p == page::ir2_edit)
@@ -530,6 +537,12 @@ void build_tab_tree(CViewContainer& frame, build_context const& ctx, tab_tree_op
                     built_editor& out) {
   out.scheme = ctx.bitmaps.scheme();
   out.pages[static_cast<size_t>(page::frame)] = &frame;
+  if (ctx.frame) {
+    // Tooltips read as the value boxes do.
+    SchemeColours const& s = colours_of_scheme(out.scheme);
+    CColor const text = kit_colour(s.words[text_colour]);
+    ctx.frame->setTooltipColors(kit_colour(s.words[value_box_back]), text, text);
+  }
   int page_width = 0;  // W: the top tab view's page width
   if (CBitmap* b = ctx.bitmaps.get(159)) b->setNoAlpha(true);
 

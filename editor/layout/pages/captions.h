@@ -9,7 +9,10 @@
 // page builder adds after the page's own controls.
 //
 // Rectangles are in the page's coordinates and 14 pixels high, the line of the small font; the text is centred
-// in the rectangle less 2 pixels at each side, as a label draws it.
+// in the rectangle less 2 pixels at each side, as a label draws it. A readout whose neighbours leave less room
+// is named in 12 rows, which still hold the small font's letters whole.
+//
+// Controls whose strip leaves no room for any caption carry their name as a tooltip instead (page_tooltips).
 #pragma once
 
 #include <array>
@@ -28,15 +31,17 @@ enum class caption_place : uint8_t {
 
 struct caption {
   char const* text;
-  char const* names;  // role of the control it names on its page; "" for a heading over a group
+  char const* names;  // roles of the controls it names on its page, separated by blanks; "" for a heading
   rect_rule rect;
   align alignment = align::centre;
   caption_place place = caption_place::artwork;
   visibility_group group = visibility_group::always;  // a label shows and hides with this group
-  bool ruled = false;  // a heading over its whole group: thin rules run from the text to the rectangle's ends
+  bool ruled = false;  // a heading over its whole group: thin rules run from the text to the rectangle's ends;
+                       // without a text, a rule across the rectangle carries a heading on past a control
 };
 
 inline constexpr int caption_height = 14;
+inline constexpr int tight_caption_height = 12;
 
 namespace caption_detail {
 
@@ -44,12 +49,22 @@ constexpr caption at(char const* text, char const* names, int left, int top, int
   return {text, names, {left, top, right, top + caption_height}, a};
 }
 
+// A readout's name in the 12 rows its neighbours leave.
+constexpr caption tight_at(char const* text, char const* names, int left, int top, int right,
+                           align a = align::centre) {
+  return {text, names, {left, top, right, top + tight_caption_height}, a};
+}
+
 // A heading whose rectangle spans its group, ruled out to the group's ends.
-constexpr caption heading(char const* text, char const* names, int left, int top, int right) {
-  caption c = at(text, names, left, top, right);
+constexpr caption heading(char const* text, char const* names, int left, int top, int right,
+                          align a = align::centre) {
+  caption c = at(text, names, left, top, right, a);
   c.ruled = true;
   return c;
 }
+
+// The rule of a heading carried on past a control that stands in the heading's row.
+constexpr caption rule_on(int left, int top, int right) { return heading("", "", left, top, right); }
 
 constexpr caption label_at(char const* text, char const* names, int left, int top, int right,
                            visibility_group group = visibility_group::always) {
@@ -82,7 +97,8 @@ constexpr std::array<caption, N> overview_captions(bool noise) {
 
 // ---- Top pages ----
 
-// IR1 and IR2 Edit. The row stands above the Reverse and Norm buttons, which name themselves.
+// IR1 and IR2 Edit. The row stands above the Reverse and Norm buttons, which name themselves; the gain that
+// normalising gives is named under its readout, the second box under Gain.
 inline constexpr auto ir_edit_captions = [] {
   using namespace caption_detail;
   return std::array{
@@ -102,6 +118,7 @@ inline constexpr auto ir_edit_captions = [] {
       at("Topology", "topology_menu", 470, 30, 546),
       at("Gain", "gain_copy", 556, 30, 594),
       at("IR type", "ir_type_menu", 556, 153, 596),
+      tight_at("Norm", "normalisation_gain", 555, 122, 597),
   };
 }();
 
@@ -126,7 +143,9 @@ inline constexpr auto post_eq_frame_captions = [] {
 }();
 
 // Mixer: a heading over each group (IR1, IR2, their mix, the output), a caption over each knob. "Mod rate" is
-// the rate of the balance and mix modulation.
+// the rate of the balance and mix modulation. The readouts under the knobs' boxes are named where their
+// neighbours leave room: the balance as the modulation moves it ("Live") under each, the two slots' levels in
+// the mix at the left of theirs and the same levels as the modulation moves them at the right.
 inline constexpr auto mixer_captions = [] {
   using namespace caption_detail;
   return std::array{
@@ -147,7 +166,11 @@ inline constexpr auto mixer_captions = [] {
       at("Mod", "ir1_ir2_mix_mod", 465, 44, 503),
       at("Gain", "master_gain", 511, 44, 549),
       at("Dry/wet", "dry_wet", 553, 44, 596),
-      at("Mix law", "mix_law_menu", 370, 125, 414, align::right),
+      at("Live", "ir1_balance_live", 143, 126, 183),
+      at("Live", "ir2_balance_live", 323, 126, 368),
+      tight_at("Levels", "ir1_share ir2_share", 369, 114, 414, align::right),
+      tight_at("\u25C2 Live", "ir1_share_mod ir2_share_mod", 506, 114, 551, align::left),
+      at("Mix law", "mix_law_menu", 370, 126, 414, align::right),
   };
 }();
 
@@ -180,12 +203,16 @@ inline constexpr auto splitmod_captions = [] {
   };
 }();
 
-// Delay: the left and right channels' on switches carry the channel's name; the dry knob between them is shared.
+// Delay: a ruled heading over each channel's columns carries the channel's name beside its on switch, the rule
+// running on past the switch to the group's end; the dry knob between the groups is both channels'.
 inline constexpr auto delay_captions = [] {
   using namespace caption_detail;
   return std::array{
-      at("Left", "left_on", 180, 9, 219, align::right),
+      heading("Left", "left_on", 2, 9, 219, align::right),
+      rule_on(253, 9, 272),
+      heading("Both", "", 276, 9, 322),
       at("Right", "right_on", 325, 9, 364, align::right),
+      rule_on(398, 9, 594),
       at("Note", "left_note", 2, 24, 44),
       at("Depth", "left_depth", 50, 24, 88),
       at("Rate", "left_rate", 96, 24, 134),
@@ -313,22 +340,39 @@ constexpr std::span<caption const> page_captions(page p) {
   }
 }
 
-// ---- Controls left without a caption of their own, and why ----
+// ---- Controls named by a tooltip ----
+
+// The envelope's curve controls: a 5-row strip between the value boxes above them and the type tab view below,
+// 46 pixels a pair, leaves no room for a caption, so each carries its name for the pointer that rests on it.
+struct tooltip {
+  char const* role;
+  char const* text;
+};
+
+inline constexpr std::array<tooltip, 6> ir_edit_tooltips = {{
+    {"attack_shape", "Attack curve"},
+    {"decay_shape", "Decay curve"},
+    {"release_shape", "Release curve"},
+    {"attack_shape_inverted", "Invert attack curve"},
+    {"decay_shape_inverted", "Invert decay curve"},
+    {"release_shape_inverted", "Invert release curve"},
+}};
+
+constexpr std::span<tooltip const> page_tooltips(page p) {
+  if (p == page::ir1_edit || p == page::ir2_edit) return ir_edit_tooltips;
+  return {};
+}
+
+// ---- Controls left without a name of their own, and why ----
 
 struct uncaptioned {
   char const* role;
   char const* why;
 };
 
-inline constexpr std::array<uncaptioned, 16> uncaptioned_controls = {{
+inline constexpr std::array<uncaptioned, 10> uncaptioned_controls = {{
     {"reverse", "its button reads Reverse"},
     {"normalise", "its button reads Norm"},
-    {"attack_shape", "curve-shape slider under the Attack box, named by the curve of its switch; no row is free"},
-    {"decay_shape", "curve-shape slider under the Decay box, named by the curve of its switch; no row is free"},
-    {"release_shape", "curve-shape slider under the Release box, named by the curve of its switch; no row is free"},
-    {"attack_shape_inverted", "shows the attack curve it turns over"},
-    {"decay_shape_inverted", "shows the decay curve it turns over"},
-    {"release_shape_inverted", "shows the release curve it turns over"},
     {"modulation_order", "its button reads Order, its label the order (Mod Pre-IR, Mod Post-IR)"},
     {"chain", "its label reads Chain inactive or Chain IR1/IR2"},
     {"sim_ts_mode_menu", "its entries read Sim-TS Off, Sim-TS Clear, Sim-TS Dense"},

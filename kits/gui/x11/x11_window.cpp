@@ -243,6 +243,10 @@ void X11Window::handleEvent(void* raw) {
       frame_->onMouseMoved(where, buttonState(event.xmotion.state));
       break;
     }
+    case LeaveNotify:
+      // Grabs and windows inside this one send leaves of their own while the pointer stays over the editor.
+      if (event.xcrossing.mode == NotifyNormal && event.xcrossing.detail != NotifyInferior) frame_->onMouseExited();
+      break;
     case KeyPress: {
       char text[16];
       KeySym sym = 0;

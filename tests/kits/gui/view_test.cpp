@@ -1,6 +1,9 @@
 // Views, containers and the frame: hit testing, draw order, hidden and modal views, ownership.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/kits/gui/gui_fixtures.h"
 
 using namespace VSTGUI;
@@ -243,6 +246,157 @@ TEST(Views, TickSourceCanBeReplaced) {
   EXPECT_EQ(frame.getTicks(), 1201u);
   CFrame::setTickSource(nullptr);
   EXPECT_GT(frame.getTicks(), 0u);
+}
+
+TEST(Views, ViewAtFindsTheTopmostVisibleViewThroughNestedContainers) {
+  test_frame frame;
+  auto* container = new CViewContainer(CRect(100, 50, 200, 150), &frame);
+  auto* below = new probe(CRect(0, 0, 50, 50), red);
+  auto* above = new probe(CRect(10, 10, 40, 40), green);
+  container->addView(below);
+  container->addView(above);
+  frame.addView(container);
+  EXPECT_EQ(frame.getViewAt(CPoint(120, 70)), container);
+  EXPECT_EQ(frame.getViewAt(CPoint(120, 70), true), above);
+  EXPECT_EQ(frame.getViewAt(CPoint(105, 55), true), below);
+  EXPECT_EQ(frame.getViewAt(CPoint(180, 140), true), container);  // inside it, on none of its children
+  above->setVisible(false);
+  EXPECT_EQ(frame.getViewAt(CPoint(120, 70), true), below);
+  EXPECT_EQ(frame.getViewAt(CPoint(10, 10), true), nullptr);
+}
+
+// Tooltips: a view's name shows once the pointer has rested on it, beside the pointer and inside the window, and
+// goes when the pointer leaves the view or the window, or a button, the wheel or a key is pressed.
+class Tooltips : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CFrame::setTickSource([this] { return now; });
+    named = new probe(CRect(20, 20, 80, 40), red);
+    named->setTooltipText("Attack curve");
+    other = new probe(CRect(100, 20, 160, 40), green);
+    other->setTooltipText("Decay curve");
+    plain = new probe(CRect(20, 100, 80, 120), blue);
+    corner = new probe(CRect(250, 170, 300, 200), red);
+    corner->setTooltipText("A name wider than what is left");
+    for (CView* v : {static_cast<CView*>(named), static_cast<CView*>(other), static_cast<CView*>(plain),
+                     static_cast<CView*>(corner)})
+      frame.addView(v);
+  }
+  void TearDown() override { CFrame::setTickSource(nullptr); }
+
+  void rest_at(CCoord x, CCoord y) {
+    CPoint p(x, y);
+    frame.onMouseMoved(p, 0);
+    now += CFrame::tooltip_delay_ms;
+    frame.idle();
+  }
+  std::string shown() const {
+    char const* text = frame.getTooltip();
+    return text != nullptr ? text : "";
+  }
+
+  uint64_t now = 5000;
+  test_frame frame;
+  probe* named = nullptr;
+  probe* other = nullptr;
+  probe* plain = nullptr;
+  probe* corner = nullptr;
+};
+
+TEST_F(Tooltips, ShowOnceThePointerHasRestedOnTheView) {
+  CPoint p(30, 30);
+  frame.onMouseMoved(p, 0);
+  now += CFrame::tooltip_delay_ms - 1;
+  frame.idle();
+  EXPECT_EQ(shown(), "");
+  now += 1;
+  frame.idle();
+  EXPECT_EQ(shown(), "Attack curve");
+  CRect where;
+  frame.getTooltip(&where);
+  EXPECT_GE(where.top, 30);  // below the pointer, clear of what it points at
+  EXPECT_GE(where.left, 30);
+
+  // Moving on the same view keeps it; onto another view it goes, and that view's comes after its own rest.
+  CPoint q(60, 35);
+  frame.onMouseMoved(q, 0);
+  frame.idle();
+  EXPECT_EQ(shown(), "Attack curve");
+  CPoint r(110, 30);
+  frame.onMouseMoved(r, 0);
+  frame.idle();
+  EXPECT_EQ(shown(), "");
+  now += CFrame::tooltip_delay_ms;
+  frame.idle();
+  EXPECT_EQ(shown(), "Decay curve");
+
+  rest_at(30, 110);  // a view without one
+  EXPECT_EQ(shown(), "");
+  rest_at(5, 5);  // the frame itself
+  EXPECT_EQ(shown(), "");
+}
+
+TEST_F(Tooltips, GoWithAButtonTheWheelAKeyOrThePointerLeavingAndStayAwayOnTheSameView) {
+  auto gone_after = [this](auto&& gesture) {
+    rest_at(30, 30);
+    EXPECT_EQ(shown(), "Attack curve");
+    gesture();
+    EXPECT_EQ(shown(), "");
+    rest_at(40, 30);  // still on the same view: it stays away until the pointer moves on
+    return shown();
+  };
+  EXPECT_EQ(gone_after([this] { gui_test::click(&frame, 30, 30); }), "");
+  rest_at(110, 30);
+  EXPECT_EQ(gone_after([this] { frame.onWheel(CPoint(30, 30), 1.f, 0); }), "");
+  rest_at(110, 30);
+  EXPECT_EQ(gone_after([this] { frame.onKeyDown(CKeyCode{}); }), "");
+  rest_at(110, 30);
+  // Leaving the window: it comes back when the pointer returns and rests.
+  EXPECT_EQ(gone_after([this] { frame.onMouseExited(); }), "Attack curve");
+
+  // A drag that starts on the view shows nothing.
+  rest_at(110, 30);
+  CPoint down(30, 30), move(35, 30);
+  frame.onMouseDown(down, kLButton);
+  frame.onMouseMoved(move, kLButton);
+  now += 2 * CFrame::tooltip_delay_ms;
+  frame.idle();
+  EXPECT_EQ(shown(), "");
+  frame.onMouseUp(move, kLButton);
+}
+
+TEST_F(Tooltips, AViewHiddenOrCoveredWhileThePointerRestsShowsNone) {
+  rest_at(30, 30);
+  EXPECT_EQ(shown(), "Attack curve");
+  named->setVisible(false);
+  frame.idle();
+  EXPECT_EQ(shown(), "");
+  named->setVisible(true);
+  auto* modal = new probe(CRect(0, 0, 300, 200), blue);
+  frame.setModalView(modal);
+  rest_at(30, 30);
+  EXPECT_EQ(shown(), "");
+  frame.setModalView(nullptr);
+  modal->forget();
+}
+
+TEST_F(Tooltips, AreDrawnOnTopInsideTheWindow) {
+  frame.setTooltipColors(CColor{250, 250, 240, 255}, CColor{10, 10, 10, 255}, CColor{90, 90, 90, 255});
+  rest_at(290, 195);  // near the corner: the tooltip turns back into the window
+  CRect where;
+  ASSERT_STREQ(frame.getTooltip(&where), "A name wider than what is left");
+  EXPECT_TRUE(CRect(where).bound(CRect(0, 0, 300, 200)) == where);
+  EXPECT_LT(where.bottom, 195);
+
+  std::vector<std::string> texts;
+  CDrawContext::setTextObserver([&](drawn_text const& t) {
+    if (t.shown == t.ink && t.colour == CColor{10, 10, 10, 255}) texts.push_back(t.text);
+  });
+  rendered const picture(&frame);
+  CDrawContext::setTextObserver(nullptr);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "A name wider than what is left");
+  EXPECT_EQ(picture.at(where.left + 2, where.top + 2), (CColor{250, 250, 240, 255}));
 }
 
 TEST(DragContainer, ItemsInOrderAndNothingPastTheEnd) {
