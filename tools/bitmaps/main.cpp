@@ -376,7 +376,9 @@ void panel_face(cairo_t* cr, palette const& p, double x0, double x1, double ph) 
   cairo_stroke(cr);
 }
 
-rgb caption_colour(palette const& p) { return p.dark ? mix(p.dim, p.text, 0.5) : mix(p.dim, hex(0x000000), 0.45); }
+// Small captions (8 and 9 pixels, mostly of normal weight) show lighter than their ink on the light pages and
+// darker on the dark ones, so their ink is darker (lighter) than a caption grey would otherwise be.
+rgb caption_colour(palette const& p) { return p.dark ? mix(p.dim, p.text, 0.62) : mix(p.dim, hex(0x000000), 0.7); }
 
 // The signal flow behind the overview's switches: the input splits into the IR1 and IR2 rows (slot on, EQ,
 // delay left and right, chorus, stereo/mono and cross), the rows meet in the master row (chorus, post EQ,
