@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libfftw3-dev libsndfile1-dev libsoxr-dev libtinyxml-dev libcairo2-dev libpango1.0-dev libx11-dev
-  lv2-dev liblilv-dev lilv-utils sordi xvfb xauth fonts-dejavu-core
+  lv2-dev liblilv-dev lilv-utils sordi xvfb xauth fonts-dejavu-core fonts-dejavu-extra
   libgtest-dev libgmock-dev libzita-convolver-dev
   clang libclang-rt-14-dev python3
 )

@@ -9,10 +9,11 @@
 // 7 start from 0 and 6 and 8 from 2, each overwriting the words in which it differs; in every scheme word
 // 15 repeats word 13 and word 16 word 14.
 //
-// Every title and label must stand out from what lies behind it by at least 4.5 to 1 (relative luminance):
-// the other sub-tab titles of the dark schemes (word 4) are therefore a lighter blue than a dim title would
-// be, Deep Purple's are opaque, since a translucent purple cannot reach that on any face, and the light
-// schemes grey the display's unavailable channel names (word 22) in a dark grey, not a pale one.
+// Every title and label must stand out from what lies behind it by at least 4.5 to 1 (relative luminance) as
+// drawn, and thin anti-aliased strokes at these sizes never show their full colour: the other sub-tab titles
+// (word 4) are therefore a lighter blue, purple or grey than a dim title would be, Deep Purple's are opaque, since a
+// translucent purple cannot reach that on any face, and the light schemes grey the display's unavailable channel
+// names (word 22) in a dark grey, not a pale one.
 #pragma once
 
 #include <array>
@@ -69,7 +70,7 @@ constexpr uint32_t c(int r, int g, int b, int a) { return colour_word(r, g, b, a
 
 inline constexpr SchemeColours deep_blue = {{
     c(206, 227, 253, 255), c(206, 227, 253, 255), c(206, 227, 253, 255), c(206, 227, 253, 255),
-    c(88, 130, 180, 255),  c(0, 0, 0, 255),       c(206, 227, 253, 255), c(72, 107, 149, 255),
+    c(100, 146, 200, 255), c(0, 0, 0, 255),       c(206, 227, 253, 255), c(72, 107, 149, 255),
     c(21, 116, 231, 240),  c(180, 180, 180, 220), 95, 100, 50,
     c(21, 116, 231, 240),  c(100, 100, 100, 100), 0, 0, 100, 0, 0,
     c(88, 152, 231, 240),  c(21, 116, 231, 240),  c(180, 180, 180, 220), c(180, 180, 180, 220),
@@ -77,10 +78,10 @@ inline constexpr SchemeColours deep_blue = {{
 
 inline constexpr SchemeColours elegant_green = {{
     c(0, 0, 0, 255),       c(0, 0, 0, 255),       c(193, 190, 195, 255), c(0, 0, 0, 255),
-    c(153, 150, 155, 255), c(244, 243, 244, 255), c(30, 30, 30, 255),    c(130, 130, 130, 255),
+    c(172, 169, 174, 255), c(244, 243, 244, 255), c(30, 30, 30, 255),    c(130, 130, 130, 255),
     c(145, 186, 67, 240),  c(180, 180, 180, 220), 175, 185, 80,
     c(145, 186, 67, 240),  c(180, 180, 180, 220), 0, 0, 170, 0, 0,
-    c(195, 236, 117, 255), c(145, 186, 67, 240),  c(80, 80, 80, 220),    c(220, 220, 220, 220),
+    c(195, 236, 117, 255), c(145, 186, 67, 240),  c(60, 60, 60, 220),    c(220, 220, 220, 220),
     c(0, 0, 0, 255),       c(255, 255, 255, 255), c(255, 255, 255, 255)}};
 
 struct word_value {
@@ -116,7 +117,7 @@ constexpr std::array<SchemeColours, scheme_count> make_schemes() {
                      70, 100, 30, 50);
   std::array<word_value, 10> purple_tabs{};
   for (size_t i = 0; i < purple.size(); ++i) purple_tabs[i] = purple[i];
-  purple_tabs[9] = {4, c(156, 114, 184, 255)};
+  purple_tabs[9] = {4, c(168, 128, 198, 255)};
   s[4] = derived(s[0], purple_tabs);
   s[5] = derived(s[0], tint(c(255, 116, 84, 80), c(255, 116, 84, 80), c(255, 116, 84, 240), c(255, 116, 84, 240),
                             105, 100, 45, 70));

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kits/gui/text_contrast.h"
+
 namespace VSTGUI {
 
 namespace {
 
-// DejaVu Sans comes with the fonts-dejavu-core package on every supported system.
+// DejaVu Sans comes with the fonts-dejavu-core package, its condensed faces with fonts-dejavu-extra.
 constexpr CFontDesc system_font{"DejaVu Sans", 12, false};
 constexpr CFontDesc font_very_big{"DejaVu Sans", 18, false};
 constexpr CFontDesc font_big{"DejaVu Sans", 14, false};
@@ -215,10 +217,7 @@ void CDrawContext::drawRoundRect(CRect const& rect, double radius, CDrawStyle st
   }
 }
 
-namespace {
-
-PangoLayout* make_layout(cairo_t* cr, std::string const& text, CFontRef font, int size, bool bold) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
+void set_text_options(PangoLayout* layout) {
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
@@ -226,6 +225,13 @@ PangoLayout* make_layout(cairo_t* cr, std::string const& text, CFontRef font, in
   pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
   pango_layout_context_changed(layout);
   cairo_font_options_destroy(options);
+}
+
+namespace {
+
+PangoLayout* make_layout(cairo_t* cr, std::string const& text, CFontRef font, int size, bool bold) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  set_text_options(layout);
   PangoFontDescription* desc = pango_font_description_new();
   pango_font_description_set_family(desc, font->family);
   pango_font_description_set_absolute_size(desc, double(size) * PANGO_SCALE);
@@ -259,12 +265,15 @@ void CDrawContext::drawString(char const* utf8, CRect const& rect, CHoriTxtAlign
   };
   x += move_in(x - logical.x + ink.x, ink.width, l, rect.width());
   y += move_in(y + ink.y, ink.height, t, rect.height());
-  if (text_observer() && ink.width > 0 && ink.height > 0) {
+  bool const observed = text_observer() && ink.width > 0 && ink.height > 0;
+  CRect whole, shown;
+  std::vector<CColor> behind;
+  if (observed) {
     CCoord const left = CCoord(x - logical.x) + ink.x, top = CCoord(y) + ink.y;
-    CRect const whole(left, top, left + ink.width, top + ink.height);
-    CRect shown = whole;
+    whole = CRect(left, top, left + ink.width, top + ink.height);
+    shown = whole;
     shown.bound(CRect(CCoord(l), CCoord(t), CCoord(l) + rect.width(), CCoord(t) + rect.height())).bound(clip_);
-    text_observer()({*this, text, font_color_, whole, shown});
+    behind = surface_pixels(surface_, shown);
   }
   cairo_save(cr_);
   cairo_rectangle(cr_, l, t, double(rect.width()), double(rect.height()));
@@ -273,6 +282,10 @@ void CDrawContext::drawString(char const* utf8, CRect const& rect, CHoriTxtAlign
   cairo_move_to(cr_, x - logical.x, y);
   pango_cairo_show_layout(cr_, layout);
   cairo_restore(cr_);
+  if (observed) {
+    std::vector<CColor> const drawn = surface_pixels(surface_, shown);
+    text_observer()({*this, text, font_color_, whole, shown, behind, drawn, glyphs_not_in_font(layout)});
+  }
   g_object_unref(layout);
 }
 

@@ -13,6 +13,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _PangoLayout PangoLayout;
 
 namespace VSTGUI {
 
@@ -24,17 +25,25 @@ enum CDrawStyle { kDrawStroked = 0, kDrawFilled = 1, kDrawFilledAndStroked = 2 }
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string sanitize_utf8(char const* text);
 
+// The kit's text rendering (grey anti-aliasing, slight hinting, hinted metrics) for a layout of one's own, so that
+// its pixels do not follow the system's font settings.
+void set_text_options(PangoLayout* layout);
+
 class CDrawContext;
 
-// A text about to be drawn: the context, the text, its colour, the surface pixels its glyphs cover whole and
-// the part of them inside the text's rectangle and the clip. It is reported before the glyphs reach the
-// surface, so those pixels still show what lies behind the text.
+// A text as drawn: the context, the text, its colour, the surface pixels its glyphs cover whole (ink) and the
+// part of them inside the text's rectangle and the clip (shown), the pixels of `shown` before and after the
+// glyphs reached the surface, row by row, and how many characters did not come from the text's own font
+// (text_contrast.h measures them).
 struct drawn_text {
   CDrawContext& context;
   std::string const& text;
   CColor colour;
   CRect ink;
   CRect shown;
+  std::vector<CColor> const& behind;
+  std::vector<CColor> const& drawn;
+  int foreign_glyphs;
 };
 
 class CDrawContext : public CBaseObject {
@@ -78,7 +87,7 @@ class CDrawContext : public CBaseObject {
 
   // Draws the text in rect, vertically centred, with the font, font colour and alignment given.
   void drawString(char const* utf8, CRect const& rect, CHoriTxtAlign align = kCenterText);
-  // Every text any context draws goes to the observer first (legibility checks); empty stops the reports.
+  // Every text any context draws goes to the observer once drawn (legibility checks); empty stops the reports.
   static void setTextObserver(std::function<void(drawn_text const&)> observer);
   CCoord getStringWidth(char const* utf8);
   // A text too wide for `width`: its trailing padding blanks go first (all but `kept_blanks` of them), then the

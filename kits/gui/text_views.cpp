@@ -160,8 +160,9 @@ void CTextEdit::draw(CDrawContext* context) {
   std::string shown = shownText();
   if (editing_) shown += "|";  // the caret at the end of the typed text
   if (shown.empty() && !placeholder_.empty()) {
+    // Fainter than a value, yet at two thirds of the ink it still reads on the value boxes' backs as drawn.
     CColor const font = font_color_;
-    font_color_.alpha = uint8_t(font.alpha / 2);
+    font_color_.alpha = uint8_t(font.alpha * 2 / 3);
     drawText(context, placeholder_.c_str());
     font_color_ = font;
     setDirty(false);

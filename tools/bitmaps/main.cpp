@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "editor/display/view/overview_switches.h"
 #include "editor/layout/pages/browser_page.h"
 #include "editor/layout/pages/tab_tree.h"
 #include "editor/shell/settings/settings_menus.h"
+#include "kits/gui/draw_context.h"
+#include "kits/gui/text_contrast.h"
 #include "tools/bitmaps/bitmap_table.h"
 #include "tools/bitmaps/page_captions.h"
 #include "tools/bitmaps/table_sizes.h"
@@ -127,45 +130,38 @@ void vertical_gradient(cairo_t* cr, double y0, double y1, rgb top, rgb bottom, d
 char const* drawing = "";  // the picture being drawn, for the report
 int unreadable_texts = 0;
 
-// Measures an opaque text of colour c about to be shown at (left, top) against the average of the pixels
-// under its glyphs; counts it, and names it, when it does not stand out enough or lies on transparent pixels.
-void check_contrast(cairo_t* cr, PangoLayout* layout, double left, double top, rgb c, char const* s) {
+// Judges a text by the pixels under it before and after its glyphs were drawn: its strongest glyph pixel must
+// stand out from what lay behind it, and that must be an opaque picture, the same wherever the bitmap is shown.
+void judge_text(char const* s, std::vector<VSTGUI::CColor> const& behind, std::vector<VSTGUI::CColor> const& drawn,
+                int foreign_glyphs) {
+  bool const opaque = std::all_of(behind.begin(), behind.end(), [](VSTGUI::CColor c) { return c.alpha == 255; });
+  double const ratio = VSTGUI::drawn_contrast(behind, drawn);
+  if (opaque && ratio >= least_contrast && foreign_glyphs == 0) return;
+  std::fprintf(stderr, "%s: \"%s\" stands out by %.2f:1 as drawn%s%s\n", drawing, s, ratio,
+               opaque ? "" : " over a partly transparent picture",
+               foreign_glyphs == 0 ? "" : ", with characters its font lacks");
+  ++unreadable_texts;
+}
+
+// The surface pixels a layout shown at (left, top) inks, inside the surface.
+VSTGUI::CRect ink_area(cairo_t* cr, PangoLayout* layout, double left, double top) {
   PangoRectangle ink;
   pango_layout_get_pixel_extents(layout, &ink, nullptr);
   double x0 = left + ink.x, y0 = top + ink.y, x1 = x0 + ink.width, y1 = y0 + ink.height;
   cairo_user_to_device(cr, &x0, &y0);
   cairo_user_to_device(cr, &x1, &y1);
   cairo_surface_t* target = cairo_get_target(cr);
-  cairo_surface_flush(target);
-  int const sw = cairo_image_surface_get_width(target), sh = cairo_image_surface_get_height(target);
-  int const l = std::max(0, int(x0)), t = std::max(0, int(y0)), r = std::min(sw, int(x1)), b = std::min(sh, int(y1));
-  if (r <= l || b <= t) return;  // nothing of it on the picture
-  unsigned char const* data = cairo_image_surface_get_data(target);
-  int const stride = cairo_image_surface_get_stride(target);
-  double sum[4] = {0, 0, 0, 0};
-  for (int py = t; py < b; ++py)
-    for (int px = l; px < r; ++px) {
-      uint32_t const argb = *reinterpret_cast<uint32_t const*>(data + py * stride + px * 4);
-      sum[0] += ((argb >> 16) & 255) / 255.0;  // premultiplied: a transparent pixel counts as black
-      sum[1] += ((argb >> 8) & 255) / 255.0;
-      sum[2] += (argb & 255) / 255.0;
-      sum[3] += (argb >> 24) / 255.0;
-    }
-  double const n = double(r - l) * (b - t);
-  double const cover = sum[3] / n;
-  rgb const behind{sum[0] / n, sum[1] / n, sum[2] / n};
-  double const ratio = contrast(c, behind);
-  if (cover < 0.999 || ratio < least_contrast) {
-    std::fprintf(stderr, "%s: \"%s\" stands out by %.2f:1%s\n", drawing, s, ratio,
-                 cover < 0.999 ? " over a partly transparent picture" : "");
-    ++unreadable_texts;
-  }
+  VSTGUI::CRect area(VSTGUI::CCoord(std::floor(x0)), VSTGUI::CCoord(std::floor(y0)), VSTGUI::CCoord(std::ceil(x1)),
+                     VSTGUI::CCoord(std::ceil(y1)));
+  area.bound(VSTGUI::CRect(0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)));
+  return area;
 }
 
 // Text centred in (x, y, w, h); align -1 puts it at the left edge, 1 at the right edge.
 void text(cairo_t* cr, char const* s, double x, double y, double w, double h, double size, rgb c, bool bold,
           double spacing = 0, int align = 0) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
+  VSTGUI::set_text_options(layout);
   PangoFontDescription* desc = pango_font_description_new();
   pango_font_description_set_family(desc, "DejaVu Sans");
   pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
@@ -182,10 +178,14 @@ void text(cairo_t* cr, char const* s, double x, double y, double w, double h, do
   int tw, th;
   pango_layout_get_pixel_size(layout, &tw, &th);
   set(cr, c);
-  double const left = align < 0 ? x : align > 0 ? x + w - tw : x + (w - tw) / 2;
-  cairo_move_to(cr, std::floor(left), std::floor(y + (h - th) / 2));
-  check_contrast(cr, layout, std::floor(left), std::floor(y + (h - th) / 2), c, s);
+  double const left = std::floor(align < 0 ? x : align > 0 ? x + w - tw : x + (w - tw) / 2);
+  double const top = std::floor(y + (h - th) / 2);
+  cairo_surface_t* target = cairo_get_target(cr);
+  VSTGUI::CRect const area = ink_area(cr, layout, left, top);
+  std::vector<VSTGUI::CColor> const behind = VSTGUI::surface_pixels(target, area);
+  cairo_move_to(cr, left, top);
   pango_cairo_show_layout(cr, layout);
+  if (!area.isEmpty()) judge_text(s, behind, VSTGUI::surface_pixels(target, area), VSTGUI::glyphs_not_in_font(layout));
   g_object_unref(layout);
 }
 
@@ -376,7 +376,9 @@ void panel_face(cairo_t* cr, palette const& p, double x0, double x1, double ph) 
   cairo_stroke(cr);
 }
 
-rgb caption_colour(palette const& p) { return p.dark ? mix(p.dim, p.text, 0.5) : mix(p.dim, hex(0x000000), 0.45); }
+// Small captions (8 and 9 pixels, mostly of normal weight) show lighter than their ink on the light pages and
+// darker on the dark ones, so their ink is darker (lighter) than a caption grey would otherwise be.
+rgb caption_colour(palette const& p) { return p.dark ? mix(p.dim, p.text, 0.62) : mix(p.dim, hex(0x000000), 0.7); }
 
 // The signal flow behind the overview's switches: the input splits into the IR1 and IR2 rows (slot on, EQ,
 // delay left and right, chorus, stereo/mono and cross), the rows meet in the master row (chorus, post EQ,
@@ -943,6 +945,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string const folder = argv[1];
+  // The page captions go through the kit's text drawing, which reports them as drawn.
+  VSTGUI::CDrawContext::setTextObserver(
+      [](VSTGUI::drawn_text const& t) { judge_text(t.text.c_str(), t.behind, t.drawn, t.foreign_glyphs); });
   int written = 0;
   for (int scheme = 0; scheme < scheme_count; ++scheme) {
     palette const p = scheme_palette(scheme);

@@ -113,7 +113,7 @@ class gallery {
     chorus->addTab(sub, "Post");
     chorus->addTab(new CViewContainer(sub_rect, nullptr, sub_bg), "IR1");
     chorus->addTab(new CViewContainer(sub_rect, nullptr, sub_bg), "IR2");
-    chorus->setTabFontStyle(kNormalFont, 9, text, dark_ ? CColor{88, 130, 180, 255} : CColor{153, 150, 155, 255});
+    chorus->setTabFontStyle(kNormalFont, 9, text, dark_ ? CColor{100, 146, 200, 255} : CColor{172, 169, 174, 255});
     chorus->alignTabs(kLeftText);
     sub_tabs->forget();
     sub_bg->forget();

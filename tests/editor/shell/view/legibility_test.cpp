@@ -1,12 +1,12 @@
-// Every text the editor draws can be read: it stands out from what lies behind it by a contrast of at least
-// 4.5 to 1 (relative luminance, as the web content guidelines measure it), and no box or edge cuts it, in every
-// colour scheme, on every page and sub-page, the display's views, the lower pane's pages with a folder listed,
-// an open menu and the splash. The kit reports each text with its colour and the pixels its glyphs are about
-// to cover, so the check sees the colours the schemes and the drawn bitmaps really give.
+// Every text the editor draws can be read: as drawn, its strongest glyph pixel stands out from what lay behind it
+// by a contrast of at least 4.5 to 1 (relative luminance, as the web content guidelines measure it), every
+// character comes from the text's own font and no box or edge cuts it, in every colour scheme, on every page and
+// sub-page, the display's views, the lower pane's pages with a folder listed and an unnamed program, an open menu
+// and the splash. The kit reports each text with the pixels under it before and after its glyphs, so the check
+// sees what thin anti-aliased strokes over the drawn bitmaps give, not the colour they were asked for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,8 @@
 #include "editor/shell/view_tree/view_tree.h"
 #include "kits/gui/draw_context.h"
 #include "kits/gui/option_menu.h"
+#include "kits/gui/text_contrast.h"
+#include "kits/gui/text_views.h"
 #include "platform/typed_settings.h"
 #include "tests/editor/shell/view/view_fixture.h"
 #include "tests/support/wav_files.h"
@@ -27,40 +29,21 @@ using namespace VSTGUI;
 
 constexpr double least_contrast = 4.5;
 
-// One colour channel, 0..1 as stored, to linear light.
-double linear(double channel) {
-  return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
-struct colour {
-  double r, g, b;  // 0..1, as stored
-  double luminance() const { return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b); }
-};
-
-double contrast(colour a, colour b) {
-  double const la = a.luminance(), lb = b.luminance();
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-TEST(contrast_measure, matches_the_guidelines_figures) {
-  EXPECT_NEAR(contrast({0, 0, 0}, {1, 1, 1}), 21.0, 1e-9);
-  EXPECT_NEAR(contrast({1, 1, 1}, {1, 1, 1}), 1.0, 1e-9);
-  EXPECT_NEAR(contrast({118 / 255.0, 118 / 255.0, 118 / 255.0}, {1, 1, 1}), 4.54, 0.01);  // the lightest grey on white
-}
-
-// A text where it was drawn: the contrast of its colour over the average of the pixels behind its glyphs (a
-// translucent colour blended over them as the surface blends it), and whether all of it reached the surface.
+// A text where it was drawn: how far its glyphs stand out, and whether all of it reached the surface.
 struct seen_text {
   std::string where, text;
   CColor ink;
   double ratio;
   bool whole;
+  int foreign_glyphs;
 };
 
 class text_watch {
  public:
   text_watch() {
-    CDrawContext::setTextObserver([this](drawn_text const& t) { look(t); });
+    CDrawContext::setTextObserver([this](drawn_text const& t) {
+      seen.push_back({where, t.text, t.colour, drawn_contrast(t.behind, t.drawn), t.shown == t.ink, t.foreign_glyphs});
+    });
   }
   ~text_watch() { CDrawContext::setTextObserver(nullptr); }
   text_watch(text_watch const&) = delete;
@@ -68,32 +51,6 @@ class text_watch {
 
   std::string where;
   std::vector<seen_text> seen;
-
- private:
-  void look(drawn_text const& t) {
-    auto* image = dynamic_cast<COffscreenContext*>(&t.context);
-    ASSERT_NE(image, nullptr) << "text drawn outside an image: " << t.text;
-    bool const whole = t.shown == t.ink;
-    if (t.shown.isEmpty()) {
-      seen.push_back({where, t.text, t.colour, 0.0, whole});
-      return;
-    }
-    double r = 0, g = 0, b = 0;
-    for (CCoord y = t.shown.top; y < t.shown.bottom; ++y)
-      for (CCoord x = t.shown.left; x < t.shown.right; ++x) {
-        CColor const p = image->getPixel(x, y);
-        double const a = p.alpha / 255.0;  // nothing drawn yet shows white, as a picture of it would
-        r += a * p.red / 255.0 + (1 - a);
-        g += a * p.green / 255.0 + (1 - a);
-        b += a * p.blue / 255.0 + (1 - a);
-      }
-    double const n = double(t.shown.width() * t.shown.height());
-    colour const behind{r / n, g / n, b / n};
-    double const a = t.colour.alpha / 255.0;
-    colour const ink{a * t.colour.red / 255.0 + (1 - a) * behind.r, a * t.colour.green / 255.0 + (1 - a) * behind.g,
-                     a * t.colour.blue / 255.0 + (1 - a) * behind.b};
-    seen.push_back({where, t.text, t.colour, contrast(ink, behind), whole});
-  }
 };
 
 class legibility : public view_test {
@@ -116,9 +73,10 @@ class legibility : public view_test {
     view.renderOffscreen()->forget();
   }
 
-  // Every page of the top tab view with each sub-page of its tab views in turn, both lower pages, an open
-  // menu and the splash.
+  // Every page of the top tab view with each sub-page of its tab views in turn, both lower pages (the Presets
+  // page again for a program without a name), an open menu and the splash.
   void draw_everything(RodaZavo_View& view, std::string const& scheme) {
+    view.update_all_elements();  // the refresh the plug-in asks of a new editor: the Presets page's name field
     view.binding->browser_go_to_folder(folder.path());
     for (long page = 0; page < view.top_tab_view->getNbTabs(); ++page) {
       view.top_tab_view->selectTab(page);
@@ -138,6 +96,11 @@ class legibility : public view_test {
       view.lower_tab_view->selectTab(lower);
       draw(view, scheme + ", lower page " + std::to_string(lower));
     }
+    // A program without a name: its name field shows the placeholder.
+    view_tree::for_each_control(&view, halvane_layout::tag::preset_name_field, [](CControl* c) {
+      if (auto* field = dynamic_cast<CTextEdit*>(c)) field->setText("");
+    });
+    draw(view, scheme + ", lower page " + std::to_string(view.lower_tab_view->getNbTabs() - 1) + ", unnamed program");
     view.top_tab_view->selectTab(0);
     COptionMenu* menu = nullptr;
     view_tree::for_each_control(&view, halvane_layout::tag::ir1_type_menu,
@@ -170,15 +133,17 @@ TEST_F(legibility, every_text_stands_out_from_what_lies_behind_it_whole_in_every
   auto seen = [&](char const* text) {
     return std::any_of(watch.seen.begin(), watch.seen.end(), [&](seen_text const& s) { return s.text == text; });
   };
-  for (char const* text : {"Hall.wav", "-16 dB", "IR1: All", "1-5", "Post", "Version 2.101 (64-bit AAX, Build 066)"})
+  for (char const* text :
+       {"Hall.wav", "-16 dB", "IR1: All", "1-5", "Post", "Preset name", "Version 2.101 (64-bit AAX, Build 066)"})
     EXPECT_TRUE(seen(text)) << text;
   int faults = 0;
   for (seen_text const& s : watch.seen) {
-    if (s.ratio >= least_contrast && s.whole) continue;
+    if (s.ratio >= least_contrast && s.whole && s.foreign_glyphs == 0) continue;
     if (++faults > 40) continue;  // enough to see the pattern
     ADD_FAILURE() << s.where << ": \"" << s.text << "\" in " << int(s.ink.red) << "," << int(s.ink.green) << ","
-                  << int(s.ink.blue) << "," << int(s.ink.alpha)
-                  << (s.whole ? "" : " is cut by its box or an edge") << ", contrast " << s.ratio << ":1";
+                  << int(s.ink.blue) << "," << int(s.ink.alpha) << (s.whole ? "" : " is cut by its box or an edge")
+                  << (s.foreign_glyphs == 0 ? "" : " has characters its font lacks") << ", contrast " << s.ratio
+                  << ":1 as drawn";
   }
   EXPECT_EQ(faults, 0);
 }
