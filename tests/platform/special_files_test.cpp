@@ -92,7 +92,7 @@ TEST(SpecialFiles, PassingNonBlockingOpensDoNotCount) {
     readers.emplace_back([&, path = folder.path() + name] {
       while (!stop) EXPECT_EQ(open_regular_file(path, nullptr), -1);
     });
-  EXPECT_TRUE(testing_support::wait_until([&] { return special.looks() >= 100; }));
+  EXPECT_TRUE(testing_support::wait_until([&] { return special.looks() >= 50; }));
   stop = true;
   for (std::thread& t : readers) t.join();
   EXPECT_FALSE(special.blocked());

@@ -89,13 +89,21 @@ class special_files {
     if (wake_.wait_for(lock, patience, [this] { return stop_; })) return;
     bool const calls_shown = sleeping_call("/proc/thread-self").has_value();
     while (!stop_) {
-      lock.unlock();
-      bool const found = calls_shown ? someone_waits_in_open() : open_succeeds(O_WRONLY);
-      if (found) open_succeeds(O_RDWR);  // wakes a waiting reader or writer; never waits itself
-      lock.lock();
-      had_to_release_ = had_to_release_ || found;
+      bool found = false;
+      if (calls_shown) {
+        lock.unlock();
+        found = someone_waits_in_open();
+        lock.lock();
+      } else {
+        found = open_succeeds(O_WRONLY);
+      }
+      // Under the lock, so that what was released cannot go on before blocked() says so.
+      if (found) {
+        had_to_release_ = true;
+        open_succeeds(O_RDWR);  // wakes a waiting reader or writer; never waits itself
+      }
       ++looks_;
-      wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_; });
+      wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_; });
     }
   }
 
