@@ -240,11 +240,11 @@ TEST(DesktopTools, BoxesGoWithAHostThatWasKilled) {
     ASSERT_GT(host, 0);
     bool const opened = tool.wait_for_runs(1);
     auto const runs = tool.processes();
+    pid_t const group = runs.size() == 1 ? group_of(runs[0].pid) : -1;
     kill(host, SIGKILL);
     waitpid(host, nullptr, 0);
     ASSERT_TRUE(opened);
     ASSERT_EQ(runs.size(), 1u);
-    pid_t const group = group_of(runs[0].pid);
     ASSERT_GT(group, 1);
     EXPECT_NE(group, getpgrp());
     EXPECT_TRUE(testing_support::wait_until([&] { return group_gone(group); })) << "the box and its script ended";

@@ -132,7 +132,10 @@ fake_dialog_tool::fake_dialog_tool(char const* name) {
                            "PATH=/usr/bin:/bin\n"
                            "dir='" << dir << "'\n"
                            "[ -e \"$dir/stubborn\" ] && trap '' TERM\n"
-                           "{ echo \"$$\"; grep -E '^Sig(Blk|Ign):' /proc/$$/status\n"
+                           "{ echo \"$$\"\n"
+                           // read without a child: a shell blocks signals for a moment each time it forks one
+                           "  while read -r line; do case $line in SigBlk:*|SigIgn:*) echo \"$line\";; esac\n"
+                           "  done < /proc/$$/status\n"
                            "  for fd in /proc/$$/fd/* /proc/$PPID/fd/*; do echo \"Fd:\t$(readlink \"$fd\")\"; done\n"
                            "} >> \"$dir/processes\"\n"
                            "{ printf '%s\\0' \"$@\"; printf 'end-of-run\\0'; } >> \"$dir/runs\"\n"
