@@ -70,8 +70,8 @@ struct pipe_ends {
 };
 
 // A pipe whose ends stay clear of the descriptors the child's file actions assign: a host that runs with a
-// standard stream closed must not have one end taken for the other. Both ends close on exec, so no other child of
-// the host ever holds one.
+// standard stream closed must not have one end taken for the other. Both ends close on exec, so no program the
+// host starts holds one.
 bool make_pipe(pipe_ends& p) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
