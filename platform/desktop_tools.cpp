@@ -16,11 +16,22 @@ extern char** environ;
 
 namespace {
 
-// Runs the tool ("$@") with descriptor 3 closed, then writes its exit status to descriptor 3. TERM is caught, not
-// ignored, so the tool still gets the default disposition, and the script waits for the tool when its group is
-// told to end: the status pipe closes only once the tool has gone.
-char const wrapper_script[] = "trap : TERM; \"$@\" 3>&-; echo \"$?\" >&3";
+// Runs the tool ("$@") with descriptors 3 and 4 closed, then writes its exit status to descriptor 3. TERM is caught,
+// not ignored, so the tool still gets the default disposition, and the script waits for the tool when its group
+// is told to end: the status pipe closes only once the tool has gone.
+// Descriptor 4 reads a pipe whose other end only the asking process holds. A watcher in the background finds it
+// closed once that process has gone, however it went (SIGKILL too), and ends the group as unloading would: TERM,
+// then KILL two seconds later (sleep from the standard utilities should the host's PATH lack it). The watcher
+// holds neither the status pipe nor the output, so it never delays an answer, and it is ended once the tool is.
+char const wrapper_script[] =
+    "trap : TERM; "
+    "{ read -r line || { trap '' TERM; kill -s TERM 0; sleep 2 || command -p sleep 2; kill -s KILL 0; }; }"
+    " <&4 >/dev/null 3>&- & "
+    "watcher=$!; exec 4<&-; "
+    "\"$@\" 3>&-; status=$?; kill \"$watcher\" 2>/dev/null; echo \"$status\" >&3";
 constexpr int status_fd = 3;
+constexpr int asker_fd = 4;
+constexpr int first_unused_fd = 5;
 
 std::string variable(char const* name) {
   char const* value = std::getenv(name);
@@ -58,14 +69,15 @@ struct pipe_ends {
   }
 };
 
-// A pipe whose ends stay clear of descriptors 0 to 3, which the child's file actions assign: a host that runs
-// with a standard stream closed must not have one end taken for the other.
+// A pipe whose ends stay clear of the descriptors the child's file actions assign: a host that runs with a
+// standard stream closed must not have one end taken for the other. Both ends close on exec, so no program the
+// host starts holds one.
 bool make_pipe(pipe_ends& p) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
   for (int& end : ends)
-    if (end <= status_fd) {
-      int const moved = fcntl(end, F_DUPFD_CLOEXEC, status_fd + 1);
+    if (end < first_unused_fd) {
+      int const moved = fcntl(end, F_DUPFD_CLOEXEC, first_unused_fd);
       close(end);
       end = moved;
     }
@@ -74,13 +86,16 @@ bool make_pipe(pipe_ends& p) {
   return p.read >= 0 && p.write >= 0;
 }
 
-pid_t spawn_wrapped(std::vector<std::string> const& args, int output_fd, int status_write_fd) {
+pid_t spawn_wrapped(std::vector<std::string> const& args, int output_fd, int status_write_fd, int asker_read_fd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
   posix_spawn_file_actions_adddup2(&actions, status_write_fd, status_fd);
+  posix_spawn_file_actions_adddup2(&actions, asker_read_fd, asker_fd);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // The host's own descriptors without close-on-exec (sockets, devices, pipes to its other children) stay with it.
+  posix_spawn_file_actions_addclosefrom_np(&actions, first_unused_fd);
   // Whatever the asking thread blocks and the host ignores, the tool starts as from a fresh session, so that
   // SIGTERM ends it; its own group lets one signal reach the script and the tool together.
   posix_spawnattr_t attributes;
@@ -165,20 +180,22 @@ std::string find_program(char const* name) {
 tool_answer run_tool(std::vector<std::string> const& args) {
   tool_answer answer;
   if (args.empty()) return answer;
-  pipe_ends output, status;
-  if (!make_pipe(output) || !make_pipe(status)) return answer;
+  pipe_ends output, status, asker;  // asker: held open here until the answer is in, never written
+  if (!make_pipe(output) || !make_pipe(status) || !make_pipe(asker)) return answer;
   tool_registry& r = registry();
   pid_t pid = -1;
   {
     // Started under the lock: end_desktop_tools either sees the tool or keeps it from starting.
     std::lock_guard<std::mutex> hold(r.mutex);
     if (r.ending) return answer;
-    pid = spawn_wrapped(args, output.write, status.write);
+    pid = spawn_wrapped(args, output.write, status.write, asker.read);
     if (pid < 0) return answer;
     r.tools.push_back({pid, getpid()});
   }
   output.close_write();
   status.close_write();
+  close(asker.read);
+  asker.read = -1;
   std::string status_text;
   collect(output.read, status.read, answer.output, status_text);
   {

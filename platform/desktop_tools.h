@@ -6,7 +6,9 @@
 // so that the system reaps its children and no exit status can be waited for. A tool therefore starts with the
 // default signal mask and dispositions, in a process group of its own, under a small fixed shell script that runs
 // it ("$@", never parsed) and sends its exit status back through a pipe of its own; the answer never depends on
-// waitpid. At unloading every tool still on screen is ended.
+// waitpid. It gets standard input, output and error and nothing else of the host's descriptors. At unloading every
+// tool still on screen is ended, and a tool whose asking process has gone (killed, or exited without unloading)
+// ends with it.
 #pragma once
 
 #include <chrono>

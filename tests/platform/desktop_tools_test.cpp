@@ -1,6 +1,8 @@
 // The desktop's dialog tools under what hosts do to their process: a thread that blocks signals, SIGCHLD ignored
 // (the system then reaps every child, so no exit status can be waited for), an exit while boxes are open. The
 // user's answer must still arrive as given, and the host must never wait for a box.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -159,6 +162,92 @@ TEST(DesktopTools, BoxesLeftOpenAtExitAreClosed) {
     auto const runs = tool.processes();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_TRUE(testing_support::wait_until([&] { return process_gone(runs[0].pid); })) << "the box was closed";
+  }
+}
+
+// What the host holds without close-on-exec (a socket, a device, a pipe to another child) never reaches the box
+// nor the script that runs it, and the answer still comes back through the tool's own pipes.
+TEST(DesktopTools, TheHostsDescriptorsStayWithTheHost) {
+  testing_support::temp_folder folder;
+  std::string const held = folder.path() + "/held-by-the-host";
+  std::ofstream(held) << "\n";
+  int const opened = open(held.c_str(), O_RDONLY);  // no close-on-exec
+  ASSERT_GE(opened, 0);
+  int const high = fcntl(opened, F_DUPFD, 100);  // far above any descriptor the tools are given
+  close(opened);
+  ASSERT_GE(high, 100);
+  fake_dialog_tool tool;
+  tool.answer(0, "/irs/hall.wav");
+  EXPECT_EQ(create_cocoa_file_open_dialog("/", "", "m"), "/irs/hall.wav");
+  EXPECT_EQ(MessageBoxA(nullptr, "Locate?", "t", MB_YESNO_QUESTION), 1);
+  close(high);
+  auto const runs = tool.processes();
+  ASSERT_EQ(runs.size(), 2u);
+  for (auto const& run : runs) {
+    EXPECT_FALSE(run.descriptors.empty());
+    for (std::string const& target : run.descriptors) EXPECT_NE(target, held);
+  }
+}
+
+// A process group with no process left but zombies (a killed host's children may wait for an init that reaps them).
+bool group_gone(pid_t group) {
+  if (kill(-group, 0) != 0) return errno == ESRCH;
+  DIR* proc = opendir("/proc");
+  if (!proc) return false;
+  bool gone = true;
+  while (dirent const* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t const name_end = line.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(line.substr(name_end + 2));
+    char state = 0;
+    long parent = 0, member_of = 0;
+    if (fields >> state >> parent >> member_of && member_of == group && state != 'Z') gone = false;
+  }
+  closedir(proc);
+  return gone;
+}
+
+pid_t group_of(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::size_t const name_end = line.rfind(')');
+  std::istringstream fields(name_end == std::string::npos ? "" : line.substr(name_end + 2));
+  char state = 0;
+  long parent = 0, group = -1;
+  fields >> state >> parent >> group;
+  return static_cast<pid_t>(group);
+}
+
+// A host killed while its question is open (SIGKILL leaves it no say) takes the box with it, also a box that
+// ignores SIGTERM: nothing of the question is left on screen with no one to answer to.
+TEST(DesktopTools, BoxesGoWithAHostThatWasKilled) {
+  for (bool ignores_terminate : {false, true}) {
+    SCOPED_TRACE(ignores_terminate ? "a tool that ignores SIGTERM" : "a tool that ends on SIGTERM");
+    fake_dialog_tool tool;
+    tool.hold();  // the user never answers
+    if (ignores_terminate) tool.ignore_terminate();
+    std::fflush(nullptr);
+    pid_t const host = fork();
+    if (host == 0) {
+      MessageBoxA(nullptr, "Locate?", "t", MB_YESNO_QUESTION);
+      _exit(0);
+    }
+    ASSERT_GT(host, 0);
+    bool const opened = tool.wait_for_runs(1);
+    auto const runs = tool.processes();
+    pid_t const group = runs.size() == 1 ? group_of(runs[0].pid) : -1;
+    kill(host, SIGKILL);
+    waitpid(host, nullptr, 0);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_GT(group, 1);
+    EXPECT_NE(group, getpgrp());
+    EXPECT_TRUE(testing_support::wait_until([&] { return group_gone(group); })) << "the box and its script ended";
   }
 }
 

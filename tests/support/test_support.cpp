@@ -142,7 +142,12 @@ fake_dialog_tool::fake_dialog_tool(char const* name) {
                            "PATH=/usr/bin:/bin\n"
                            "dir='" << dir << "'\n"
                            "[ -e \"$dir/stubborn\" ] && trap '' TERM\n"
-                           "{ echo \"$$\"; grep -E '^Sig(Blk|Ign):' /proc/$$/status; } >> \"$dir/processes\"\n"
+                           "{ echo \"$$\"\n"
+                           // read without a child: a shell blocks signals for a moment each time it forks one
+                           "  while read -r line; do case $line in SigBlk:*|SigIgn:*) echo \"$line\";; esac\n"
+                           "  done < /proc/$$/status\n"
+                           "  for fd in /proc/$$/fd/* /proc/$PPID/fd/*; do echo \"Fd:\t$(readlink \"$fd\")\"; done\n"
+                           "} >> \"$dir/processes\"\n"
                            "{ printf '%s\\0' \"$@\"; printf 'end-of-run\\0'; } >> \"$dir/runs\"\n"
                            "while [ -e \"$dir/hold\" ]; do sleep 0.02; done\n"
                            "[ -e \"$dir/output\" ] && cat \"$dir/output\"\n"
@@ -178,8 +183,10 @@ std::vector<fake_dialog_tool::process> fake_dialog_tool::processes() const {
       all.back().blocked = line.substr(tab + 1);
     else if (line.rfind("SigIgn:", 0) == 0 && !all.empty())
       all.back().ignored = line.substr(tab + 1);
+    else if (line.rfind("Fd:", 0) == 0 && !all.empty())
+      all.back().descriptors.push_back(line.substr(tab + 1));
     else if (!line.empty())
-      all.push_back({std::atoi(line.c_str()), "", ""});
+      all.push_back({std::atoi(line.c_str()), "", "", {}});
   }
   return all;
 }

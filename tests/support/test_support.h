@@ -121,10 +121,12 @@ class fake_dialog_tool {
   void release();
   // Runs from now on ignore SIGTERM (a box that will not close when told to).
   void ignore_terminate();
-  // Each run's process: its id and its blocked and ignored signal masks (hexadecimal, as /proc shows them).
+  // Each run's process: its id, its blocked and ignored signal masks (hexadecimal, as /proc shows them) and what
+  // it and the process that started it held open (each descriptor's link target, as /proc shows it).
   struct process {
     int pid = 0;
     std::string blocked, ignored;
+    std::vector<std::string> descriptors;
   };
   std::vector<process> processes() const;
   // The arguments of every run started so far (without the program), in order.
