@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/layout/build/standalone_editor.h"
+#include "editor/layout/control_row.h"
 #include "editor/shell/controls/clickable_controls.h"
 #include "host/parameter_table.h"
 
@@ -86,6 +87,19 @@ inline std::map<std::string, int> children_by_class(VSTGUI::CViewContainer* c) {
   std::map<std::string, int> n;
   for (long i = 0; i < c->getNbViews(); ++i) ++n[kit_class(c->getView(i))];
   return n;
+}
+
+// Knobs, sliders, switches that set a value and value menus: what the mouse sets a value with. Buttons that
+// load files or step through programs are commands.
+inline bool sets_a_value(control_row const& r) {
+  switch (r.kind) {
+    case control_class::CAnimKnob:
+    case control_class::CHorizontalSlider:
+    case control_class::CVerticalSwitch: return true;
+    case control_class::COnOffButton: return r.source == value_source::parameter;
+    case control_class::COptionMenu: return r.style == style::value_menu;
+    default: return false;
+  }
 }
 
 }  // namespace halvane_layout::testing

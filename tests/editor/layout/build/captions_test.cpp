@@ -43,19 +43,6 @@ bool seen_together(visibility_group a, visibility_group b) {
   return a == visibility_group::always || b == visibility_group::always || a == b || (sim_ts(a) && sim_ts(b));
 }
 
-// Knobs, sliders, switches that set a value and value menus; buttons that load files or step through programs
-// are commands.
-bool sets_a_value(control_row const& r) {
-  switch (r.kind) {
-    case control_class::CAnimKnob:
-    case control_class::CHorizontalSlider:
-    case control_class::CVerticalSwitch: return true;
-    case control_class::COnOffButton: return r.source == value_source::parameter;
-    case control_class::COptionMenu: return r.style == style::value_menu;
-    default: return false;
-  }
-}
-
 bool never_shown(std::string_view role) {
   return std::find(never_shown_controls.begin(), never_shown_controls.end(), role) != never_shown_controls.end();
 }

@@ -61,18 +61,6 @@ TEST_F(page_bounds, lamps_and_note_menus_cover_no_other_control) {
   }
 }
 
-// Knobs, sliders, switches and value menus: what the mouse sets a value with.
-bool sets_a_value(control_row const& r) {
-  switch (r.kind) {
-    case control_class::CAnimKnob:
-    case control_class::CHorizontalSlider:
-    case control_class::CVerticalSwitch: return true;
-    case control_class::COnOffButton: return r.source == value_source::parameter;
-    case control_class::COptionMenu: return r.style == style::value_menu;
-    default: return false;
-  }
-}
-
 // Controls of one page that can show together: the IR file sub-page shows one group of its second row at a time.
 bool seen_together(built_control const& a, built_control const& b) {
   auto sim_ts = [](visibility_group g) {
