@@ -1,7 +1,6 @@
 // The desktop's dialog tools under what hosts do to their process: a thread that blocks signals, SIGCHLD ignored
 // (the system then reaps every child, so no exit status can be waited for), an exit while boxes are open. The
 // user's answer must still arrive as given, and the host must never wait for a box.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -15,12 +14,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/file_dialogs.h"
 #include "platform/message_box.h"
+#include "tests/support/process_table.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -192,35 +191,14 @@ TEST(DesktopTools, TheHostsDescriptorsStayWithTheHost) {
 // A process group with no process left but zombies (a killed host's children may wait for an init that reaps them).
 bool group_gone(pid_t group) {
   if (kill(-group, 0) != 0) return errno == ESRCH;
-  DIR* proc = opendir("/proc");
-  if (!proc) return false;
-  bool gone = true;
-  while (dirent const* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::size_t const name_end = line.rfind(')');
-    if (name_end == std::string::npos) continue;
-    std::istringstream fields(line.substr(name_end + 2));
-    char state = 0;
-    long parent = 0, member_of = 0;
-    if (fields >> state >> parent >> member_of && member_of == group && state != 'Z') gone = false;
-  }
-  closedir(proc);
-  return gone;
+  for (testing_support::process_status const& s : testing_support::all_processes())
+    if (s.group == group && s.state != 'Z') return false;
+  return true;
 }
 
 pid_t group_of(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::size_t const name_end = line.rfind(')');
-  std::istringstream fields(name_end == std::string::npos ? "" : line.substr(name_end + 2));
-  char state = 0;
-  long parent = 0, group = -1;
-  fields >> state >> parent >> group;
-  return static_cast<pid_t>(group);
+  auto const s = testing_support::read_process_status(pid);
+  return s ? static_cast<pid_t>(s->group) : -1;
 }
 
 // A host killed while its question is open (SIGKILL leaves it no say) takes the box with it, also a box that

@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process_table.h"
+
 namespace testing_support {
 
 class special_files {
@@ -183,18 +185,7 @@ class special_files {
   // This process and every process it started, through any depth.
   static std::vector<std::string> own_processes() {
     std::multimap<long, long> children;
-    if (DIR* proc = opendir("/proc")) {
-      while (dirent const* e = readdir(proc)) {
-        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-        std::string line;
-        std::getline(in, line);
-        std::size_t const name_end = line.rfind(')');
-        if (name_end == std::string::npos || name_end + 4 >= line.size()) continue;
-        children.emplace(std::atol(line.c_str() + name_end + 4), std::atol(e->d_name));  // ") S <parent>"
-      }
-      closedir(proc);
-    }
+    for (process_status const& s : all_processes()) children.emplace(s.parent, s.pid);
     std::vector<long> ids = {static_cast<long>(getpid())};
     for (std::size_t i = 0; i < ids.size(); ++i) {
       auto const [from, to] = children.equal_range(ids[i]);
