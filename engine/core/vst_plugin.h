@@ -116,7 +116,6 @@ class VST_Plugin {
   void select_program(int program_index);  // 0..47, others ignored
   // The current program with every float word that is not finite replaced by its default, as the engine plays it.
   VST_Plugin_Program current_program_copy() const;
-  VST_Plugin_Program program_zero_copy() const;
 
   // ---- Control entry points (host bridge timer) ----
   void signal_recompute_ir1_partial();
