@@ -11,6 +11,7 @@
 
 #include "engine/program/display_levels.h"
 #include "engine/ir/ir_edit.h"
+#include "engine/ir/ir_eq.h"
 #include "engine/ir/ir_loader.h"
 #include "engine/core/ir_slot.h"
 #include "platform/message_title.h"
