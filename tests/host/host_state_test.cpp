@@ -251,9 +251,11 @@ TEST(HostState, FxbBanksThroughDataBlocks) {
   EXPECT_FALSE(matches(*p, before)) << "an IR was assigned";
   p.clear();
 
+  // The good file named in a block longer than the 1,000 bytes a path block may hold.
+  std::string const overlong = folder.path() + std::string(1000, '/') + "bank.fxb";
   take_flags(*p);
   for (AAX_CTypeID block : {block_fxb_load_with_program_load, block_fxb_load})
-    for (std::string const& refused : {cut, folder.path() + "/none.fxb", folder.path()}) {
+    for (std::string const& refused : {cut, folder.path() + "/none.fxb", folder.path(), overlong}) {
       EXPECT_EQ(set_path(*p, static_cast<int>(block), refused), AAX_ERROR_INVALID_ARGUMENT) << "the editor is told";
       EXPECT_EQ(chunk_of(*p), before) << "a refused file changes nothing";
       EXPECT_FALSE(matches(*p, before)) << "and leaves the IR-assigned state";
