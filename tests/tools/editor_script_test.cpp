@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,50 @@ void write_room(std::string const& folder) {
       channel[i] = (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f) * std::exp(-static_cast<float>(i) / 4000.0f);
     }
   tool_runs::write_wav(folder + "/rooms/Room.wav", channels, 48000);
+}
+
+// What the script's `read` commands printed, in order: the part after "read X Y: ".
+std::vector<std::string> reads_of(std::string const& output) {
+  std::vector<std::string> shown;
+  std::istringstream lines(output);
+  std::regex const read(R"(^read -?\d+ -?\d+: (.*)$)");
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, m, read)) shown.push_back(m[1]);
+  return shown;
+}
+
+// A script that loads the room into IR1 and IR2 from the browser and shows the Mixer page.
+std::string rooms_on_the_mixer(std::string const& folder) {
+  return "click-tag 847\n"  // show the lower pane
+         "tab lower 0\n"
+         "browse " + folder + "/rooms\n"
+         "click-tag 886\n"  // the first line's IR1-A load button
+         "click-tag 888\n"  // its IR2-A load button
+         "settle\n"
+         "expect ir2_toggle 1\n"
+         "tab 8\n";
+}
+
+// While the engine rebuilds an impulse response the page's busy lamp is lit, and dark again once it is done.
+// `play until` holds the script until the lamp shows it, and fails after a minute of audio.
+TEST(EditorScript, BusyLampIsLitWhileAnImpulseResponseIsRebuilt) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  std::string const script = rooms_on_the_mixer(folder.path()) +
+                             "read 603 36\n"  // the Mixer page's busy lamp
+                             "set ir1_reverse 1\n"
+                             "play until lit\n"
+                             "read 603 36\n"
+                             "shot busy\n"
+                             "play until dark\n"
+                             "read 603 36\n";
+  tool_runs::outcome const o = play(folder.path(), script);
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_EQ(reads_of(o.output), (std::vector<std::string>{"value 0", "value 1", "value 0"})) << o.output;
+  EXPECT_TRUE(std::filesystem::exists(folder.path() + "/busy.png"));
 }
 
 TEST(EditorScript, SessionComesBackFromItsChunk) {
@@ -156,6 +203,13 @@ TEST(EditorScript, CommandsDoWhatTheySayOrFailClearly) {
       // The browser goes to the folder behind the Presets page; its first line then loads the room.
       {show_presets + "browse " + rooms + "\ntab lower 0\nclick-tag 886\nsettle\nexpect ir1_toggle 1\n", "", 0, ""},
       {"browse " + folder.path() + "/no such folder\n", "", 1, "line 1: the folder cannot be read"},
+      {"set ir1_width 1.5\n", "", 1, "line 1: expected an identifier and a value, 0 .. 1"},
+      {"set no_such_parameter 0.5\n", "", 1, "line 1: no such parameter"},
+      {"play 601\n", "", 1, "line 1: expected a length in seconds, 0 .. 600"},
+      {"play 0.1 loud\n", "", 1, "expected silence or nothing after the length"},
+      {"play until soon\n", "", 1, "expected until lit or until dark"},
+      {"tab 8\nplay 0.1\nread 172 132\n", "", 0, "read 172 132: text \"Off\""},
+      {"read 5000 5000\n", "", 1, "line 1: no control is drawn there"},
       {"shot made\n", "/new/folders", 0, "/new/folders/made.png"},
       {"shot made\n", "/rooms/Room.wav/below", 1, "cannot make the output folder"},
   };
