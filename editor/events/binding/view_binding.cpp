@@ -286,6 +286,13 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
   for (int m = 0; m < main_page_count; ++m)
     view_.busy_lamps[static_cast<size_t>(m)] =
         built_.find(static_cast<page>(static_cast<int>(page::ir1_edit) + m), "busy_lamp");
+  // The Mixer's live read-outs, fed by the idle cycle: the second balance lines, the mix-modulation boxes and
+  // the meters, each row in the order master, IR1, IR2.
+  auto mixer = [this](char const* role) { return built_.find(page::mixer, role); };
+  view_.balance_indicators = {mixer("ir1_balance_live"), mixer("ir2_balance_live")};
+  view_.mix_indicators = {mixer("ir1_share_mod"), mixer("ir2_share_mod")};
+  view_.level_meters_left = {mixer("meter_master_left"), mixer("meter_ir1_left"), mixer("meter_ir2_left")};
+  view_.level_meters_right = {mixer("meter_master_right"), mixer("meter_ir1_right"), mixer("meter_ir2_right")};
 
   dispatch_.redraw().update_glows(*this);
   presets_.has_window = view_.system_window != nullptr;
