@@ -133,7 +133,8 @@ TEST(EditorScript, MixerMetersShowTheLevelsWhilePlayingAndFallAfter) {
 }
 
 // The second balance lines show the balance the engine plays while its modulation moves it, and nothing while
-// the slot's modulation is Off; the two mix-modulation boxes show each slot's share of the modulated mix.
+// the slot's modulation is Off; the two mix-modulation boxes show each slot's share of the modulated mix. A
+// change of a modulation depth shows the played values at once, never the depth's own value until the next pass.
 TEST(EditorScript, MixerLiveLinesFollowTheModulation) {
   temp_preferences preferences;
   CheckPrefs();
@@ -143,6 +144,9 @@ TEST(EditorScript, MixerLiveLinesFollowTheModulation) {
   std::string script = rooms_on_the_mixer(folder.path()) +
                        "set lfo3_rate 0.6\n"  // 1.6 Hz: a fifth of a second moves the modulation a third round
                        "set master_ir1_ir2_mix_law 1\n"
+                       "set ir1_balance_mod 0.2\n"  // ±10 L/R, shown as a balance would be "30L"
+                       "set master_ir1_ir2_mix_mod 0.3\n" +
+                       read_all(mixer_live) +  // no timer round since the changes
                        "set ir1_balance_mod 0.5\n"  // ±25 L/R around Centre
                        "set master_ir1_ir2_mix_mod 0.5\n"
                        "play 0.6\n";
@@ -155,8 +159,12 @@ TEST(EditorScript, MixerLiveLinesFollowTheModulation) {
   ASSERT_EQ(o.exit_code, 0) << o.output;
   std::vector<std::string> shown = reads_of(o.output);
   constexpr std::size_t boxes = std::size(mixer_live);
-  ASSERT_EQ(shown.size(), (moving_reads + 1) * boxes) << o.output;
+  ASSERT_EQ(shown.size(), (moving_reads + 2) * boxes) << o.output;
   for (std::string& s : shown) s = text_of(s);
+  // Before any audio the engine's offsets are 0: what the modulation would move from.
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + boxes),
+            (std::vector<std::string>{"Centre", "", "(-6.0dB)", "(-6.0dB)"}));
+  shown.erase(shown.begin(), shown.begin() + boxes);
 
   std::regex const balance(R"(Centre|(\d+)[LR])");
   std::regex const share(R"(\((-?\d+(\.\d)?)dB\))");
