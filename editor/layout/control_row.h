@@ -113,6 +113,8 @@ enum class value_source : uint8_t {
   none,                        // no value (labels, page menus, meters)
   zero,                        // lamps
   parameter,                   // scale * parameter + offset
+  live_balance,                // the slot's balance as the engine plays it; shows names its modulation depth
+  live_mix,                    // the IR1/IR2 mix as the engine plays it; shows names its modulation depth
   squared_full_length,         // parameter² × the slot's length before cropping, ms
   squared_edited_length,       // parameter² × the slot's edited length, ms
   split_point,                 // as squared_edited_length; -1 in the Tressel IR topology

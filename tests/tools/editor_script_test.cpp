@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -52,23 +52,48 @@ void write_room(std::string const& folder) {
 std::vector<std::string> reads_of(std::string const& output) {
   std::vector<std::string> shown;
   std::istringstream lines(output);
-  std::regex const read(R"(^read -?\d+ -?\d+: (.*)$)");
-  std::smatch m;
-  for (std::string line; std::getline(lines, line);)
-    if (std::regex_match(line, m, read)) shown.push_back(m[1]);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t const colon = line.find(": ");
+    if (line.rfind("read ", 0) == 0 && colon != std::string::npos) shown.push_back(line.substr(colon + 2));
+  }
   return shown;
 }
 
 // Lit pixels of a meter as `read` prints it ("lit N of M"), -1 for anything else.
 int lit_of(std::string const& shown) {
-  std::smatch m;
-  return std::regex_match(shown, m, std::regex(R"(lit (\d+) of \d+)")) ? std::stoi(m[1]) : -1;
+  int lit = -1, height = 0;
+  return std::sscanf(shown.c_str(), "lit %d of %d", &lit, &height) == 2 ? lit : -1;
 }
 
 // The text of a read-out as `read` prints it (text "T"); "?" for anything else.
 std::string text_of(std::string const& shown) {
-  std::smatch m;
-  return std::regex_match(shown, m, std::regex(R"re(text "(.*)")re")) ? std::string(m[1]) : "?";
+  std::string const start = "text \"";
+  bool const text = shown.size() > start.size() && shown.rfind(start, 0) == 0 && shown.back() == '"';
+  return text ? shown.substr(start.size(), shown.size() - start.size() - 1) : "?";
+}
+
+// The number from `from` up to `tail`, which ends the text, with nothing else between; nullopt otherwise.
+std::optional<double> number_before(std::string const& s, std::size_t from, std::string const& tail) {
+  if (s.size() < from + tail.size() + 1 || s.compare(s.size() - tail.size(), tail.size(), tail) != 0) return {};
+  std::string const digits = s.substr(from, s.size() - tail.size() - from);
+  char* end = nullptr;
+  double const value = std::strtod(digits.c_str(), &end);
+  if (end != digits.c_str() + digits.size()) return {};
+  return value;
+}
+
+// A balance text ("Centre", "12L", "7R") as its distance from the centre; nullopt for any other text.
+std::optional<int> balance_units(std::string const& text) {
+  if (text == "Centre") return 0;
+  if (text.empty() || (text.back() != 'L' && text.back() != 'R') || text[0] < '1' || text[0] > '9') return {};
+  std::optional<double> const n = number_before(text, 0, text.substr(text.size() - 1));
+  return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
+}
+
+// A mix share text ("(-4.2dB)", "(-16dB)") in decibels; nullopt for any other text.
+std::optional<double> share_db(std::string const& text) {
+  if (text.empty() || text[0] != '(') return {};
+  return number_before(text, 1, "dB)");
 }
 
 // The Mixer page in window pixels (the page sits 12 pixels right of the window's edge).
@@ -133,7 +158,8 @@ TEST(EditorScript, MixerMetersShowTheLevelsWhilePlayingAndFallAfter) {
 }
 
 // The second balance lines show the balance the engine plays while its modulation moves it, and nothing while
-// the slot's modulation is Off; the two mix-modulation boxes show each slot's share of the modulated mix.
+// the slot's modulation is Off; the two mix-modulation boxes show each slot's share of the modulated mix. A
+// change of a modulation depth shows the played values at once, never the depth's own value until the next pass.
 TEST(EditorScript, MixerLiveLinesFollowTheModulation) {
   temp_preferences preferences;
   CheckPrefs();
@@ -143,6 +169,9 @@ TEST(EditorScript, MixerLiveLinesFollowTheModulation) {
   std::string script = rooms_on_the_mixer(folder.path()) +
                        "set lfo3_rate 0.6\n"  // 1.6 Hz: a fifth of a second moves the modulation a third round
                        "set master_ir1_ir2_mix_law 1\n"
+                       "set ir1_balance_mod 0.2\n"  // ±10 L/R, shown as a balance would be "30L"
+                       "set master_ir1_ir2_mix_mod 0.3\n" +
+                       read_all(mixer_live) +  // no timer round since the changes
                        "set ir1_balance_mod 0.5\n"  // ±25 L/R around Centre
                        "set master_ir1_ir2_mix_mod 0.5\n"
                        "play 0.6\n";
@@ -155,25 +184,26 @@ TEST(EditorScript, MixerLiveLinesFollowTheModulation) {
   ASSERT_EQ(o.exit_code, 0) << o.output;
   std::vector<std::string> shown = reads_of(o.output);
   constexpr std::size_t boxes = std::size(mixer_live);
-  ASSERT_EQ(shown.size(), (moving_reads + 1) * boxes) << o.output;
+  ASSERT_EQ(shown.size(), (moving_reads + 2) * boxes) << o.output;
   for (std::string& s : shown) s = text_of(s);
+  // Before any audio the engine's offsets are 0: what the modulation would move from.
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + boxes),
+            (std::vector<std::string>{"Centre", "", "(-6.0dB)", "(-6.0dB)"}));
+  shown.erase(shown.begin(), shown.begin() + boxes);
 
-  std::regex const balance(R"(Centre|(\d+)[LR])");
-  std::regex const share(R"(\((-?\d+(\.\d)?)dB\))");
   std::set<std::string> balances, shares;
   for (int i = 0; i < moving_reads; ++i) {
     std::string const* row = &shown[static_cast<std::size_t>(i) * boxes];
     SCOPED_TRACE(row[0] + " | " + row[1] + " | " + row[2] + " | " + row[3]);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(row[0], m, balance));
-    EXPECT_LE(m[1].matched ? std::stoi(m[1]) : 0, 25) << "within the modulation's depth";
+    std::optional<int> const units = balance_units(row[0]);
+    ASSERT_TRUE(units);
+    EXPECT_LE(*units, 25) << "within the modulation's depth";
     balances.insert(row[0]);
     EXPECT_EQ(row[1], "") << "IR2's modulation is Off";
     // Both boxes show the same modulated mix: under the second mix law the two shares add up to one.
-    std::smatch m1, m2;
-    ASSERT_TRUE(std::regex_match(row[2], m1, share));
-    ASSERT_TRUE(std::regex_match(row[3], m2, share));
-    EXPECT_NEAR(std::pow(10.0, std::stod(m1[1]) / 20.0) + std::pow(10.0, std::stod(m2[1]) / 20.0), 1.0, 0.07);
+    std::optional<double> const ir1 = share_db(row[2]), ir2 = share_db(row[3]);
+    ASSERT_TRUE(ir1 && ir2);
+    EXPECT_NEAR(std::pow(10.0, *ir1 / 20.0) + std::pow(10.0, *ir2 / 20.0), 1.0, 0.07);
     shares.insert(row[2]);
   }
   EXPECT_GE(balances.size(), 3u) << "the balance line moves with the modulation";
@@ -181,7 +211,7 @@ TEST(EditorScript, MixerLiveLinesFollowTheModulation) {
 
   std::string const* last = &shown[static_cast<std::size_t>(moving_reads) * boxes];
   EXPECT_EQ(last[0], "") << "IR1's modulation switched Off";
-  EXPECT_TRUE(std::regex_match(last[1], balance)) << "IR2's modulation switched on: " << last[1];
+  EXPECT_TRUE(balance_units(last[1])) << "IR2's modulation switched on: " << last[1];
   EXPECT_EQ(last[2], "(-6.0dB)") << "the mix itself, half and half";
   EXPECT_EQ(last[3], "(-6.0dB)");
 }

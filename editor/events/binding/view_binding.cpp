@@ -151,6 +151,10 @@ class view_binding final : public editor_binding,
     return std::string(path, strnlen(path, program_path_bytes));
   }
   float sim_ts_high_pass_hz(int slot) const override { return snapshot().sts_high_pass_hz[slot]; }
+  float balance_mod_offset(int slot) const override {
+    return slot == 0 ? snapshot().ir1_balance_mod_offset : snapshot().ir2_balance_mod_offset;
+  }
+  float mix_mod_offset() const override { return snapshot().mix_mod_offset; }
   float eq_preview(int slot) const override {
     return slot == 0 ? view_.ir1_eq_preview_position : view_.ir2_eq_preview_position;
   }

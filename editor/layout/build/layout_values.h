@@ -49,6 +49,9 @@ class layout_values {
   virtual int32_t program_word(int /*word*/) const { return 0; }  // integer word of the program record
   // A numbered data block of the current program into data; the bytes delivered (0: refused).
   virtual uint32_t data_block(int /*block*/, void* /*data*/, uint32_t /*size*/) const { return 0; }
+  // The engine's live modulation offsets of the slot's balance and of the IR1/IR2 mix.
+  virtual float balance_mod_offset(int /*slot*/) const { return 0.0f; }
+  virtual float mix_mod_offset() const { return 0.0f; }
   // The editor's display biquad of an equaliser (0 post, 1 IR1, 2 IR2) and band (0..4), or null.
   virtual halvane_dsp::biquad_filter const* display_biquad(int /*eq*/, int /*band*/) const { return nullptr; }
 };

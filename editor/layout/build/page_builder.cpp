@@ -16,6 +16,7 @@
 #include "editor/shell/format/delay_note_menu.h"
 #include "editor/shell/controls/clickable_controls.h"
 #include "editor/shell/controls/host_aware_controls.h"
+#include "editor/shell/view/mixer_readouts.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
 #include "engine/program/display_levels.h"
@@ -107,6 +108,11 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
     case value_source::delay_tempo_text: return std::nullopt;
     case value_source::zero: return 0.0f;
     case value_source::parameter: return row.scale * p + row.offset;
+    case value_source::live_balance: {
+      int const balance = row.shows - 1;  // each balance precedes its modulation depth (12/13, 48/49)
+      return live_balance(v.parameter(balance), p, v.balance_mod_offset(balance == 12 ? 0 : 1));
+    }
+    case value_source::live_mix: return live_mix(v.parameter(mix_parameter), v.mix_mod_offset());
     case value_source::squared_full_length: return p * p * static_cast<float>(v.full_length_ms(slot));
     case value_source::squared_edited_length: return p * p * static_cast<float>(v.edited_length_ms(slot));
     case value_source::split_point:

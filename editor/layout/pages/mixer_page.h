@@ -16,6 +16,7 @@ inline constexpr std::array<char const*, 2> chain_texts = {"Chain inactive", "Ch
 inline constexpr std::array<char const*, 2> modulation_order_texts = {"Mod Post-IR", "Mod Pre-IR"};
 
 inline constexpr int mix_law_parameter = 345;  // above 0: the mix boxes use their _alt converters
+inline constexpr int mix_parameter = 3;        // master_ir1_ir2_mix, which the live mix boxes move from
 inline constexpr int meter_leds = 2000;
 
 namespace mixer_detail {
@@ -31,9 +32,8 @@ constexpr control_row typed(int row, char const* role, int left, int tag, value_
 }
 
 constexpr control_row display(int row, char const* role, int left, bool second_line, int shows, converter convert,
-                            converter alt = converter::none) {
-  control_row c = recipe::value_display(row, role, box_at(left, second_line), value_source::parameter, shows,
-                                        convert, paint::white);
+                            converter alt = converter::none, value_source source = value_source::parameter) {
+  control_row c = recipe::value_display(row, role, box_at(left, second_line), source, shows, convert, paint::white);
   c.convert_alt = alt;
   return c;
 }
@@ -97,21 +97,23 @@ constexpr std::array<control_row, 45> mixer_rows() {
       typed(19, "ir1_gain_box", 47, 594, value_source::ir_gain_db, 11, cv::string_show_db_gain),
       typed(20, "ir1_balance_box", 93, 602, value_source::parameter, 12, cv::string_convert_balance),
       typed(21, "ir1_balance_mod_box", 138, 603, value_source::parameter, 13, cv::string_convert_balance_mod_line1),
-      display(22, "ir1_balance_live", 138, true, 13, cv::string_convert_balance_mod_line2),
+      display(22, "ir1_balance_live", 138, true, 13, cv::string_convert_balance_mod_line2, cv::none,
+              value_source::live_balance),
       typed(23, "ir1_balance_mod_phase_box", 184, 597, value_source::parameter, 14, cv::string_convert_unity_degrees),
       typed(24, "ir2_gain_box", 233, 595, value_source::ir_gain_db, 47, cv::string_show_db_gain),
       typed(25, "ir2_balance_box", 279, 604, value_source::parameter, 48, cv::string_convert_balance),
       typed(26, "ir2_balance_mod_box", 323, 605, value_source::parameter, 49, cv::string_convert_balance_mod_line1),
-      display(27, "ir2_balance_live", 323, true, 49, cv::string_convert_balance_mod_line2),
+      display(27, "ir2_balance_live", 323, true, 49, cv::string_convert_balance_mod_line2, cv::none,
+              value_source::live_balance),
       typed(28, "ir2_balance_mod_phase_box", 368, 598, value_source::parameter, 50, cv::string_convert_unity_degrees),
       display(29, "ir1_share", 416, false, 3, cv::percentStringConvert_ir1_ir2_line1,
             cv::percentStringConvert_ir1_ir2_line1_alt),
       display(30, "ir2_share", 416, true, 3, cv::percentStringConvert_ir1_ir2_line2,
             cv::percentStringConvert_ir1_ir2_line2_alt),
       display(31, "ir1_share_mod", 460, false, 4, cv::percentStringConvert_ir1_ir2_mod_line1,
-            cv::percentStringConvert_ir1_ir2_mod_line1_alt),
+            cv::percentStringConvert_ir1_ir2_mod_line1_alt, value_source::live_mix),
       display(32, "ir2_share_mod", 460, true, 4, cv::percentStringConvert_ir1_ir2_mod_line2,
-            cv::percentStringConvert_ir1_ir2_mod_line2_alt),
+            cv::percentStringConvert_ir1_ir2_mod_line2_alt, value_source::live_mix),
       typed(33, "master_gain_box", 506, 596, value_source::master_gain_db, 0, cv::string_show_db_gain),
       display(34, "dry_wet_box", 552, false, 1, cv::percentStringConvert_dry_wet_db),
       meter(35, "meter_ir1_left", 88, false),

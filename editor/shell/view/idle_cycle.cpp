@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/shell/view/mixer_readouts.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_paths.h"
@@ -92,17 +93,13 @@ void RodaZavo_View::doIdleStuff() {
   if (vis_mode() == 8) {
     EngineStateBlock const& e = *plugin_snapshot;
     if (balance_indicators[0] && balance_indicators[1]) {
-      float b1 = std::clamp(get_parameter(12) + e.ir1_balance_mod_offset, 0.0f, 1.0f);
-      float b2 = std::clamp(get_parameter(48) + e.ir2_balance_mod_offset, 0.0f, 1.0f);
-      if (get_parameter(13) == 0.0f) b1 = -2.0f;
-      if (get_parameter(49) == 0.0f) b2 = -2.0f;
-      balance_indicators[0]->setValue(b1);
-      balance_indicators[1]->setValue(b2);
+      balance_indicators[0]->setValue(live_balance(get_parameter(12), get_parameter(13), e.ir1_balance_mod_offset));
+      balance_indicators[1]->setValue(live_balance(get_parameter(48), get_parameter(49), e.ir2_balance_mod_offset));
       redraw(balance_indicators[0]);
       redraw(balance_indicators[1]);
     }
     if (mix_indicators[0] && mix_indicators[1]) {
-      float const m = get_parameter(3) + e.mix_mod_offset;
+      float const m = live_mix(get_parameter(3), e.mix_mod_offset);
       for (CControl* c : mix_indicators) {
         c->setValue(m);
         redraw(c);

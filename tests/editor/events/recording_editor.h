@@ -89,6 +89,8 @@ class recording : public parameter_port, public editor_services, public program_
   generator_display generators(int slot) const override { return engine[slot].generator; }
   gain_range ir_gain_range() const override { return ir_gains; }
   gain_range master_gain_range() const override { return master_gains; }
+  float balance_mod_offset(int slot) const override { return engine[slot].balance_offset; }
+  float mix_mod_offset() const override { return mix_offset; }
 
   // ---- services ----
   layout_values const& refreshed_values() override { return *this; }
@@ -171,6 +173,7 @@ class recording : public parameter_port, public editor_services, public program_
     load_failure.clear();
     redrawn.clear();
     engine = {};
+    mix_offset = 0.0f;
     ir_gains = master_gains = {};
   }
 
@@ -179,10 +182,12 @@ class recording : public parameter_port, public editor_services, public program_
     int edited_ms = 0;
     float normalisation = 1.0f;
     generator_display generator{};
+    float balance_offset = 0.0f;  // live modulation of the slot's balance
   };
 
   VST_Plugin_Program program;
   std::array<published, 2> engine{};  // per slot
+  float mix_offset = 0.0f;  // live modulation of the IR1/IR2 mix
   gain_range ir_gains, master_gains;
   std::vector<std::string> log;
   bool has_parameters = true;

@@ -53,7 +53,7 @@ TEST(PageValues, BoxesShowTheirParameterThroughTheirConverter) {
       {page::ir1_tail, "tail_length_box", vs::tail_length, 38, cv::string_convert_length_ms_2dp},
       {page::mixer, "master_gain_box", vs::master_gain_db, 0, cv::string_show_db_gain},
       {page::mixer, "lfo_rate_box", vs::parameter, 213, cv::string_convert_lfo_rate_1_to_10_hz},
-      {page::mixer, "ir2_balance_live", vs::parameter, 49, cv::string_convert_balance_mod_line2},
+      {page::mixer, "ir2_balance_live", vs::live_balance, 49, cv::string_convert_balance_mod_line2},
       {page::mixer, "dry_wet_box", vs::parameter, 1, cv::percentStringConvert_dry_wet_db},
       {page::post_eq, "lfo2_rate_display", vs::lfo_rate_hz, 212, cv::string_convert_lfo_rate},
       {page::chorus_ir1, "width_box", vs::parameter, 269, cv::chorus_width_str},

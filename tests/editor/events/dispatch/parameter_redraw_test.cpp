@@ -109,6 +109,8 @@ enum class law {
   variant_number,  // published variant + 1
   split_point,     // P² × edited length, −1 in the Tressel IR topology
   topology_item,   // the topology's menu item: 0 to 2, or 4 for Tressel IR
+  live_balance,    // the slot's balance plus the engine's offset within 0..1, −2 while P (the depth) is 0
+  live_mix,        // the IR1/IR2 mix plus the engine's offset
   text,            // a label or a converter that follows the value: its text changes
 };
 
@@ -144,7 +146,7 @@ std::vector<entry_row> entry_table() {
       {1, {{mixer, "dry_wet", p}, {mixer, "dry_wet_box", p}}},
       {2, {}},
       {3, {{mixer, "ir1_ir2_mix", p}, {mixer, "ir1_share", p}, {mixer, "ir2_share", p}}},
-      {4, {{mixer, "ir1_ir2_mix_mod", p}, {mixer, "ir1_share_mod", p}, {mixer, "ir2_share_mod", p}}},
+      {4, {{mixer, "ir1_ir2_mix_mod", p}, {mixer, "ir1_share_mod", live_mix}, {mixer, "ir2_share_mod", live_mix}}},
       {5, {}},  // the section overview's own button
       {6, {{mixer, "modulation_order", p}, {mixer, "modulation_order_label", text}}},
       {213, {{mixer, "lfo_rate", p}, {mixer, "lfo_rate_box", p}}},
@@ -166,7 +168,8 @@ std::vector<entry_row> entry_table() {
         {11 + i, {{mixer, ir + "_gain", p}, {mixer, ir + "_gain_box", ir_gain_db}, {edit, "gain_copy", p},
                   {edit, "gain_box", ir_gain_db}}},
         {12 + i, {{mixer, ir + "_balance", p}, {mixer, ir + "_balance_box", p}}},
-        {13 + i, {{mixer, ir + "_balance_mod", p}, {mixer, ir + "_balance_mod_box", p}, {mixer, ir + "_balance_live", p}}},
+        {13 + i, {{mixer, ir + "_balance_mod", p}, {mixer, ir + "_balance_mod_box", p},
+                  {mixer, ir + "_balance_live", live_balance}}},
         {14 + i, {{mixer, ir + "_balance_mod_phase", p}, {mixer, ir + "_balance_mod_phase_box", p}}},
         {15 + i, {}},  // the section overview's own button
         {16 + i, {{edit, "resample_factor", p}, {edit, "resample_factor_box", p_plus_half}}},
@@ -279,6 +282,9 @@ TEST_F(redraw, every_entry_sets_exactly_its_controls_to_what_its_table_gives) {
       e.generator.tail_variant = (step + s) % 30;
     }
     host.hz = 100.0f + 10.0f * static_cast<float>(step);
+    for (int s = 0; s < 2; ++s)
+      host.engine[static_cast<size_t>(s)].balance_offset = -0.001f * static_cast<float>(step + s);
+    host.mix_offset = 0.001f * static_cast<float>(step);
     host.ir_gains = {-30.0f - static_cast<float>(step % 7), 20.0f + static_cast<float>(step % 9)};
     host.master_gains = {-40.0f - static_cast<float>(step % 5), 10.0f + static_cast<float>(step % 11)};
   };
@@ -324,6 +330,12 @@ TEST_F(redraw, every_entry_sets_exactly_its_controls_to_what_its_table_gives) {
         int const t = VST_Plugin_Program::get_topology_from_unity(v, false, false);
         return static_cast<float>(t == 3 ? 4 : t);
       }
+      case law::live_balance: {
+        int const s = index >= 43 ? 1 : 0;  // the index is the slot's balance modulation depth
+        float const offset = host.engine[static_cast<size_t>(s)].balance_offset;
+        return v == 0.0f ? -2.0f : std::clamp(host.get_parameter(12 + 36 * s) + offset, 0.0f, 1.0f);
+      }
+      case law::live_mix: return host.get_parameter(3) + host.mix_offset;
       case law::text: break;
     }
     return 0.0f;
