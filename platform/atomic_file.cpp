@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int link_limit = 40;  // as the kernel's own limit on a chain of links
+constexpr char access_acl_name[] = "system.posix_acl_access";
 
 std::string refuse(std::string* why, int error, char const* text) {
   if (why) *why = text ? text : std::strerror(error);
@@ -85,6 +87,23 @@ int create_temporary(std::string const& target, mode_t mode, std::string& tempor
   return -1;
 }
 
+// The file's POSIX access ACL as the kernel stores it; empty when it has none (or its file system knows none).
+bool access_acl(std::string const& path, std::vector<char>& acl) {
+  acl.clear();
+  for (;;) {
+    ssize_t const size = getxattr(path.c_str(), access_acl_name, nullptr, 0);
+    if (size < 0) return errno == ENODATA || errno == ENOTSUP;
+    acl.resize(static_cast<std::size_t>(size));
+    if (size == 0) return true;
+    ssize_t const got = getxattr(path.c_str(), access_acl_name, acl.data(), acl.size());
+    if (got >= 0) {
+      acl.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: it grew meanwhile
+  }
+}
+
 }  // namespace
 
 std::string replacement_target(std::string const& path, std::string* why, dangling_links dangling) {
@@ -140,6 +159,14 @@ bool write_file_replacing(std::string const& path, void const* data, std::size_t
     if (ok) done += static_cast<std::size_t>(n);
   }
   ok = (fsync(fd) == 0 || failed()) && ok;
+  // With an access ACL the mode's group bits are only its mask: the entries themselves (a named user's rights,
+  // the owning group's) must travel too, or the copy would lose them and give the group the mask's rights. A file
+  // whose ACL cannot be read or copied is not replaced.
+  if (replacing && ok) {
+    std::vector<char> acl;
+    ok = access_acl(target, acl) || failed();
+    if (ok && !acl.empty()) ok = fsetxattr(fd, access_acl_name, acl.data(), acl.size(), 0) == 0 || failed();
+  }
   // Set last: a write by anyone but root clears the set-user-ID and set-group-ID bits.
   if (replacing) fchmod(fd, old.st_mode & 07777);  // a file system without modes keeps its own
   ok = (close(fd) == 0 || failed()) && ok;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <climits>
 
 namespace {
 
@@ -25,13 +24,6 @@ std::string lower(std::string text) {
 bool check_dir_path(char const* path) { return directory_bit(path) == 1; }
 
 bool check_file_path(char const* path) { return directory_bit(path) == 0; }
-
-int get_file_size(char const* path) {
-  struct stat st;
-  if (!path || stat(path, &st) != 0) return -1;
-  // IR files stay far below 2 GiB; anything larger reads as the largest size rather than wrapping.
-  return st.st_size > INT_MAX ? INT_MAX : static_cast<int>(st.st_size);
-}
 
 std::vector<std::string> Tokenize(std::string const& text, std::string const& delimiters) {
   std::vector<std::string> parts;

@@ -1,6 +1,6 @@
 // Small path and file-name helpers: existence tests, splitting, the browser's text filter and display cropping.
 // Paths are byte strings in POSIX form; a few helpers also take the backslash of Windows paths as a separator.
-// None reports an error: each case has a defined result ("", "/", -1 or false).
+// None reports an error: each case has a defined result ("", "/" or false).
 #pragma once
 
 #include <string>
@@ -10,8 +10,6 @@
 bool check_dir_path(char const* path);
 // Something existing that is not a folder by the same test.
 bool check_file_path(char const* path);
-// Size in bytes, -1 when the file cannot be examined.
-int get_file_size(char const* path);
 
 // Splits at every delimiter character, keeping empty parts (k delimiters give k + 1 parts; "" gives none).
 std::vector<std::string> Tokenize(std::string const& text, std::string const& delimiters);

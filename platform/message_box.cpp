@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -54,6 +55,7 @@ class notice_shower {
     alive.store(false);
     {
       std::lock_guard<std::mutex> hold(mutex_);
+      take_over_after_fork();
       stopping_ = true;
       queue_.clear();
     }
@@ -65,12 +67,14 @@ class notice_shower {
 
   void post(std::vector<std::string> command) {
     std::lock_guard<std::mutex> hold(mutex_);
+    take_over_after_fork();
     if (stopping_ || queue_.size() >= notices_waiting_limit) return;
     queue_.push_back(std::move(command));
     if (running_) return;
     if (thread_.joinable()) thread_.join();  // it has decided to end and takes the lock no more
     try {
       thread_ = std::thread(&notice_shower::run, this);
+      owner_ = getpid();
       running_ = true;
     } catch (std::system_error const&) {
       queue_.clear();  // already on stderr
@@ -79,6 +83,7 @@ class notice_shower {
 
   void wait_until_idle() {
     std::unique_lock<std::mutex> hold(mutex_);
+    take_over_after_fork();
     idle_.wait(hold, [this] { return !running_; });
     if (thread_.joinable()) thread_.join();  // it has ended; nothing is left behind, even for a forked child
   }
@@ -86,9 +91,21 @@ class notice_shower {
   static inline std::atomic<bool> alive{false};  // trivially destructible: valid even after the shower is gone
 
  private:
+  // A child forked from the host has a copy of the showing thread's handle but not the thread, which it can
+  // neither join nor let go of (either ends the process): the handle is put aside, never to be touched, and the
+  // parent's notices stay the parent's. Called under the lock.
+  void take_over_after_fork() {
+    if (owner_ == getpid()) return;
+    static auto* const abandoned = new std::vector<std::thread>;  // reachable for good: never destroyed
+    if (thread_.joinable()) abandoned->push_back(std::move(thread_));
+    running_ = false;
+    queue_.clear();
+    showing_.clear();
+    owner_ = getpid();
+  }
+
   void run() {
     for (;;) {
-      std::vector<std::string> command;
       {
         std::lock_guard<std::mutex> hold(mutex_);
         if (stopping_ || queue_.empty()) {
@@ -96,17 +113,19 @@ class notice_shower {
           idle_.notify_all();
           return;
         }
-        command = std::move(queue_.front());
+        showing_ = std::move(queue_.front());
         queue_.pop_front();
       }
-      run_tool(command);  // the user's "OK", or the box closed at unloading
+      run_tool(showing_);  // the user's "OK", or the box closed at unloading
     }
   }
 
   std::mutex mutex_;                                // guards every member below
   std::condition_variable idle_;                    // signalled when the thread ends
   std::deque<std::vector<std::string>> queue_;      // commands of the notices not yet shown
+  std::vector<std::string> showing_;                // the notice on screen; only the thread touches it meanwhile
   std::thread thread_;                              // the showing thread, joined before another starts
+  pid_t owner_ = getpid();                          // the process whose thread thread_ is
   bool running_ = false;                            // the thread runs and will look at the queue again
   bool stopping_ = false;                           // the library is going away
 };

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/built_in_settings.h"
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
 #include "platform/message_title.h"
 #include "platform/regular_file.h"
+#include "platform/typed_settings.h"
 
 namespace {
 
@@ -236,10 +238,25 @@ settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr)
   return settings_read::damaged;
 }
 
-// The shipped defaults, read-only: what the program runs on while the user's file cannot be read.
-void load_shipped_defaults(TiXmlDocument& document) {
-  TiXmlDocument defaults(shipped_settings_file_path().c_str());
-  if (load_settings(defaults) == settings_read::loaded) document = defaults;
+bool shipped_defaults_serve() { return shipped_defaults_fault(shipped_settings_file_path()).empty(); }
+
+// The built-in copy of the shipped defaults; the document keeps its file name.
+void load_built_in_defaults(TiXmlDocument& document) {
+  document.Clear();
+  document.Parse(built_in_settings, nullptr, TIXML_DEFAULT_ENCODING);
+}
+
+// What the program runs on, read-only, while the user's file cannot serve: the shipped defaults, or their
+// built-in copy when those do not read as settings. The document keeps its file name.
+void load_defaults(TiXmlDocument& document) {
+  std::string const name = document.ValueStr();
+  TiXmlDocument shipped(shipped_settings_file_path().c_str());
+  if (shipped_defaults_serve() && load_settings(shipped) == settings_read::loaded) {
+    document = shipped;
+    document.SetValue(name);
+  } else {
+    load_built_in_defaults(document);
+  }
 }
 
 }  // namespace
@@ -276,13 +293,27 @@ std::string settings_file_path() { return settings_folder_path() + settings_file
 
 std::string shipped_settings_file_path() { return GetCurrentBundlePathName() + "Resources/" + settings_file_name; }
 
+bool install_shipped_defaults(std::string const& file, std::string& why) {
+  std::string const shipped = shipped_settings_file_path();
+  int const fd = open_regular_file(shipped, &why);
+  if (fd >= 0) {
+    std::string bytes;
+    whole_file const got = read_whole_file(fd, bytes);
+    if (got != whole_file::read) why = got == whole_file::too_large ? "larger than 16 MiB" : std::strerror(errno);
+    close(fd);
+    if (got == whole_file::read) return write_file_replacing(file, bytes.data(), bytes.size(), &why);
+  }
+  why = "the shipped defaults " + shipped + ": " + why;
+  return false;
+}
+
 CXmlIO::CXmlIO() : document_(new TiXmlDocument(settings_file_path().c_str())) {
   settings_read const found = load_settings(*document_);
-  if (found == settings_read::unopenable || found == settings_read::damaged) {
-    std::string const name = document_->ValueStr();
-    load_shipped_defaults(*document_);
-    document_->SetValue(name);  // still names the user's file, which SetValue never replaces while it is so
-  }
+  // A missing file normally gets the shipped defaults from CheckPrefs; when those do not read, nothing was
+  // installed and the built-in values serve until the first write.
+  if (found == settings_read::unopenable || found == settings_read::damaged ||
+      (found == settings_read::missing && !shipped_defaults_serve()))
+    load_defaults(*document_);  // still names the user's file, which SetValue never replaces while it is unreadable
 }
 
 CXmlIO::~CXmlIO() { delete document_; }
@@ -297,6 +328,9 @@ bool CXmlIO::SetValue(char const* key, char const* name, char const* value) {
   // is there but cannot be read holds the user's values and is never written over.
   settings_read const found = load_settings(*document_);
   if (found == settings_read::unopenable || found == settings_read::damaged) return false;
+  // The first value saved without installed defaults starts a whole store: a file of that one value would leave
+  // the next start without the settings the engine cannot do without.
+  if (found == settings_read::missing && !shipped_defaults_serve()) load_built_in_defaults(*document_);
 
   TiXmlElement* root = document_->FirstChildElement();
   if (!root) {
@@ -485,21 +519,6 @@ std::string move_aside(std::string const& target, std::string* why) {
   return "";
 }
 
-// Copies the shipped defaults' bytes (not their permissions, often read-only) to `file`; false with the reason.
-bool install_shipped_defaults(std::string const& file, std::string& why) {
-  std::string const shipped = shipped_settings_file_path();
-  int const fd = open_regular_file(shipped, &why);
-  if (fd >= 0) {
-    std::string bytes;
-    whole_file const got = read_whole_file(fd, bytes);
-    if (got != whole_file::read) why = got == whole_file::too_large ? "larger than 16 MiB" : std::strerror(errno);
-    close(fd);
-    if (got == whole_file::read) return write_file_replacing(file, bytes.data(), bytes.size(), &why);
-  }
-  why = "the shipped defaults " + shipped + ": " + why;
-  return false;
-}
-
 // The missing file at the end of the chain of links at `target`, where the defaults can go; "" when `target` is
 // no link or its chain ends anywhere else.
 std::string missing_file_behind_link(std::string const& target) {
@@ -509,18 +528,23 @@ std::string missing_file_behind_link(std::string const& target) {
   return !file.empty() && lstat(file.c_str(), &st) != 0 && errno == ENOENT ? file : "";
 }
 
-// Puts the shipped defaults at `file` (the settings file, or the file its link leads to); a failure is said,
-// after `before` (a message of its own, always said) or once for this state of the settings file.
+// Puts the shipped defaults at `file` (the settings file, or the file its link leads to) when they read as
+// settings; defaults that do not are never installed, and the program runs on its built-in values. Either
+// failure is said, after `before` (a message of its own, always said) or once for this state of the settings file.
 bool install_or_say(std::string const& target, std::string const& file, std::string const& before) {
+  std::string const problem = shipped_defaults_problem();
   std::string why;
-  if (install_shipped_defaults(file, why)) {
+  if (problem.empty() && install_shipped_defaults(file, why)) {
     forget_said();
     return true;
   }
   bool const first = first_time_said(target);  // noted even when said anyway: the next instance stays quiet
   if (before.empty() && !first) return false;
-  say(before + "The default preferences could not be installed (" + why + "):\n" + file +
-      "\n\nHalvane tries again the next time it starts.");
+  if (!problem.empty())
+    say(before + problem + "\n\nHalvane runs on its built-in default preferences.");
+  else
+    say(before + "The default preferences could not be installed (" + why + "):\n" + file +
+        "\n\nHalvane tries again the next time it starts.");
   return false;
 }
 

@@ -32,7 +32,9 @@ constexpr int registry_value_capacity = 1023;  // characters of a stored value
 // The XML side: one parsed copy of the settings file.
 class CXmlIO {
  public:
-  CXmlIO();  // loads the settings file; a missing one is an empty store, one that cannot be read the shipped defaults
+  // Loads the settings file; a missing one is an empty store, one that cannot be read the shipped defaults. Where
+  // the shipped defaults do not read as settings, their built-in copy stands in for them and for a missing file.
+  CXmlIO();
   virtual ~CXmlIO();
   CXmlIO(CXmlIO const&) = delete;
   CXmlIO& operator=(CXmlIO const&) = delete;
@@ -83,6 +85,9 @@ std::string settings_folder_path();
 std::string settings_file_path();
 // The shipped defaults that CheckPrefs installs: the bundle's Resources/Halvane.xml.
 std::string shipped_settings_file_path();
+// Copies the shipped defaults' bytes (not their permissions, often read-only) to `file`, whatever they hold;
+// false with the reason.
+bool install_shipped_defaults(std::string const& file, std::string& why);
 
 // HFS-style paths ("Disk:Users:ann") to POSIX: prefix, every ":" as "/", and a final "/".
 std::string ToUnix_additional_slashes(std::string const& hfs_path);         // prefix "/Volumes/"
@@ -104,4 +109,7 @@ int CreateDirectory(std::string path);
 // one that is there but cannot be opened (no permission, not a regular file, a link another user may have
 // planted) is left alone and the user is told that the program runs on the defaults. While the file cannot be
 // read, every read answers from the shipped defaults and every write fails.
+// Shipped defaults that do not read as settings (shipped_defaults_fault) are never installed: the user is told
+// once what is wrong with them, the program runs on their built-in copy, and the first value saved starts the
+// settings file from it.
 void CheckPrefs();

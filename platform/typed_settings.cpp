@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "platform/settings_store.h"
@@ -11,6 +12,10 @@ namespace {
 char const settings_key[] = "SOFTWARE\\Quellwave\\Halvane";
 constexpr int setting_limit = 15999;
 constexpr int indexed_buffer_bytes = 1000;
+// The integer settings the engine cannot start without.
+constexpr char const* engine_integer_settings[] = {"Latency",       "SRNorm",        "ProgramChangeBlocksAudio",
+                                                   "IRGainMin",     "IRGainMax",     "MasterGainMin",
+                                                   "MasterGainMax", "WetLock"};
 
 class open_key {
  public:
@@ -99,6 +104,28 @@ bool setting_in_file(std::string const& path, std::string const& name, std::stri
     if (settings_file_value(path, element, value)) return true;
   }
   return false;
+}
+
+// The engine itself takes a word that is not a number as 0 unsaid, and names only the key it missed: a file that
+// would start it so is refused here.
+std::string shipped_defaults_fault(std::string const& path, bool latency_given) {
+  if (std::string const fault = settings_file_fault(path); !fault.empty()) return fault;
+  std::string const root = settings_file_root(path);
+  if (root.empty()) return "empty";
+  if (root != "Registry") return "not a settings file (its root element is <" + root + ">, not <Registry>)";
+  for (char const* name : engine_integer_settings) {
+    if (latency_given && std::string_view(name) == "Latency") continue;
+    std::string element, value;
+    if (!setting_in_file(path, name, element, value)) return "no \"" + std::string(name) + "\" entry";
+    if (!is_setting_integer(value.c_str())) return element + " is not a number (\"" + value + "\")";
+  }
+  return "";
+}
+
+std::string shipped_defaults_problem(bool latency_given) {
+  std::string const path = shipped_settings_file_path();
+  std::string const fault = shipped_defaults_fault(path, latency_given);
+  return fault.empty() ? "" : "Cannot read the shipped settings defaults " + path + ": " + fault;
 }
 
 void registry_throw_exception(std::string const& detail, int) {

@@ -16,6 +16,15 @@ bool is_setting_integer(char const* text);
 // file holds it under neither.
 bool setting_in_file(std::string const& path, std::string const& name, std::string& element, std::string& value);
 
+// What keeps the shipped defaults at `path` from giving the engine its settings: "" when they serve; else the
+// reason: the system's text (a missing file among them), "empty", "not a settings file (...)", a setting the engine
+// cannot start without missing ("no "Latency" entry") or not a number. With `latency_given` (the render's
+// --latency) the "Latency" entry does not matter.
+std::string shipped_defaults_fault(std::string const& path, bool latency_given = false);
+// The same said as the user reads it: "Cannot read the shipped settings defaults <path>: <reason>", or "" when
+// the bundle's defaults serve.
+std::string shipped_defaults_problem(bool latency_given = false);
+
 // Throws the store failure: "Preferences file error: " + detail + the fixed closing text.
 [[noreturn]] void registry_throw_exception(std::string const& detail, int code);
 

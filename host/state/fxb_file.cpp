@@ -69,9 +69,8 @@ fxb_read_status read_fxb_bank(char const* path, program_bank& bank) {
   // Opened without waiting on a pipe, and kept only as a regular file: the check is made on the file opened,
   // so a name given to a FIFO between a check and the open cannot hold the caller.
   file_descriptor file{open_regular_file(path)};
+  if (file.fd < 0) return is_regular_file(path) ? fxb_read_status::unreadable : fxb_read_status::missing;
   struct stat st;
-  if (file.fd < 0)
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode) ? fxb_read_status::unreadable : fxb_read_status::missing;
   if (fstat(file.fd, &st) != 0) return fxb_read_status::unreadable;
   if (!acceptable_size(st.st_size)) return fxb_read_status::wrong_size;
 

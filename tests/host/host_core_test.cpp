@@ -4,7 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/parameter_table.h"
@@ -13,6 +18,7 @@
 #include "host/rodazavo_parameters.h"
 #include "kits/aax/host_core/plugin_instance.h"
 #include "platform/settings_store.h"
+#include "platform/typed_settings.h"
 #include "tests/host/host_test_support.h"
 
 namespace {
@@ -24,15 +30,13 @@ constexpr configuration configurations[3] = {{AAX_eStemFormat_Mono, AAX_eStemFor
                                              {AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo},
                                              {AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo}};
 
-struct halvane_host {
-  testing_support::temp_preferences preferences;
-  testing_support::scripted_message_boxes boxes;
+// One start of the plug-in as a host makes it: the description, then an instance, which checks the preferences.
+struct started_instance {
   host_test::manual_clock clock;
   aax_host::description_result description;
   std::unique_ptr<aax_host::plugin_instance> instance;
 
-  explicit halvane_host(configuration c, float rate = 48000.0f) {
-    CheckPrefs();
+  explicit started_instance(configuration c = configurations[2], float rate = 48000.0f) {
     description = aax_host::describe(&GetEffectDescriptions);
     aax_host::instance_options options;
     options.input_stem = c.in;
@@ -56,6 +60,18 @@ struct halvane_host {
     EXPECT_EQ(reported, sizeof *block);
     return block;
   }
+};
+
+// Fresh preferences with the shipped defaults installed, and the boxes said.
+struct installed_preferences {
+  testing_support::temp_preferences preferences;
+  testing_support::scripted_message_boxes boxes;
+  installed_preferences() { CheckPrefs(); }
+};
+
+// A later start: over preferences of its own, made before the instance.
+struct halvane_host : installed_preferences, started_instance {
+  explicit halvane_host(configuration c, float rate = 48000.0f) : started_instance(c, rate) {}
 };
 
 std::vector<float> ramp(int n, float scale) {
@@ -132,6 +148,92 @@ TEST(HostCore, EveryParameterAutomatedByTheHostReachesThePublishedState) {
   h.instance->set_parameter(program_selector_id, 0.5);
   h.pass();
   EXPECT_EQ(h.published()->current_program_index, 24);
+}
+
+std::string read_text(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Shipped defaults that do not read as settings are never installed. With no settings file yet, each start runs
+// the engine on the built-in values, the user is told once (per process) what is wrong with the defaults, and no
+// file is left behind, so nothing piles up; the first preference saved starts a whole settings file, which the
+// next start reads as usual. A damaged settings file of the user's is moved aside once.
+TEST(HostCore, ShippedDefaultsThatDoNotReadAreNamedOnceAndNeverInstalled) {
+  std::string shipped;
+  {
+    testing_support::temp_preferences build_bundle;
+    shipped = read_text(shipped_settings_file_path());
+  }
+  ASSERT_NE(shipped.find("HKEY_LOCAL_MACHINE:SOFTWARE:Quellwave:Halvane:Latency>1024<"), std::string::npos);
+  std::string junk(500, '\0');
+  uint32_t noise = 12345;
+  for (char& c : junk) c = static_cast<char>((noise = noise * 1103515245u + 12345u) >> 24);
+  std::string without_latency = shipped;
+  std::size_t const latency_line = without_latency.find("<HKEY_LOCAL_MACHINE:SOFTWARE:Quellwave:Halvane:Latency>");
+  without_latency.erase(latency_line, without_latency.find('\n', latency_line) + 1 - latency_line);
+
+  struct row {
+    char const* what;
+    std::optional<std::string> defaults;  // none: no file
+    std::string fault;                    // how the message names what is wrong (its start)
+    bool damaged_settings = false;        // the user's settings file is damaged too
+  } const rows[] = {
+      {"500 bytes of junk", junk, "not a settings file ("},
+      {"a truncated copy", shipped.substr(0, shipped.size() / 2), "not a settings file (line "},
+      {"an empty file", "", "empty"},
+      {"another kind of XML file", "<?xml version=\"1.0\" ?>\n<Preset name=\"Hall\" />\n",
+       "not a settings file (its root element is <Preset>, not <Registry>)"},
+      {"a copy without \"Latency\"", without_latency, "no \"Latency\" entry"},
+      {"no file", std::nullopt, "No such file or directory"},
+      {"junk, and a damaged settings file", junk, "not a settings file (", true},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    testing_support::temp_preferences preferences;
+    testing_support::temp_folder bundle;
+    std::string const resources = bundle.path() + "/Contents/Resources";
+    std::filesystem::create_directories(resources);
+    if (r.defaults) std::ofstream(resources + "/Halvane.xml", std::ios::binary) << *r.defaults;
+    testing_support::scoped_environment environment;
+    environment.set("HALVANE_BUNDLE_DIR", bundle.path());
+    environment.set("HALVANE_LIBRARY_DIR", HALVANE_TEST_FACTORY_LIBRARY_DIR);  // a new instance plays the default IR
+    if (r.damaged_settings) {
+      CreateDirectory(settings_folder_path());
+      std::ofstream(settings_file_path()) << "<Registry><unclosed>";
+    }
+    testing_support::scripted_message_boxes boxes;
+    auto aside_files = [] {
+      int found = 0;
+      for (auto const& e : std::filesystem::directory_iterator(settings_folder_path()))
+        found += e.path().filename().string().rfind("Halvane.damaged-", 0) == 0;
+      return found;
+    };
+    for (int start = 0; start < 2; ++start) {
+      started_instance plugin;
+      plugin.pass();
+      EXPECT_EQ(plugin.published()->partition_size, 512) << "the engine runs on the built-in \"Latency\" 1024";
+    }
+    auto const said = boxes.boxes();
+    ASSERT_EQ(said.size(), 1u) << (said.empty() ? "" : said.back().text);
+    std::string const named = "Cannot read the shipped settings defaults " + resources + "/Halvane.xml: " + r.fault;
+    EXPECT_NE(said[0].text.find(named), std::string::npos) << said[0].text;
+    EXPECT_NE(said[0].text.find("\n\nHalvane runs on its built-in default preferences."), std::string::npos);
+    EXPECT_EQ(said[0].text.find("moved aside to:\n") != std::string::npos, r.damaged_settings) << said[0].text;
+    EXPECT_FALSE(std::filesystem::exists(settings_file_path())) << "nothing installed";
+    EXPECT_EQ(aside_files(), r.damaged_settings ? 1 : 0);
+
+    ASSERT_TRUE(set_dials_mode_in_registry(2)) << "preferences are saved";
+    {
+      started_instance plugin;
+      plugin.pass();
+      EXPECT_EQ(plugin.published()->partition_size, 512);
+    }
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(extract_data_from_registry_dials_mode(), 2);
+    EXPECT_EQ(extract_data_from_registry_latency(), 1024) << "the saved file holds the built-in values";
+    EXPECT_EQ(aside_files(), r.damaged_settings ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -164,6 +164,29 @@ TEST(DesktopTools, BoxesLeftOpenAtExitAreClosed) {
   }
 }
 
+// A child forked from a host while a notice is on screen holds a copy of the showing thread's handle and state,
+// not the thread: it shows its own notices, leaves the parent's box alone and exits as a host does.
+TEST(DesktopTools, AChildForkedWhileANoticeShowsHasNoticesOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer ends a child that starts a thread after a fork with threads running";
+#endif
+  fake_dialog_tool tool;
+  tool.hold();  // the user reads the parent's box for as long as the child lives
+  MessageBoxA(nullptr, "before the fork", "t", MB_OK);
+  ASSERT_TRUE(tool.wait_for_runs(1));
+  int const status = exit_status_of([&] {
+    MessageBoxA(nullptr, "in the child", "t", MB_OK);
+    if (!tool.wait_for_runs(2)) std::_Exit(3);
+  });
+  EXPECT_EQ(status, 0) << "the child exited";
+  auto const runs = tool.runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1][2], "--text=in the child");
+  auto const processes = tool.processes();
+  ASSERT_EQ(processes.size(), 2u);
+  EXPECT_FALSE(process_gone(processes[0].pid)) << "the parent's box stays";
+}
+
 // What the host holds without close-on-exec (a socket, a device, a pipe to another child) never reaches the box
 // nor the script that runs it, and the answer still comes back through the tool's own pipes.
 TEST(DesktopTools, TheHostsDescriptorsStayWithTheHost) {

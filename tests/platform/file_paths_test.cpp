@@ -86,12 +86,11 @@ TEST(FilePaths, CropKeepsHeadAndTail) {
   for (auto const& c : cases) EXPECT_EQ(crop_file_name(c.name, c.maximum), c.expected) << c.name << " " << c.maximum;
 }
 
-TEST(FilePaths, ExistenceAndSize) {
+TEST(FilePaths, Existence) {
   testing_support::temp_folder folder;
   std::string const dir = folder.path();
-  std::string const empty = dir + "/empty.wav", data = dir + "/data.wav", sock = dir + "/s";
-  std::ofstream(empty).close();
-  std::ofstream(data) << "12345";
+  std::string const file = dir + "/hall.wav", sock = dir + "/s";
+  std::ofstream(file) << "12345";
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -101,20 +100,15 @@ TEST(FilePaths, ExistenceAndSize) {
   struct case_ {
     std::string path;
     bool dir, file;
-    int size;
   } const cases[] = {
-      {dir, true, false, -2},
-      {dir + "/missing", false, false, -1},
-      {empty, false, true, 0},
-      {data, false, true, 5},
-      {sock, true, false, -2},  // only the directory bit is tested: a socket reads as a folder
+      {dir, true, false},
+      {dir + "/missing", false, false},
+      {file, false, true},
+      {sock, true, false},  // only the directory bit is tested: a socket reads as a folder
   };
   for (auto const& c : cases) {
     EXPECT_EQ(check_dir_path(c.path.c_str()), c.dir) << c.path;
     EXPECT_EQ(check_file_path(c.path.c_str()), c.file) << c.path;
-    if (c.size != -2) {
-      EXPECT_EQ(get_file_size(c.path.c_str()), c.size) << c.path;
-    }
   }
   close(fd);
 }

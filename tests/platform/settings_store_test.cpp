@@ -1,6 +1,7 @@
 #include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -373,7 +375,7 @@ TEST_F(SettingsStore, NewFilesFollowTheUmaskAndWritesKeepTheMode) {
   testing_support::temp_folder bundle;
   std::filesystem::create_directories(bundle.path() + "/Contents/Resources");
   std::string const defaults = bundle.path() + "/Contents/Resources/Halvane.xml";
-  write_text(defaults, "<?xml version=\"1.0\" ?>\n<Registry>\n<X>1</X>\n</Registry>\n");
+  write_text(defaults, read_text(shipped_settings_file_path()));
   chmod(defaults.c_str(), 0444);
   testing_support::scoped_environment environment;
   environment.set("HALVANE_BUNDLE_DIR", bundle.path());
@@ -429,13 +431,35 @@ TEST_F(SettingsStore, LinkAnotherUserMayHavePlantedIsNotFollowed) {
   EXPECT_EQ(read_text(victim), theirs);
 }
 
-// When the shipped defaults cannot be installed (here they are missing), the user is told so instead of being
-// promised a fresh start, and the next start installs them: in place of a missing file, and behind a link whose
-// file was moved aside, which stays a link.
+// Holds every file the process writes to at most `bytes`, which binds root too: a write beyond fails (EFBIG, the
+// signal it would raise ignored meanwhile) as on a full disk.
+class file_size_limit {
+ public:
+  explicit file_size_limit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~file_size_limit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  file_size_limit(file_size_limit const&) = delete;
+  file_size_limit& operator=(file_size_limit const&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*handler_)(int);
+};
+
+// When the shipped defaults cannot be installed (here no file may grow past 64 bytes), the user is told so instead
+// of being promised a fresh start, and the next start installs them: in place of a missing file, and behind a
+// link whose file was moved aside, which stays a link.
 TEST_F(SettingsStore, FailedInstallIsSaidAndALaterStartMendsIt) {
-  testing_support::temp_folder managed, empty_bundle;
+  testing_support::temp_folder managed;
   std::string const file = settings_file_path(), linked = managed.path() + "/halvane.xml";
-  std::string const shipped_text = read_text(GetCurrentBundlePathName() + "Resources/Halvane.xml");
+  std::string const shipped_text = read_text(shipped_settings_file_path());
   ASSERT_FALSE(shipped_text.empty());
   struct row {
     char const* what;
@@ -454,17 +478,17 @@ TEST_F(SettingsStore, FailedInstallIsSaidAndALaterStartMendsIt) {
     if (r.damaged) write_text(kept, "<Registry><unclosed>");
     if (r.behind_link) std::filesystem::create_symlink(kept, file);
     {
-      testing_support::scoped_environment environment;
-      environment.set("HALVANE_BUNDLE_DIR", empty_bundle.path());
       testing_support::scripted_message_boxes boxes;
-      CheckPrefs();
-      CheckPrefs();  // said once
+      {
+        file_size_limit full_disk(64);
+        CheckPrefs();
+        CheckPrefs();  // said once
+      }
       auto const said = boxes.boxes();
       ASSERT_EQ(said.size(), 1u);
       std::string const& text = said[0].text;
-      EXPECT_NE(text.find("The default preferences could not be installed (the shipped defaults " +
-                          empty_bundle.path() + "/Contents/Resources/Halvane.xml: No such file or directory):\n" +
-                          kept + "\n\nHalvane tries again the next time it starts."),
+      EXPECT_NE(text.find("The default preferences could not be installed (" + std::string(std::strerror(EFBIG)) +
+                          "):\n" + kept + "\n\nHalvane tries again the next time it starts."),
                 std::string::npos)
           << text;
       EXPECT_EQ(text.find("starts again from its default preferences"), std::string::npos) << text;

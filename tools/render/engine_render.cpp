@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -201,28 +200,6 @@ EngineStateBlock engine_state(aax_host::plugin_instance& plugin) {
   return *state;
 }
 
-// The integer settings the engine cannot start without.
-constexpr char const* engine_integer_settings[] = {"Latency",       "SRNorm",        "ProgramChangeBlocksAudio",
-                                                   "IRGainMin",     "IRGainMax",     "MasterGainMin",
-                                                   "MasterGainMax", "WetLock"};
-
-// What keeps the shipped defaults from giving the engine its settings: "" when they serve. Asked before any setting
-// is stored: the engine itself takes a word that is not a number as 0 unsaid, and names only the key it missed.
-// A latency from the command line replaces the file's, which may then be missing or no number.
-std::string shipped_defaults_fault(std::string const& path, bool latency_given) {
-  if (std::string const fault = settings_file_fault(path); !fault.empty()) return fault;
-  std::string const root = settings_file_root(path);
-  if (root.empty()) return "empty";
-  if (root != "Registry") return "not a settings file (its root element is <" + root + ">, not <Registry>)";
-  for (char const* name : engine_integer_settings) {
-    if (latency_given && std::string_view(name) == "Latency") continue;
-    std::string element, value;
-    if (!setting_in_file(path, name, element, value)) return "no \"" + std::string(name) + "\" entry";
-    if (!is_setting_integer(value.c_str())) return element + " is not a number (\"" + value + "\")";
-  }
-  return "";
-}
-
 // What a parameter's value means, where the parameter table says more than its range.
 std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
   std::string text;
@@ -269,10 +246,14 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
 
   private_preferences preferences;
   box_collector boxes;
+  // Asked before any setting is stored; a latency from the command line replaces the file's.
+  if (std::string const problem = shipped_defaults_problem(o.latency >= 0); !problem.empty())
+    throw std::runtime_error(problem);
   std::string const defaults = shipped_settings_file_path();
-  if (std::string const fault = shipped_defaults_fault(defaults, o.latency >= 0); !fault.empty())
-    throw std::runtime_error("Cannot read the shipped settings defaults " + defaults + ": " + fault);
-  CheckPrefs();
+  // Installed as checked here: the plug-in's own start would refuse defaults without a "Latency" of their own.
+  CreateDirectory(settings_folder_path());
+  if (std::string why; !install_shipped_defaults(settings_file_path(), why))
+    throw std::runtime_error("Cannot install the shipped settings defaults in " + settings_file_path() + ": " + why);
   if (o.latency >= 0 && !set_latency_in_registry(o.latency)) {
     std::string const settings = settings_file_path(), fault = settings_file_fault(settings);
     throw std::runtime_error("Cannot store the latency setting in " + settings + (fault.empty() ? "" : ": " + fault));

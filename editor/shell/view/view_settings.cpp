@@ -8,6 +8,14 @@
 namespace view_settings {
 namespace {
 
+std::optional<int> read(int (*reader)()) {
+  try {
+    return reader();
+  } catch (std::exception const&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<int> read(char const* name) {
   try {
     return extract_data_from_registry_int(name);
@@ -31,7 +39,7 @@ int colour_scheme() {
 }
 
 long knob_mode() {
-  std::optional<int> v = read("DialsMode");
+  std::optional<int> v = read(extract_data_from_registry_dials_mode);
   if (!v) return 0;
   return *v >= 0 && *v <= 2 ? *v : 2;
 }

@@ -30,6 +30,7 @@ TEST(TirFile, RejectsEveryBadFileWithNothingAllocated) {
   auto as_is = [](bytes&) {};
   row const rows[] = {
       {"missing", nullptr, as_is, tir_result::missing_or_small},
+      {"empty", same, [](bytes& b) { b.clear(); }, tir_result::missing_or_small},
       {"shorter than the header", same, [](bytes& b) { b.resize(2047); }, tir_result::missing_or_small},
       {"magic in reading order", same, [](bytes& b) { std::memcpy(&b[0], "TIRx", 4); }, tir_result::bad_magic},
       {"version 3", [](tir_layout& s) { s.version = 3; }, as_is, tir_result::bad_version},
