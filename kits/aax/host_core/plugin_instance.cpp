@@ -268,25 +268,12 @@ AAX_Result plugin_instance::set_parameter(std::string_view id, double normalized
   return r;
 }
 
-AAX_Result plugin_instance::set_bypass(bool bypassed) {
-  if (!has_bypass_) return AAX_ERROR_INVALID_PARAMETER_ID;
-  return set_parameter(bypass_id_, bypassed ? 1.0 : 0.0);
-}
-
 double plugin_instance::parameter_value(std::string_view id) const {
   std::lock_guard<std::mutex> lock(main_mutex_);
   std::string const key(id);
   double v = 0.0;
   parameters_object_->GetParameterNormalizedValue(key.c_str(), &v);
   return v;
-}
-
-std::string plugin_instance::parameter_text(std::string_view id, double normalized) const {
-  std::lock_guard<std::mutex> lock(main_mutex_);
-  std::string const key(id);
-  AAX_CString text;
-  if (parameters_object_->GetParameterStringFromValue(key.c_str(), normalized, &text, 64) != AAX_SUCCESS) return {};
-  return text.StdString();
 }
 
 std::vector<unsigned char> plugin_instance::save_chunk(std::function<void()> const& post_waiting) {
@@ -387,11 +374,6 @@ void plugin_instance::set_round_listener(std::function<void(AAX_IEffectParameter
 void plugin_instance::set_gesture_listener(std::function<void(std::string const&, bool)> listener) {
   std::lock_guard<std::mutex> lock(main_mutex_);
   gesture_listener_ = std::move(listener);
-}
-
-std::vector<std::string> plugin_instance::touched_parameters() const {
-  std::lock_guard<std::mutex> lock(main_mutex_);
-  return touched_;
 }
 
 void plugin_instance::touch(std::string const& id, bool touched) {

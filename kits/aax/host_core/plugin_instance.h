@@ -79,9 +79,7 @@ class plugin_instance {
 
   // A change from the host (automation): UpdateParameterNormalizedValue, then the GUI is told.
   AAX_Result set_parameter(std::string_view id, double normalized);
-  AAX_Result set_bypass(bool bypassed);
   double parameter_value(std::string_view id) const;
-  std::string parameter_text(std::string_view id, double normalized) const;
 
   // The plug-in's state as the host saves it: a whole chunk record (header and data) of the first chunk id.
   // Changes still queued from the audio thread are applied first, so that the state holds every change posted
@@ -117,8 +115,6 @@ class plugin_instance {
   void set_gesture_listener(std::function<void(std::string const& id, bool touched)> listener);
   // Told (on the main side) of every change the plug-in asked for (its editor's), once the host applied it.
   void set_edit_listener(std::function<void(std::string const& id, double normalized)> listener);
-  // Parameters an editor gesture holds touched now.
-  std::vector<std::string> touched_parameters() const;
 
   // Told (on the main side) of every value the plug-in changed by itself, which the host neither set nor shows:
   // another program, a page menu, a restored chunk. The host's view of a parameter is the last value it set

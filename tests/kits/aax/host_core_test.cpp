@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "kits/aax/host_core/parameter_list.h"
 #include "kits/aax/host_core/plugin_instance.h"
 #include "kits/aax/host_core/recorded_description.h"
 #include "tests/kits/aax/fake_plugin.h"
@@ -92,6 +93,18 @@ TEST(HostCoreDescription, CheckNamesWhatAHostCannotUse) {
   }
 }
 
+// The parameters as the tools list them, without an instance: the plug-in's own texts for their values.
+TEST(HostCoreDescription, ParameterListGivesThePlugInsTexts) {
+  auto d = describe(&fake_plugin::describe);
+  aax_host::parameter_list list(d.collection->effects()[0]);
+  ASSERT_EQ(list.parameters().size(), 2u);
+  EXPECT_TRUE(list.has_bypass());
+  int const gain = list.parameters()[0].id == "gain" ? 0 : 1;
+  EXPECT_EQ(list.value_text(gain, 0.5), "0.50");
+  EXPECT_EQ(list.value_text(1 - gain, 1.0), "on");
+  EXPECT_EQ(list.value_text(2, 0.5), "") << "no such parameter";
+}
+
 class HostCoreInstance : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,7 +144,6 @@ TEST_F(HostCoreInstance, ParametersPacketsAndMetersReachTheAlgorithm) {
   EXPECT_EQ(inst->parameters()[1].name, "1: Gain");
   EXPECT_EQ(inst->parameters()[0].steps, 2);
   EXPECT_EQ(inst->latency(), 64);
-  EXPECT_EQ(inst->parameter_text("gain", 0.5), "0.50");
 
   std::vector<float> in = {0.5f, -1.0f, 0.25f}, l(3), r(3);
   float const* ins[] = {in.data()};
@@ -155,7 +167,7 @@ TEST_F(HostCoreInstance, ParametersPacketsAndMetersReachTheAlgorithm) {
   EXPECT_FLOAT_EQ(r[1], -0.25f);
 
   // Bypassed: a plain copy, also in place; zero frames touch nothing.
-  inst->set_bypass(true);
+  ASSERT_EQ(inst->set_parameter(inst->bypass_id(), 1.0), AAX_SUCCESS);
   std::vector<float> buffer = in;
   float* io[] = {buffer.data(), r.data()};
   inst->process(io, io, 3);
