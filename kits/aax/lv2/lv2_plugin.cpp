@@ -176,13 +176,14 @@ class front_instance {
   // Not real-time. What run() queued before the host paused is applied first, in its order, so that it lands in
   // the program playing when it was made; then the control values at hand, in a block's order, at once.
   void activate() {
-    hold_files();
-    instance_->apply_queued();
-    take_changes(rebased_.exchange(false, std::memory_order_acquire), [&](std::size_t k, float v) {
-      return instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v));
-    });
-    instance_->apply_queued();
-    files_busy_.store(false, std::memory_order_release);
+    {
+      files_held const held(files_busy_);
+      instance_->apply_queued();
+      take_changes(rebased_.exchange(false, std::memory_order_acquire), [&](std::size_t k, float v) {
+        return instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v));
+      });
+      instance_->apply_queued();
+    }
     bypass_->reset(control(layout_.enabled(), 1.0f) > 0.5f);
     if (state->config.settled) instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
   }
@@ -200,7 +201,7 @@ class front_instance {
     // The files run() could not queue yet are the host's last choices: they are queued once the plug-in has
     // applied what is queued before them (there is room then), with the program change that came before those
     // chosen after it. Meanwhile run() takes nothing.
-    hold_files();
+    files_held const held(files_busy_);
     std::vector<uint32_t> seen(sizeof(LV2_Atom_Vector_Body) / 4 + controls_.size());
     auto* body = reinterpret_cast<LV2_Atom_Vector_Body*>(seen.data());
     body->child_size = sizeof(float);
@@ -221,7 +222,6 @@ class front_instance {
       adopt_incoming();
       post_waiting();
     });
-    files_busy_.store(false, std::memory_order_release);
     if (chunk.empty()) return LV2_STATE_ERR_UNKNOWN;
     // Plain bytes in the plug-in's own (little-endian) layout, so not marked portable.
     LV2_State_Status const s =
@@ -383,10 +383,17 @@ class front_instance {
     return true;
   }
 
-  // Off the audio thread: waits for run() to leave the files (it holds them for a few copies at most).
-  void hold_files() {
-    while (files_busy_.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
-  }
+  // Off the audio thread, for a scope: waits for run() to leave the files (it holds them for a few copies at
+  // most), which it then leaves alone.
+  struct files_held {
+    std::atomic<bool>& busy;
+    explicit files_held(std::atomic<bool>& b) : busy(b) {
+      while (busy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    }
+    ~files_held() { busy.store(false, std::memory_order_release); }
+    files_held(files_held const&) = delete;
+    files_held& operator=(files_held const&) = delete;
+  };
 
   // A patch:Set of a file property: the path waits to be queued for the plug-in (a newer choice of the same
   // file replaces it), or, when the block cannot hold it with its terminator, is refused (cut, it would name
