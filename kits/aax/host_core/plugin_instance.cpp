@@ -459,7 +459,7 @@ uint32_t plugin_instance::take_post(mailbox& m, uint32_t post) {
 }
 
 // In the order the audio thread posted them: a program change goes before the edits and files posted after it.
-// Dropped, a change leaves the host showing its value.
+// Dropped (a restored state replaced them), a parameter change is still what the host shows.
 void plugin_instance::apply_audio_changes(bool drop) {
   uint32_t tail = audio_tail_.load(std::memory_order_relaxed);
   uint32_t const head = audio_head_.load(std::memory_order_acquire);
