@@ -209,8 +209,9 @@ AAX_Result RodaZavo_Parameters::SetCustomData(AAX_CTypeID block, uint32_t size, 
     case block_fxb_load_with_program_load:
     case block_fxb_load:
       // A file that does not load changes nothing: no program load is asked for either.
-      if (size > data_block_text_limit || !load_fxb_bank(bounded_text(data, size).c_str()))
-        return AAX_ERROR_INVALID_ARGUMENT;
+      if (size > data_block_text_limit) return AAX_ERROR_INVALID_ARGUMENT;
+      if (AAX_Result const loaded = set_chunk_from_file_in_aax(bounded_text(data, size).c_str()); loaded != AAX_SUCCESS)
+        return loaded;
       if (block == block_fxb_load_with_program_load) raise_flag(flag_program_load);
       return AAX_SUCCESS;
     case block_tempo: {

@@ -62,19 +62,14 @@ AAX_Result RodaZavo_Parameters::CompareActiveChunk(AAX_SPlugInChunk const* chunk
 
 // ---- FXB banks ----
 
-int RodaZavo_Parameters::set_chunk_from_file_in_aax(char const* path) {
-  load_bank_from_fxb_file(bank_entry(), path);
-  return 0;
-}
-
 // A loaded bank is played from its first program, whether or not the caller selects it afterwards: the engine
 // takes the bank over only with the flags a selection raises.
-bool RodaZavo_Parameters::load_fxb_bank(char const* path) {
-  if (load_bank_from_fxb_file(bank_entry(), path) != fxb_read_status::ok) return false;
+AAX_Result RodaZavo_Parameters::set_chunk_from_file_in_aax(char const* path) {
+  if (load_bank_from_fxb_file(bank_entry(), path) != fxb_read_status::ok) return AAX_ERROR_INVALID_ARGUMENT;
   (*bank_)[0].program_index = 0;
   post_full_recompute();
   post_to_plugin_snapshot();
-  return true;
+  return AAX_SUCCESS;
 }
 
 // ---- Lost files ----
@@ -82,10 +77,6 @@ bool RodaZavo_Parameters::load_fxb_bank(char const* path) {
 void RodaZavo_Parameters::check_and_repair_lost_files_in_program(int program) {
   if (program < 0 || program >= programs_per_bank) return;
   ::check_and_repair_lost_files_in_program((*bank_)[program], lost_file_places_, lost_files_, gui_state_.open != 0);
-}
-
-void RodaZavo_Parameters::check_and_repair_lost_files_in_string(char (&path)[program_path_bytes]) {
-  ::check_and_repair_lost_files_in_string(path, lost_file_places_);
 }
 
 // ---- Page menus ----

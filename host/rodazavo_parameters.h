@@ -101,10 +101,10 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   AAX_Result CompareActiveChunk(AAX_SPlugInChunk const* chunk, AAX_CBoolean* is_equal) const override;
 
   // ---- Banks, lost files, page menus (main thread) ----
-  // Loads an FXB bank file (data blocks 8 and 9); a file that cannot be read changes nothing. Always 0.
-  int set_chunk_from_file_in_aax(char const* path);
+  // Loads an FXB bank file (data blocks 8 and 9): AAX_SUCCESS, or AAX_ERROR_INVALID_ARGUMENT for a file that
+  // cannot be read, which changes nothing.
+  AAX_Result set_chunk_from_file_in_aax(char const* path);
   void check_and_repair_lost_files_in_program(int program);
-  void check_and_repair_lost_files_in_string(char (&path)[program_path_bytes]);
   void do_gui_updated_menu_tag_ir1_copy_reset(int item);
   void do_gui_updated_menu_tag_ir2_copy_reset(int item);
   void do_gui_updated_menu_tag_chorus_reset(int item);
@@ -159,7 +159,6 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   void set_word(int word, uint32_t size, void const* data, bool truncate_to_integer);
   void run_menu_command(int block, int item);
   void apply_menu(page_menu menu, int item);
-  bool load_fxb_bank(char const* path);  // true when the file's bank was loaded
   void sanitise_entering_bank();
   bank_entry_target bank_entry();
 

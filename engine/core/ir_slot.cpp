@@ -55,7 +55,6 @@ ir_slot_state slot_state(VST_Plugin& e, int slot) {
       first ? e.reload_ir1_from_disk : e.reload_ir2_from_disk,
       first ? e.ir1_reflection.get() : e.ir2_reflection.get(),
       first ? e.ir1_tail.get() : e.ir2_tail.get(),
-      first ? e.ir1_eq : e.ir2_eq,
       first ? e.ir1_blended.get() : e.ir2_blended.get(),
       {fft(0, 1), fft(1, 1), fft(0, 2), fft(1, 2)},
   };

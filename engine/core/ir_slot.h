@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/ir/ir_eq.h"
 #include "engine/core/vst_plugin.h"
 
 // The program words an IR change reads, for one slot.
@@ -48,7 +47,6 @@ struct ir_slot_state {
   std::atomic<uint8_t>& reload_from_disk;
   reflection* er;
   tail* generator;
-  ir_eq_filters& eq;
   VST_Plugin::blended_convolver* blended;
   VST_Plugin::fft_convolver* ffts[4];  // A and B pairs of sections 1 and 2
 };

@@ -116,7 +116,6 @@ class VST_Plugin {
   void select_program(int program_index);  // 0..47, others ignored
   // The current program with every float word that is not finite replaced by its default, as the engine plays it.
   VST_Plugin_Program current_program_copy() const;
-  VST_Plugin_Program program_zero_copy() const;
 
   // ---- Control entry points (host bridge timer) ----
   void signal_recompute_ir1_partial();
@@ -153,13 +152,26 @@ class VST_Plugin {
   // Builds the blended IR set from a ".tir" file into the slot's blended convolver; a rejected file changes nothing.
   void change_ir1_file_stacked_format(char const* path) { change_ir_file_stacked(1, path, current_program_copy()); }
   void change_ir2_file_stacked_format(char const* path) { change_ir_file_stacked(2, path, current_program_copy()); }
-  // The slot's IR equaliser and Sim-TS high-pass, with the current program's settings.
-  void update_ir1_filter_coeffs(int band) { update_ir_filter_coeffs_of(1, band); }
-  void update_ir2_filter_coeffs(int band) { update_ir_filter_coeffs_of(2, band); }
-  void process_ir1_biquad_filters_inplace(float** ir, int frames, int channels) { process_ir_eq_of(1, ir, frames, channels); }
-  void process_ir2_biquad_filters_inplace(float** ir, int frames, int channels) { process_ir_eq_of(2, ir, frames, channels); }
-  void process_sts_ir1_filters_inplace(float** ir, int frames) { process_sts_of(1, ir, frames); }
-  void process_sts_ir2_filters_inplace(float** ir, int frames) { process_sts_of(2, ir, frames); }
+  // The slot's IR equaliser and Sim-TS high-pass, with the settings of the program being rebuilt, so that a
+  // rebuild applies one program throughout. The equaliser's sweeps span the frames it runs over.
+  void update_ir1_filter_coeffs(int band, VST_Plugin_Program const& program) {
+    update_ir_filter_coeffs_of(1, band, program);
+  }
+  void update_ir2_filter_coeffs(int band, VST_Plugin_Program const& program) {
+    update_ir_filter_coeffs_of(2, band, program);
+  }
+  void process_ir1_biquad_filters_inplace(float** ir, int frames, int channels, VST_Plugin_Program const& program) {
+    process_ir_eq_of(1, ir, frames, channels, program);
+  }
+  void process_ir2_biquad_filters_inplace(float** ir, int frames, int channels, VST_Plugin_Program const& program) {
+    process_ir_eq_of(2, ir, frames, channels, program);
+  }
+  void process_sts_ir1_filters_inplace(float** ir, int frames, VST_Plugin_Program const& program) {
+    process_sts_of(1, ir, frames, program);
+  }
+  void process_sts_ir2_filters_inplace(float** ir, int frames, VST_Plugin_Program const& program) {
+    process_sts_of(2, ir, frames, program);
+  }
 
   // ---- IR hand-over (IR computation thread) ----
   // Four channel pointers (pair A: 0, 1; pair B: 2, 3) and a length to one section's heads and FFT convolvers.
@@ -323,9 +335,9 @@ class VST_Plugin {
   void change_ir_file(int slot, char const* path_a, char const* path_b);
   void rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, char const* path_a, char const* path_b);
   void change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program);
-  void update_ir_filter_coeffs_of(int slot, int band);
-  void process_ir_eq_of(int slot, float** ir, int frames, int channels);
-  void process_sts_of(int slot, float** ir, int frames);
+  void update_ir_filter_coeffs_of(int slot, int band, VST_Plugin_Program const& program);
+  void process_ir_eq_of(int slot, float** ir, int frames, int channels, VST_Plugin_Program const& program);
+  void process_sts_of(int slot, float** ir, int frames, VST_Plugin_Program const& program);
   void update_delay(int which);
   void update_chorus(int which);
   void assign_pitch_delay_mod(int slot);

@@ -42,16 +42,6 @@ VST_Plugin_Program VST_Plugin::current_program_copy() const {
   return copy;
 }
 
-VST_Plugin_Program VST_Plugin::program_zero_copy() const {
-  VST_Plugin_Program copy;
-  {
-    std::lock_guard<std::mutex> lock(bank_mutex);
-    copy_program(copy, bank[0]);
-  }
-  clamp_program_words(copy);
-  return copy;
-}
-
 void VST_Plugin::publish_audio_view() {
   audio_view& slot = views_[view_back_];
   copy_program(slot.current, *current_program);

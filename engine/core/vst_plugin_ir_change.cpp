@@ -11,6 +11,7 @@
 
 #include "engine/program/display_levels.h"
 #include "engine/ir/ir_edit.h"
+#include "engine/ir/ir_eq.h"
 #include "engine/ir/ir_loader.h"
 #include "engine/core/ir_slot.h"
 #include "platform/message_title.h"
@@ -27,6 +28,10 @@ constexpr auto release = std::memory_order_release;
 constexpr int load_attempts = 5;
 constexpr int off_slot_frames = 8192;  // what a switched-off slot keeps per section
 constexpr int max_generated_frames = 882000;
+
+ir_filter_rates ir_rates(VST_Plugin const& e) {
+  return {e.sample_rate, e.host_sample_rate, e.amplitude_only_normalisation != 0};
+}
 
 // A working copy of `frames` per channel; each channel allocation is retried once after a second. Its samples
 // are left unset: the caller writes every one it reads.
@@ -255,11 +260,10 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   if (sample_rate_level_factor != 1.0f)
     for (int c = 0; c < C; ++c) dspkit::vec_scale(sample_rate_level_factor, set[c], frames);
   apply_adshr(set, C, frames, w);
-  ir_eq_words const eq_words = read_ir_eq_words(program, slot);
-  ir_filter_rates const rates{sample_rate, host_sample_rate, amplitude_only_normalisation != 0};
   if (w.flt_master_toggle > 0.0f) {
-    for (int b = 0; b < 5; ++b) update_ir_filter_coeffs(s.eq, b, eq_words, rates);
-    process_ir_biquad_filters_inplace(s.eq, eq_words, set, frames, C, frames, rates);
+    for (int b = 0; b < 5; ++b) slot == 1 ? update_ir1_filter_coeffs(b, program) : update_ir2_filter_coeffs(b, program);
+    slot == 1 ? process_ir1_biquad_filters_inplace(set, frames, C, program)
+              : process_ir2_biquad_filters_inplace(set, frames, C, program);
   }
   if (clear) {
     int const d = delay_frames(rate, w.sts_pre_delay, 80.0f);
@@ -271,8 +275,9 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
     float const g = static_cast<float>(std::pow(10.0, ((1.0 - static_cast<double>(w.sts_relative_gain)) * -12.0) / 20.0));
     for (int c = 2; c < 4; ++c) dspkit::vec_scale(g, set[c], frames);
   }
-  if (layout.sts != sts_off && eq_words.sts_high_pass_toggle != 0.0f && sts_filter)
-    process_sts_filters_inplace(*sts_filter, eq_words, set, frames, rates);
+  if (layout.sts != sts_off && read_ir_eq_words(program, slot).sts_high_pass_toggle != 0.0f)
+    slot == 1 ? process_sts_ir1_filters_inplace(set, frames, program)
+              : process_sts_ir2_filters_inplace(set, frames, program);
 
   // Step 3: the picture, of every edit but the main pre-delay.
   std::memset(s.picture_scratch, 0, sizeof(ir_picture));
@@ -308,19 +313,17 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   }
 }
 
-void VST_Plugin::update_ir_filter_coeffs_of(int slot, int band) {
-  ir_filter_rates const rates{sample_rate, host_sample_rate, amplitude_only_normalisation != 0};
-  update_ir_filter_coeffs(slot == 1 ? ir1_eq : ir2_eq, band, read_ir_eq_words(current_program_copy(), slot), rates);
+void VST_Plugin::update_ir_filter_coeffs_of(int slot, int band, VST_Plugin_Program const& program) {
+  update_ir_filter_coeffs(slot == 1 ? ir1_eq : ir2_eq, band, read_ir_eq_words(program, slot), ir_rates(*this));
 }
 
-void VST_Plugin::process_ir_eq_of(int slot, float** ir, int frames, int channels) {
-  ir_filter_rates const rates{sample_rate, host_sample_rate, amplitude_only_normalisation != 0};
-  process_ir_biquad_filters_inplace(slot == 1 ? ir1_eq : ir2_eq, read_ir_eq_words(current_program_copy(), slot), ir,
-                                    frames, channels, slot == 1 ? ir1_frames : ir2_frames, rates);
+// The sweeps span the frames given: the slot's published length changes only once the rebuilt IR is handed over.
+void VST_Plugin::process_ir_eq_of(int slot, float** ir, int frames, int channels, VST_Plugin_Program const& program) {
+  process_ir_biquad_filters_inplace(slot == 1 ? ir1_eq : ir2_eq, read_ir_eq_words(program, slot), ir, frames, channels,
+                                    frames, ir_rates(*this));
 }
 
-void VST_Plugin::process_sts_of(int slot, float** ir, int frames) {
+void VST_Plugin::process_sts_of(int slot, float** ir, int frames, VST_Plugin_Program const& program) {
   if (!sts_filter) return;
-  ir_filter_rates const rates{sample_rate, host_sample_rate, amplitude_only_normalisation != 0};
-  process_sts_filters_inplace(*sts_filter, read_ir_eq_words(current_program_copy(), slot), ir, frames, rates);
+  process_sts_filters_inplace(*sts_filter, read_ir_eq_words(program, slot), ir, frames, ir_rates(*this));
 }

@@ -62,11 +62,10 @@ void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   if (w.normalise > 0.0f) normalise_gain = multichannel_normalise(set, frames, total, 1.0f);
   apply_adshr(set, total, frames, w);
   if (w.flt_master_toggle > 0.0f) {
-    ir_eq_words const eq_words = read_ir_eq_words(program, slot);
-    ir_filter_rates const rates{sample_rate, host_sample_rate, amplitude_only_normalisation != 0};
-    for (int b = 0; b < 5; ++b) update_ir_filter_coeffs(s.eq, b, eq_words, rates);
+    for (int b = 0; b < 5; ++b) slot == 1 ? update_ir1_filter_coeffs(b, program) : update_ir2_filter_coeffs(b, program);
     for (int g = 0; g < total; g += 4)
-      process_ir_biquad_filters_inplace(s.eq, eq_words, set + g, frames, 4, frames, rates);
+      slot == 1 ? process_ir1_biquad_filters_inplace(set + g, frames, 4, program)
+                : process_ir2_biquad_filters_inplace(set + g, frames, 4, program);
     // Over the edited length, so that no noise runs on behind a cropped IR.
     for (int g = 0; g < total / 4; ++g)
       add_shaped_noise(set + 4 * g, frames, 4, 4.0f * w.noise_wet, w.noise_dry, frames % 1000 + g, w.noise_decay,

@@ -142,21 +142,15 @@ int populate_wir_sndfile_stats(char const* path, SF_INFO* info, SNDFILE*& handle
 
 // ---- the loader ----
 
+ir_file::~ir_file() {
+  if (handle) sf_close(handle);
+}
+
 namespace {
 
 constexpr int64_t longest_ir_frames = 10584000;
 
-// One open IR file; closes itself.
-struct ir_file {
-  SNDFILE* handle = nullptr;
-  SF_INFO info{};
-  virtual_file image;
-  bool wir = false;
-  bool open() const { return handle != nullptr; }
-  ~ir_file() {
-    if (handle) sf_close(handle);
-  }
-};
+char const* pair_name(bool second_pair) { return second_pair ? "IRx-B" : "IRx-A"; }
 
 std::runtime_error loading_error(char const* pair, char const* what) {
   return std::runtime_error(std::string("File loading error (") + pair + "), " + what + " Setting default IR.");
@@ -185,7 +179,33 @@ std::runtime_error not_regular_error(char const* pair, char const* path) {
   return loading_error(pair, (std::string(path) + " is not a regular file.").c_str());
 }
 
-void open_ir_file(char const* path, char const* pair, ir_file& file) {
+void check_exists(std::string const& path) {
+  struct stat st {};
+  if (access(path.c_str(), F_OK) != 0 || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    throw std::runtime_error("File " + path + " could not be loaded.");
+}
+
+int bit_depth_of(int subtype, int so_far, bool second) {
+  if (subtype == SF_FORMAT_PCM_16) return 16;
+  if (subtype == SF_FORMAT_PCM_32 || subtype == SF_FORMAT_FLOAT) return second ? std::max(so_far, 32) : 32;
+  if (subtype == SF_FORMAT_PCM_24 && second) return std::max(so_far, 24);
+  return 24;
+}
+
+void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, int& frames) {
+  // A set whose allocation broke off part way has missing channels: it is made again, never handed on.
+  bool const whole = !set.empty() && std::none_of(set.channels(), set.channels() + IrBufferSet::channel_count,
+                                                  [](float* c) { return c == nullptr; });
+  if (!set.empty() && (!whole || set.buffer_frames() < 2 * target_rate)) set.release();
+  set.clear();
+  int bits_unchanged = 0, rate_unchanged = 0;
+  create_silence_ir(target_rate, set, target_rate, buffer_frames, frames, bits_unchanged, rate_unchanged);
+}
+
+}  // namespace
+
+void open_ir_file(char const* path, bool second_pair, ir_file& file) {
+  char const* pair = pair_name(second_pair);
   if (check_filename_extension(path, ".wir")) {
     file.wir = true;
     switch (allocate_memory_load_wir_sndfile(path, nullptr, &file.info, file.handle, &file.image)) {
@@ -210,17 +230,11 @@ void open_ir_file(char const* path, char const* pair, ir_file& file) {
   throw libsndfile_error(pair, error);
 }
 
-void check_exists(std::string const& path) {
-  struct stat st {};
-  if (access(path.c_str(), F_OK) != 0 || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-    throw std::runtime_error("File " + path + " could not be loaded.");
-}
-
-// Reads all of a file's frames into the interleaved buffer (cleared first, so a short read leaves zeros) and
-// spreads them over two channels.
-// `capacity` is the frame count both the read buffer (4 floats a frame) and the channels were sized for.
-void read_pair(ir_file& file, char const* pair, float* interleaved, int64_t capacity, float* left, float* right,
-               bool second_pair, float wir_gain) {
+void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
+                            bool second_pair) {
+  char const* pair = pair_name(second_pair);
+  // A ".wir" file's samples are scaled down, pair B's further than pair A's.
+  float const wir_gain = second_pair ? 3.125e-05f : 0.01f;
   if (sf_seek(file.handle, 0, SEEK_SET) == -1)
     throw std::runtime_error(
         "Audio file processing error, internal seek failed. Processing will be disabled and plugin locked");
@@ -246,36 +260,6 @@ void read_pair(ir_file& file, char const* pair, float* interleaved, int64_t capa
   }
 }
 
-int bit_depth_of(int subtype, int so_far, bool second) {
-  if (subtype == SF_FORMAT_PCM_16) return 16;
-  if (subtype == SF_FORMAT_PCM_32 || subtype == SF_FORMAT_FLOAT) return second ? std::max(so_far, 32) : 32;
-  if (subtype == SF_FORMAT_PCM_24 && second) return std::max(so_far, 24);
-  return 24;
-}
-
-void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, int& frames) {
-  // A set whose allocation broke off part way has missing channels: it is made again, never handed on.
-  bool const whole = !set.empty() && std::none_of(set.channels(), set.channels() + IrBufferSet::channel_count,
-                                                  [](float* c) { return c == nullptr; });
-  if (!set.empty() && (!whole || set.buffer_frames() < 2 * target_rate)) set.release();
-  set.clear();
-  int bits_unchanged = 0, rate_unchanged = 0;
-  create_silence_ir(target_rate, set, target_rate, buffer_frames, frames, bits_unchanged, rate_unchanged);
-}
-
-}  // namespace
-
-SF_INFO read_ir_file_into_pair(char const* path, float* interleaved, int64_t capacity, float* left, float* right,
-                               bool second_pair) {
-  char const* pair = second_pair ? "IRx-B" : "IRx-A";
-  ir_file file;
-  open_ir_file(path, pair, file);
-  if (file.info.channels < 1 || file.info.channels > 4)
-    throw std::runtime_error("File loading error. Only mono, stereo and quad files are supported.");
-  read_pair(file, pair, interleaved, capacity, left, right, second_pair, second_pair ? 3.125e-05f : 0.01f);
-  return file.info;
-}
-
 void load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
                                              int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
                                              void* /*owner*/, bool dense, float noise_seconds, float noise_level,
@@ -287,8 +271,8 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
     if (a.empty() && b.empty()) throw std::runtime_error("File loading error, no files selected. Setting default IR.");
     if (!a.empty()) check_exists(a);
     if (!b.empty()) check_exists(b);
-    if (!a.empty()) open_ir_file(a.c_str(), "IRx-A", file_a);
-    if (!b.empty()) open_ir_file(b.c_str(), "IRx-B", file_b);
+    if (!a.empty()) open_ir_file(a.c_str(), false, file_a);
+    if (!b.empty()) open_ir_file(b.c_str(), true, file_b);
     if (file_a.open() && file_b.open() && file_a.info.samplerate != file_b.info.samplerate)
       throw std::runtime_error(
           "File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting default "
@@ -349,11 +333,11 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
         case IrBufferSet::allocation::no_channel:
           throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count]");
       }
-      // read_pair clears the part of it each file fills.
+      // The reading step clears the part of it each file fills.
       dspkit::aligned_float_buffer interleaved(dspkit::aligned_floats(static_cast<std::size_t>(F) * 4));
       if (!interleaved) throw std::runtime_error("malloc error on extracted_multichannel_samples in audio file loader");
-      if (file_a.open()) read_pair(file_a, "IRx-A", interleaved.get(), F, set[0], set[1], false, 0.01f);
-      if (file_b.open()) read_pair(file_b, "IRx-B", interleaved.get(), F, set[2], set[3], true, 3.125e-05f);
+      if (file_a.open()) read_ir_file_into_pair(file_a, interleaved.get(), F, set[0], set[1], false);
+      if (file_b.open()) read_ir_file_into_pair(file_b, interleaved.get(), F, set[2], set[3], true);
       interleaved.reset();
 
       int V = static_cast<int>(F);

@@ -48,12 +48,28 @@ int allocate_memory_load_wir_sndfile(char const* path, void* unused, SF_INFO* in
 // cheaply. The caller closes `handle` before `file` goes.
 int populate_wir_sndfile_stats(char const* path, SF_INFO* info, SNDFILE*& handle, virtual_file* file);
 
-// The loader's reading step on its own: opens one IR file as the loader does (".wir" through the header rewrite,
-// only regular files) and reads up to `capacity` frames into `left` and `right` through `interleaved` (room for
-// 4 * capacity floats), the second pair of a quad file when `second_pair`. Returns the file's description as
-// read; throws with the loader's message on any failure.
-SF_INFO read_ir_file_into_pair(char const* path, float* interleaved, int64_t capacity, float* left, float* right,
-                               bool second_pair);
+// One IR file as the loader holds it open; closes itself.
+struct ir_file {
+  SNDFILE* handle = nullptr;
+  SF_INFO info{};
+  virtual_file image;  // a ".wir" file's rewritten image, read through virtual I/O
+  bool wir = false;
+  ir_file() = default;
+  ir_file(ir_file const&) = delete;
+  ir_file& operator=(ir_file const&) = delete;
+  ~ir_file();
+  bool open() const { return handle != nullptr; }
+};
+
+// The loader's two steps for one file of pair A, or pair B when `second_pair`; both throw with the loader's
+// message ("File loading error (IRx-A), ...") on any failure.
+// Opens the file: ".wir" through the header rewrite, anything else through libsndfile, only regular files.
+void open_ir_file(char const* path, bool second_pair, ir_file& file);
+// Reads the first `capacity` frames of an open mono, stereo or quad file into `left` and `right` through
+// `interleaved` (room for channels * capacity floats, cleared first, so a short read leaves zeros); a quad file
+// gives its first two channels as pair A, its last two as pair B.
+void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
+                            bool second_pair);
 
 // Loads path_a into channels 0-1 and path_b into channels 2-3 of a new set at target_rate. Every failure is
 // shown in a message box (unless `report_failures` is false) and replaced by one second of silence

@@ -25,65 +25,48 @@ enum redo : unsigned {
 enum class target { none, own, other, both, program };
 
 struct ir_menu_item {
-  char const* text[2];  // in the IR1 menu, in the IR2 menu
-  program_op run[2];
+  program_op run[2];  // in the IR1 menu, in the IR2 menu
   target slots;
   unsigned redo;
 };
 
-constexpr char separator[] = "-";
-constexpr char reset_program_text[] = "Reset Program: IR1, IR2, Choruses, Post EQ, Mixer";
-
-// The IR1 and IR2 menus, items 0 to 12.
+// The IR1 and IR2 menus, items 0 to 12 as the editor lists them (4, 9 and 11 are separators).
 constexpr ir_menu_item ir_menu[] = {
-    {{"Copy IR1 settings to IR2: everything", "Copy IR2 settings to IR1: everything"},
-     {&op<&VST_Plugin_Program::push_ir1_to_ir2>, &op<&VST_Plugin_Program::push_ir2_to_ir1>},
+    {{&op<&VST_Plugin_Program::push_ir1_to_ir2>, &op<&VST_Plugin_Program::push_ir2_to_ir1>},
      target::other,
      redo_everything},
-    {{"Copy IR1 settings to IR2: everything except EQ, delay and chorus",
-      "Copy IR2 settings to IR1: everything except EQ, delay and chorus"},
-     {&op<&VST_Plugin_Program::push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod>,
+    {{&op<&VST_Plugin_Program::push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod>,
       &op<&VST_Plugin_Program::push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod>},
      target::other,
      redo_full | redo_silence},
-    {{"Copy IR1 settings to IR2: everything except mixer", "Copy IR2 settings to IR1: everything except mixer"},
-     {&op<&VST_Plugin_Program::push_ir1_to_ir2_except_mixer>, &op<&VST_Plugin_Program::push_ir2_to_ir1_except_mixer>},
+    {{&op<&VST_Plugin_Program::push_ir1_to_ir2_except_mixer>, &op<&VST_Plugin_Program::push_ir2_to_ir1_except_mixer>},
      target::other,
      redo_everything},
-    {{"Copy IR1 settings to IR2: everything except EQ, delay, chorus and mixer",
-      "Copy IR2 settings to IR1: everything except EQ, delay, chorus and mixer"},
-     {&op<&VST_Plugin_Program::push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer>,
+    {{&op<&VST_Plugin_Program::push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer>,
       &op<&VST_Plugin_Program::push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer>},
      target::other,
      redo_full | redo_silence},
-    {{separator, separator}, {nullptr, nullptr}, target::none, 0},
-    {{"Reset IR1 settings: everything", "Reset IR2 settings: everything"},
-     {&op<&VST_Plugin_Program::reset_ir1>, &op<&VST_Plugin_Program::reset_ir2>},
+    {{nullptr, nullptr}, target::none, 0},
+    {{&op<&VST_Plugin_Program::reset_ir1>, &op<&VST_Plugin_Program::reset_ir2>},
      target::own,
      redo_everything},
-    {{"Reset IR1 settings: everything except EQ, delay and chorus",
-      "Reset IR2 settings: everything except EQ, delay and chorus"},
-     {&op<&VST_Plugin_Program::reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod>,
+    {{&op<&VST_Plugin_Program::reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod>,
       &op<&VST_Plugin_Program::reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod>},
      target::own,
      redo_full | redo_silence},
-    {{"Reset IR1 settings: everything except EQ, delay chorus and mixer",
-      "Reset IR2 settings: everything except EQ, delay chorus and mixer"},
-     {&op<&VST_Plugin_Program::reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer>,
+    {{&op<&VST_Plugin_Program::reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer>,
       &op<&VST_Plugin_Program::reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer>},
      target::own,
      redo_full | redo_silence},
-    {{"Reset IR1 settings: EQ only", "Reset IR2 settings: EQ only"},
-     {&op<&VST_Plugin_Program::reset_ir1_eq>, &op<&VST_Plugin_Program::reset_ir2_eq>},
+    {{&op<&VST_Plugin_Program::reset_ir1_eq>, &op<&VST_Plugin_Program::reset_ir2_eq>},
      target::own,
      redo_full},
-    {{separator, separator}, {nullptr, nullptr}, target::none, 0},
-    {{"Swap IR1/IR2 settings", "Swap IR1/IR2 settings"},
-     {&op<&VST_Plugin_Program::swap_ir1_ir2_everything>, &op<&VST_Plugin_Program::swap_ir1_ir2_everything>},
+    {{nullptr, nullptr}, target::none, 0},
+    {{&op<&VST_Plugin_Program::swap_ir1_ir2_everything>, &op<&VST_Plugin_Program::swap_ir1_ir2_everything>},
      target::both,
      redo_everything},
-    {{separator, separator}, {nullptr, nullptr}, target::none, 0},
-    {{reset_program_text, reset_program_text}, {nullptr, nullptr}, target::program, 0},
+    {{nullptr, nullptr}, target::none, 0},
+    {{nullptr, nullptr}, target::program, 0},  // the whole program back to its defaults
 };
 
 // Change names of one slot's redo bits, in the order the flags are raised.
@@ -124,9 +107,6 @@ page_menu_result apply_ir_menu(int slot, int item, VST_Plugin_Program& p) {
 
 // The chorus and delay menus share their shape: copy to the clipboard, paste from it, reset sections.
 struct section_menu {
-  char const* section;     // "Chorus" or "Delay"
-  char const* sections;    // "Choruses" or "Delays"
-  char const* ir2_reset;   // item 10's text
   program_op reset[3];     // post, IR1, IR2
   char const* changes[3];  // post, IR1, IR2
 };
@@ -153,35 +133,12 @@ page_menu_result apply_section_menu(section_menu const& menu, int item, VST_Plug
   return {{menu.changes[0], menu.changes[1], menu.changes[2]}, false};
 }
 
-std::vector<std::string> section_menu_items(section_menu const& menu) {
-  std::string const s = menu.section;
-  return {"Copy Post " + s + " to clipboard",
-          "Copy IR1 " + s + " to clipboard",
-          "Copy IR2 " + s + " to clipboard",
-          "Paste to Post " + s + " from clipboard",
-          "Paste to IR1 " + s + " from clipboard",
-          "Paste to IR2 " + s + " from clipboard",
-          separator,
-          std::string("Reset All ") + menu.sections,
-          "Reset Post " + s,
-          "Reset IR1 " + s,
-          menu.ir2_reset,
-          separator,
-          std::string("Reset Program: IR1, IR2, ") + menu.sections + ", Post EQ, Mixer"};
-}
-
 constexpr section_menu chorus_menu = {
-    "Chorus",
-    "Choruses",
-    "Reset IR2 Chorus",
     {&op<&VST_Plugin_Program::reset_chorus_post>, &op<&VST_Plugin_Program::reset_chorus_ir1>,
      &op<&VST_Plugin_Program::reset_chorus_ir2>},
     {"force_recompute_chorus_master", "force_recompute_chorus_ir1", "force_recompute_chorus_ir2"}};
 
 constexpr section_menu delay_menu = {
-    "Delay",
-    "Delays",
-    "Reset IR2 delay",
     {&op<&VST_Plugin_Program::reset_delay_master>, &op<&VST_Plugin_Program::reset_delay_ir1>,
      &op<&VST_Plugin_Program::reset_delay_ir2>},
     {"force_recompute_master_delay", "force_recompute_ir1_delay", "force_recompute_ir2_delay"}};
@@ -199,22 +156,6 @@ page_menu_result apply_mixer_menu(int item, VST_Plugin_Program& p) {
 }
 
 }  // namespace
-
-std::vector<std::string> page_menu_items(page_menu menu) {
-  switch (menu) {
-    case page_menu::ir1:
-    case page_menu::ir2: {
-      std::vector<std::string> items;
-      for (ir_menu_item const& entry : ir_menu) items.emplace_back(entry.text[menu == page_menu::ir1 ? 0 : 1]);
-      return items;
-    }
-    case page_menu::chorus: return section_menu_items(chorus_menu);
-    case page_menu::delay: return section_menu_items(delay_menu);
-    case page_menu::post_eq: return {"Reset Post EQ", separator, reset_program_text};
-    case page_menu::mixer: return {"Reset Mixer", separator, reset_program_text};
-  }
-  return {};
-}
 
 page_menu_result apply_page_menu(page_menu menu, int item, VST_Plugin_Program& current, program_clipboards& clipboards) {
   switch (menu) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <string>
 #include <vector>
 
 #include "engine/program/plugin_programs.h"
@@ -26,9 +25,6 @@ struct page_menu_result {
   std::vector<char const*> changes;  // change names for notify_plugin_of_changes, in order
   bool full_recompute = false;       // post_full_recompute (every flag but the tempo flag)
 };
-
-// The menu's item texts as the editor shows them, "-" for a separator.
-std::vector<std::string> page_menu_items(page_menu menu);
 
 // Applies item `item` of the menu to the current program.
 page_menu_result apply_page_menu(page_menu menu, int item, VST_Plugin_Program& current, program_clipboards& clipboards);

@@ -251,9 +251,11 @@ TEST(HostState, FxbBanksThroughDataBlocks) {
   EXPECT_FALSE(matches(*p, before)) << "an IR was assigned";
   p.clear();
 
+  // The good file named in a block longer than the 1,000 bytes a path block may hold.
+  std::string const overlong = folder.path() + std::string(1000, '/') + "bank.fxb";
   take_flags(*p);
   for (AAX_CTypeID block : {block_fxb_load_with_program_load, block_fxb_load})
-    for (std::string const& refused : {cut, folder.path() + "/none.fxb", folder.path()}) {
+    for (std::string const& refused : {cut, folder.path() + "/none.fxb", folder.path(), overlong}) {
       EXPECT_EQ(set_path(*p, static_cast<int>(block), refused), AAX_ERROR_INVALID_ARGUMENT) << "the editor is told";
       EXPECT_EQ(chunk_of(*p), before) << "a refused file changes nothing";
       EXPECT_FALSE(matches(*p, before)) << "and leaves the IR-assigned state";
@@ -378,9 +380,13 @@ TEST(HostState, PageMenusRaiseTheFlagsOfEveryChangedWord) {
     if (info.word < 741 && !info.is_int)
       set_word_bits((*bank)[0], info.word, std::bit_cast<uint32_t>(static_cast<float>(info.word % 89) / 97.0f));
   (*bank)[0].ir2_toggle = 1.0f;
-  for (page_menu menu : {page_menu::ir1, page_menu::ir2, page_menu::chorus, page_menu::delay, page_menu::post_eq,
-                         page_menu::mixer}) {
-    int const count = static_cast<int>(page_menu_items(menu).size());
+  struct items_of {
+    page_menu menu;
+    int count;  // the items the editor lists, separators included
+  };
+  for (auto const [menu, count] : {items_of{page_menu::ir1, 13}, items_of{page_menu::ir2, 13},
+                                   items_of{page_menu::chorus, 13}, items_of{page_menu::delay, 13},
+                                   items_of{page_menu::post_eq, 3}, items_of{page_menu::mixer, 3}}) {
     for (int item = 0; item < count; ++item) {
       std::string const where = "block " + std::to_string(page_menu_block(menu)) + " item " + std::to_string(item);
       p->SetCustomData(block_bank, bank_bytes, bank->data());

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,165 @@ void write_room(std::string const& folder) {
       channel[i] = (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f) * std::exp(-static_cast<float>(i) / 4000.0f);
     }
   tool_runs::write_wav(folder + "/rooms/Room.wav", channels, 48000);
+}
+
+// What the script's `read` commands printed, in order: the part after "read X Y: ".
+std::vector<std::string> reads_of(std::string const& output) {
+  std::vector<std::string> shown;
+  std::istringstream lines(output);
+  std::regex const read(R"(^read -?\d+ -?\d+: (.*)$)");
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, m, read)) shown.push_back(m[1]);
+  return shown;
+}
+
+// Lit pixels of a meter as `read` prints it ("lit N of M"), -1 for anything else.
+int lit_of(std::string const& shown) {
+  std::smatch m;
+  return std::regex_match(shown, m, std::regex(R"(lit (\d+) of \d+)")) ? std::stoi(m[1]) : -1;
+}
+
+// The text of a read-out as `read` prints it (text "T"); "?" for anything else.
+std::string text_of(std::string const& shown) {
+  std::smatch m;
+  return std::regex_match(shown, m, std::regex(R"re(text "(.*)")re")) ? std::string(m[1]) : "?";
+}
+
+// The Mixer page in window pixels (the page sits 12 pixels right of the window's edge).
+struct mixer_point {
+  char const* name;
+  int x, y;
+};
+constexpr mixer_point mixer_meters[] = {{"IR1 left", 102, 110},   {"IR1 right", 107, 110},   {"IR2 left", 288, 110},
+                                        {"IR2 right", 293, 110},  {"master left", 562, 110}, {"master right", 567, 110}};
+constexpr mixer_point mixer_live[] = {{"IR1 balance Live", 172, 145}, {"IR2 balance Live", 357, 145},
+                                      {"IR1 share Live", 494, 132},   {"IR2 share Live", 494, 145}};
+
+template <std::size_t N>
+std::string read_all(mixer_point const (&points)[N]) {
+  std::string lines;
+  for (mixer_point const& p : points) lines += "read " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+  return lines;
+}
+
+// A script that loads the room into IR1 and IR2 from the browser and shows the Mixer page.
+std::string rooms_on_the_mixer(std::string const& folder) {
+  return "click-tag 847\n"  // show the lower pane
+         "tab lower 0\n"
+         "browse " + folder + "/rooms\n"
+         "click-tag 886\n"  // the first line's IR1-A load button
+         "click-tag 888\n"  // its IR2-A load button
+         "settle\n"
+         "expect ir2_toggle 1\n"
+         "tab 8\n";
+}
+
+// With audio playing, the Mixer's six meters show the engine's levels, each beside its own gain knob and on its
+// own side: IR1 turned hard left and IR2 hard right light IR1's left meter, IR2's right one and both of the
+// master's. Silence after the audio takes them back down to the floor.
+TEST(EditorScript, MixerMetersShowTheLevelsWhilePlayingAndFallAfter) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  std::string const script = rooms_on_the_mixer(folder.path()) +
+                             "set ir1_balance 0\n"
+                             "set ir2_balance 1\n"
+                             "play 1\n" + read_all(mixer_meters) +
+                             "play 2 silence\n" + read_all(mixer_meters);
+  tool_runs::outcome const o = play(folder.path(), script);
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  std::vector<std::string> const shown = reads_of(o.output);
+  constexpr std::size_t meters = std::size(mixer_meters);
+  ASSERT_EQ(shown.size(), 2 * meters) << o.output;
+  bool const lit_while_playing[meters] = {true, false, false, true, true, true};
+  for (std::size_t k = 0; k < meters; ++k) {
+    SCOPED_TRACE(mixer_meters[k].name);
+    int const playing = lit_of(shown[k]), after = lit_of(shown[meters + k]);
+    ASSERT_GE(playing, 0) << shown[k];
+    if (lit_while_playing[k]) {
+      EXPECT_GT(playing, 10) << "lit with the audio";
+    } else {
+      EXPECT_EQ(playing, 0) << "the other side's meter";
+    }
+    EXPECT_LE(after, 2) << "down to the floor after two seconds of silence";
+  }
+}
+
+// The second balance lines show the balance the engine plays while its modulation moves it, and nothing while
+// the slot's modulation is Off; the two mix-modulation boxes show each slot's share of the modulated mix.
+TEST(EditorScript, MixerLiveLinesFollowTheModulation) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  constexpr int moving_reads = 6;
+  std::string script = rooms_on_the_mixer(folder.path()) +
+                       "set lfo3_rate 0.6\n"  // 1.6 Hz: a fifth of a second moves the modulation a third round
+                       "set master_ir1_ir2_mix_law 1\n"
+                       "set ir1_balance_mod 0.5\n"  // ±25 L/R around Centre
+                       "set master_ir1_ir2_mix_mod 0.5\n"
+                       "play 0.6\n";
+  for (int i = 0; i < moving_reads; ++i) script += "play 0.2\n" + read_all(mixer_live);
+  script += "set ir1_balance_mod 0\n"
+            "set ir2_balance_mod 0.5\n"
+            "set master_ir1_ir2_mix_mod 0\n"
+            "play 0.6\n" + read_all(mixer_live);
+  tool_runs::outcome const o = play(folder.path(), script);
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  std::vector<std::string> shown = reads_of(o.output);
+  constexpr std::size_t boxes = std::size(mixer_live);
+  ASSERT_EQ(shown.size(), (moving_reads + 1) * boxes) << o.output;
+  for (std::string& s : shown) s = text_of(s);
+
+  std::regex const balance(R"(Centre|(\d+)[LR])");
+  std::regex const share(R"(\((-?\d+(\.\d)?)dB\))");
+  std::set<std::string> balances, shares;
+  for (int i = 0; i < moving_reads; ++i) {
+    std::string const* row = &shown[static_cast<std::size_t>(i) * boxes];
+    SCOPED_TRACE(row[0] + " | " + row[1] + " | " + row[2] + " | " + row[3]);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(row[0], m, balance));
+    EXPECT_LE(m[1].matched ? std::stoi(m[1]) : 0, 25) << "within the modulation's depth";
+    balances.insert(row[0]);
+    EXPECT_EQ(row[1], "") << "IR2's modulation is Off";
+    // Both boxes show the same modulated mix: under the second mix law the two shares add up to one.
+    std::smatch m1, m2;
+    ASSERT_TRUE(std::regex_match(row[2], m1, share));
+    ASSERT_TRUE(std::regex_match(row[3], m2, share));
+    EXPECT_NEAR(std::pow(10.0, std::stod(m1[1]) / 20.0) + std::pow(10.0, std::stod(m2[1]) / 20.0), 1.0, 0.07);
+    shares.insert(row[2]);
+  }
+  EXPECT_GE(balances.size(), 3u) << "the balance line moves with the modulation";
+  EXPECT_GE(shares.size(), 3u) << "the mix lines move with the modulation";
+
+  std::string const* last = &shown[static_cast<std::size_t>(moving_reads) * boxes];
+  EXPECT_EQ(last[0], "") << "IR1's modulation switched Off";
+  EXPECT_TRUE(std::regex_match(last[1], balance)) << "IR2's modulation switched on: " << last[1];
+  EXPECT_EQ(last[2], "(-6.0dB)") << "the mix itself, half and half";
+  EXPECT_EQ(last[3], "(-6.0dB)");
+}
+
+// While the engine rebuilds an impulse response the page's busy lamp is lit, and dark again once it is done.
+// `play until` holds the script until the lamp shows it, and fails after a minute of audio.
+TEST(EditorScript, BusyLampIsLitWhileAnImpulseResponseIsRebuilt) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  std::string const script = rooms_on_the_mixer(folder.path()) +
+                             "read 603 36\n"  // the Mixer page's busy lamp
+                             "set ir1_reverse 1\n"
+                             "play until lit\n"
+                             "read 603 36\n"
+                             "shot busy\n"
+                             "play until dark\n"
+                             "read 603 36\n";
+  tool_runs::outcome const o = play(folder.path(), script);
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_EQ(reads_of(o.output), (std::vector<std::string>{"value 0", "value 1", "value 0"})) << o.output;
+  EXPECT_TRUE(std::filesystem::exists(folder.path() + "/busy.png"));
 }
 
 TEST(EditorScript, SessionComesBackFromItsChunk) {
@@ -156,6 +318,13 @@ TEST(EditorScript, CommandsDoWhatTheySayOrFailClearly) {
       // The browser goes to the folder behind the Presets page; its first line then loads the room.
       {show_presets + "browse " + rooms + "\ntab lower 0\nclick-tag 886\nsettle\nexpect ir1_toggle 1\n", "", 0, ""},
       {"browse " + folder.path() + "/no such folder\n", "", 1, "line 1: the folder cannot be read"},
+      {"set ir1_width 1.5\n", "", 1, "line 1: expected an identifier and a value, 0 .. 1"},
+      {"set no_such_parameter 0.5\n", "", 1, "line 1: no such parameter"},
+      {"play 601\n", "", 1, "line 1: expected a length in seconds, 0 .. 600"},
+      {"play 0.1 loud\n", "", 1, "expected silence or nothing after the length"},
+      {"play until soon\n", "", 1, "expected until lit or until dark"},
+      {"tab 8\nplay 0.1\nread 172 132\n", "", 0, "read 172 132: text \"Off\""},
+      {"read 5000 5000\n", "", 1, "line 1: no control is drawn there"},
       {"shot made\n", "/new/folders", 0, "/new/folders/made.png"},
       {"shot made\n", "/rooms/Room.wav/below", 1, "cannot make the output folder"},
   };

@@ -35,6 +35,19 @@
 //   same NAME1 NAME2                         the two renders agree within 1e-5 of their peak
 //   reopen                                   save the chunk, close the instance, open a new one from the chunk
 //                                            and check that its state equals the chunk
+//   set ID VALUE                             the host sets the parameter (0..1), as its automation does; no
+//                                            timer round follows, so work it starts is still under way
+//   play SECONDS [silence]                   SECONDS (at most 600) of a test signal through the plug-in in
+//                                            blocks of 256 frames, in real time as a host plays: decaying noise
+//                                            bursts, four a second, stereo (silence: a stopped transport). The
+//                                            timer rounds come between the blocks, one per 20 ms of audio, and
+//                                            do not wait for the engine
+//   play until lit|dark                      play the signal until the showing page's busy lamp is lit (an IR
+//                                            rebuild under way) or dark; fails after 60 s of audio. While the
+//                                            engine reports a rebuild, the blocks up to the editor's next pass
+//                                            go without waiting for the real clock, so the pass sees it
+//   read X Y                                 print what the control drawn at X Y shows: "text" of a read-out or
+//                                            label, "lit N of M" pixels of a meter, else "value V"
 #include <sndfile.h>
 
 #include <dirent.h>
@@ -54,6 +67,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/events/binding/view_binding.h"
@@ -71,6 +85,8 @@
 #include "kits/aax/host_core/plugin_instance.h"
 #include "kits/aax/host_core/recorded_description.h"
 #include "kits/gui/draw_context.h"
+#include "kits/gui/text_views.h"
+#include "kits/gui/vu_meter.h"
 
 using namespace VSTGUI;
 
@@ -91,6 +107,34 @@ aax_host::effect_description const& described_effect() {
 uint64_t now_ms = 0;
 
 constexpr int engine_wait_ms = 30000;  // longest an IR recompute may take before a picture is drawn anyway
+constexpr int round_ms = 20;           // the host's GUI timer period
+constexpr int host_block = 256;        // frames a host hands over per call while playing
+constexpr double longest_play_s = 600.0;
+constexpr double lamp_wait_s = 60.0;   // longest `play until` plays
+
+// What `play` plays. Decaying noise bursts, four a second, each channel its own noise: the level never drops to
+// the floor while it plays, so the meters move without going dark.
+class burst_signal {
+ public:
+  void fill(float* const* channels, int count, int frames, float rate) {
+    long long const period = static_cast<long long>(rate) / 4;
+    for (int i = 0; i < frames; ++i, ++frame_) {
+      float const t = static_cast<float>(frame_ % period) / rate;
+      float const envelope = 0.5f * std::exp(-t / 0.06f);
+      for (int c = 0; c < count; ++c) {
+        uint32_t& n = noise_[static_cast<std::size_t>(c)];
+        n = n * 1664525u + 1013904223u;
+        channels[c][i] = envelope * (static_cast<float>(n >> 8) / 8388608.0f - 1.0f);
+      }
+    }
+  }
+
+ private:
+  long long frame_ = 0;             // frames played so far
+  uint32_t noise_[2] = {1u, 777u};  // one generator per channel
+};
+
+enum class play_end { time, lamp_lit, lamp_dark };
 
 class session {
  public:
@@ -188,12 +232,15 @@ class session {
   }
   bool render(std::string const& name);
   bool same(std::string const& a, std::string const& b);
+  bool play(double seconds, bool silence, play_end end);
 
   std::string folder_;
   std::unique_ptr<aax_host::plugin_instance> plugin_;
   std::deque<std::string> dialog_answers_;
   std::deque<int> box_answers_;
   std::map<std::string, std::vector<float>> renders_;  // interleaved stereo
+  burst_signal signal_;
+  long long round_frames_ = 0;  // frames played since the last timer round
 };
 
 // An impulse, then a decaying noise burst: enough to hear every path of the program.
@@ -264,6 +311,95 @@ bool session::same(std::string const& a, std::string const& b) {
     return false;
   }
   return true;
+}
+
+// The blocks go through the plug-in on this thread, and the timer rounds come between them as the audio's clock
+// passes each round: a script sees the same rounds at the same audio on every run. A block waits for its time
+// on the real clock, so that the engine's own threads run beside the audio as they do in a host.
+//
+// Waiting for the lamp: while the engine reports a rebuild, the blocks up to the next pass of the editor go
+// without waiting for the real clock (as a host catches up after a stall). The engine holds its busy flag for
+// 100 ms past every rebuild, so the pass sees it however short the rebuild was.
+bool session::play(double seconds, bool silence, play_end end) {
+  float const rate = plugin_->sample_rate();
+  auto const round_length = static_cast<long long>(rate) * round_ms / 1000;
+  auto const frames = static_cast<long long>(std::llround(seconds * rate));
+  int const ins = plugin_->input_channels(), outs = plugin_->output_channels();
+  std::vector<std::vector<float>> in_buffers(static_cast<std::size_t>(ins), std::vector<float>(host_block));
+  std::vector<std::vector<float>> out_buffers(static_cast<std::size_t>(outs), std::vector<float>(host_block));
+  std::vector<float*> in, out;
+  for (auto& b : in_buffers) in.push_back(b.data());
+  for (auto& b : out_buffers) out.push_back(b.data());
+  auto lamp_lit = [this] {
+    RodaZavo_View* v = view();
+    CControl const* lamp = v ? v->find_control(halvane_layout::tag::busy_lamp) : nullptr;
+    return lamp && lamp->getValue() >= 1.0f;
+  };
+  auto engine_busy = [this] {
+    RodaZavo_View* v = view();
+    if (!v) return false;
+    v->update_plugin_snapshot();
+    return v->plugin_snapshot->ir_busy != 0;
+  };
+  auto start = std::chrono::steady_clock::now();
+  long long paced_from = 0;  // frames played when the real clock was last taken as the start
+  for (long long done = 0; done < frames;) {
+    int const n = static_cast<int>(std::min<long long>(host_block, frames - done));
+    if (silence)
+      for (auto& b : in_buffers) std::fill(b.begin(), b.end(), 0.0f);
+    else
+      signal_.fill(in.data(), ins, n, rate);
+    plugin_->process(in.data(), out.data(), n);
+    done += n;
+    for (round_frames_ += n; round_frames_ >= round_length; round_frames_ -= round_length) {
+      now_ms += round_ms;
+      plugin_->tick();
+      if (end != play_end::time && lamp_lit() == (end == play_end::lamp_lit)) return true;
+    }
+    if (end == play_end::lamp_lit && engine_busy()) {
+      start = std::chrono::steady_clock::now();
+      paced_from = done;
+      continue;
+    }
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(done - paced_from) / rate));
+  }
+  if (end == play_end::time) return true;
+  std::fprintf(stderr, "the busy lamp was not %s within %.0f s\n", end == play_end::lamp_lit ? "lit" : "dark",
+               lamp_wait_s);
+  return false;
+}
+
+// The control drawn at `where` (in the parent's coordinates of `container`): the topmost showing one, whether or
+// not it takes clicks.
+CControl* control_drawn_at(CViewContainer const* container, CPoint where) {
+  CPoint const local(where.x - container->getViewSize().left, where.y - container->getViewSize().top);
+  for (long i = container->getNbViews() - 1; i >= 0; --i) {
+    CView* view = container->getView(i);
+    if (!view->isVisible() || !view->getViewSize().pointInside(local)) continue;
+    if (auto* control = dynamic_cast<CControl*>(view)) return control;
+    if (auto* inner = dynamic_cast<CViewContainer*>(view))
+      if (CControl* found = control_drawn_at(inner, local)) return found;
+  }
+  return nullptr;
+}
+
+// What a control shows, as `read` prints it.
+std::string shown_by(CControl const& control) {
+  char line[320];
+  if (auto const* edit = dynamic_cast<CTextEdit const*>(&control)) {
+    std::snprintf(line, sizeof line, "text \"%s\"", edit->shownText().c_str());
+  } else if (auto const* label = dynamic_cast<CTextLabel const*>(&control)) {
+    std::snprintf(line, sizeof line, "text \"%s\"", label->getText());
+  } else if (auto const* display = dynamic_cast<CParamDisplay const*>(&control)) {
+    std::snprintf(line, sizeof line, "text \"%s\"", display->valueText().c_str());
+  } else if (auto const* meter = dynamic_cast<CVuMeter const*>(&control)) {
+    CRect const& size = meter->getViewSize();
+    std::snprintf(line, sizeof line, "lit %ld of %ld", static_cast<long>(meter->litLength()),
+                  static_cast<long>(size.bottom - size.top));
+  } else {
+    std::snprintf(line, sizeof line, "value %g", static_cast<double>(control.getValue()));
+  }
+  return line;
 }
 
 // The menu with the tag among the editor's menus and their sub-menus, or null.
@@ -434,6 +570,33 @@ bool session::run(std::string const& line, int number) {
     open(&chunk);
     if (!settle()) return fail("the reopened plug-in did not settle");
     if (!plugin_->chunk_matches(chunk)) return fail("the reopened state differs from the saved chunk");
+    return true;
+  } else if (command == "set") {
+    std::string id, word;
+    double value = 0.0;
+    if (!(in >> id >> word) || !decimal(word, 0.0, 1.0, value))
+      return fail("expected an identifier and a value, 0 .. 1");
+    if (plugin_->parameter_index(id) < 0) return fail("no such parameter");
+    if (plugin_->set_parameter(id, value) != AAX_SUCCESS) return fail("the plug-in refused the value");
+    return true;
+  } else if (command == "play") {
+    std::string word, kind;
+    if (!(in >> word)) return fail("expected a length in seconds or until lit|dark");
+    if (word == "until") {
+      in >> kind;
+      if (kind != "lit" && kind != "dark") return fail("expected until lit or until dark");
+      return play(lamp_wait_s, false, kind == "lit" ? play_end::lamp_lit : play_end::lamp_dark);
+    }
+    double seconds = 0.0;
+    if (!decimal(word, 0.0, longest_play_s, seconds)) return fail("expected a length in seconds, 0 .. 600");
+    if (in >> kind && kind != "silence") return fail("expected silence or nothing after the length");
+    return play(seconds, kind == "silence", play_end::time);
+  } else if (command == "read") {
+    CPoint at;
+    if (!read_point(in, at)) return fail("expected X Y in whole pixels, -1000000 .. 1000000");
+    CControl const* control = control_drawn_at(v, at);
+    if (!control) return fail("no control is drawn there");
+    std::printf("read %ld %ld: %s\n", static_cast<long>(at.x), static_cast<long>(at.y), shown_by(*control).c_str());
     return true;
   } else if (command == "click" || command == "drag" || command == "wheel" || command == "hover") {
     CPoint at;

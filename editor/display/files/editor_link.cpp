@@ -39,11 +39,14 @@ bool read_bank(editor_link& link, program_bank& bank) {
 }
 
 void check_for_automatic_topology_update(editor_link& link, std::string const& path, int topology_index) {
+  // The value is truncated before it is classified: only exactly 1.0 counts as the stacked topology.
+  float const whole = static_cast<float>(static_cast<int>(link.get_parameter(topology_index)));
+  bool const stacked = VST_Plugin_Program::get_topology_from_unity(whole, false, false) == 3;
   if (!check_file_path(path.c_str())) return;
-  std::size_t const dot = path.rfind('.');
-  if (dot == std::string::npos || path.size() - dot - 1 < 2) return;
-  bool const tir = path.compare(dot + 1, std::string::npos, "tir") == 0;
-  bool const stacked = VST_Plugin_Program::get_topology_from_unity(link.get_parameter(topology_index), false, false) == 3;
-  if (stacked && !tir) link.set_parameter(topology_index, 0.0f);
-  if (!stacked && tir) link.set_parameter(topology_index, 1.0f);
+  std::string const extension = get_filename_extension(path);
+  if (extension.size() < 2) return;
+  if (stacked && extension != "tir")
+    link.set_parameter(topology_index, VST_Plugin_Program::get_topology_as_unity(0, false));
+  else if (!stacked && extension == "tir")
+    link.set_parameter(topology_index, VST_Plugin_Program::get_topology_as_unity(3, false));
 }

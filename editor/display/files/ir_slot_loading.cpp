@@ -9,41 +9,9 @@
 
 namespace {
 
-constexpr int label_crop = 72;
-constexpr char const* click_eject = "Click eject to load impulse response audio file";
-
 int topology_code(float value) { return VST_Plugin_Program::get_topology_from_unity(value, false, false); }
 
 }  // namespace
-
-ir_file_labels make_ir_file_labels(int slot, std::string const& path_a, std::string const& path_b,
-                                   float topology_value) {
-  std::string const n = std::to_string(slot);
-  int const t = topology_code(topology_value);
-  ir_file_labels l;
-  if (path_a.empty())
-    l.a_text = "IR" + n + "-A: " + click_eject;
-  else
-    l.a_text = (t == 3 ? "TIR" + n + ": " : "IR" + n + "-A: ") + crop_file_name(path_a, label_crop);
-  switch (t) {
-    case 0:
-      l.b_text = "IR" + n + "-B: Inactive in Parallel Stereo mode";
-      l.sts_controls = true;
-      break;
-    case 1:
-      l.b_text = "IR" + n + "-B: " + (path_b.empty() ? std::string(click_eject) : crop_file_name(path_b, label_crop));
-      l.b_file_controls = true;
-      break;
-    case 2:
-      l.b_text = "IR" + n + "-B: Inactive in Mono to Stereo mode";
-      l.b_file_controls = true;
-      break;
-    default:
-      l.stacked_controls = true;
-      break;
-  }
-  return l;
-}
 
 bool confirm_ir_file_exists(std::string const& path) {
   if (check_file_path(path.c_str())) return true;

@@ -1,21 +1,10 @@
-// Loading IR files into a slot from the editor outside the browser: the IR pages' file-name labels and the
-// visibility of their control groups, the eject buttons' file dialog, and files dropped on the display.
+// Loading IR files into a slot from the editor outside the browser: the eject buttons' file dialog and files
+// dropped on the display.
 #pragma once
 
 #include <string>
 
 #include "editor/display/files/editor_link.h"
-
-// What the file-name labels of one slot show, and which control groups are visible, for its topology.
-struct ir_file_labels {
-  std::string a_text;
-  std::string b_text;
-  bool b_file_controls = false;   // the B label and its four file buttons
-  bool sts_controls = false;      // the simulated-true-stereo controls
-  bool stacked_controls = false;  // the stacked-IR controls
-};
-ir_file_labels make_ir_file_labels(int slot, std::string const& path_a, std::string const& path_b,
-                                   float topology_value);
 
 // An existing file that is not a folder; otherwise a message naming the path and false. For paths that were
 // listed or chosen a moment ago and may have gone since.

@@ -20,7 +20,6 @@
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
 #include "editor/layout/pages/eq_band_pages.h"
-#include "editor/shell/controls/entering_value.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
 #include "editor/shell/view/view_settings.h"
@@ -80,11 +79,13 @@ class view_binding final : public editor_binding,
     append_family(dispatch_.other_elements, [this](VSTGUI::CControl* c) { presets_.element(c); });
     append_family(dispatch_.menus, [this](VSTGUI::CControl* c) { presets_.menu(c); });
     dispatch_.eq_elements = [this](VSTGUI::CControl* control) { eq_.element(control); };
+    // The entry's element step is the view's, which adds the families it handles itself to the IR slot controls.
+    dispatch_.view_elements = [this](VSTGUI::CControl* control) { view_.valueChanged_tag_element(control); };
   }
 
   // ---- editor_binding ----
   void set_up_all_tabs(VSTGUI::CFrame* frame) override;
-  void value_changed(VSTGUI::CControl* control) override;
+  void value_changed(VSTGUI::CControl* control) override { dispatch_.value_changed(control); }
   void element(VSTGUI::CControl* control) override { dispatch_.element(control); }
   void redraw_parameter(int index) override { dispatch_.redraw().redraw(index); }
   void redraw_filename_text(int slot) override { refresh_.redraw_filename_text(slot); }
@@ -285,25 +286,18 @@ void view_binding::set_up_all_tabs(VSTGUI::CFrame* frame) {
   for (int m = 0; m < main_page_count; ++m)
     view_.busy_lamps[static_cast<size_t>(m)] =
         built_.find(static_cast<page>(static_cast<int>(page::ir1_edit) + m), "busy_lamp");
+  // The Mixer's live read-outs, fed by the idle cycle: the second balance lines, the mix-modulation boxes and
+  // the meters, each row in the order master, IR1, IR2.
+  auto mixer = [this](char const* role) { return built_.find(page::mixer, role); };
+  view_.balance_indicators = {mixer("ir1_balance_live"), mixer("ir2_balance_live")};
+  view_.mix_indicators = {mixer("ir1_share_mod"), mixer("ir2_share_mod")};
+  view_.level_meters_left = {mixer("meter_master_left"), mixer("meter_ir1_left"), mixer("meter_ir2_left")};
+  view_.level_meters_right = {mixer("meter_master_right"), mixer("meter_ir1_right"), mixer("meter_ir2_right")};
 
   dispatch_.redraw().update_glows(*this);
   presets_.has_window = view_.system_window != nullptr;
   presets_.set_up_presets_browser();
   if (options.hide_lower_pane == 1) frame->setSize(sizes.get(130).w, collapsed_height);
-}
-
-void view_binding::value_changed(VSTGUI::CControl* control) {
-  // An event whose value no control can carry changes nothing; the redraws below show the stored values again.
-  if (admit_entering_value(*control)) {
-    // The element step is the view's, which adds the families it handles itself to the IR slot controls.
-    view_.valueChanged_tag_element(control);
-    dispatch_.valueChanged_tag_menu(control);
-    dispatch_.valueChanged_parameter_element(control);
-  }
-  dispatch_.valueChanged_tag_copies(control);
-  long const tag = control->getTag();
-  if (tag >= 0 && tag <= tag::last_parameter) dispatch_.redraw().redraw(static_cast<int>(tag));
-  reset_cursor();
 }
 
 // The section overview holds parameter buttons of its own and copies of section switches.

@@ -78,11 +78,14 @@ void event_dispatch::value_changed(VSTGUI::CControl* control) {
   if (!control) return;
   // An event whose value no control can carry changes nothing; the redraws below show the stored values again.
   if (admit_entering_value(*control)) {
-    element(control);
-    menu(control);
-    parameter(control);
+    if (view_elements)
+      view_elements(control);
+    else
+      element(control);
+    valueChanged_tag_menu(control);
+    valueChanged_parameter_element(control);
   }
-  copies(control);
+  valueChanged_tag_copies(control);
   long const tag = control->getTag();
   if (tag >= 0 && tag <= tag::last_parameter) redraw_.redraw(static_cast<int>(tag));
   services_.reset_cursor();
@@ -185,14 +188,14 @@ void event_dispatch::ir_type_menu(int slot, VSTGUI::CControl* control) {
 
 // ---- 2: menus ----
 
-void event_dispatch::menu(VSTGUI::CControl* control) {
+void event_dispatch::valueChanged_tag_menu(VSTGUI::CControl* control) {
   if (!parameters_.present()) return;
   if (menus) menus(control);
 }
 
 // ---- 3: parameter dispatcher ----
 
-void event_dispatch::parameter(VSTGUI::CControl* control) {
+void event_dispatch::valueChanged_parameter_element(VSTGUI::CControl* control) {
   if (!parameters_.present()) return;
   long const tag = control->getTag();
   if (tag < 0 || tag > tag::last_parameter) return;
@@ -234,21 +237,9 @@ void event_dispatch::topology_menu(int index, float item) {
   redraw_.redraw(index);
 }
 
-void event_dispatch::check_for_automatic_topology_update(std::string const& path, int topology) {
-  if (topology != 8 && topology != 44) return;
-  bool const stacked_now = topology_of(static_cast<float>(static_cast<int>(parameters_.get_parameter(topology)))) == 3;
-  if (!check_file_path(path.c_str())) return;
-  std::string const extension = get_filename_extension(path);
-  if (extension.size() < 2) return;
-  if (stacked_now && extension != "tir")
-    send(topology, VST_Plugin_Program::get_topology_as_unity(0, false));
-  else if (!stacked_now && extension == "tir")
-    send(topology, VST_Plugin_Program::get_topology_as_unity(3, false));
-}
-
 // ---- 4: copies ----
 
-void event_dispatch::copies(VSTGUI::CControl* control) {
+void event_dispatch::valueChanged_tag_copies(VSTGUI::CControl* control) {
   long const tag = control->getTag();
   if (copy_redraws) copy_redraws(control);
   // The IR gains have copies on the IR Edit pages and the mixer: redrawn after every event.

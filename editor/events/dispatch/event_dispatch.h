@@ -21,24 +21,22 @@ class event_dispatch {
   event_dispatch(halvane_layout::built_editor& editor, parameter_port& parameters, editor_services& services)
       : editor_(editor), parameters_(parameters), services_(services), redraw_(editor, services) {}
 
-  // The listener's entry for every control event.
+  // The listener's entry for every control event: the element step, the menu, parameter and copies
+  // dispatchers, then the redraw of a parameter tag and the cursor.
   void value_changed(VSTGUI::CControl* control);
 
-  void element(VSTGUI::CControl* control);    // 1: IR slot controls and gain copies
-  void menu(VSTGUI::CControl* control);       // 2: page, browser, preset and bank menus (hook)
-  void parameter(VSTGUI::CControl* control);  // 3: tags 0..365
-  void copies(VSTGUI::CControl* control);     // 4: redraws what copies show
-  // Dispatchers 2 to 4 by the view's names (the element dispatcher is the view's valueChanged_tag_element).
-  void valueChanged_tag_menu(VSTGUI::CControl* control) { menu(control); }
-  void valueChanged_parameter_element(VSTGUI::CControl* control) { parameter(control); }
-  void valueChanged_tag_copies(VSTGUI::CControl* control) { copies(control); }
-
-  // A file about to become the slot's IR-A: a ".tir" file switches the slot into the Tressel IR topology
-  // and any other existing file switches it out. `topology` is 8 (IR1) or 44 (IR2).
-  void check_for_automatic_topology_update(std::string const& path, int topology);
+  // The four dispatchers; 2 to 4 by the view's names (the view's element dispatcher, valueChanged_tag_element,
+  // runs element() with the view's own tags).
+  void element(VSTGUI::CControl* control);                         // 1: IR slot controls and gain copies
+  void valueChanged_tag_menu(VSTGUI::CControl* control);           // 2: page, browser, preset and bank menus (hook)
+  void valueChanged_parameter_element(VSTGUI::CControl* control);  // 3: tags 0..365
+  void valueChanged_tag_copies(VSTGUI::CControl* control);         // 4: redraws what copies show
 
   parameter_redraw& redraw() { return redraw_; }
 
+  // The entry's element step where the view keeps element tags of its own (its settings menus, the EQ preview
+  // positions): the view's element dispatcher, which runs element() first. Without it the entry runs element().
+  std::function<void(VSTGUI::CControl*)> view_elements;
   // Families of other element and menu tags, called in their dispatcher's place.
   std::function<void(VSTGUI::CControl*)> other_elements;
   std::function<void(VSTGUI::CControl*)> menus;

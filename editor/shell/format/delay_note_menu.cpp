@@ -30,10 +30,6 @@ int delay_note_menu_index(note_fraction stored) {
   return 0;
 }
 
-note_fraction delay_note_fraction(int item) {
-  return delay_note_items[item >= 0 && item < delay_note_item_count ? item : 0];
-}
-
 note_fraction_blocks delay_note_blocks(delay_line line) {
   int const k = static_cast<int>(line);
   return lines[k >= 0 && k < 6 ? k : 0].blocks;

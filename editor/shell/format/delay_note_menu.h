@@ -20,8 +20,6 @@ inline constexpr note_fraction delay_note_items[delay_note_item_count] = {
 // Menu item of a stored fraction: its index in delay_note_items, or 0 for a pair that is none of them
 // (a denominator of 0 included).
 int delay_note_menu_index(note_fraction stored);
-// The fraction of a menu item; an index outside the menu gives item 0's.
-note_fraction delay_note_fraction(int item);
 
 // The six delay lines and the data blocks holding their fraction.
 enum class delay_line { master_l, master_r, ir1_l, ir1_r, ir2_l, ir2_r };

@@ -9,7 +9,7 @@
 
 namespace settings_page {
 
-// The menus in building order; also the order of the view's settings_menus.
+// The menus in building order.
 enum menu : int {
   presets_visibility, sample_rate_normalisation, latency, auto_pairing, home_folder,
   dial_mode, wet_lock, display_selection, colour_scheme,

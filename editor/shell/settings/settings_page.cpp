@@ -155,7 +155,6 @@ void RodaZavo_View::set_up_tab_settings(CViewContainer* page) {
     for (char const* entry : row.entries) m->addEntry(entry);
     m->setValue(static_cast<float>(initial[row.which]));  // a value naming no entry leaves entry 0
     page->addView(m);
-    settings_menus[static_cast<size_t>(row.which)] = m;
   }
 
   auto* lamp_picture = new CBitmap(bitmap_id(lamp_bitmap));

@@ -1,7 +1,6 @@
 // What the layout and the event dispatch add to the editor view: the pages built from the layout's tables,
 // the control dispatch and the parameter redraw. They live above the shell, so the view reaches them through
-// this interface, made by a factory that the plug-in installs once; without one the view keeps its plain
-// forms (a bare tab tree, parameters sent and shown one to one).
+// this interface, made by a factory that the plug-in installs once; without one the view builds no pages.
 #pragma once
 
 #include <memory>

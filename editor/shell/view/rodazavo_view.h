@@ -157,7 +157,6 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
 
   // Controls later code reaches; null until built.
   std::array<VSTGUI::CControl*, main_page_count> busy_lamps{};  // one per main page, in main_page order
-  std::array<VSTGUI::COptionMenu*, 9> settings_menus{};          // the Settings page's, in building order
   VSTGUI::CControl* post_eq_master_toggle = nullptr;
   std::array<VSTGUI::CControl*, 5> post_eq_freq_mod_knobs{};    // flt1_freq_mod .. flt5_freq_mod
   std::array<VSTGUI::CControl*, 5> post_eq_gain_mod_knobs{};    // flt1_gain_mod .. flt5_gain_mod
@@ -174,7 +173,6 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
 
   int32_t browser_scroll_offset = 0;                // first browser entry shown
   CVisPanel* vis_panel = nullptr;                   // the IR and EQ display, null until built
-  int32_t ir_level_label_floor_db = -80;
   VSTGUI::CViewContainer* vis_container = nullptr;       // holds the display panel
   VSTGUI::CViewContainer* overview_container = nullptr;  // shown instead on Chorus, Delay, Mixer, Settings
   float base_zoom = 1.0f;                           // the kit's default knob zoom, recorded by the Mixer page
@@ -201,7 +199,7 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
   // Page containers of the main and lower tab views, in page order (null when not built).
   std::array<VSTGUI::CViewContainer*, main_page_count> main_pages{};
   VSTGUI::CViewContainer* browser_container = nullptr;
-  std::unique_ptr<editor_binding> binding;          // pages, dispatch and redraw; null: the plain forms
+  std::unique_ptr<editor_binding> binding;          // pages, dispatch and redraw; null: no pages
 
  private:
   void read_settings();

@@ -10,7 +10,6 @@ using namespace VSTGUI;
 
 void RodaZavo_View::null_gui_objects() {
   busy_lamps.fill(nullptr);
-  settings_menus.fill(nullptr);
   post_eq_master_toggle = nullptr;
   post_eq_freq_mod_knobs.fill(nullptr);
   post_eq_gain_mod_knobs.fill(nullptr);
@@ -31,7 +30,6 @@ void RodaZavo_View::null_gui_objects() {
   if (!presets_hidden) presets_container = nullptr;  // a hidden one is still the view's to free
   main_pages.fill(nullptr);
   browser_container = nullptr;
-  ir_level_label_floor_db = -80;
 }
 
 void RodaZavo_View::set_dials_zoom_factor(float factor) {

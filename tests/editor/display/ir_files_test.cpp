@@ -208,34 +208,6 @@ TEST(IrFolderSteps, StepToAPathTooLongForThePresetIsRefused) {
   EXPECT_NE(boxes.boxes()[0].text.find("too long"), std::string::npos);
 }
 
-TEST(IrFileLabels, TextsAndGroupsFollowTheTopology) {
-  std::string const hundred(100, 'p');
-  struct {
-    float topology;
-    char const *a, *b, *a_text, *b_text;
-    bool b_files, sts, stacked;
-  } const cases[] = {
-      {1.0f, "", "", "IR1-A: Click eject to load impulse response audio file", "", false, false, true},
-      {1.0f, "/x/h.tir", "", "TIR1: /x/h.tir", "", false, false, true},
-      {0.0f, "/a/b", "", "IR1-A: ", "IR1-B: Inactive in Parallel Stereo mode", false, true, false},
-      {1.0f / 3.0f, "/x/h.wav", "", "IR1-A: /x/h.wav", "IR1-B: Click eject to load impulse response audio file",
-       true, false, false},
-      {2.0f / 3.0f, "/x/h.wav", "/x/r.wav", "IR1-A: /x/h.wav", "IR1-B: Inactive in Mono to Stereo mode", true, false,
-       false},
-  };
-  for (auto const& c : cases) {
-    ir_file_labels const l = make_ir_file_labels(1, c.a, c.b, c.topology);
-    EXPECT_EQ(l.a_text, c.a_text);
-    EXPECT_EQ(l.b_text, c.b_text);
-    EXPECT_EQ(l.b_file_controls, c.b_files);
-    EXPECT_EQ(l.sts_controls, c.sts);
-    EXPECT_EQ(l.stacked_controls, c.stacked);
-  }
-  ir_file_labels const l = make_ir_file_labels(2, hundred, "/b/r.wav", 1.0f / 3.0f);
-  EXPECT_EQ(l.a_text, "IR2-A: ppp..." + hundred.substr(31));
-  EXPECT_EQ(l.b_text, "IR2-B: /b/r.wav");
-}
-
 std::string dialog_answer;
 std::string answer_dialog(void*, file_dialog_request const&) { return dialog_answer; }
 

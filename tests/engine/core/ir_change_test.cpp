@@ -406,8 +406,8 @@ TEST_F(IrHandOver, ReloadAskedDuringARebuildLoadsTheNewProgram) {
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
-// The IR equaliser inside the IR change: band 1 (peak, the first of its modes) at +12 dB and 1 kHz colours an
-// impulse IR by the textbook peak's gain there, and hardly at 8 kHz.
+// The IR equaliser inside the IR change of either slot: band 1 (peak, the first of its modes) at +12 dB and 1 kHz
+// colours an impulse IR by the textbook peak's gain there, and hardly at 8 kHz.
 TEST_F(IrHandOver, EqualiserColoursTheIr) {
   engine_test::write_settings({256});
   std::string const path = dir.path() + "/impulse.wav";
@@ -424,29 +424,39 @@ TEST_F(IrHandOver, EqualiserColoursTheIr) {
       sum += static_cast<double>(h[n]) * std::polar(1.0, -2 * std::numbers::pi * f * static_cast<double>(n - from) / rate);
     return 20 * std::log10(std::abs(sum));
   };
-  std::vector<float> response[2];
-  for (int on = 0; on < 2; ++on) {
-    engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
-      engine_test::plain_program(p);
-      p.ir1_normalise = 0.0f;
-      p.master_ir1_ir2_mix = 0.0f;
-      p.ir1_flt_master_toggle = static_cast<float>(on);
-      p.ir1_flt1_toggle = 1.0f;
-      p.ir1_flt1_mode = 0.0f;
-      p.ir1_flt1_freq = probe.query_unity_range_freq_f0(1000.0f);
-      p.ir1_flt1_gain = static_cast<float>((std::log10(9.0 * 0.6 + 1.0) + 1.0) / 2.0);  // +12 dB
-      p.ir1_flt1_q = 0.5f;                                                              // Q 1
-      set_program_path(p.ir1a_path, path);
-    });
-    engine.smoothed_ir1_ir2_mix = 0.0f;
-    recompute(engine, on == 0);
-    engine.silence_buffers();
-    std::vector<float> left(8192 + 256, 0.0f), right = left;
-    left[0] = 1.0f;
-    response[on] = engine_test::run(engine, left, right, 256).first;
+  for (int slot : {1, 2}) {
+    SCOPED_TRACE(slot);
+    std::vector<float> response[2];
+    for (int on = 0; on < 2; ++on) {
+      engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
+        engine_test::plain_program(p);
+        // The slot under test alone.
+        p.ir1_toggle = slot == 1 ? 1.0f : 0.0f;
+        p.ir2_toggle = slot == 2 ? 1.0f : 0.0f;
+        p.master_ir1_ir2_mix = slot == 1 ? 0.0f : 1.0f;
+        auto word = [&](char const* name) -> float& { return slot_word(p, slot, name); };
+        word("normalise") = 0.0f;
+        word("flt_master_toggle") = static_cast<float>(on);
+        word("flt1_toggle") = 1.0f;
+        word("flt1_mode") = 0.0f;
+        word("flt1_freq") = probe.query_unity_range_freq_f0(1000.0f);
+        word("flt1_gain") = static_cast<float>((std::log10(9.0 * 0.6 + 1.0) + 1.0) / 2.0);  // +12 dB
+        word("flt1_q") = 0.5f;                                                              // Q 1
+        // The other slot's equaliser off, so that a rebuild using the wrong slot's settings shows.
+        slot_word(p, 3 - slot, "flt_master_toggle") = 0.0f;
+        slot_word(p, 3 - slot, "flt1_toggle") = 0.0f;
+        set_program_path(slot == 1 ? p.ir1a_path : p.ir2a_path, path);
+      });
+      engine.smoothed_ir1_ir2_mix = slot == 1 ? 0.0f : 1.0f;
+      recompute(engine, on == 0, slot);
+      engine.silence_buffers();
+      std::vector<float> left(8192 + 256, 0.0f), right = left;
+      left[0] = 1.0f;
+      response[on] = engine_test::run(engine, left, right, 256).first;
+    }
+    EXPECT_NEAR(magnitude_db(response[1], 256, 1000.0) - magnitude_db(response[0], 256, 1000.0), 12.0, 0.6);
+    EXPECT_NEAR(magnitude_db(response[1], 256, 8000.0) - magnitude_db(response[0], 256, 8000.0), 0.0, 0.8);
   }
-  EXPECT_NEAR(magnitude_db(response[1], 256, 1000.0) - magnitude_db(response[0], 256, 1000.0), 12.0, 0.6);
-  EXPECT_NEAR(magnitude_db(response[1], 256, 8000.0) - magnitude_db(response[0], 256, 8000.0), 0.0, 0.8);
   EXPECT_TRUE(boxes.boxes().empty());
 }
 

@@ -462,8 +462,8 @@ TEST(VirtualFile, SeeksClampAndReadsStopAtTheBytesHeld) {
 
 }  // namespace
 
-// The reading step alone: a quad file's pairs land in their channels, the capacity bounds what is kept whatever
-// the file holds, and what cannot be read is refused with the loader's words.
+// The loader's opening and reading steps alone: a quad file's pairs land in their channels, the capacity bounds
+// what is kept whatever the file holds, and what cannot be read is refused with the loader's words.
 TEST(IrReadingStep, ReadsPairsWithinTheCapacityAndRefusesWhatItCannotRead) {
   temp_folder dir;
   std::string const quad = dir.path() + "/quad.wav";
@@ -472,10 +472,11 @@ TEST(IrReadingStep, ReadsPairsWithinTheCapacityAndRefusesWhatItCannotRead) {
   std::vector<float> interleaved(4 * capacity), left(capacity + 1, 7.0f), right(capacity + 1, 7.0f);
   for (bool second : {false, true}) {
     SCOPED_TRACE(second);
-    SF_INFO const info =
-        read_ir_file_into_pair(quad.c_str(), interleaved.data(), capacity, left.data(), right.data(), second);
-    EXPECT_EQ(info.frames, 100);
-    EXPECT_EQ(info.channels, 4);
+    ir_file file;
+    open_ir_file(quad.c_str(), second, file);
+    EXPECT_EQ(file.info.frames, 100);
+    EXPECT_EQ(file.info.channels, 4);
+    read_ir_file_into_pair(file, interleaved.data(), capacity, left.data(), right.data(), second);
     int const first = second ? 2 : 0;
     for (int64_t i = 0; i < capacity; ++i) {
       ASSERT_EQ(left[i], fixture_sample(first, i)) << i;
@@ -486,6 +487,6 @@ TEST(IrReadingStep, ReadsPairsWithinTheCapacityAndRefusesWhatItCannotRead) {
   }
   std::string const junk = dir.path() + "/junk.wav";
   write_bytes(junk, {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
-  EXPECT_THROW(read_ir_file_into_pair(junk.c_str(), interleaved.data(), capacity, left.data(), right.data(), false),
-               std::runtime_error);
+  ir_file file;
+  EXPECT_THROW(open_ir_file(junk.c_str(), false, file), std::runtime_error);
 }

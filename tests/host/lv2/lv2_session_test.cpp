@@ -453,7 +453,8 @@ std::string menu_case_name(::testing::TestParamInfo<menu_case> const& info) {
   return name;
 }
 void PrintTo(menu_case const& c, std::ostream* out) {
-  for (int item : c.items) *out << "\"" << page_menu_items(c.menu)[std::size_t(item)] << "\" ";
+  *out << "block " << page_menu_block(c.menu) << " items";
+  for (int item : c.items) *out << " " << item;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, Lv2SessionMenus, ::testing::ValuesIn(value_changing_menu_items()),

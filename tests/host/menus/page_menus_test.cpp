@@ -73,10 +73,10 @@ std::set<std::string> names_needed(std::string const& word) {
 
 using apply_fn = std::function<void(VST_Plugin_Program&, program_clipboards&)>;
 
+// The item numbers are the editor's entries, separators included (its page menu tests hold their texts).
 struct row {
   page_menu menu;
   int item;
-  char const* text;  // nullptr past the menu's end
   apply_fn expected;
   std::vector<char const*> changes;
   bool full;
@@ -111,112 +111,94 @@ std::vector<char const*> const delays = {"force_recompute_master_delay", "force_
 std::vector<char const*> const post_eq = {"force_master_filter_recompute"};
 
 std::vector<row> const rows = {
-    {page_menu::ir1, 0, "Copy IR1 settings to IR2: everything", OP(push_ir1_to_ir2), ir2_all, false},
-    {page_menu::ir1, 1, "Copy IR1 settings to IR2: everything except EQ, delay and chorus",
-     OP(push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod), ir2_core, false},
-    {page_menu::ir1, 2, "Copy IR1 settings to IR2: everything except mixer", OP(push_ir1_to_ir2_except_mixer), ir2_all,
-     false},
-    {page_menu::ir1, 3, "Copy IR1 settings to IR2: everything except EQ, delay, chorus and mixer",
-     OP(push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer), ir2_core, false},
-    {page_menu::ir1, 4, "-", nothing, {}, false},
-    {page_menu::ir1, 5, "Reset IR1 settings: everything", OP(reset_ir1), ir1_all, false},
-    {page_menu::ir1, 6, "Reset IR1 settings: everything except EQ, delay and chorus",
-     OP(reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod), ir1_core, false},
-    {page_menu::ir1, 7, "Reset IR1 settings: everything except EQ, delay chorus and mixer",
-     OP(reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer), ir1_core, false},
-    {page_menu::ir1, 8, "Reset IR1 settings: EQ only", OP(reset_ir1_eq), {"force_full_recompute_IR1"}, false},
-    {page_menu::ir1, 9, "-", nothing, {}, false},
-    {page_menu::ir1, 10, "Swap IR1/IR2 settings", OP(swap_ir1_ir2_everything), both_all(), false},
-    {page_menu::ir1, 11, "-", nothing, {}, false},
-    {page_menu::ir1, 12, "Reset Program: IR1, IR2, Choruses, Post EQ, Mixer", reset_program, {}, true},
-    {page_menu::ir1, 13, nullptr, nothing, {}, false},
-    {page_menu::ir1, -1, nullptr, nothing, {}, false},
+    {page_menu::ir1, 0, OP(push_ir1_to_ir2), ir2_all, false},
+    {page_menu::ir1, 1, OP(push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod), ir2_core, false},
+    {page_menu::ir1, 2, OP(push_ir1_to_ir2_except_mixer), ir2_all, false},
+    {page_menu::ir1, 3, OP(push_ir1_to_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer), ir2_core, false},
+    {page_menu::ir1, 4, nothing, {}, false},
+    {page_menu::ir1, 5, OP(reset_ir1), ir1_all, false},
+    {page_menu::ir1, 6, OP(reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod), ir1_core, false},
+    {page_menu::ir1, 7, OP(reset_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer), ir1_core, false},
+    {page_menu::ir1, 8, OP(reset_ir1_eq), {"force_full_recompute_IR1"}, false},
+    {page_menu::ir1, 9, nothing, {}, false},
+    {page_menu::ir1, 10, OP(swap_ir1_ir2_everything), both_all(), false},
+    {page_menu::ir1, 11, nothing, {}, false},
+    {page_menu::ir1, 12, reset_program, {}, true},
+    {page_menu::ir1, 13, nothing, {}, false},
+    {page_menu::ir1, -1, nothing, {}, false},
 
-    {page_menu::ir2, 0, "Copy IR2 settings to IR1: everything", OP(push_ir2_to_ir1), ir1_all, false},
-    {page_menu::ir2, 1, "Copy IR2 settings to IR1: everything except EQ, delay and chorus",
-     OP(push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod), ir1_core, false},
-    {page_menu::ir2, 2, "Copy IR2 settings to IR1: everything except mixer", OP(push_ir2_to_ir1_except_mixer), ir1_all,
-     false},
-    {page_menu::ir2, 3, "Copy IR2 settings to IR1: everything except EQ, delay, chorus and mixer",
-     OP(push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer), ir1_core, false},
-    {page_menu::ir2, 4, "-", nothing, {}, false},
-    {page_menu::ir2, 5, "Reset IR2 settings: everything", OP(reset_ir2), ir2_all, false},
-    {page_menu::ir2, 6, "Reset IR2 settings: everything except EQ, delay and chorus",
-     OP(reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod), ir2_core, false},
-    {page_menu::ir2, 7, "Reset IR2 settings: everything except EQ, delay chorus and mixer",
-     OP(reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer), ir2_core, false},
-    {page_menu::ir2, 8, "Reset IR2 settings: EQ only", OP(reset_ir2_eq), {"force_full_recompute_IR2"}, false},
-    {page_menu::ir2, 9, "-", nothing, {}, false},
-    {page_menu::ir2, 10, "Swap IR1/IR2 settings", OP(swap_ir1_ir2_everything), both_all(), false},
-    {page_menu::ir2, 11, "-", nothing, {}, false},
-    {page_menu::ir2, 12, "Reset Program: IR1, IR2, Choruses, Post EQ, Mixer", reset_program, {}, true},
-    {page_menu::ir2, 99, nullptr, nothing, {}, false},
+    {page_menu::ir2, 0, OP(push_ir2_to_ir1), ir1_all, false},
+    {page_menu::ir2, 1, OP(push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod), ir1_core, false},
+    {page_menu::ir2, 2, OP(push_ir2_to_ir1_except_mixer), ir1_all, false},
+    {page_menu::ir2, 3, OP(push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer), ir1_core, false},
+    {page_menu::ir2, 4, nothing, {}, false},
+    {page_menu::ir2, 5, OP(reset_ir2), ir2_all, false},
+    {page_menu::ir2, 6, OP(reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod), ir2_core, false},
+    {page_menu::ir2, 7, OP(reset_ir2_except_eq_and_chorus_and_delay_and_pitchmod_and_mixer), ir2_core, false},
+    {page_menu::ir2, 8, OP(reset_ir2_eq), {"force_full_recompute_IR2"}, false},
+    {page_menu::ir2, 9, nothing, {}, false},
+    {page_menu::ir2, 10, OP(swap_ir1_ir2_everything), both_all(), false},
+    {page_menu::ir2, 11, nothing, {}, false},
+    {page_menu::ir2, 12, reset_program, {}, true},
+    {page_menu::ir2, 99, nothing, {}, false},
 
-    {page_menu::chorus, 0, "Copy Post Chorus to clipboard", CLIP(chorus, copy_from_post), choruses, false},
-    {page_menu::chorus, 1, "Copy IR1 Chorus to clipboard", CLIP(chorus, copy_from_ir1), choruses, false},
-    {page_menu::chorus, 2, "Copy IR2 Chorus to clipboard", CLIP(chorus, copy_from_ir2), choruses, false},
-    {page_menu::chorus, 3, "Paste to Post Chorus from clipboard", CLIP(chorus, paste_to_post), choruses, false},
-    {page_menu::chorus, 4, "Paste to IR1 Chorus from clipboard", CLIP(chorus, paste_to_ir1), choruses, false},
-    {page_menu::chorus, 5, "Paste to IR2 Chorus from clipboard", CLIP(chorus, paste_to_ir2), choruses, false},
-    {page_menu::chorus, 6, "-", nothing, choruses, false},
-    {page_menu::chorus, 7, "Reset All Choruses",
+    {page_menu::chorus, 0, CLIP(chorus, copy_from_post), choruses, false},
+    {page_menu::chorus, 1, CLIP(chorus, copy_from_ir1), choruses, false},
+    {page_menu::chorus, 2, CLIP(chorus, copy_from_ir2), choruses, false},
+    {page_menu::chorus, 3, CLIP(chorus, paste_to_post), choruses, false},
+    {page_menu::chorus, 4, CLIP(chorus, paste_to_ir1), choruses, false},
+    {page_menu::chorus, 5, CLIP(chorus, paste_to_ir2), choruses, false},
+    {page_menu::chorus, 6, nothing, choruses, false},
+    {page_menu::chorus, 7,
      [](VST_Plugin_Program& p, program_clipboards&) {
        p.reset_chorus_post();
        p.reset_chorus_ir1();
        p.reset_chorus_ir2();
      },
      choruses, false},
-    {page_menu::chorus, 8, "Reset Post Chorus", OP(reset_chorus_post), choruses, false},
-    {page_menu::chorus, 9, "Reset IR1 Chorus", OP(reset_chorus_ir1), choruses, false},
-    {page_menu::chorus, 10, "Reset IR2 Chorus", OP(reset_chorus_ir2), choruses, false},
-    {page_menu::chorus, 11, "-", nothing, choruses, false},
-    {page_menu::chorus, 12, "Reset Program: IR1, IR2, Choruses, Post EQ, Mixer", reset_program, {}, true},
-    {page_menu::chorus, 40, nullptr, nothing, choruses, false},
+    {page_menu::chorus, 8, OP(reset_chorus_post), choruses, false},
+    {page_menu::chorus, 9, OP(reset_chorus_ir1), choruses, false},
+    {page_menu::chorus, 10, OP(reset_chorus_ir2), choruses, false},
+    {page_menu::chorus, 11, nothing, choruses, false},
+    {page_menu::chorus, 12, reset_program, {}, true},
+    {page_menu::chorus, 40, nothing, choruses, false},
 
-    {page_menu::delay, 0, "Copy Post Delay to clipboard", CLIP(delay, copy_from_post), delays, false},
-    {page_menu::delay, 1, "Copy IR1 Delay to clipboard", CLIP(delay, copy_from_ir1), delays, false},
-    {page_menu::delay, 2, "Copy IR2 Delay to clipboard", CLIP(delay, copy_from_ir2), delays, false},
-    {page_menu::delay, 3, "Paste to Post Delay from clipboard", CLIP(delay, paste_to_post), delays, false},
-    {page_menu::delay, 4, "Paste to IR1 Delay from clipboard", CLIP(delay, paste_to_ir1), delays, false},
-    {page_menu::delay, 5, "Paste to IR2 Delay from clipboard", CLIP(delay, paste_to_ir2), delays, false},
-    {page_menu::delay, 6, "-", nothing, delays, false},
-    {page_menu::delay, 7, "Reset All Delays",
+    {page_menu::delay, 0, CLIP(delay, copy_from_post), delays, false},
+    {page_menu::delay, 1, CLIP(delay, copy_from_ir1), delays, false},
+    {page_menu::delay, 2, CLIP(delay, copy_from_ir2), delays, false},
+    {page_menu::delay, 3, CLIP(delay, paste_to_post), delays, false},
+    {page_menu::delay, 4, CLIP(delay, paste_to_ir1), delays, false},
+    {page_menu::delay, 5, CLIP(delay, paste_to_ir2), delays, false},
+    {page_menu::delay, 6, nothing, delays, false},
+    {page_menu::delay, 7,
      [](VST_Plugin_Program& p, program_clipboards&) {
        p.reset_delay_master();
        p.reset_delay_ir1();
        p.reset_delay_ir2();
      },
      delays, false},
-    {page_menu::delay, 8, "Reset Post Delay", OP(reset_delay_master), delays, false},
-    {page_menu::delay, 9, "Reset IR1 Delay", OP(reset_delay_ir1), delays, false},
-    {page_menu::delay, 10, "Reset IR2 delay", OP(reset_delay_ir2), delays, false},
-    {page_menu::delay, 11, "-", nothing, delays, false},
-    {page_menu::delay, 12, "Reset Program: IR1, IR2, Delays, Post EQ, Mixer", reset_program, {}, true},
-    {page_menu::delay, -3, nullptr, nothing, delays, false},
+    {page_menu::delay, 8, OP(reset_delay_master), delays, false},
+    {page_menu::delay, 9, OP(reset_delay_ir1), delays, false},
+    {page_menu::delay, 10, OP(reset_delay_ir2), delays, false},
+    {page_menu::delay, 11, nothing, delays, false},
+    {page_menu::delay, 12, reset_program, {}, true},
+    {page_menu::delay, -3, nothing, delays, false},
 
-    {page_menu::post_eq, 0, "Reset Post EQ", OP(reset_post_eq), post_eq, false},
-    {page_menu::post_eq, 1, "-", nothing, post_eq, false},
-    {page_menu::post_eq, 2, "Reset Program: IR1, IR2, Choruses, Post EQ, Mixer", reset_program, {}, true},
-    {page_menu::post_eq, 3, nullptr, nothing, post_eq, false},
+    {page_menu::post_eq, 0, OP(reset_post_eq), post_eq, false},
+    {page_menu::post_eq, 1, nothing, post_eq, false},
+    {page_menu::post_eq, 2, reset_program, {}, true},
+    {page_menu::post_eq, 3, nothing, post_eq, false},
 
-    {page_menu::mixer, 0, "Reset Mixer", OP(reset_mixer), {}, true},
-    {page_menu::mixer, 1, "-", nothing, {}, true},
-    {page_menu::mixer, 2, "Reset Program: IR1, IR2, Choruses, Post EQ, Mixer", reset_program, {}, true},
-    {page_menu::mixer, 7, nullptr, nothing, {}, true},
+    {page_menu::mixer, 0, OP(reset_mixer), {}, true},
+    {page_menu::mixer, 1, nothing, {}, true},
+    {page_menu::mixer, 2, reset_program, {}, true},
+    {page_menu::mixer, 7, nothing, {}, true},
 };
 
 TEST(PageMenus, EveryItemChangesTheRecordAsItsOperationAndRaisesWhatTheChangeNeeds) {
   VST_Plugin_Program const source = distinct_program(5);
   for (row const& r : rows) {
     std::string const where = "menu " + std::to_string(static_cast<int>(r.menu)) + " item " + std::to_string(r.item);
-    std::vector<std::string> const texts = page_menu_items(r.menu);
-    if (r.text) {
-      ASSERT_LT(r.item, static_cast<int>(texts.size())) << where;
-      EXPECT_EQ(texts[r.item], r.text) << where;
-    } else {
-      EXPECT_TRUE(r.item < 0 || r.item >= static_cast<int>(texts.size())) << where;
-    }
-
     // Both clipboards filled from another program first, so pastes change something.
     program_clipboards actual_clips, expected_clips;
     for (program_clipboards* c : {&actual_clips, &expected_clips}) {

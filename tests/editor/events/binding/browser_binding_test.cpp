@@ -45,8 +45,10 @@ TEST_F(bound_browser, wheel_over_a_line_scrolls_three_lines) {
   EXPECT_STREQ(line->getText(), "ir13.wav");
   line->onWheel(CPoint(), -1.0f, 0);
   EXPECT_EQ(view->browser_scroll_offset, 5);  // 20 entries: no further than 5
-  line->onWheel(CPoint(), 1.0f, 0);
+  line->onWheel(CPoint(), 0.0f, 0);           // distance 0 scrolls up
   EXPECT_EQ(view->browser_scroll_offset, 2);
+  line->onWheel(CPoint(), 1.0f, 0);
+  EXPECT_EQ(view->browser_scroll_offset, 0);  // no further than the top
 }
 
 TEST_F(bound_browser, hide_browser_and_the_pane_button_resize_the_window) {

@@ -181,6 +181,43 @@ TEST_F(file_buttons, eject_loads_the_chosen_file_and_pairs_an_a_file) {
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// The file chosen for IR-A sets the slot's topology by its kind before it is sent: a ".tir" file (exactly so
+// written) into Tressel IR, any other existing file out of it. The slot counts as Tressel IR only at exactly 1.0.
+TEST_F(file_buttons, an_a_files_kind_sets_the_topology_before_it_is_sent) {
+  for (char const* name : {"hall.tir", "hall.TIR", "room.wav", "plain"}) std::ofstream(folder() + name) << "x";
+  struct row {
+    double from;
+    char const* file;
+    char const* sent;  // the topology sent; null for none
+  };
+  row const table[] = {
+      {true_stereo, "hall.tir", "ir1_topology 1.000000"},
+      {1.0, "room.wav", "ir1_topology 0.000000"},
+      {0.2, "hall.tir", "ir1_topology 1.000000"},  // not Tressel IR below 1.0, whatever the value's class
+      {0.2, "room.wav", nullptr},
+      {true_stereo, "hall.TIR", nullptr},
+      {true_stereo, "plain", nullptr},
+      {true_stereo, "missing.tir", nullptr},
+      {1.0, "hall.tir", nullptr},
+  };
+  scripted_dialogs dialogs;
+  for (row const& r : table) {
+    SCOPED_TRACE(std::string(r.file) + " from " + std::to_string(r.from));
+    dialogs.answers.assign(dialogs.requests.size() + 1, folder() + r.file);
+    prepare(0, r.from, "");
+    press(369);
+    std::vector<std::string> topology;
+    for (std::string const& s : host.sent)
+      if (s.rfind("ir1_topology", 0) == 0) topology.push_back(s);
+    EXPECT_EQ(topology, r.sent ? std::vector<std::string>{r.sent} : std::vector<std::string>{});
+    ASSERT_FALSE(host.sent.empty());
+    if (r.sent) {
+      EXPECT_EQ(host.sent.front(), r.sent) << "before the path";
+    }
+  }
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(file_buttons, eject_of_a_stacked_file_sets_the_topology_and_does_not_pair) {
   std::ofstream(folder() + "Plate.tir") << "x";
   scripted_dialogs dialogs;

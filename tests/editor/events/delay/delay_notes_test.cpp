@@ -55,6 +55,11 @@ TEST(delay_channels, note_lengths_of_menu_values) {
     EXPECT_EQ(n.numerator, r.sent.numerator) << r.value;
     EXPECT_EQ(n.denominator, r.sent.denominator) << r.value;
   }
+  // What each item sends selects that item again when the menu is redrawn.
+  for (int item = 0; item < delay_note_item_count; ++item) {
+    note_length const n = note_length_of_item(static_cast<float>(item));
+    EXPECT_EQ(delay_note_menu_index({n.numerator, n.denominator}), item) << item;
+  }
 }
 
 TEST(delay_channels, typed_tempos) {

@@ -1,9 +1,4 @@
 // Roads through the event entry: what reaches the parameters object, in order, and what the editor shows.
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
 #include "tests/editor/events/recording_editor.h"
 
 namespace halvane_events::testing {
@@ -75,34 +70,6 @@ TEST_F(road, topology_switch_table) {
     int const t = VST_Plugin_Program::get_topology_from_unity(r.stored, false, true);
     EXPECT_EQ(menu->getCurrentIndex(), t) << "the menu shows what is stored";
   }
-}
-
-TEST_F(road, a_stacked_file_switches_its_slot_to_tressel) {
-  namespace fs = std::filesystem;
-  fs::path const dir = fs::temp_directory_path() / ("halvane_road_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  for (char const* name : {"hall.tir", "hall.TIR", "room.wav", "plain"}) std::ofstream(dir / name) << "x";
-  struct row {
-    float from;
-    char const* file;
-    lines sends;
-  };
-  row const table[] = {
-      {1.0f / 3.0f, "hall.tir", {"send ir1_topology 1"}},
-      {1.0f, "room.wav", {"send ir1_topology 0"}},
-      {1.0f / 3.0f, "hall.TIR", {}},
-      {1.0f / 3.0f, "plain", {}},
-      {1.0f / 3.0f, "missing.tir", {}},
-      {1.0f, "hall.tir", {}},
-  };
-  for (row const& r : table) {
-    host.reset();
-    host.store(8, r.from);
-    build();
-    dispatch->check_for_automatic_topology_update((dir / r.file).string(), 8);
-    EXPECT_EQ(host.sends_and_blocks(), r.sends) << r.file;
-  }
-  fs::remove_all(dir);
 }
 
 TEST_F(road, load_and_unload_each_of_the_four_files) {

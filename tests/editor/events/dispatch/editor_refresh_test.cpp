@@ -157,5 +157,43 @@ TEST_F(refresh, ir_b_visibility_is_the_file_names_own) {
   }
 }
 
+// The file-name redraw of each slot: the two labels' texts and which of the second row's groups shows, for
+// every topology, an empty IR-A and a path too long to show whole.
+TEST_F(refresh, file_name_labels_and_groups_follow_the_topology) {
+  std::string const hundred(100, 'p');
+  struct {
+    int slot;
+    float topology;
+    std::string a, b;
+    std::string a_text, b_text;
+    bool b_files, sts, stacked;
+  } const cases[] = {
+      {0, 1.0f, "", "", "IR1-A: Click eject to load impulse response audio file", "", false, false, true},
+      {0, 1.0f, "/x/h.tir", "", "TIR1: /x/h.tir", "", false, false, true},
+      {0, 0.0f, "/a/b", "", "IR1-A: ", "IR1-B: Inactive in Parallel Stereo mode", false, true, false},
+      {0, 1.0f / 3.0f, "/x/h.wav", "", "IR1-A: /x/h.wav", "IR1-B: Click eject to load impulse response audio file",
+       true, false, false},
+      {0, 2.0f / 3.0f, "/x/h.wav", "/x/r.wav", "IR1-A: /x/h.wav", "IR1-B: Inactive in Mono to Stereo mode", true,
+       false, false},
+      {1, 1.0f / 3.0f, hundred, "/b/r.wav", "IR2-A: ppp..." + hundred.substr(31), "IR2-B: /b/r.wav", true, false,
+       false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.a + " topology " + std::to_string(c.topology));
+    host.reset();
+    host.store(c.slot == 0 ? 8 : 44, c.topology);
+    std::strcpy(host.path_field(block::file_path(c.slot, 0)), c.a.c_str());
+    std::strcpy(host.path_field(block::file_path(c.slot, 1)), c.b.c_str());
+    build_refresh();
+    updater->redraw_filename_text(c.slot);
+    page const files = file_page(c.slot);
+    EXPECT_STREQ(dynamic_cast<VSTGUI::CTextLabel*>(at(files, "ir_a_file_name"))->getText(), c.a_text.c_str());
+    EXPECT_STREQ(dynamic_cast<VSTGUI::CTextLabel*>(at(files, "ir_b_file_name"))->getText(), c.b_text.c_str());
+    for (char const* role : {"ir_b_file_name", "ir_b_eject"}) EXPECT_EQ(at(files, role)->isVisible(), c.b_files) << role;
+    EXPECT_EQ(at(files, "sim_ts_mode_menu")->isVisible(), c.sts);
+    EXPECT_EQ(at(files, "head_tail_mix")->isVisible(), c.stacked);
+  }
+}
+
 }  // namespace
 }  // namespace halvane_events::testing

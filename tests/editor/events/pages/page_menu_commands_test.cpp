@@ -40,19 +40,46 @@ class page_menu_road : public dispatch_fixture {
   page_menus menus{host, host};
 };
 
-// Every item, separators included, in the order the parameters object numbers them.
+// Every item, separators included, in the order the parameters object numbers them: the host's page menu
+// tests give each number its operation, these the text the user chooses it by.
+std::vector<std::string> section_items(std::string const& s, std::string const& sections, std::string const& ir2_reset) {
+  return {"Copy Post " + s + " to clipboard", "Copy IR1 " + s + " to clipboard", "Copy IR2 " + s + " to clipboard",
+          "Paste to Post " + s + " from clipboard", "Paste to IR1 " + s + " from clipboard",
+          "Paste to IR2 " + s + " from clipboard", "-", "Reset All " + sections, "Reset Post " + s,
+          "Reset IR1 " + s, ir2_reset, "-", "Reset Program: IR1, IR2, " + sections + ", Post EQ, Mixer"};
+}
+std::vector<std::string> ir_items(std::string const& n, std::string const& other) {
+  std::string const copy = "Copy IR" + n + " settings to IR" + other + ": everything";
+  std::string const reset = "Reset IR" + n + " settings: ";
+  return {copy, copy + " except EQ, delay and chorus", copy + " except mixer",
+          copy + " except EQ, delay, chorus and mixer", "-", reset + "everything",
+          reset + "everything except EQ, delay and chorus", reset + "everything except EQ, delay chorus and mixer",
+          reset + "EQ only", "-", "Swap IR1/IR2 settings", "-", "Reset Program: IR1, IR2, Choruses, Post EQ, Mixer"};
+}
+
 TEST_F(page_menu_road, every_item_of_every_menu) {
-  page_menu const hosts[] = {page_menu::ir1, page_menu::ir2, page_menu::chorus,
-                             page_menu::delay, page_menu::post_eq, page_menu::mixer};
+  struct shown {
+    page_menu host;
+    std::vector<std::string> items;
+  };
+  std::string const reset_program = "Reset Program: IR1, IR2, Choruses, Post EQ, Mixer";
+  shown const menus_in_order[] = {
+      {page_menu::ir1, ir_items("1", "2")},
+      {page_menu::ir2, ir_items("2", "1")},
+      {page_menu::chorus, section_items("Chorus", "Choruses", "Reset IR2 Chorus")},
+      {page_menu::delay, section_items("Delay", "Delays", "Reset IR2 delay")},
+      {page_menu::post_eq, {"Reset Post EQ", "-", reset_program}},
+      {page_menu::mixer, {"Reset Mixer", "-", reset_program}},
+  };
+  ASSERT_EQ(page_menu_commands.size(), std::size(menus_in_order));
   for (size_t m = 0; m < page_menu_commands.size(); ++m) {
     page_menu_command const& command = page_menu_commands[m];
-    EXPECT_EQ(command.block, page_menu_block(hosts[m]));
+    EXPECT_EQ(command.block, page_menu_block(menus_in_order[m].host));
     host.reset();
     build_menus();
     VSTGUI::COptionMenu* menu = menu_of(command.tag);
     ASSERT_NE(menu, nullptr) << command.tag;
-    // The editor's items are the ones the parameters object acts on, position by position.
-    std::vector<std::string> const items = page_menu_items(hosts[m]);
+    std::vector<std::string> const& items = menus_in_order[m].items;
     ASSERT_EQ(menu->getNbEntries(), static_cast<long>(items.size())) << command.tag;
     for (long item = 0; item < menu->getNbEntries(); ++item) {
       EXPECT_EQ(std::string(menu->getEntry(item)), items[static_cast<size_t>(item)]) << command.tag << " " << item;

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "engine/ir/ir_eq.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/support/wav_files.h"
 
 namespace {
 
@@ -71,13 +73,26 @@ class EditorEqAgainstEngine : public ::testing::Test {
  protected:
   testing_support::temp_preferences preferences;
   testing_support::scripted_message_boxes boxes;
+  testing_support::temp_folder folder;
 };
 
 TEST_F(EditorEqAgainstEngine, CurvesAreTheEngineFilterResponses) {
+  std::string const ir = folder.path() + "/impulse.wav";
+  std::vector<float> impulse(4800, 0.0f);
+  impulse[0] = 0.5f;
+  testing_support::write_wav(ir, {impulse, impulse}, rate);
   VST_Plugin engine(rate);
-  engine_test::edit_program(engine, shape_program);
-  for (int b = 0; b < 5; ++b) engine.update_ir1_filter_coeffs(b);
-  engine.process_ir1_biquad_filters_inplace(nullptr, 0, 0);  // sets the bands' coefficients, filters nothing
+  engine_test::edit_program(engine, [&](VST_Plugin_Program& p) {
+    shape_program(p);
+    set_program_path(p.ir1a_path, ir);
+  });
+  // The IR rebuild leaves the IR1 bands set as the program says (no band sweeps here), which the curves must show.
+  engine.engine_updated.store(0);
+  engine.signal_recompute_ir1_full();
+  ASSERT_TRUE(testing_support::wait_until([&] {
+    return !engine.recompute_ir1.load() && !engine.ir_busy.load() && engine.engine_updated.load();
+  })) << "the IR thread did not finish";
+  ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
 
   VST_Plugin_Program program;
   shape_program(program);

@@ -7,9 +7,7 @@
 
 namespace {
 
-TEST(DelayNoteMenu, EveryItemRoundTripsThroughItsFraction) {
-  for (int item = 0; item < delay_note_item_count; ++item)
-    EXPECT_EQ(delay_note_menu_index(delay_note_fraction(item)), item) << item;
+TEST(DelayNoteMenu, ItemsRiseInNoteLength) {
   // The items are distinct and in rising note length, so no two items share a fraction.
   for (int item = 1; item < delay_note_item_count; ++item) {
     note_fraction const a = delay_note_items[item - 1], b = delay_note_items[item];
@@ -26,8 +24,6 @@ TEST(DelayNoteMenu, StoredFractions) {
                       row{{1, 64}, 0}, row{{1, 8}, 0}, row{{2, 32}, 0}, row{{0, 0}, 0}, row{{8, 0}, 0},
                       row{{-8, -16}, 0}, row{{INT32_MAX, INT32_MIN}, 0}})
     EXPECT_EQ(delay_note_menu_index(r.stored), r.item) << r.stored.numerator << "/" << r.stored.denominator;
-  EXPECT_EQ(delay_note_fraction(-1).denominator, 64);
-  EXPECT_EQ(delay_note_fraction(delay_note_item_count).denominator, 64);
 }
 
 // Each line reads its own two blocks; a block that delivers nothing, or only part of its integer, counts as 0.

@@ -133,7 +133,6 @@ TEST_F(bulk_setup_test, every_bound_row_carries_its_tag_range_default_zoom_and_p
 // Controls added by hand, one per binding rule: the kind named for a parameter, the mirrors of the copy
 // family, and the parameters and tags that are never bound.
 TEST_F(bulk_setup_test, binds_by_kind_and_mirror_and_skips_what_no_host_sees) {
-  set_editor_binding_factory(nullptr);
   auto view = open_in_container();
   struct bind_case {
     char const* kind;
@@ -172,7 +171,6 @@ TEST_F(bulk_setup_test, binds_by_kind_and_mirror_and_skips_what_no_host_sees) {
 }
 
 TEST_F(bulk_setup_test, zoom_pass_reaches_every_knob_and_only_the_listed_sliders) {
-  set_editor_binding_factory(nullptr);
   auto view = open_in_container();
   struct zoom_case {
     bool knob;

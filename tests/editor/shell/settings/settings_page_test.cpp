@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/shell/settings/settings_menus.h"
+#include "editor/shell/view_tree/view_tree.h"
 #include "host/parameter_table.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_box.h"
@@ -48,7 +49,9 @@ class settings_page_test : public view_test {
     return view;
   }
   static COptionMenu& menu(RodaZavo_View& view, sp::menu m) {
-    COptionMenu* c = view.settings_menus[static_cast<size_t>(m)];
+    COptionMenu* c = nullptr;
+    view_tree::for_each_control(view.main_pages[page_settings], sp::menus[static_cast<size_t>(m)].tag,
+                                [&](CControl* found) { c = dynamic_cast<COptionMenu*>(found); });
     EXPECT_NE(c, nullptr);
     return *c;
   }
@@ -306,7 +309,7 @@ TEST_F(settings_page_test, a_setting_that_cannot_be_saved_is_said_instead_of_its
     menu(*view, c.which).chooseEntry(c.item);
     EXPECT_TRUE(parameters.of_block(0, 'p').empty()) << "master_mix is not sent again";
     if (c.which == sp::home_folder) {
-      EXPECT_TRUE(parameters.of_block(block_engine_state, 'g').empty()) << "no refresh";
+      EXPECT_TRUE(parameters.of_block(block_ir1_type, 'g').empty()) << "no refresh";
     }
     if (!c.says) {
       EXPECT_TRUE(messages.empty());
@@ -349,7 +352,8 @@ TEST_F(settings_page_test, values_beyond_the_entries) {
   EXPECT_EQ(view->getKnobMode(), 3);
 }
 
-// Every change of the home folder brings the whole editor up to date; "Current IR" changes no folder.
+// Every change of the home folder brings the whole editor up to date (the full refresh alone reads the IR
+// types); "Current IR" changes no folder.
 TEST_F(settings_page_test, home_folder_changes_refresh_the_editor) {
   set_home_pref_dir_in_registry("/srv/impulses");
   auto view = open_in_window();
@@ -358,7 +362,7 @@ TEST_F(settings_page_test, home_folder_changes_refresh_the_editor) {
   for (long item : {0L, 1L, 2L, 3L}) {
     parameters.calls.clear();
     m.chooseEntry(item);
-    EXPECT_EQ(parameters.of_block(block_engine_state, 'g').empty(), item == 1) << item;
+    EXPECT_EQ(parameters.of_block(block_ir1_type, 'g').empty(), item == 1) << item;
   }
 }
 

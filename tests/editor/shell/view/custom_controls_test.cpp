@@ -2,7 +2,8 @@
 
 #include "editor/shell/controls/clickable_controls.h"
 #include "editor/shell/controls/host_aware_controls.h"
-#include "tests/editor/shell/view/view_fixture.h"
+#include "kits/gui/bitmap.h"
+#include "kits/gui/vstgui.h"
 
 using namespace VSTGUI;
 
@@ -182,32 +183,6 @@ TEST(clickable_controls, film_strip_picture_and_text_label) {
   EXPECT_TRUE(label.isDirty());
   EXPECT_EQ(label.getText(), nullptr);
   EXPECT_TRUE(label.onWheel(p, -1, 0));  // not scrolling: taken, nothing happens
-}
-
-TEST_F(view_test, wheel_on_a_browser_line_presses_the_scroll_button_three_times) {
-  auto view = open();
-  view->browser_columns[0].assign(40, "IR.wav");  // 40 entries: the list scrolls up to 25
-  auto* down = new COnOffButton(CRect(0, 0, 1, 1), view.get(), 850, nullptr);
-  auto* up = new COnOffButton(CRect(0, 0, 1, 1), view.get(), 849, nullptr);
-  view->addView(down);
-  view->addView(up);
-  CTextClickableLabel line(CRect(0, 0, 50, 10), view.get(), 886, "IR.wav", nullptr);
-  EXPECT_TRUE(line.onWheel(CPoint(1, 1), -1, 0));
-  EXPECT_EQ(view->browser_scroll_offset, 0);  // not a scrolling line yet
-  line.mEditor = view.get();
-  line.mWheelScrolls = true;
-  view->browser_scroll_offset = 10;
-  EXPECT_TRUE(line.onWheel(CPoint(1, 1), -1, 0));
-  EXPECT_EQ(view->browser_scroll_offset, 13);
-  EXPECT_TRUE(line.onWheel(CPoint(1, 1), 0, 0));  // distance 0 scrolls up
-  EXPECT_EQ(view->browser_scroll_offset, 10);
-  view->browser_scroll_offset = 24;
-  line.onWheel(CPoint(1, 1), -1, 0);
-  EXPECT_EQ(view->browser_scroll_offset, 25);
-  view->removeView(down);
-  view->removeView(up);
-  line.onWheel(CPoint(1, 1), 1, 0);  // no buttons: nothing pressed
-  EXPECT_EQ(view->browser_scroll_offset, 25);
 }
 
 }  // namespace

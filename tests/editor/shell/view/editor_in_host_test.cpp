@@ -1,10 +1,12 @@
-// The editor opened by the host core: the view's gestures reach the host, and closing the window mid-gesture
-// releases the parameter.
+// The editor opened by the host core, with its pages bound as the plug-in binds them: the view's gestures reach
+// the host, closing the window mid-gesture releases the parameter, and host changes move the page's knob.
 #include <gtest/gtest.h>
 
+#include "editor/events/binding/view_binding.h"
 #include "editor/shell/controls/host_aware_controls.h"
 #include "editor/shell/view/rodazavo_gui.h"
 #include "editor/shell/view/rodazavo_view.h"
+#include "editor/shell/view_tree/view_tree.h"
 #include "host/parameter_table.h"
 #include "host/rodazavo_describe.h"
 #include "kits/aax/host_core/plugin_instance.h"
@@ -19,11 +21,32 @@ aax_host::effect_description const& described_effect() {
   return described.collection->effects().front();
 }
 
-TEST(editor_in_host, closing_mid_gesture_releases_the_touched_parameter) {
+// The knob a page built for a parameter.
+CAnimKnob_aax_ext* knob_of(RodaZavo_View& view, int index) {
+  CAnimKnob_aax_ext* found = nullptr;
+  view_tree::for_each_control(&view, index, [&](VSTGUI::CControl* c) {
+    if (!found) found = dynamic_cast<CAnimKnob_aax_ext*>(c);
+  });
+  return found;
+}
+
+// The host core with the editor's pages bound, as the plug-in's shared object sets it up.
+struct bound_editor {
+  bound_editor() {
+    CheckPrefs();
+    VSTGUI::setBitmapResourceFolder(HALVANE_TEST_RESOURCES_DIR);
+    register_rodazavo_gui();
+    halvane_events::install_editor_binding();
+  }
+  ~bound_editor() {
+    set_editor_binding_factory(nullptr);
+    VSTGUI::setBitmapResourceFolder("");
+  }
   testing_support::temp_preferences preferences;
-  CheckPrefs();
-  VSTGUI::setBitmapResourceFolder(HALVANE_TEST_RESOURCES_DIR);
-  register_rodazavo_gui();
+};
+
+TEST(editor_in_host, closing_mid_gesture_releases_the_touched_parameter) {
+  bound_editor editor;
   aax_host::instance_options options;
   options.start_timer = false;
   aax_host::plugin_instance plugin(described_effect(), options);
@@ -37,34 +60,31 @@ TEST(editor_in_host, closing_mid_gesture_releases_the_touched_parameter) {
   RodaZavo_View* view = gui->view();
   ASSERT_NE(view, nullptr);
 
-  auto* knob = new CAnimKnob_aax_ext(VSTGUI::CRect(20, 420, 60, 460), view, 1, 65, 40, nullptr);
-  view->addView(knob);
-  view->set_all_mViewContainer_mParamID();
+  CAnimKnob_aax_ext* knob = knob_of(*view, 9);  // IR1 width, on the first page, which shows
+  ASSERT_NE(knob, nullptr);
   ASSERT_NE(knob->GetParamID(), nullptr);
   std::string const id = knob->GetParamID();
 
-  VSTGUI::CPoint p(40, 440);
+  VSTGUI::CRect const& size = knob->getViewSize();
+  VSTGUI::CPoint p = knob->localToFrame(VSTGUI::CPoint((size.left + size.right) / 2, (size.top + size.bottom) / 2));
   plugin.tick();
   view->onMouseDown(p, VSTGUI::kLButton);
   EXPECT_EQ(gestures, (std::vector<std::pair<std::string, bool>>{{id, true}}));
 
   plugin.set_editor_window(nullptr);  // the view goes before the button is released
   EXPECT_EQ(gestures, (std::vector<std::pair<std::string, bool>>{{id, true}, {id, false}}));
-  VSTGUI::setBitmapResourceFolder("");
 }
 
 TEST(editor_in_host, host_changes_reach_the_open_view) {
-  testing_support::temp_preferences preferences;
-  CheckPrefs();
-  register_rodazavo_gui();
+  bound_editor editor;
   aax_host::instance_options options;
   options.start_timer = false;
   aax_host::plugin_instance plugin(described_effect(), options);
   int window = 0;
   ASSERT_TRUE(plugin.set_editor_window(&window));
   RodaZavo_View* view = dynamic_cast<RodaZavo_GUI*>(plugin.gui())->view();
-  auto* knob = new CAnimKnob_aax_ext(VSTGUI::CRect(20, 420, 60, 460), view, 1, 65, 40, nullptr);
-  view->addView(knob);
+  CAnimKnob_aax_ext* knob = knob_of(*view, 1);
+  ASSERT_NE(knob, nullptr);
   char const* id = parameter_at_index(1)->id;
   ASSERT_EQ(plugin.set_parameter(id, 0.75), AAX_SUCCESS);
   EXPECT_FLOAT_EQ(knob->getValue(), view->get_parameter(1));

@@ -1,5 +1,6 @@
 // A parameters object that records the editor's data-block and parameter calls in order and answers the
-// blocks a test sets up, and a fixture that opens views on it with test settings and the build's bitmaps.
+// blocks a test sets up, and a fixture that opens views on it with test settings and the build's bitmaps, the
+// pages and their dispatch bound as the plug-in binds them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/events/binding/view_binding.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "kits/aax/aax_effect_parameters.h"
 #include "kits/gui/bitmap.h"
@@ -74,8 +76,10 @@ class view_test : public ::testing::Test {
     VSTGUI::setBitmapResourceFolder(HALVANE_TEST_RESOURCES_DIR);
     VSTGUI::CFrame::setTickSource([] { return now; });
     now = 1000;
+    halvane_events::install_editor_binding();
   }
   ~view_test() override {
+    set_editor_binding_factory(nullptr);
     VSTGUI::CFrame::setTickSource(nullptr);
     VSTGUI::setBitmapResourceFolder("");
   }

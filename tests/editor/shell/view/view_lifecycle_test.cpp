@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "editor/shell/view/tab_views.h"
 #include "platform/typed_settings.h"
 #include "tests/editor/shell/view/view_fixture.h"
@@ -7,6 +10,12 @@
 namespace {
 
 TEST_F(view_test, opening_and_closing_hand_the_editor_state_block_back_and_forth) {
+  // The browser lists the IR1-A file's folder: 60 entries, so the kept offset is one it can show.
+  testing_support::temp_folder folder;
+  for (int i = 0; i < 60; ++i) std::ofstream(folder.path() + "/ir" + std::to_string(10 + i) + ".wav") << "x";
+  auto state = std::make_unique<EngineStateBlock>(*open()->plugin_snapshot);
+  std::snprintf(state->current_program.ir1a_path, program_path_bytes, "%s/ir10.wav", folder.path().c_str());
+  parameters.answer(block_engine_state, *state);
   EditorGuiState kept{0.25f, 0.75f, 3, 0, 42, 0, {0, 0, 0}};
   parameters.answer(block_gui_state, kept);
   {
