@@ -84,7 +84,8 @@ TEST(HostCore, BypassPassesAudioThroughInPlaceAndOutOfPlaceAndMetersChannelZero)
   for (configuration c : configurations) {
     halvane_host h(c);
     auto& in = *h.instance;
-    ASSERT_EQ(in.set_bypass(true), AAX_SUCCESS);
+    ASSERT_TRUE(in.has_bypass());
+    ASSERT_EQ(in.set_parameter(in.bypass_id(), 1.0), AAX_SUCCESS);
     in.tick();
     int const n = 64;
     std::vector<float> const left = ramp(n, 0.5f), right = ramp(n, 0.25f);

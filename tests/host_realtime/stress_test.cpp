@@ -55,7 +55,7 @@ TEST_P(PluginStress, RandomAutomationBesideAudio) {
     while (!audio_done.load()) {
       int const kind = static_cast<int>(random() % 20);
       if (kind == 0) {
-        instance.set_bypass(random() % 2 == 0);
+        instance.set_parameter(instance.bypass_id(), random() % 2 == 0 ? 1.0 : 0.0);
       } else {
         parameter_row const& row = *parameter_at_position(position(random));
         double const u = unit(random);

@@ -268,11 +268,6 @@ AAX_Result plugin_instance::set_parameter(std::string_view id, double normalized
   return r;
 }
 
-AAX_Result plugin_instance::set_bypass(bool bypassed) {
-  if (!has_bypass_) return AAX_ERROR_INVALID_PARAMETER_ID;
-  return set_parameter(bypass_id_, bypassed ? 1.0 : 0.0);
-}
-
 double plugin_instance::parameter_value(std::string_view id) const {
   std::lock_guard<std::mutex> lock(main_mutex_);
   std::string const key(id);
@@ -281,18 +276,14 @@ double plugin_instance::parameter_value(std::string_view id) const {
   return v;
 }
 
-std::string plugin_instance::parameter_text(std::string_view id, double normalized) const {
-  std::lock_guard<std::mutex> lock(main_mutex_);
-  std::string const key(id);
-  AAX_CString text;
-  if (parameters_object_->GetParameterStringFromValue(key.c_str(), normalized, &text, 64) != AAX_SUCCESS) return {};
-  return text.StdString();
-}
-
-std::vector<unsigned char> plugin_instance::save_chunk() {
+std::vector<unsigned char> plugin_instance::save_chunk(std::function<void()> const& post_waiting) {
   std::lock_guard<std::mutex> round(tick_mutex_);
   std::lock_guard<std::mutex> lock(main_mutex_);
   apply_audio_changes();
+  if (post_waiting) {
+    post_waiting();
+    apply_audio_changes();
+  }
   answer_requests();
   AAX_CTypeID id = 0;
   uint32_t size = 0;
@@ -320,8 +311,10 @@ AAX_Result plugin_instance::restore_chunk(std::vector<unsigned char> const& byte
   if (chunk->fSize < 0 || uint64_t(chunk->fSize) > available) chunk->fSize = int32_t(std::min<uint64_t>(available, INT32_MAX));
   std::lock_guard<std::mutex> round(tick_mutex_);
   std::lock_guard<std::mutex> lock(main_mutex_);
-  apply_audio_changes();
+  // Taken, the restored state replaces what was queued before it (a file is not loaded for nothing); refused, it
+  // changed nothing, and what was queued is applied as it would have been.
   AAX_Result const r = parameters_object_->SetChunk(chunk->fChunkID, chunk);
+  apply_audio_changes(r == AAX_SUCCESS);
   answer_requests();
   return r;
 }
@@ -383,11 +376,6 @@ void plugin_instance::set_gesture_listener(std::function<void(std::string const&
   gesture_listener_ = std::move(listener);
 }
 
-std::vector<std::string> plugin_instance::touched_parameters() const {
-  std::lock_guard<std::mutex> lock(main_mutex_);
-  return touched_;
-}
-
 void plugin_instance::touch(std::string const& id, bool touched) {
   auto const at = std::find(touched_.begin(), touched_.end(), id);
   if (touched == (at != touched_.end())) return;  // a second press or a stray release changes nothing
@@ -406,7 +394,17 @@ bool plugin_instance::post_from_audio(int parameter, float normalized) {
   uint32_t const head = audio_head_.load(std::memory_order_relaxed);
   uint32_t const next = (head + 1) % audio_queue_size;
   if (next == audio_tail_.load(std::memory_order_acquire)) return false;
-  audio_queue_[head] = {parameter, normalized};
+  // What was chosen before a program change stays in the program it was chosen for.
+  if (parameter == program_parameter_) {
+    for (auto const& box : mailboxes_) {
+      mailbox& m = *box;
+      uint64_t open = m.open.load(std::memory_order_acquire);
+      if (!open) continue;
+      m.closed[uint32_t(open >> 32) % mailbox_depth].store(uint32_t(open) - 1, std::memory_order_relaxed);
+      m.open.compare_exchange_strong(open, 0, std::memory_order_release, std::memory_order_relaxed);  // or claimed
+    }
+  }
+  audio_queue_[head] = {parameter, normalized, 0};
   audio_head_.store(next, std::memory_order_release);
   return true;
 }
@@ -421,28 +419,48 @@ int plugin_instance::add_mailbox(AAX_CTypeID block, uint32_t size) {
   return int(mailboxes_.size()) - 1;
 }
 
-// The post goes into the mailbox's ring, then its mark into the queue: a round that meets the mark finds the
-// post written. Both have room before either is written, and only this thread fills them, so neither fails
-// halfway.
+// The post is written into a free slot first. It then takes the open post's place, or, when there is none or a
+// round has just claimed it, becomes the open post and its mark goes into the queue: a round that meets the mark
+// finds the post written. Both the queue and a slot have room before anything is written, and only this thread
+// fills them, so a post never fails halfway.
 bool plugin_instance::post_to_mailbox(int index, void const* data, uint32_t size) {
   if (index < 0 || std::size_t(index) >= mailboxes_.size()) return false;
   mailbox& m = *mailboxes_[std::size_t(index)];
   if (size > m.size) return false;
-  if (m.written - m.taken.load(std::memory_order_acquire) >= mailbox_depth) return false;
   uint32_t const head = audio_head_.load(std::memory_order_relaxed);
   uint32_t const next = (head + 1) % audio_queue_size;
   if (next == audio_tail_.load(std::memory_order_acquire)) return false;
-  unsigned char* post = m.posts.get() + std::size_t(m.written % mailbox_depth) * m.size;
+  uint32_t slot = 0;
+  while (slot < mailbox_depth && m.used[slot].load(std::memory_order_acquire)) ++slot;
+  if (slot == mailbox_depth) return false;
+  unsigned char* post = m.posts.get() + std::size_t(slot) * m.size;
   std::memset(post, 0, m.size);
   if (size > 0) std::memcpy(post, data, size);
-  ++m.written;
-  audio_queue_[head] = {mailbox_mark - index, 0.0f};
+  m.used[slot].store(true, std::memory_order_relaxed);
+
+  uint64_t open = m.open.load(std::memory_order_acquire);
+  if (open && m.open.compare_exchange_strong(open, open_post(uint32_t(open >> 32), slot), std::memory_order_acq_rel,
+                                             std::memory_order_acquire)) {
+    m.used[uint32_t(open) - 1].store(false, std::memory_order_relaxed);  // replaced before any round read it
+    return true;
+  }
+  m.open.store(open_post(m.posted, slot), std::memory_order_release);
+  audio_queue_[head] = {mailbox_mark - index, 0.0f, m.posted++};
   audio_head_.store(next, std::memory_order_release);
   return true;
 }
 
+uint32_t plugin_instance::take_post(mailbox& m, uint32_t post) {
+  uint64_t open = m.open.load(std::memory_order_acquire);
+  while (open && uint32_t(open >> 32) == post)
+    if (m.open.compare_exchange_weak(open, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+      return uint32_t(open) - 1;
+  return m.closed[post % mailbox_depth].load(std::memory_order_relaxed);
+}
+
 // In the order the audio thread posted them: a program change goes before the edits and files posted after it.
-void plugin_instance::apply_audio_changes() {
+// Dropped (a restored state replaced them), a parameter change is still what the host shows.
+void plugin_instance::apply_audio_changes(bool drop) {
   uint32_t tail = audio_tail_.load(std::memory_order_relaxed);
   uint32_t const head = audio_head_.load(std::memory_order_acquire);
   while (tail != head) {
@@ -452,9 +470,11 @@ void plugin_instance::apply_audio_changes() {
       std::size_t const index = std::size_t(mailbox_mark - c.parameter);
       if (index >= mailboxes_.size()) continue;
       mailbox& m = *mailboxes_[index];
-      uint32_t const taken = m.taken.load(std::memory_order_relaxed);
-      parameters_object_->SetCustomData(m.block, m.size, m.posts.get() + std::size_t(taken % mailbox_depth) * m.size);
-      m.taken.store(taken + 1, std::memory_order_release);
+      uint32_t const slot = take_post(m, c.post);
+      if (!drop) parameters_object_->SetCustomData(m.block, m.size, m.posts.get() + std::size_t(slot) * m.size);
+      m.used[slot].store(false, std::memory_order_release);
+    } else if (std::size_t(c.parameter) < parameters_.size() && drop) {
+      host_view_[std::size_t(c.parameter)] = c.value;
     } else if (std::size_t(c.parameter) < parameters_.size()) {
       parameters_object_->UpdateParameterNormalizedValue(parameters_[std::size_t(c.parameter)].id.c_str(), c.value,
                                                          AAX_eUpdateSource_Parameter);
@@ -462,6 +482,13 @@ void plugin_instance::apply_audio_changes() {
     }
   }
   audio_tail_.store(tail, std::memory_order_release);
+}
+
+void plugin_instance::apply_queued() {
+  std::lock_guard<std::mutex> round(tick_mutex_);
+  std::lock_guard<std::mutex> lock(main_mutex_);
+  apply_audio_changes();
+  answer_requests();
 }
 
 void plugin_instance::tick() {

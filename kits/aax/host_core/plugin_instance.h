@@ -16,7 +16,7 @@
 // procedure and keeps the meters; it never allocates or locks. Changes that arrive on the audio thread
 // (a plug-in front's control ports and file choices) go through `post_from_audio` and the mailboxes and are
 // applied, in the order they were posted, by the next timer round, or before a chunk is saved or restored,
-// whichever comes first.
+// whichever comes first. A mailbox post that a newer one of the same mailbox replaced is never applied.
 #pragma once
 
 #include <atomic>
@@ -79,15 +79,16 @@ class plugin_instance {
 
   // A change from the host (automation): UpdateParameterNormalizedValue, then the GUI is told.
   AAX_Result set_parameter(std::string_view id, double normalized);
-  AAX_Result set_bypass(bool bypassed);
   double parameter_value(std::string_view id) const;
-  std::string parameter_text(std::string_view id, double normalized) const;
 
   // The plug-in's state as the host saves it: a whole chunk record (header and data) of the first chunk id.
   // Changes still queued from the audio thread are applied first, so that the state holds every change posted
   // before the call (a host may save beside its audio thread, at once after the block that made a change).
-  std::vector<unsigned char> save_chunk();
-  // Changes still queued from the audio thread are applied first, so that the restored state has the last word.
+  // Then `post_waiting`, when given, may post what the audio thread's side could not queue for lack of room,
+  // as the audio thread would (which must not post meanwhile), and that is applied too.
+  std::vector<unsigned char> save_chunk(std::function<void()> const& post_waiting = nullptr);
+  // The restored state has the last word: what the audio thread queued before it is dropped (a refused chunk
+  // changes nothing, and what was queued is applied).
   AAX_Result restore_chunk(std::vector<unsigned char> const& chunk);
   // Whether a saved chunk equals the active state.
   bool chunk_matches(std::vector<unsigned char> const& chunk);
@@ -114,8 +115,6 @@ class plugin_instance {
   void set_gesture_listener(std::function<void(std::string const& id, bool touched)> listener);
   // Told (on the main side) of every change the plug-in asked for (its editor's), once the host applied it.
   void set_edit_listener(std::function<void(std::string const& id, double normalized)> listener);
-  // Parameters an editor gesture holds touched now.
-  std::vector<std::string> touched_parameters() const;
 
   // Told (on the main side) of every value the plug-in changed by itself, which the host neither set nor shows:
   // another program, a page menu, a restored chunk. The host's view of a parameter is the last value it set
@@ -142,6 +141,10 @@ class plugin_instance {
   // Host tempo as the transport reports it; any thread.
   void set_tempo(double beats_per_minute) { tempo_.store(beats_per_minute, std::memory_order_relaxed); }
 
+  // Applies at once, on the main side, what the audio thread queued so far: for a host that starts its audio
+  // again after a pause, before it sets anything itself. Not beside the audio thread's posts.
+  void apply_queued();
+
   // ---- audio thread ----
   // Processes one block; `in` and `out` may be the same buffers.
   void process(float const* const* in, float* const* out, int32_t frames);
@@ -150,11 +153,16 @@ class plugin_instance {
   // A custom-data block handed over from the audio thread (a front's file choice): `add_mailbox` sets one up
   // before audio runs (main side); `post_to_mailbox` copies a post, zero-padded, without blocking or waiting for
   // the timer. The next round hands every post to SetCustomData in its place among the parameter changes
-  // posted beside it, so that a file chosen after a program change lands in the program chosen. False, with
-  // nothing queued, for a post larger than the block or while the rounds are too far behind to take another:
-  // the caller tries again later, and the order holds.
+  // posted beside it, so that a file chosen after a program change lands in the program chosen. A post takes
+  // the place of the mailbox's newest post that no round has begun to apply, unless a change of the program
+  // parameter was posted after that one: so one choice waits however far the rounds fall behind, and what was
+  // chosen for one program never moves into another. False, with nothing queued, for a post larger than the
+  // block or while the rounds are too far behind to take another: the caller tries again later, and the order
+  // holds.
   int add_mailbox(AAX_CTypeID block, uint32_t size);
   bool post_to_mailbox(int mailbox, void const* data, uint32_t size);
+  // Main side, before audio runs: the parameter (registration position) that selects the plug-in's program.
+  void set_program_parameter(int parameter) { program_parameter_ = parameter; }
 
   // Taps of the last call, in the order of the declared meters.
   int meter_count() const { return int(meter_taps_.size()); }
@@ -165,25 +173,35 @@ class plugin_instance {
  private:
   class host_services;
   struct pending_change {
-    int32_t parameter;  // registration position; a mailbox's next post: mailbox_mark - mailbox
+    int32_t parameter;  // registration position; a mailbox's post: mailbox_mark - mailbox
     float value;
+    uint32_t post;      // a mailbox's post: its number
   };
   static constexpr int32_t mailbox_mark = -1;
   static constexpr uint32_t audio_queue_size = 4096;
   static constexpr uint32_t mailbox_depth = 8;
+  // A mailbox's posts live in slots. The audio thread writes a post into a free slot; the newest queued post is
+  // "open" while a later post may still take its place: the newer one is written into another slot and swapped
+  // in, unless a round claimed the open post first. A program change closes the open post, leaving its slot in
+  // `closed`. Whoever ends a post's use (the round that applied or dropped it, the audio thread that replaced
+  // it) frees its slot.
   struct mailbox {
     AAX_CTypeID block;
-    uint32_t size;                           // bytes handed to SetCustomData
-    std::unique_ptr<unsigned char[]> posts;  // a ring of mailbox_depth posts of `size` bytes
-    uint32_t written = 0;                    // posts written (audio thread)
-    std::atomic<uint32_t> taken{0};          // posts handed over (timer round)
+    uint32_t size;                                     // bytes handed to SetCustomData
+    std::unique_ptr<unsigned char[]> posts;            // mailbox_depth slots of `size` bytes
+    std::atomic<bool> used[mailbox_depth] = {};        // the slot holds a post not yet applied or dropped
+    std::atomic<uint32_t> closed[mailbox_depth] = {};  // by post number modulo the depth: a closed post's slot
+    std::atomic<uint64_t> open{0};                     // (post number << 32) | (slot + 1) of the open post; 0: none
+    uint32_t posted = 0;                               // posts queued (audio thread)
   };
+  static uint64_t open_post(uint32_t post, uint32_t slot) { return (uint64_t(post) << 32) | (slot + 1); }
 
   void lay_out_context(component_description const& component);
   void create_objects(effect_description const& effect);
   void read_parameters();
   void answer_requests();  // main lock held
-  void apply_audio_changes();  // round and main locks held
+  void apply_audio_changes(bool drop = false);  // round and main locks held
+  uint32_t take_post(mailbox& m, uint32_t post);        // round: the slot of a queued post, no longer replaceable
   void timer_loop();
   void teardown();
   void touch(std::string const& id, bool touched);  // main lock held
@@ -236,6 +254,7 @@ class plugin_instance {
   std::atomic<uint32_t> audio_head_{0};            // next slot the audio thread writes
   std::atomic<uint32_t> audio_tail_{0};            // next slot the timer reads
   std::vector<std::unique_ptr<mailbox>> mailboxes_;  // set up before audio runs
+  int program_parameter_ = -1;                       // its posts close the mailboxes' open posts
 
   std::mutex tick_mutex_;                          // one timer round at a time
   std::mutex timer_mutex_;                         // guards timer_stop_ for the wait

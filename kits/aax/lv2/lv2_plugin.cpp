@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kits/aax/lv2/lv2_bypass.h"
@@ -46,6 +47,20 @@ struct urids {
   LV2_URID atom_chunk = 0, atom_vector = 0, state_chunk = 0, state_ports_seen = 0;
 };
 
+// A path the host chose, zero-padded to the file's block size.
+struct path_choice {
+  std::vector<char> path;
+  uint32_t length = 0;
+  bool chosen = false;
+  void take(path_choice& from) {
+    std::memcpy(path.data(), from.path.data(), from.length);
+    std::memset(path.data() + from.length, 0, path.size() - from.length);
+    length = from.length;
+    chosen = true;
+    from.chosen = false;
+  }
+};
+
 // A file property: the mailbox that takes the host's choices, and what the notify port last told the host.
 struct file_slot {
   file_property const* file = nullptr;
@@ -56,9 +71,11 @@ struct file_slot {
   uint32_t shown_length = 0;
   std::vector<char> report;  // handed over: written by the timer round, read by the audio thread
   uint32_t report_length = 0;
-  std::vector<char> chosen;  // audio thread: the host's newest choice, until the host core takes it
-  uint32_t chosen_length = 0;
-  bool has_chosen = false;
+  // The host's newest choices the host core has not taken yet: `fresh` (audio thread) of this block,
+  // `incoming` of the blocks since the program selector last moved and was not taken, `waiting` of earlier
+  // blocks, which must reach the plug-in before the selector's next change does. The last two are shared
+  // with a save, under files_busy_.
+  path_choice fresh, incoming, waiting;
 };
 
 // A control port that moved by no more than a saved session's text form rounds a value to (eight decimals)
@@ -103,6 +120,7 @@ class front_instance {
     firsts_ = order_.size();
     for (std::size_t k = 0; k < controls_.size(); ++k)
       if (!first || params[std::size_t(controls_[k])].id != first) order_.push_back(k);
+    if (firsts_) instance_->set_program_parameter(controls_[order_[0]]);
     bypass_ = std::make_unique<latency_bypass>(layout_.audio_in, uint32_t(latency_), rate);
     for (int i = 0; features && features[i]; ++i) {
       if (std::strcmp(features[i]->URI, LV2_URID__map) != 0) continue;
@@ -137,7 +155,7 @@ class front_instance {
         slot.mailbox = instance_->add_mailbox(fp.block, fp.size);
         slot.shown.assign(fp.size, '\0');
         slot.report.assign(fp.size, '\0');
-        slot.chosen.assign(fp.size, '\0');
+        for (path_choice* c : {&slot.fresh, &slot.incoming, &slot.waiting}) c->path.assign(fp.size, '\0');
         files_.push_back(std::move(slot));
       }
       have_urids_ = true;
@@ -155,14 +173,17 @@ class front_instance {
     if (port < ports_.size()) ports_[port] = data;
   }
 
-  // Not real-time: the control values at hand become host changes at once.
+  // Not real-time. What run() queued before the host paused is applied first, in its order, so that it lands in
+  // the program playing when it was made; then the control values at hand, in a block's order, at once.
   void activate() {
-    auto const& params = instance_->parameters();
-    bool const after_restore = rebased_.exchange(false, std::memory_order_acquire);
-    take_controls(0, order_.size(), after_restore, [&](std::size_t k, float v) {
-      instance_->set_parameter(params[std::size_t(controls_[k])].id, port_to_parameter(steps_[k], v));
-      return true;
-    });
+    {
+      files_held const held(files_busy_);
+      instance_->apply_queued();
+      take_changes(rebased_.exchange(false, std::memory_order_acquire), [&](std::size_t k, float v) {
+        return instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v));
+      });
+      instance_->apply_queued();
+    }
     bypass_->reset(control(layout_.enabled(), 1.0f) > 0.5f);
     if (state->config.settled) instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
   }
@@ -170,21 +191,37 @@ class front_instance {
   // State: the plug-in's chunk record, header and data, as the host core saves it, and the control ports'
   // values as last seen. The host saves its ports beside it; a program change inside the plug-in leaves them
   // at the old program's values, which are then no edit: restored, the record tells them apart from edits
-  // made after the session was saved. May run beside run(): the record is read first, then the chunk is taken
-  // once the plug-in has applied everything queued so far (file choices and program selections among it). As
+  // made after the session was saved. May run beside run(), which takes nothing while the save holds the files:
+  // the record is read first, then the chunk is taken once the plug-in has applied everything queued so far
+  // (file choices and program selections among it) and the files still waiting. As
   // run() counts a port as seen only after queueing its change, the chunk holds every change the record counts
   // as seen; a change queued in between is in the chunk alone, and its port, reopened, is taken again.
   LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (!have_urids_) return LV2_STATE_ERR_NO_FEATURE;
+    // The files run() could not queue yet are the host's last choices: they are queued once the plug-in has
+    // applied what is queued before them (there is room then), with the program change that came before those
+    // chosen after it. Meanwhile run() takes nothing.
+    files_held const held(files_busy_);
     std::vector<uint32_t> seen(sizeof(LV2_Atom_Vector_Body) / 4 + controls_.size());
     auto* body = reinterpret_cast<LV2_Atom_Vector_Body*>(seen.data());
     body->child_size = sizeof(float);
     body->child_type = ids_.atom_float;
-    for (std::size_t k = 0; k < controls_.size(); ++k) {
-      float const v = seen_[k].load(std::memory_order_acquire);
-      std::memcpy(&seen[sizeof(LV2_Atom_Vector_Body) / 4 + k], &v, sizeof v);
-    }
-    std::vector<unsigned char> const chunk = instance_->save_chunk();
+    auto record = [&](std::size_t k, float v) { std::memcpy(&seen[sizeof(LV2_Atom_Vector_Body) / 4 + k], &v, sizeof v); };
+    for (std::size_t k = 0; k < controls_.size(); ++k) record(k, seen_[k].load(std::memory_order_acquire));
+    std::vector<unsigned char> const chunk = instance_->save_chunk([&] {
+      post_waiting();
+      bool incoming = false;
+      for (file_slot const& f : files_) incoming |= f.incoming.chosen;
+      if (!incoming) return;
+      if (firsts_ && selector_port_ != seen_[order_[0]].load(std::memory_order_relaxed)) {
+        std::size_t const k = order_[0];
+        instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], selector_port_));
+        seen_[k].store(selector_port_, std::memory_order_release);
+        record(k, selector_port_);
+      }
+      adopt_incoming();
+      post_waiting();
+    });
     if (chunk.empty()) return LV2_STATE_ERR_UNKNOWN;
     // Plain bytes in the plug-in's own (little-endian) layout, so not marked portable.
     LV2_State_Status const s =
@@ -194,7 +231,8 @@ class front_instance {
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
   }
 
-  // Not beside run(). A chunk the plug-in refuses changes nothing and fails.
+  // Not beside run(). A chunk the plug-in refuses changes nothing and fails. Files the host chose before are
+  // dropped, whether the host core or the front holds them: the restored state has the last word.
   LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
     if (!have_urids_) return LV2_STATE_ERR_NO_FEATURE;
     std::size_t size = 0;
@@ -206,6 +244,7 @@ class front_instance {
     // The host core refuses what is not a whole chunk record; the plug-in refuses what is not its own state.
     AAX_Result const r = instance_->restore_chunk(std::vector<unsigned char>(bytes, bytes + size));
     if (r != AAX_SUCCESS) return LV2_STATE_ERR_UNKNOWN;
+    for (file_slot& f : files_) f.fresh.chosen = f.incoming.chosen = f.waiting.chosen = false;
 
     // The ports' values as seen when the state was saved: the host sets its ports to them, before or after
     // this call, and they are no edit. A state without them (an earlier save) takes the restored program's
@@ -235,15 +274,14 @@ class front_instance {
   // Audio thread.
   void run(uint32_t frames) {
     read_control();
-    // A program change first, then the files, then the other ports: what comes with a program change belongs
-    // to the program chosen. A queue too full to take a change stops the block there; the rest follows in a
-    // later block, in the same order.
-    bool const after_restore = rebased_.exchange(false, std::memory_order_acquire);
-    auto const post = [&](std::size_t k, float v) {
-      return instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v));
-    };
-    if (take_controls(0, firsts_, after_restore, post) && post_files())
-      take_controls(firsts_, order_.size(), after_restore, post);
+    // Beside a save that is handing the plug-in the files waiting here, this block takes nothing: its choices
+    // and ports are taken by a later one.
+    if (!files_busy_.exchange(true, std::memory_order_acquire)) {
+      take_changes(rebased_.exchange(false, std::memory_order_acquire), [&](std::size_t k, float v) {
+        return instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v));
+      });
+      files_busy_.store(false, std::memory_order_release);
+    }
     bypass_->set_enabled(control(layout_.enabled(), 1.0f) > 0.5f);
 
     float const* in[2] = {nullptr, nullptr};
@@ -307,15 +345,55 @@ class front_instance {
     return true;
   }
 
-  // The files chosen and not yet queued, in property order; false when the host core could not take one yet.
-  bool post_files() {
+  // The host's changes in the order it made them: files chosen before the program selector moved, the program
+  // selector, the files chosen with or after it, then the other ports (what comes with a program change belongs
+  // to the program chosen). Whatever the host core cannot take yet stops the walk there, to be taken later in the
+  // same order: nothing passes a file chosen before it for another program. Files held up behind an untaken
+  // program change collapse into the newest choice of each, as the selector's moves do into its newest value.
+  // Under files_busy_.
+  template <class Post>
+  void take_changes(bool after_restore, Post&& post) {
+    for (file_slot& f : files_)
+      if (f.fresh.chosen) f.incoming.take(f.fresh);
+    if (firsts_) {
+      std::size_t const k = order_[0];
+      selector_port_ = control(layout_.first_control() + uint32_t(k), seen_[k].load(std::memory_order_relaxed));
+      if (selector_port_ == seen_[k].load(std::memory_order_relaxed)) adopt_incoming();
+    } else {
+      adopt_incoming();
+    }
+    if (!post_waiting() || !take_controls(0, firsts_, after_restore, post)) return;
+    adopt_incoming();
+    if (post_waiting()) take_controls(firsts_, order_.size(), after_restore, post);
+  }
+
+  // The choices since the selector last moved now come after its change: they wait to be queued.
+  void adopt_incoming() {
+    for (file_slot& f : files_)
+      if (f.incoming.chosen) f.waiting.take(f.incoming);
+  }
+
+  // The files waiting, in property order; false when the host core could not take one yet.
+  bool post_waiting() {
     for (file_slot& f : files_) {
-      if (!f.has_chosen) continue;
-      if (!instance_->post_to_mailbox(f.mailbox, f.chosen.data(), f.chosen_length)) return false;
-      f.has_chosen = false;
+      if (!f.waiting.chosen) continue;
+      if (!instance_->post_to_mailbox(f.mailbox, f.waiting.path.data(), f.waiting.length)) return false;
+      f.waiting.chosen = false;
     }
     return true;
   }
+
+  // Off the audio thread, for a scope: waits for run() to leave the files (it holds them for a few copies at
+  // most), which it then leaves alone.
+  struct files_held {
+    std::atomic<bool>& busy;
+    explicit files_held(std::atomic<bool>& b) : busy(b) {
+      while (busy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    }
+    ~files_held() { busy.store(false, std::memory_order_release); }
+    files_held(files_held const&) = delete;
+    files_held& operator=(files_held const&) = delete;
+  };
 
   // A patch:Set of a file property: the path waits to be queued for the plug-in (a newer choice of the same
   // file replaces it), or, when the block cannot hold it with its terminator, is refused (cut, it would name
@@ -337,9 +415,9 @@ class front_instance {
         refuse(j, text, n);
         continue;
       }
-      std::memcpy(f.chosen.data(), text, n);
-      f.chosen_length = n;
-      f.has_chosen = true;
+      std::memcpy(f.fresh.path.data(), text, n);
+      f.fresh.length = n;
+      f.fresh.chosen = true;
     }
   }
 
@@ -478,6 +556,8 @@ class front_instance {
   std::atomic<bool> refused_unsent_{false};  // a refused path waits for the timer round
   std::atomic<bool> files_asked_{false};    // a patch:Get came in
   std::atomic<bool> files_unsent_{false};   // a hand-over waits for the audio thread
+  std::atomic<bool> files_busy_{false};     // the files chosen are being taken (by run(), a save, activate())
+  float selector_port_ = 0.0f;              // under files_busy_: the program selector's port when last looked at
   uint32_t files_mask_ = 0;                 // of the hand-over: files still to send
 };
 

@@ -4,14 +4,15 @@
 //
 // In run() (audio thread) a control port that moved since it was last seen, and a file the host chose, are
 // queued for the host core's next timer round, a program change first; the audio block goes to the instance
-// and through the front's
-// own bypass (lv2:enabled); the meters, the latency and the files the plug-in holds (on the notify port) are
-// written back. activate() applies the control values at hand at once and, when the plug-in glue can tell,
-// waits until the plug-in has taken them in, so that an offline host renders the settings it asked for from
-// the first sample. The plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the
-// IR files); the ports' values as last seen are saved beside it, so that a restored session takes the host's
-// saved ports for what they were, whatever the plug-in changed behind them (another program, a page menu).
-// A save, which a host may make beside run(), holds every change queued before it.
+// and through the front's own bypass (lv2:enabled); the meters, the latency and the files the plug-in holds
+// (on the notify port) are written back. activate() applies what run() queued before the host paused, then the
+// control values at hand, at once, and, when the plug-in glue can tell, waits until the plug-in has taken them
+// in, so that an offline host renders the settings it asked for from the first sample. The plug-in's chunk is
+// its LV2 state, so a host's session keeps what no port holds (the IR files); the ports' values as last seen
+// are saved beside it, so that a restored session takes the host's saved ports for what they were, whatever
+// the plug-in changed behind them (another program, a page menu). A save, which a host may make beside run(),
+// holds every change queued before it and the files chosen that the host core could not take yet; a restore
+// drops what waits.
 #pragma once
 
 #include <lv2/core/lv2.h>

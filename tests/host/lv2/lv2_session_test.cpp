@@ -3,7 +3,8 @@
 // host's ports keep the values it last set while the plug-in changes its current program's values behind
 // them (another program, a page menu): reopened, the session must play what was saved, not the stale ports.
 // A change the host made in the block before the save is saved, however fast the host runs its blocks and
-// whether or not its audio thread runs on beside the save. The plug-in runs in this process, so that the tests
+// whether or not its audio thread runs on beside the save; the host's order holds however far the plug-in's
+// timer rounds fall behind, and across a pause of the audio. The plug-in runs in this process, so that the tests
 // take the editor's roads (data blocks) beside the host's and hear its messages; the bundle's .ttl describes it
 // to liblilv as to any host.
 #include <gtest/gtest.h>
@@ -94,6 +95,7 @@ class session_instance {
   // The host side.
   float& port(char const* symbol) { return values_[index_of(symbol)]; }
   void activate() { instance_.lv2_descriptor->activate(instance_.lv2_handle); }
+  void deactivate() { instance_.lv2_descriptor->deactivate(instance_.lv2_handle); }
   void run() {
     auto* notify = reinterpret_cast<LV2_Atom_Sequence*>(notify_.data());
     notify->atom.size = uint32_t(notify_.size() * 8 - sizeof(LV2_Atom));
@@ -225,7 +227,7 @@ class session_instance {
     return out;
   }
   // The session restored into this instance: the state before the ports, or the ports before the state.
-  void reopen(LilvWorld* world, std::string const& text, bool state_first) {
+  void restore(LilvWorld* world, std::string const& text, bool state_first) {
     LilvState* state = lilv_state_new_from_string(world, &map_.map, text.c_str());
     ASSERT_NE(state, nullptr);
     LV2_Feature const* features[] = {&map_.feature, nullptr};
@@ -233,6 +235,9 @@ class session_instance {
     lilv_state_restore(state, &instance_, nullptr, nullptr, 0, features);
     if (state_first) lilv_state_emit_port_values(state, &set_port, this);
     lilv_state_free(state);
+  }
+  void reopen(LilvWorld* world, std::string const& text, bool state_first) {
+    restore(world, text, state_first);
     activate();
     settle();
   }
@@ -677,6 +682,175 @@ std::string program_change_case_name(::testing::TestParamInfo<program_change_cas
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, Lv2SessionProgramChange, ::testing::ValuesIn(program_change_cases()),
                          program_change_case_name);
+
+// The host chooses "IR1 file A" again and again, one file a block, faster than the plug-in's timer rounds take
+// them in (an export, a freewheeling or scripted session runs its blocks back to back), then:
+enum class then_the_host {
+  saves,                 // saves at once
+  restores,              // restores a state saved before the choices (a preset, an undo, a reload)
+  changes_program,       // moves the program selector in the next block; the last choice's block edits too
+  changes_program_each,  // chose each file with a program change of its own (programs 1, 2, ...), then saves
+};
+struct behind_case {
+  int choices;
+  then_the_host then;
+  host_pace pace;
+};
+
+class Lv2SessionFallingBehind : public Lv2Session, public ::testing::WithParamInterface<behind_case> {};
+
+// However far behind the plug-in is, the host's order holds: a save holds the last file chosen, a restore has
+// the last word over the choices made before it, and nothing chosen before a program change lands in the
+// program chosen after it.
+TEST_P(Lv2SessionFallingBehind, HostsOrderHolds) {
+  behind_case const c = GetParam();
+  ASSERT_NE(plugin, nullptr);
+  constexpr float width = 0.6f;
+  constexpr int32_t program = 5;
+  std::vector<std::string> files;
+  std::string const first = impulse_at(dir.path() + "/irs/choice-1.wav");
+  for (int i = 1; i <= c.choices; ++i) {
+    files.push_back(dir.path() + "/irs/choice-" + std::to_string(i) + ".wav");
+    if (i > 1) std::filesystem::create_hard_link(first, files.back());
+  }
+
+  session_instance s(plugin, map);
+  ASSERT_TRUE(s.ready());
+  s.activate();
+  s.settle();
+  std::vector<unsigned char> const before = s.plugin().save_chunk();
+  std::string const before_text = s.save(world);
+  std::string const restored_file = program_path_text(program_in(before, 0).ir1a_path);
+  ASSERT_NE(restored_file, files.back());
+  ASSERT_NE(word_in(program_in(before, 0), "ir1_width"), width);
+
+  bool const each = c.then == then_the_host::changes_program_each;
+  auto select = [&](int32_t p) { s.port(program_selector_id) = (float(p) + 0.5f) / programs_per_bank; };
+  s.start(c.pace);
+  s.blocks(32);
+  for (int i = 0; i < c.choices; ++i) {
+    s.in_next_block([&] {
+      if (each) select(i + 1);
+      s.choose_file("ir1_file_a", files[std::size_t(i)]);
+      if (c.then == then_the_host::changes_program && i + 1 == c.choices) s.port("ir1_width") = width;
+    });
+  }
+  switch (c.then) {
+    case then_the_host::saves:
+    case then_the_host::changes_program_each: {
+      std::string const text = s.save(world);  // at once; beside the audio thread where the host has one
+      s.stop();
+      std::vector<unsigned char> const chunk = chunk_in(world, map, text);
+      int32_t const last = each ? c.choices : 0;
+      ASSERT_EQ(current_in(chunk), last);
+      for (int32_t p = each ? 1 : 0; p <= last; ++p) {
+        SCOPED_TRACE("program " + std::to_string(p));
+        EXPECT_EQ(program_path_text(program_in(chunk, p).ir1a_path), files[std::size_t(each ? p - 1 : c.choices - 1)]);
+      }
+      if (each) {
+        EXPECT_EQ(record_without_index(program_in(chunk, 0)), record_without_index(program_in(before, 0)));
+      }
+      each_reopening(text, [&](session_instance& reopened) {
+        EXPECT_EQ(reopened.current_program(), last);
+        EXPECT_EQ(reopened.ir1a_path(), files.back());
+      });
+      break;
+    }
+    case then_the_host::restores: {
+      s.stop();
+      s.restore(world, before_text, true);
+      s.settle();
+      s.blocks(32);
+      s.settle();
+      EXPECT_EQ(s.ir1a_path(), restored_file) << "a choice made before the restore came after it";
+      EXPECT_EQ(s.plugin().save_chunk(), before);
+      break;
+    }
+    case then_the_host::changes_program: {
+      s.in_next_block([&] { select(program); });
+      s.stop();
+      s.settle();
+      std::vector<unsigned char> const chunk = s.plugin().save_chunk();
+      ASSERT_EQ(current_in(chunk), program);
+      EXPECT_EQ(program_path_text(program_in(chunk, 0).ir1a_path), files.back());
+      EXPECT_EQ(word_in(program_in(chunk, 0), "ir1_width"), width);
+      EXPECT_EQ(record_without_index(program_in(chunk, program)), record_without_index(program_in(before, program)))
+          << "the program chosen after them is as it was";
+      break;
+    }
+  }
+}
+
+std::vector<behind_case> behind_cases() {
+  using t = then_the_host;
+  using p = host_pace;
+  return {{9, t::saves, p::unpaced},
+          {20, t::saves, p::unpaced},
+          {20, t::saves, p::paced},
+          {12, t::saves, p::audio_thread},
+          {10, t::restores, p::unpaced},
+          {20, t::restores, p::paced},
+          {9, t::changes_program, p::unpaced},
+          {20, t::changes_program, p::paced},
+          // Eight program changes with a file each fill what the plug-in queues for a file between two rounds.
+          {9, t::changes_program_each, p::unpaced},
+          {10, t::changes_program_each, p::unpaced},
+          {10, t::changes_program_each, p::paced}};
+}
+
+std::string behind_case_name(::testing::TestParamInfo<behind_case> const& info) {
+  static char const* const thens[] = {"saves", "restores", "changes_program", "changes_program_with_each"};
+  static char const* const paces[] = {"unpaced", "paced", "beside_the_audio_thread"};
+  return std::to_string(info.param.choices) + "_choices_then_" + thens[int(info.param.then)] + "_" +
+         paces[int(info.param.pace)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, Lv2SessionFallingBehind, ::testing::ValuesIn(behind_cases()), behind_case_name);
+
+// The host pauses its audio (deactivate(), activate()) right after a block that made a change, and makes the
+// other change while it is paused.
+enum class paused_between { edit_then_program, program_then_edit };
+
+class Lv2SessionPause : public Lv2Session, public ::testing::WithParamInterface<paused_between> {};
+
+// What the last block before the pause changed is applied before what activate() finds on the ports, so each
+// change lands in the program that was playing when it was made.
+TEST_P(Lv2SessionPause, ChangesLandInTheProgramTheyWereMadeIn) {
+  bool const edit_first = GetParam() == paused_between::edit_then_program;
+  ASSERT_NE(plugin, nullptr);
+  constexpr float width = 0.6f;
+  constexpr int32_t program = 5;
+  session_instance s(plugin, map);
+  ASSERT_TRUE(s.ready());
+  s.activate();
+  s.settle();
+  std::vector<unsigned char> const before = s.plugin().save_chunk();
+  ASSERT_NE(word_in(program_in(before, 0), "ir1_width"), width);
+  ASSERT_NE(word_in(program_in(before, program), "ir1_width"), width);
+
+  auto edit = [&] { s.port("ir1_width") = width; };
+  auto select = [&] { s.port(program_selector_id) = (program + 0.5f) / programs_per_bank; };
+  s.blocks(32);
+  s.in_next_block(edit_first ? std::function<void()>(edit) : select);
+  s.deactivate();
+  (edit_first ? std::function<void()>(select) : edit)();
+  s.activate();
+  s.settle();
+
+  std::vector<unsigned char> const chunk = s.plugin().save_chunk();
+  ASSERT_EQ(current_in(chunk), program);
+  int32_t const edited = edit_first ? 0 : program, untouched = edit_first ? program : 0;
+  EXPECT_EQ(word_in(program_in(chunk, edited), "ir1_width"), width);
+  EXPECT_EQ(record_without_index(program_in(chunk, untouched)), record_without_index(program_in(before, untouched)));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, Lv2SessionPause,
+                         ::testing::Values(paused_between::edit_then_program, paused_between::program_then_edit),
+                         [](::testing::TestParamInfo<paused_between> const& info) {
+                           return std::string(info.param == paused_between::edit_then_program
+                                                  ? "edit_then_program_while_paused"
+                                                  : "program_then_edit_while_paused");
+                         });
 
 // A path of exactly `length` characters under `folder`, in folders of a hundred characters.
 std::string path_of_length(std::string const& folder, std::size_t length) {

@@ -118,7 +118,8 @@ TEST_F(Validator, SilenceAfterTheTailAndBypass) {
   std::vector<float> const after = run(*p, {480}, 48000 * 4);
   for (std::size_t i = after.size() - 48000; i < after.size(); ++i) ASSERT_EQ(after[i], 0.0f) << i;
 
-  ASSERT_EQ(p->set_bypass(true), AAX_SUCCESS);
+  ASSERT_TRUE(p->has_bypass());
+  ASSERT_EQ(p->set_parameter(p->bypass_id(), 1.0), AAX_SUCCESS);
   ASSERT_TRUE(settle(*p));
   std::vector<float> const bypassed = run(*p, {333}, 4000, &noise_at);
   for (std::size_t i = 0; i < bypassed.size(); ++i) ASSERT_EQ(bypassed[i], noise_at(i)) << i;

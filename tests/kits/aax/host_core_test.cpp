@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "kits/aax/host_core/parameter_list.h"
 #include "kits/aax/host_core/plugin_instance.h"
 #include "kits/aax/host_core/recorded_description.h"
 #include "tests/kits/aax/fake_plugin.h"
@@ -92,6 +93,18 @@ TEST(HostCoreDescription, CheckNamesWhatAHostCannotUse) {
   }
 }
 
+// The parameters as the tools list them, without an instance: the plug-in's own texts for their values.
+TEST(HostCoreDescription, ParameterListGivesThePlugInsTexts) {
+  auto d = describe(&fake_plugin::describe);
+  aax_host::parameter_list list(d.collection->effects()[0]);
+  ASSERT_EQ(list.parameters().size(), 2u);
+  EXPECT_TRUE(list.has_bypass());
+  int const gain = list.parameters()[0].id == "gain" ? 0 : 1;
+  EXPECT_EQ(list.value_text(gain, 0.5), "0.50");
+  EXPECT_EQ(list.value_text(1 - gain, 1.0), "on");
+  EXPECT_EQ(list.value_text(2, 0.5), "") << "no such parameter";
+}
+
 class HostCoreInstance : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,7 +144,6 @@ TEST_F(HostCoreInstance, ParametersPacketsAndMetersReachTheAlgorithm) {
   EXPECT_EQ(inst->parameters()[1].name, "1: Gain");
   EXPECT_EQ(inst->parameters()[0].steps, 2);
   EXPECT_EQ(inst->latency(), 64);
-  EXPECT_EQ(inst->parameter_text("gain", 0.5), "0.50");
 
   std::vector<float> in = {0.5f, -1.0f, 0.25f}, l(3), r(3);
   float const* ins[] = {in.data()};
@@ -155,7 +167,7 @@ TEST_F(HostCoreInstance, ParametersPacketsAndMetersReachTheAlgorithm) {
   EXPECT_FLOAT_EQ(r[1], -0.25f);
 
   // Bypassed: a plain copy, also in place; zero frames touch nothing.
-  inst->set_bypass(true);
+  ASSERT_EQ(inst->set_parameter(inst->bypass_id(), 1.0), AAX_SUCCESS);
   std::vector<float> buffer = in;
   float* io[] = {buffer.data(), r.data()};
   inst->process(io, io, 3);
@@ -232,51 +244,66 @@ TEST_F(HostCoreInstance, OnlyThePlugInsOwnChangesReachTheOwnChangeListener) {
   inst->set_own_change_listener(nullptr);
 }
 
+// The mailbox posts and parameter changes the fake plug-in was handed, in order.
+std::vector<std::string> applied() {
+  std::vector<std::string> out;
+  for (std::string const& e : fake_plugin::log())
+    if (e.rfind("custom ", 0) == 0 || e.rfind("update ", 0) == 0) out.push_back(e);
+  return out;
+}
+std::string custom(float v) { return "custom " + std::to_string(v); }
+
 // A save holds what the audio thread queued before it, without waiting for a timer round, in the order it was
-// queued: a mailbox post made after a parameter change comes after it. A post larger than its block is
-// refused; so is a post the rounds have no room for yet, and then nothing of it is queued.
+// queued. A post takes the place of the mailbox's newest one until a change of the program parameter follows it
+// (here the gain): a post after a program change never moves before it. A post larger than its block is refused;
+// so is a post the rounds have no room for yet, and then nothing of it is queued.
 TEST_F(HostCoreInstance, SaveHoldsWhatTheAudioThreadQueuedInItsOrder) {
   auto inst = make(AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
   int const mailbox = inst->add_mailbox(fake_plugin::scale_block, sizeof(float));
-  float const first = 0.5f, last = 0.75f;
-  ASSERT_TRUE(inst->post_to_mailbox(mailbox, &first, sizeof first));
-  ASSERT_TRUE(inst->post_from_audio(inst->parameter_index("gain"), 0.25f));
-  ASSERT_TRUE(inst->post_to_mailbox(mailbox, &last, sizeof last));
+  int const gain = inst->parameter_index("gain"), bypass = 1 - gain;
+  inst->set_program_parameter(gain);
+  auto post = [&](float v) { return inst->post_to_mailbox(mailbox, &v, sizeof v); };
+  ASSERT_TRUE(post(0.5f));
+  ASSERT_TRUE(inst->post_from_audio(bypass, 1.0f));
+  ASSERT_TRUE(post(0.625f)) << "replaces 0.5: only a program change keeps a post";
+  ASSERT_TRUE(inst->post_from_audio(gain, 0.25f));
+  ASSERT_TRUE(post(0.75f));
+  ASSERT_TRUE(post(0.875f)) << "replaces 0.75";
   float const too_big[2] = {0.125f, 0.125f};
   EXPECT_FALSE(inst->post_to_mailbox(mailbox, too_big, sizeof too_big));
-  auto applied = [] {
-    std::vector<std::string> out;
-    for (std::string const& e : fake_plugin::log())
-      if (e.rfind("custom ", 0) == 0 || e == "update gain") out.push_back(e);
-    return out;
-  };
   fake_plugin::log().clear();
   std::vector<unsigned char> const saved = inst->save_chunk();
   ASSERT_EQ(saved.size(), AAX_ChunkHeaderBytes + sizeof(float));
-  float gain = 0;
-  std::memcpy(&gain, saved.data() + AAX_ChunkHeaderBytes, sizeof gain);
-  EXPECT_EQ(gain, 0.25f);
+  float saved_gain = 0;
+  std::memcpy(&saved_gain, saved.data() + AAX_ChunkHeaderBytes, sizeof saved_gain);
+  EXPECT_EQ(saved_gain, 0.25f);
   inst->tick();
-  EXPECT_EQ(applied(), (std::vector<std::string>{"custom " + std::to_string(first), "update gain",
-                                                 "custom " + std::to_string(last)}))
+  std::string const update_bypass = "update " + inst->parameters()[std::size_t(bypass)].id;
+  EXPECT_EQ(applied(), (std::vector<std::string>{custom(0.625f), update_bypass, "update gain", custom(0.875f)}))
       << "each once, by the save, in the order posted";
 
+  // What waits behind each program change fills the mailbox.
   fake_plugin::log().clear();
   int accepted = 0;
-  while (accepted < 100000 && inst->post_to_mailbox(mailbox, &first, sizeof first)) ++accepted;
+  while (accepted < 100000 && post(0.5f) && inst->post_from_audio(gain, 0.5f)) ++accepted;
   ASSERT_LT(accepted, 100000) << "a mailbox the rounds do not empty fills up";
   inst->tick();
-  EXPECT_EQ(applied().size(), std::size_t(accepted)) << "a refused post left nothing behind";
-  EXPECT_TRUE(inst->post_to_mailbox(mailbox, &last, sizeof last)) << "room again after a round";
+  EXPECT_EQ(applied().size(), std::size_t(2 * accepted)) << "a refused post left nothing behind";
+  EXPECT_TRUE(post(0.75f)) << "room again after a round";
 }
 
-// Changes queued on the audio thread before a restore are applied before it: the restored state has the last
-// word. The round listener runs in every timer round, on the main side.
+// The restored state has the last word over what the audio thread queued before it: the queue is dropped, and
+// the file a post stands for is never handed over. A refused chunk changes nothing, and the queue is applied.
+// The round listener runs in every timer round, on the main side.
 TEST_F(HostCoreInstance, RestoreHasTheLastWordAndRoundsAreHeard) {
   auto inst = make(AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
+  int const mailbox = inst->add_mailbox(fake_plugin::scale_block, sizeof(float));
   inst->set_parameter("gain", 0.25);
   std::vector<unsigned char> const saved = inst->save_chunk();
+  float const scale = 0.5f;
+  fake_plugin::log().clear();
   ASSERT_TRUE(inst->post_from_audio(inst->parameter_index("gain"), 0.75f));
+  ASSERT_TRUE(inst->post_to_mailbox(mailbox, &scale, sizeof scale));
   ASSERT_EQ(inst->restore_chunk(saved), AAX_SUCCESS);
   int rounds = 0;
   inst->set_round_listener([&](AAX_IEffectParameters& p) {
@@ -289,12 +316,27 @@ TEST_F(HostCoreInstance, RestoreHasTheLastWordAndRoundsAreHeard) {
   inst->tick();
   EXPECT_EQ(rounds, 2);
   EXPECT_DOUBLE_EQ(inst->parameter_value("gain"), 0.25);
+  EXPECT_EQ(applied(), std::vector<std::string>{"update gain"}) << "the restore's own change alone";
+  inst->set_round_listener(nullptr);
+
+  std::vector<unsigned char> refused = saved;
+  refused.resize(AAX_ChunkHeaderBytes + 2);
+  reinterpret_cast<AAX_SPlugInChunk*>(refused.data())->fSize = 2;
+  fake_plugin::log().clear();
+  ASSERT_TRUE(inst->post_from_audio(inst->parameter_index("gain"), 0.75f));
+  ASSERT_TRUE(inst->post_to_mailbox(mailbox, &scale, sizeof scale));
+  EXPECT_NE(inst->restore_chunk(refused), AAX_SUCCESS);
+  EXPECT_EQ(applied(), (std::vector<std::string>{"update gain", custom(scale)}));
+  EXPECT_DOUBLE_EQ(inst->parameter_value("gain"), 0.75);
 }
 
-// Audio, host automation and both timers at once (run under ThreadSanitizer).
+// Audio, host automation and both timers at once (run under ThreadSanitizer). The audio thread's mailbox posts,
+// replacing each other beside the rounds that claim them, arrive in the order posted, the last one included.
 TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
   int const rounds_before = fake_plugin::timer_rounds().load();
   auto inst = make(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, true);
+  int const mailbox = inst->add_mailbox(fake_plugin::scale_block, sizeof(float));
+  inst->set_program_parameter(inst->parameter_index("gain"));
   std::atomic<bool> stop{false};
   std::thread automation([&] {
     for (int i = 0; !stop.load(); ++i) {
@@ -306,9 +348,12 @@ TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
   std::vector<float> l(64, 0.5f), r(64, 0.5f);
   float* io[] = {l.data(), r.data()};
   int const gain = inst->parameter_index("gain");
+  float last_posted = 0.0f;
   for (int block = 0; block < 20000; ++block) {
     inst->process(io, io, 64);
     if (block % 7 == 0) inst->post_from_audio(gain, 0.5f);
+    float const scale = float(block + 1) / 32768.0f;
+    if (inst->post_to_mailbox(mailbox, &scale, sizeof scale)) last_posted = scale;
     std::fill(l.begin(), l.end(), 0.5f);
     std::fill(r.begin(), r.end(), 0.5f);
   }
@@ -316,8 +361,19 @@ TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
   while (fake_plugin::timer_rounds().load() < rounds_before + 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stop = true;
   automation.join();
+  inst->tick();
   inst.reset();
   EXPECT_EQ(fake_plugin::log().back(), "params delete");
+  std::vector<std::string> posts;
+  for (std::string const& e : applied())
+    if (e.rfind("custom ", 0) == 0) posts.push_back(e);
+  ASSERT_FALSE(posts.empty());
+  EXPECT_EQ(posts.back(), custom(last_posted));
+  std::vector<float> values;
+  for (std::string const& p : posts) values.push_back(std::stof(p.substr(7)));
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()) &&
+              std::adjacent_find(values.begin(), values.end()) == values.end())
+      << "each post once, in the order posted";
 }
 
 TEST(HostCorePortBuffer, PostsAreNeverTorn) {

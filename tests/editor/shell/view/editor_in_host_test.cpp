@@ -69,13 +69,10 @@ TEST(editor_in_host, closing_mid_gesture_releases_the_touched_parameter) {
   VSTGUI::CPoint p = knob->localToFrame(VSTGUI::CPoint((size.left + size.right) / 2, (size.top + size.bottom) / 2));
   plugin.tick();
   view->onMouseDown(p, VSTGUI::kLButton);
-  EXPECT_EQ(plugin.touched_parameters(), std::vector<std::string>{id});
+  EXPECT_EQ(gestures, (std::vector<std::pair<std::string, bool>>{{id, true}}));
 
   plugin.set_editor_window(nullptr);  // the view goes before the button is released
-  EXPECT_TRUE(plugin.touched_parameters().empty());
-  ASSERT_EQ(gestures.size(), 2u);
-  EXPECT_EQ(gestures[0], std::make_pair(id, true));
-  EXPECT_EQ(gestures[1], std::make_pair(id, false));
+  EXPECT_EQ(gestures, (std::vector<std::pair<std::string, bool>>{{id, true}, {id, false}}));
 }
 
 TEST(editor_in_host, host_changes_reach_the_open_view) {
