@@ -108,6 +108,7 @@ uint64_t now_ms = 0;
 
 constexpr int engine_wait_ms = 30000;  // longest an IR recompute may take before a picture is drawn anyway
 constexpr int round_ms = 20;           // the host's GUI timer period
+constexpr int rounds_per_pass = 200 / round_ms;  // timer rounds between two of the editor's idle passes
 constexpr int host_block = 256;        // frames a host hands over per call while playing
 constexpr double longest_play_s = 600.0;
 constexpr double lamp_wait_s = 60.0;   // longest `play until` plays
@@ -317,9 +318,8 @@ bool session::same(std::string const& a, std::string const& b) {
 // passes each round: a script sees the same rounds at the same audio on every run. A block waits for its time
 // on the real clock, so that the engine's own threads run beside the audio as they do in a host.
 //
-// Waiting for the lamp: while the engine reports a rebuild, the blocks up to the next pass of the editor go
-// without waiting for the real clock (as a host catches up after a stall). The engine holds its busy flag for
-// 100 ms past every rebuild, so the pass sees it however short the rebuild was.
+// Waiting for the lamp: once the engine reports a rebuild, the timer rounds up to the editor's next pass come at
+// once, so the pass sees the rebuild however short it was.
 bool session::play(double seconds, bool silence, play_end end) {
   float const rate = plugin_->sample_rate();
   auto const round_length = static_cast<long long>(rate) * round_ms / 1000;
@@ -357,6 +357,13 @@ bool session::play(double seconds, bool silence, play_end end) {
       if (end != play_end::time && lamp_lit() == (end == play_end::lamp_lit)) return true;
     }
     if (end == play_end::lamp_lit && engine_busy()) {
+      // The rounds up to the editor's next pass come at once, ahead of the audio, so that the pass meets the
+      // rebuild however short it was and however slowly the blocks go through.
+      for (int r = 0; r <= rounds_per_pass; ++r) {
+        now_ms += round_ms;
+        plugin_->tick();
+        if (lamp_lit()) return true;
+      }
       start = std::chrono::steady_clock::now();
       paced_from = done;
       continue;
