@@ -303,7 +303,7 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
     };
     check_channels(file_a, "file a");
     check_channels(file_b, "file b");
-    if (rate < 8000 || rate > 200000)
+    if (rate < ir_file_lowest_rate || rate > ir_file_highest_rate)
       throw std::runtime_error("File loading error, unsupported or invalid sample rate reported. Setting default IR.");
 
     int64_t const frames_a = file_a.open() ? file_a.info.frames : 0;

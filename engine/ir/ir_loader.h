@@ -9,6 +9,9 @@
 
 #include "engine/ir/ir_buffer_set.h"
 
+// The sample rates an IR file may have; the loader resamples any of them to the engine's rate.
+inline constexpr int ir_file_lowest_rate = 8000, ir_file_highest_rate = 200000;
+
 // True when the name ends in the lower-case extension (".wav", ".flac"), compared case-insensitively on the
 // name's side; a name that is nothing but the extension does not match.
 bool check_filename_extension(char const* name, char const* extension);

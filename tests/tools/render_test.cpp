@@ -132,6 +132,12 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   std::string const slow = dir.path() + "/8k.wav", fast = dir.path() + "/768k.wav";
   write_wav(slow, {{0.5f, 0.25f}}, 8000);
   write_wav(fast, {{0.5f, 0.25f}}, 768000);
+  // IRs whose rate the loader does not take, and one without a frame.
+  std::string const ir_slow = dir.path() + "/ir-7999.wav", ir_fast = dir.path() + "/ir-352800.wav";
+  std::string const ir_silent = dir.path() + "/ir-empty.wav";
+  write_wav(ir_slow, {{0.5f, 0.25f}}, 7999);
+  write_wav(ir_fast, {{0.5f, 0.25f}}, 352800);
+  write_wav(ir_silent, {{}}, 48000);
   // Shipped defaults that are missing or damaged: each bundle's Halvane.xml, and what the render says of it.
   std::string const no_defaults = dir.path() + "/no-defaults", damaged_defaults = dir.path() + "/damaged-defaults";
   std::filesystem::create_directories(no_defaults + "/Contents/Resources");
@@ -202,6 +208,10 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {"'' " + q(pipes + "/link.tir") + " " + q(out), 1, pipes + "/link.tir: not a regular file"},
       {"'' " + q(nan_tir) + " " + q(out), 1, "not finite"},
       {"'' " + q(quad) + " " + q(out), 1, "only mono, stereo and quad"},
+      {"'' " + q(ir_slow) + " " + q(out), 1, ir_slow + ": its sample rate, 7999 Hz, is outside 8000 .. 200000 Hz"},
+      {"'' " + q(ir_fast) + " " + q(out), 1, ir_fast + ": its sample rate, 352800 Hz, is outside 8000 .. 200000 Hz"},
+      {"'' " + q(ir) + " " + q(out) + " --ir-b " + q(ir_fast), 1, ir_fast + ": its sample rate, 352800 Hz"},
+      {"'' " + q(ir_silent) + " " + q(out), 1, ir_silent + ": it holds no audio"},
       {"'' " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown record field"},
       {"'' " + q(ir) + " " + q(out) + " ir1_pre_delay=loud", 2, "not a number"},
       {"--latency 300 '' " + q(ir) + " " + q(out), 2, "--latency"},

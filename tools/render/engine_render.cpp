@@ -73,8 +73,12 @@ void check_audio_file(std::string const& path) {
   sf_close(handle);
   if (info.channels != 1 && info.channels != 2 && info.channels != 4)
     throw std::runtime_error("Unsupported impulse response " + path + ": only mono, stereo and quad files are played");
-  if (info.samplerate < 8000 || info.samplerate > 200000 || info.frames < 1)
-    throw std::runtime_error("Unsupported impulse response " + path + ": bad sample rate or length");
+  if (info.samplerate < ir_file_lowest_rate || info.samplerate > ir_file_highest_rate)
+    throw std::runtime_error("Unsupported impulse response " + path + ": its sample rate, " +
+                             std::to_string(info.samplerate) + " Hz, is outside " +
+                             std::to_string(ir_file_lowest_rate) + " .. " + std::to_string(ir_file_highest_rate) +
+                             " Hz");
+  if (info.frames < 1) throw std::runtime_error("Unsupported impulse response " + path + ": it holds no audio");
 }
 
 // A Preferences folder of the program's own for the time it runs, so the latency setting of a render never
