@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -619,6 +620,22 @@ TEST(RenderProgram, ListsEveryHostParameter) {
   EXPECT_NE(o.output.find("1 = 100 % wet"), std::string::npos);
   EXPECT_NE(o.output.find("0 = Off, 1 = On"), std::string::npos);
   EXPECT_EQ(o.output.find("Master Bypass"), std::string::npos);
+  // Simulated true stereo has two host steps but three modes, each its own sound.
+  temp_folder dir;
+  std::set<std::string> sounds;
+  for (std::string const id : {"ir1_sts_toggle", "ir2_sts_toggle"}) {
+    std::size_t const at = o.output.find("\n" + id + " ");
+    ASSERT_NE(at, std::string::npos) << id;
+    std::string const line = o.output.substr(at + 1, o.output.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find("0 = Off, 0.5 = Clear, 1 = Dense"), std::string::npos) << line;
+    EXPECT_EQ(line.find("1 = On"), std::string::npos) << line;
+  }
+  for (char const* value : {"0", "0.5", "1"}) {
+    std::string const out = dir.path() + "/sts-" + value + ".wav";
+    ASSERT_EQ(render("-o '" + out + "' ir1_sts_toggle=" + value).exit_code, 0) << value;
+    sounds.insert(file_text(out));
+  }
+  EXPECT_EQ(sounds.size(), 3u) << "Off, Clear and Dense sound alike";
 }
 
 }  // namespace

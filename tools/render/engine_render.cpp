@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -204,15 +205,33 @@ EngineStateBlock engine_state(aax_host::plugin_instance& plugin) {
   return *state;
 }
 
+// What the values of a parameter mean where its kind (a switch, a control over 0 .. 1) does not say it all: the
+// text is added to the kind's, or stands in its place.
+struct value_text {
+  std::string_view id;
+  char const* text;
+  bool replaces;
+};
+constexpr char topology_values[] = "0 Parallel Stereo, 0.3 .. 0.6 True Stereo, 0.6 .. 1 Mono - Stereo, 1 Tressel IR";
+// Two steps for a host, yet the field holds three modes.
+constexpr char simulated_true_stereo_values[] =
+    "0 = Off, 0.5 = Clear, 1 = Dense (simulated true stereo, in the Parallel Stereo topology)";
+constexpr value_text value_texts[] = {
+    {"master_mix", "1 = 100 % wet", false},
+    {"ir1_topology", topology_values, false},
+    {"ir2_topology", topology_values, false},
+    {"ir1_sts_toggle", simulated_true_stereo_values, true},
+    {"ir2_sts_toggle", simulated_true_stereo_values, true},
+};
+
 // What a parameter's value means, where the parameter table says more than its range.
 std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
   std::string text;
   if (p.steps == 2) text = "0 = Off, 1 = On";
   else if (row && row->word < 0) text = "selects program trunc(48 x value) + 1 when above 0.001";
   else text = "0 .. 1";
-  if (p.id == "master_mix") text += "; 1 = 100 % wet";
-  if (p.id == "ir1_topology" || p.id == "ir2_topology")
-    text += "; 0 Parallel Stereo, 0.3 .. 0.6 True Stereo, 0.6 .. 1 Mono - Stereo, 1 Tressel IR";
+  for (value_text const& v : value_texts)
+    if (p.id == v.id) text = v.replaces ? std::string(v.text) : text + "; " + v.text;
   if (row && row->program0) text += "; kept in program 0 for the whole bank";
   return text;
 }
