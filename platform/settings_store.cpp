@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <cstdio>
@@ -181,6 +182,18 @@ whole_file read_whole_file(int fd, std::string& text) {
   return whole_file::read;
 }
 
+// The parser calls a text "empty" when no markup opens it, whatever it holds: say where the text starts and what
+// stands there instead.
+std::string markup_missing(std::string const& text) {
+  std::size_t const bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::size_t const at = text.find_first_not_of(" \t\n\v\f\r", bom);
+  if (at == std::string::npos) return "nothing but white space";
+  std::size_t const line_start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+  std::string const where = "line " + std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')) +
+                            ", column " + std::to_string(at - line_start + 1) + ": ";
+  return where + (text[at] == '\0' ? "a zero byte" : "no XML element starts there");
+}
+
 // Reads the document's file ourselves: the library's own loader sizes its buffer by seeking, which is
 // meaningless for a folder or a device, and opening a FIFO for reading would wait for a writer. Only a regular
 // file of sane size is parsed; `why` tells the reason of any other result.
@@ -228,7 +241,9 @@ settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr)
   document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (!document.Error() && document.FirstChildElement()) return settings_read::loaded;
   if (why) {
-    if (document.Error())
+    if (document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY)
+      *why = "not a settings file (" + markup_missing(normalised) + ")";
+    else if (document.Error())
       *why = "not a settings file (line " + std::to_string(document.ErrorRow()) + ", column " +
              std::to_string(document.ErrorCol()) + ": " + document.ErrorDesc() + ")";
     else

@@ -180,7 +180,7 @@ TEST(HostCore, ShippedDefaultsThatDoNotReadAreNamedOnceAndNeverInstalled) {
     std::string fault;                    // how the message names what is wrong (its start)
     bool damaged_settings = false;        // the user's settings file is damaged too
   } const rows[] = {
-      {"500 bytes of junk", junk, "not a settings file ("},
+      {"500 bytes of junk", junk, "not a settings file (line 1, column 1: no XML element starts there)"},
       {"a truncated copy", shipped.substr(0, shipped.size() / 2), "not a settings file (line "},
       {"an empty file", "", "empty"},
       {"another kind of XML file", "<?xml version=\"1.0\" ?>\n<Preset name=\"Hall\" />\n",

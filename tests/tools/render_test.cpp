@@ -173,6 +173,11 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
     bool latency_only = false;  // the command line's latency makes up for it
   } const damages[] = {
       {"empty", "", "empty"},
+      // No markup at all: where the text starts and what stands there, not that it is empty.
+      {"junk", std::string("\xD3\xA7\xD6\r\xC2>", 6) + std::string(494, '\0'),
+       "not a settings file (line 1, column 1: no XML element starts there)"},
+      {"blank", " \n\t\n", "not a settings file (nothing but white space)"},
+      {"zero", std::string("\n\0<Registry/>", 13), "not a settings file (line 2, column 1: a zero byte)"},
       {"foreign", "<?xml version=\"1.0\" ?>\n<html><body>1024</body></html>\n",
        "not a settings file (its root element is <html>, not <Registry>)"},
       {"no-latency", shipped_with("Latency", ""), "no \"Latency\" entry", true},
