@@ -1,17 +1,19 @@
 // Draws a sample window of every kind of kit control from the bundle's bitmaps into PNG files, one set per
 // colour scheme, so the bitmaps and the kit's drawing can be judged by eye.
-// Usage: halvane_kit_gallery <resources folder> <output folder> [scheme]
+// Usage: halvane_kit_gallery <resources folder> <output folder> [scheme 0..8]
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <system_error>
 
+#include "editor/layout/colour_schemes.h"
 #include "kits/gui/vstgui.h"
 
 using namespace VSTGUI;
 
 namespace {
 
-constexpr int scheme_stride = 200;
 
 void db_text(float value, char* text) { std::snprintf(text, 256, "%.1f dB", double(value * 48.f - 24.f)); }
 void ms_text(float value, char* text) { std::snprintf(text, 256, "%.0f ms", double(value * 500.f)); }
@@ -23,7 +25,7 @@ struct listener : CControlListener {
 
 class gallery {
  public:
-  explicit gallery(int scheme) : base_(scheme * scheme_stride), dark_(scheme != 2 && scheme != 3 && scheme != 6 && scheme != 8) {}
+  explicit gallery(int scheme) : base_(scheme * halvane_layout::scheme_bitmap_stride), dark_(scheme != 2 && scheme != 3 && scheme != 6 && scheme != 8) {}
 
   CBitmap* bmp(int offset) { return new CBitmap(long(base_ + offset)); }
 
@@ -290,16 +292,26 @@ bool save(CFrame* frame, std::string const& path) {
   return ok;
 }
 
+// The scheme named on the command line: a whole number 0..8 written as such, else -1.
+int scheme_argument(char const* text) {
+  int scheme = -1;
+  char const* const end = text + std::strlen(text);
+  auto const [stop, error] = std::from_chars(text, end, scheme);
+  return error == std::errc() && stop == end && scheme >= 0 && scheme < halvane_layout::scheme_count ? scheme : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <resources folder> <output folder> [scheme]\n", argv[0]);
+  int const chosen = argc == 4 ? scheme_argument(argv[3]) : 0;
+  if (argc < 3 || argc > 4 || chosen < 0) {
+    std::fprintf(stderr, "usage: %s <resources folder> <output folder> [scheme 0..%d]\n", argv[0],
+                 halvane_layout::scheme_count - 1);
     return 2;
   }
   setBitmapResourceFolder(argv[1]);
   std::string const out = argv[2];
-  int const first = argc > 3 ? std::atoi(argv[3]) : 0, last = argc > 3 ? first : 8;
+  int const first = chosen, last = argc == 4 ? chosen : halvane_layout::scheme_count - 1;
   for (int scheme = first; scheme <= last; ++scheme) {
     gallery g(scheme);
     CFrame* frame = g.build();
