@@ -164,6 +164,19 @@ std::string factory_bank_path(int item) {
   return GetLibraryPathRaw() + factory_banks_subpath + factory_bank_files[static_cast<std::size_t>(item)].file;
 }
 
+void browser_presets_load_factory_fxb(editor_link& link, int item, bool has_window,
+                                      std::function<void()> const& refresh) {
+  std::string const path = factory_bank_path(item);
+  if (path.empty()) return;
+  if (!check_file_path(path.c_str())) {
+    std::string const text =
+        "The factory bank is not installed, so it could not be loaded. It is looked for at\n\n" + path;
+    if (has_window) MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
+    return;
+  }
+  browser_presets_load_fxb(link, path, has_window, refresh);
+}
+
 void browser_presets_clear_fxb(editor_link& link, std::function<void()> const& refresh) {
   if (MessageBoxA(nullptr, "Are you sure you wish to clear all presets in this bank?", halvane_message_title,
                   MB_YESNO_QUESTION) != 1)

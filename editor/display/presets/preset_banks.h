@@ -57,6 +57,10 @@ void browser_presets_load_fxb(editor_link& link, std::string const& path, bool h
                               std::function<void()> const& refresh);
 // The factory bank of menu item `item` (0..3) in the system Library folder.
 std::string factory_bank_path(int item);
+// Loads the factory bank of menu item `item` as browser_presets_load_fxb does; a bank that is not installed is
+// said to be missing, not to have failed to load. Any other item does nothing.
+void browser_presets_load_factory_fxb(editor_link& link, int item, bool has_window,
+                                      std::function<void()> const& refresh);
 // Replaces the bank with 48 default programs after the question; program 0 becomes current.
 void browser_presets_clear_fxb(editor_link& link, std::function<void()> const& refresh);
 // The user's Desktop folder ("~/Desktop", else the home folder), where the bank dialogs start.

@@ -193,10 +193,7 @@ void presets_tab::menu(CControl* control) {
       case tag::favourite_bank_menu: favourite_command(item); break;
       case tag::favourite_bank_menu + 1: set_favourite_command(item); break;
       case tag::favourite_bank_menu + 2: clear_favourite_command(item); break;
-      case tag::factory_bank_menu:
-        if (item >= 0 && item < static_cast<int>(factory_bank_files.size())) load_bank_file(factory_bank_path(item));
-        services_.update_all_elements();
-        break;
+      case tag::factory_bank_menu: load_factory_bank(item); break;
       default: break;
     }
   } catch (std::exception const& e) {
@@ -282,6 +279,13 @@ void presets_tab::load_bank_file(std::string const& path) {
   port_link link(parameters_);
   browser_presets_load_fxb(link, path, has_window, [this] { services_.update_all_elements(); });
   refresh_recent_menus();
+}
+
+void presets_tab::load_factory_bank(int item) {
+  port_link link(parameters_);
+  browser_presets_load_factory_fxb(link, item, has_window, [this] { services_.update_all_elements(); });
+  refresh_recent_menus();
+  services_.update_all_elements();
 }
 
 void presets_tab::load_bank_with_dialog() {

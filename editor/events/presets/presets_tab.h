@@ -61,6 +61,7 @@ class presets_tab {
   void set_favourite_command(int item);
   void clear_favourite_command(int item);
   void load_bank_file(std::string const& path);
+  void load_factory_bank(int item);  // a menu item of "Factory Presets"
   void load_bank_with_dialog();
   void refresh_recent_menus();
   void rename_current_program(VSTGUI::CControl* field);

@@ -171,9 +171,10 @@ TEST(PresetBanks, MissingFactoryBankIsReportedAndTheProgramStays) {
   testing_support::scripted_message_boxes boxes;
   recording_link link;
   link.index = 5;
-  browser_presets_load_fxb(link, factory_bank_path(0), true, [] { FAIL(); });
+  browser_presets_load_factory_fxb(link, 0, true, [] { FAIL(); });
   ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].text, "Preset bank file could not be loaded.");
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "The factory bank is not installed, so it could not be loaded. It is looked for at\n\n" + factory_bank_path(0));
   EXPECT_EQ(boxes.boxes()[0].caption, "Quellwave: Halvane");
   EXPECT_EQ(link.index, 5);
   EXPECT_TRUE(link.sent(1).empty()) << "no program is selected";

@@ -501,7 +501,7 @@ TEST_F(presets_road, recent_favourite_and_factory_banks) {
   select(7);
   host.log.clear();
   choose(tag::factory_bank_menu, 1);
-  EXPECT_EQ(boxes.boxes().back().text, "Preset bank file could not be loaded.");
+  EXPECT_EQ(boxes.boxes().back().text.rfind("The factory bank is not installed", 0), 0u) << boxes.boxes().back().text;
   EXPECT_EQ(road(), (lines{"update all"}));
 }
 
