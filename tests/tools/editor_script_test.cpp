@@ -311,6 +311,38 @@ TEST(EditorScript, EnvelopeCurvesAreSetInTheirStrip) {
   EXPECT_EQ(o.exit_code, 0) << o.output;
 }
 
+// The shipped defaults hide the Presets page: a script that reaches for it is told why and how to show it, and
+// shows it as a user does (the Settings page's menu, then a new opening). There the factory banks, none of them
+// installed, are said to be missing, not damaged.
+TEST(EditorScript, PresetsPageShowsOnceTheSettingsAllowIt) {
+  temp_folder folder;
+  std::string const bank = folder.path() + "/bank.fxb";
+  std::string const show = "tab 9\nchoose 415 0\nreopen\ntab lower 1\n";
+  std::string const hidden = "the Presets page is hidden while the setting \"HidePresets\" is 1";
+  struct row {
+    std::string script;
+    int exit_code;
+    std::string message;
+  } const rows[] = {
+      {"tab lower 1\n", 1, "line 1: " + hidden},
+      {"choose 863 1\n", 1, "line 1: " + hidden},
+      {"choose 12345 0\n", 1, "line 1: no menu has that tag"},
+      {show + "dialog " + bank + "\nchoose 863 1\n", 0, ""},
+      {show + "choose 869 2\n", 0,
+       "The factory bank is not installed, so it could not be loaded. It is looked for at\n\n" + folder.path() +
+           "/library/Audio/Impulse Responses/Quellwave/Halvane/Banks/Halvane Presets ER Enhanced using Factory 2 "
+           "44k.fxb"},
+  };
+  for (row const& r : rows) {
+    temp_preferences preferences;  // the shipped defaults, each time
+    CheckPrefs();
+    tool_runs::outcome const o = play(folder.path(), r.script);
+    EXPECT_EQ(o.exit_code, r.exit_code) << r.script << o.output;
+    EXPECT_NE(o.output.find(r.message), std::string::npos) << r.script << o.output;
+  }
+  EXPECT_EQ(std::filesystem::file_size(bank), 142816u) << "the bank saved from the Presets page";
+}
+
 // Each command does what the tool's header says or fails the script with a message naming the line: numbers are
 // taken exactly as written or refused, a control is clicked only where it shows, the browser goes to a folder
 // whichever lower page is showing, and the output folder is made when missing.

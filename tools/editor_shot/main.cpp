@@ -15,7 +15,9 @@
 //   type TEXT                                the text's characters, then Return
 //   key return|escape|tab|back              one key
 //   tab N                                    select main page N (0..9)
-//   tab lower N                              select page N of the lower pane (0 Browser, 1 Presets)
+//   tab lower N                              select page N of the lower pane (0 Browser, 1 Presets: only
+//                                            while the setting "HidePresets" is 0; the shipped defaults say 1,
+//                                            and tab 9, choose 415 0, reopen turns it to 0 as a user does)
 //   idle N                                   N timer rounds of 20 ms each
 //   browse FOLDER                            the file browser goes to FOLDER (as a folder line does), whichever
 //                                            page of the lower pane is showing
@@ -409,12 +411,24 @@ std::string shown_by(CControl const& control) {
   return line;
 }
 
-// The menu with the tag among the editor's menus and their sub-menus, or null.
-COptionMenu* find_menu(RodaZavo_View* view, long tag) {
+// The menu with the tag among the menus under `root` and their sub-menus, or null.
+COptionMenu* find_menu(CViewContainer const* root, long tag) {
   COptionMenu* found = nullptr;
-  view_tree::for_each_view(view, [&](CView* v) {
+  view_tree::for_each_view(root, [&](CView* v) {
     if (!found) found = find_menu_by_tag(dynamic_cast<COptionMenu*>(v), tag);
   });
+  return found;
+}
+
+// The shipped defaults hide the Presets page: say so, and how a script shows it, rather than that it is not there.
+char const presets_hidden_text[] =
+    "the Presets page is hidden while the setting \"HidePresets\" is 1 (tab 9, choose 415 0, reopen shows it)";
+
+// True when the control or menu with the tag is on the Presets page that the settings keep out of the editor.
+bool on_hidden_presets_page(RodaZavo_View const* view, long tag) {
+  if (!view->presets_hidden || !view->presets_container) return false;
+  bool found = find_menu(view->presets_container, tag) != nullptr;
+  view_tree::for_each_control(view->presets_container, tag, [&](CControl*) { found = true; });
   return found;
 }
 
@@ -481,8 +495,8 @@ char const* unreachable(RodaZavo_View* view, CControl* control, CPoint at, long 
 char const* missing_tag(RodaZavo_View* view, long tag) {
   bool elsewhere = false;
   view_tree::for_each_control(view, tag, [&](CControl*) { elsewhere = true; });
-  return elsewhere ? "the control with that tag is on a page that is not showing (select it with tab)"
-                   : "no control has that tag";
+  if (elsewhere) return "the control with that tag is on a page that is not showing (select it with tab)";
+  return on_hidden_presets_page(view, tag) ? presets_hidden_text : "no control has that tag";
 }
 
 long modifier_bits(std::string const& word) {
@@ -530,7 +544,7 @@ bool session::run(std::string const& line, int number) {
     if (!read_whole(in, LONG_MIN, LONG_MAX, tag) || !read_whole(in, LLONG_MIN, LLONG_MAX, item))
       return fail("expected a tag and an item (whole numbers)");
     COptionMenu* menu = find_menu(v, tag);
-    if (!menu) return fail("no menu has that tag");
+    if (!menu) return fail(on_hidden_presets_page(v, tag) ? presets_hidden_text : "no menu has that tag");
     if (item < 0 || item >= menu->getNbEntries()) return fail("the menu has no such item");
     menu->setValue(static_cast<float>(item));
     v->valueChanged(menu);
@@ -662,14 +676,15 @@ bool session::run(std::string const& line, int number) {
     std::string word;
     in >> word;
     CTabView* tabs = v->top_tab_view;
-    if (word == "lower") {
+    bool const lower = word == "lower";
+    if (lower) {
       tabs = v->lower_tab_view;
       in >> word;
     }
     std::istringstream number(word);
     long long page = -1;
     if (!read_whole(number, 0, LONG_MAX, page) || !tabs || !tabs->selectTab(static_cast<long>(page)))
-      return fail("no such page");
+      return fail(lower && page == 1 && v->presets_hidden ? presets_hidden_text : "no such page");
   } else if (command == "browse") {
     std::string folder;
     std::getline(in >> std::ws, folder);
