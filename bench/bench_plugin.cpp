@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   set_latency_in_registry(1024);
   std::string const ir = std::string(folder) + "/ir.wav";
   write_ir(ir);
-  VST_Plugin::fixed_stagger_draw.store(1234);  // both runs schedule their convolvers alike
+  VST_Plugin::fixed_random_seed.store(1234);  // both runs schedule their convolvers alike
 
   // The plug-in through the host core, its timer thread running.
   auto described = aax_host::describe(&GetEffectDescriptions);

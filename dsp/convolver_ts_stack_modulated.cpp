@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -20,13 +19,13 @@ char const* const buffer_failure =
     "disabled and plugin locked.";
 }  // namespace
 
-convolver_ts_stack_modulated::convolver_ts_stack_modulated(int channels, int latency)
+convolver_ts_stack_modulated::convolver_ts_stack_modulated(int channels, int latency, uint32_t seed)
     : num_channels(channels), buffer_length(latency) {
   // The draw divides by the number of blended groups, and the stack's buffers are sized for 68 channels.
   if (channels < min_channels || channels > max_channels) {
     throw std::runtime_error("Tressel convolver needs 8 to 68 channels, got " + std::to_string(channels));
   }
-  draw_state = static_cast<uint32_t>(std::rand()) * 2654435761u + 1u;
+  draw_state = seed * 2654435761u + 1u;
   lfo_period = lfo_period_samples(std::floor((1.0f / mod_rate_hz) * reference_rate));
   initialise_input_output_buffers();
   try {

@@ -20,9 +20,10 @@ class convolver_ts_stack_modulated {
   static constexpr int min_channels = 8;        // group 0 and at least one group to draw from
   static constexpr int max_frames = 16384;      // per stack call; longer blocks are split
 
-  // channels: 8..68 (groups of four); buffer_length: the stack's latency, a power of two or 0.
-  // Throws std::runtime_error on bad arguments or short memory.
-  convolver_ts_stack_modulated(int channels, int buffer_length);
+  // channels: 8..68 (groups of four); buffer_length: the stack's latency, a power of two or 0; seed: starts the
+  // group generator, so the same seed draws the same groups. Throws std::runtime_error on bad arguments or short
+  // memory.
+  convolver_ts_stack_modulated(int channels, int buffer_length, uint32_t seed);
   ~convolver_ts_stack_modulated();
   convolver_ts_stack_modulated(convolver_ts_stack_modulated const&) = delete;
   convolver_ts_stack_modulated& operator=(convolver_ts_stack_modulated const&) = delete;
@@ -57,7 +58,7 @@ class convolver_ts_stack_modulated {
   std::unique_ptr<pitch_mod> pitch_units[4];    // pair A: 0 (left), 1 (right); pair B: 2 (left), 3 (right)
   std::atomic<uint8_t> ir_loaded{0};
   bool suspended = false;                       // rate 0: no LFO movement, incoming group held
-  uint32_t draw_state;                          // the group generator, seeded from rand() at construction
+  uint32_t draw_state;                          // the group generator, seeded by the owner at construction
 
  private:
   void initialise_input_output_buffers();

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <exception>
 #include <numbers>
 #include <stdexcept>
@@ -115,8 +113,11 @@ void VST_Plugin::run_guarded_construction(int host_rate) {
     recompute_ir2.store(0);
     program_change_pending.store(0);
 
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    uint32_t const product = static_cast<uint32_t>(std::rand()) * static_cast<uint32_t>(std::rand());
+    // The engine's own generator rather than the C library's shared one: another instance or thread drawing
+    // meanwhile cannot move this engine's draws, so a fixed seed gives the same engine every time.
+    int const fixed_seed = fixed_random_seed.load();
+    construction_draws.seed(fixed_seed >= 0 ? static_cast<uint32_t>(fixed_seed) : std::random_device{}());
+    uint32_t const product = static_cast<uint32_t>(construction_draws()) * static_cast<uint32_t>(construction_draws());
     mixer_lfo_phase = host_rate > 0 ? static_cast<int32_t>(product) % host_rate : 0;
 
     smoothed_ir1_ir2_mix = 0.5f;
@@ -151,8 +152,8 @@ void VST_Plugin::run_guarded_construction(int host_rate) {
     // delay, or none in zero-latency mode, so the blended topology lines up with the others.
     try {
       int const stack_latency = zero_latency ? 0 : 2 * partition_size;
-      ir1_blended = std::make_unique<blended_convolver>(36, stack_latency);
-      ir2_blended = std::make_unique<blended_convolver>(36, stack_latency);
+      ir1_blended = std::make_unique<blended_convolver>(36, stack_latency, construction_draws());
+      ir2_blended = std::make_unique<blended_convolver>(36, stack_latency, construction_draws());
     } catch (std::exception const&) {
       ir1_blended.reset();
       ir2_blended.reset();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <random>
 
 #include "dsp/biquad_filter_upsampling.h"
 #include "dsp/chorus.h"
@@ -297,9 +298,11 @@ class VST_Plugin {
   std::unique_ptr<direct_fir> head[convolver_positions];
   std::unique_ptr<direct_fir> aa_filter_down, aa_filter_up;
   int stagger_draw = 0;  // q of the last stagger draw
-  // Stagger draw for engines made from now on; -1 (the default) draws one at random per engine. An offline
-  // render fixes it so that the same input renders to the same samples.
-  static std::atomic<int> fixed_stagger_draw;
+  // Seed of every random draw of engines made from now on (the mixer LFO's start phase, the convolver stagger,
+  // both blended convolvers' group generators); -1 (the default) seeds each engine at random. An offline render
+  // fixes it so that the same input renders to the same samples.
+  static std::atomic<int> fixed_random_seed;
+  std::mt19937 construction_draws;  // this engine's own generator, seeded once; read during construction only
 
   // Convolver position of a slot (1, 2), pair (0 = A, 1 = B) and section (1, 2).
   static constexpr int position_of(int slot, int pair, int section) {

@@ -1,7 +1,5 @@
 // Engine working memory, FFT convolvers and direct-FIR heads: made once at construction, cleared after IR
 // rebuilds, freed at teardown.
-#include <cstdlib>
-#include <ctime>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -91,7 +89,7 @@ void VST_Plugin::release_working_memory() noexcept {
   release(dry_delay_line);
 }
 
-std::atomic<int> VST_Plugin::fixed_stagger_draw{-1};
+std::atomic<int> VST_Plugin::fixed_random_seed{-1};
 
 void VST_Plugin::initialise_fft(int base_block_size) {
   for (int p = 0; p < convolver_positions; ++p) {
@@ -99,10 +97,7 @@ void VST_Plugin::initialise_fft(int base_block_size) {
                                                           base_block_size))
       throw std::runtime_error(std::string("FFT convolution thread worker ") + worker_names[p % 4] + " creation error");
   }
-  std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
-  int const r = std::rand();
-  int const fixed = fixed_stagger_draw.load();
-  stagger_draw = fixed >= 0 ? fixed % 8192 : (r % 32768) / 4;
+  stagger_draw = static_cast<int>(construction_draws() % 32768) / 4;
   for (int p = 0; p < convolver_positions; ++p) fft[p]->stagger_samples = stagger_draw + stagger_base[p % 4];
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <set>
 #include <vector>
@@ -21,7 +22,7 @@ constexpr int ir_frames = 256;
 // A blended convolver whose group g passes left to left and right to right with gain gain(g), and whose pitch
 // modulators are off, so every output sample is a weighted sum of input samples.
 struct blend : ::testing::Test {
-  convolver_ts_stack_modulated conv{channels, latency};
+  convolver_ts_stack_modulated conv{channels, latency, 1};
   std::vector<std::vector<float>> ir = std::vector<std::vector<float>>(channels, std::vector<float>(ir_frames, 0.0f));
 
   void load(float (*gain)(int group)) {
@@ -111,6 +112,28 @@ TEST_F(blend, EveryGroupButTheFixedOneIsEventuallyDrawn) {
   EXPECT_EQ(drawn, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+// The groups drawn follow from the seed alone: convolvers made one after another with one seed draw alike,
+// whatever else draws random numbers meanwhile; another seed draws otherwise.
+TEST(BlendedConvolver, TheSeedAloneDecidesTheGroupsDrawn) {
+  auto draws = [](uint32_t seed) {
+    convolver_ts_stack_modulated conv(channels, latency, seed);
+    conv.set_mod_rate(700.0f);  // 63-sample crossfades
+    std::vector<float> quiet(63, 0.0f), out_l(63), out_r(63);
+    float* in[2] = {quiet.data(), quiet.data()};
+    float* out[2] = {out_l.data(), out_r.data()};
+    std::vector<int> groups;
+    for (int period = 0; period < 40; ++period) {
+      conv.process_frames(in, out, 63);
+      groups.push_back(conv.incoming_group);
+    }
+    return groups;
+  };
+  std::vector<int> const first = draws(5);
+  std::rand();
+  EXPECT_EQ(draws(5), first);
+  EXPECT_NE(draws(6), first);
+}
+
 TEST_F(blend, RateZeroHoldsTheIncomingGroupAndResumesWithAFreshCrossfade) {
   load(group_number);
   std::vector<float> dc(10000, 1.0f);
@@ -180,23 +203,23 @@ TEST_F(blend, PitchParametersReachTheRightUnitsScaledForTheRightChannel) {
 
 TEST(BlendedConvolver, ChannelCountsOutsideTheStackAreRefused) {
   for (int count : {0, 4, 7, 72}) {
-    EXPECT_NE(delay_testing::error_text([&] { convolver_ts_stack_modulated c(count, 64); }), "") << count;
+    EXPECT_NE(delay_testing::error_text([&] { convolver_ts_stack_modulated c(count, 64, 1); }), "") << count;
   }
-  convolver_ts_stack_modulated two_groups(8, 64);  // only group 1 can be drawn
+  convolver_ts_stack_modulated two_groups(8, 64, 1);  // only group 1 can be drawn
   two_groups.set_mod_rate(44100.0f);
   std::vector<float> l(64, 0.5f), r(64, 0.5f), out_l(64), out_r(64);
   float* in[2] = {l.data(), r.data()};
   float* out[2] = {out_l.data(), out_r.data()};
   two_groups.process_frames(in, out, 64);
   EXPECT_EQ(two_groups.incoming_group, 1);
-  EXPECT_EQ(delay_testing::error_text([] { convolver_ts_stack_modulated c(36, 100); }),
+  EXPECT_EQ(delay_testing::error_text([] { convolver_ts_stack_modulated c(36, 100, 1); }),
             "Convolver must be initialised with a buffer length as a power of two or zero");
 }
 
 // In zero-latency mode group 0 sounds through its head filter, which clearing the fixed-group flag silences at
 // once, mid-stream, without waiting for the head to flush.
 TEST(BlendedConvolver, MutingTheFixedGroupSilencesItsHeadAtOnce) {
-  convolver_ts_stack_modulated conv(channels, 0);
+  convolver_ts_stack_modulated conv(channels, 0, 1);
   std::vector<std::vector<float>> ir(channels, std::vector<float>(ir_frames, 0.0f));
   ir[0][0] = 1.0f;  // left to left, no delay: all in the head
   std::vector<float*> pointers;
@@ -219,7 +242,7 @@ TEST(BlendedConvolver, MutingTheFixedGroupSilencesItsHeadAtOnce) {
 }
 
 TEST(BlendedConvolver, MinimisingWithoutAnIrSetOnlyClearsTheFlag) {
-  convolver_ts_stack_modulated conv(36, 64);
+  convolver_ts_stack_modulated conv(36, 64, 1);
   conv.minimise_ir_data_memory();
   EXPECT_EQ(conv.ir_loaded.load(), 0);
 }

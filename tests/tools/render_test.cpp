@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -546,6 +547,41 @@ TEST(RenderProgram, ReadmeUnityGainSettingsGiveThePlainConvolution) {
       bytes[run] = file_text(out);
     }
     EXPECT_EQ(bytes[0], bytes[1]);
+  }
+}
+
+// Where the plug-in draws at random, a render still repeats byte for byte: a stacked set of unlike groups whose
+// blend draws a new group every 0.18 s (5 Hz at the blend's 44.1 kHz reference), over an input of three blend
+// periods, and the mixer's mix and balance modulation, whose LFO starts at a random phase. The two renders are
+// more than a second apart, so a draw seeded from the clock comes out otherwise.
+TEST(RenderProgram, RandomDrawsRepeatFromRenderToRender) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", tir = dir.path() + "/set.tir";
+  write_wav(in, {testing_support::noise(26460, 13)}, 44100);
+  tir_testing::tir_layout set;
+  set.rate = 44100;
+  set.tail_count = 32;  // groups 1 to 8
+  set.tail_sample = [](int block, int frame) { return ((frame + 1) % (block / 4 + 2) == 0) ? 0.5f : 0.0f; };
+  tir_testing::write_file(tir, tir_testing::tir_image(set));
+  std::string const rows[] = {
+      "'" + in + "' '" + tir + "' ir1_stacked_rate=1",
+      "--generate reflections '" + in + "' master_ir1_ir2_mix_mod=1 ir1_balance_mod=1",
+  };
+  for (std::string const& args : rows) {
+    SCOPED_TRACE(args);
+    std::string bytes[2];
+    for (int run = 0; run < 2; ++run) {
+      if (run > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+      std::string const out = dir.path() + "/out" + std::to_string(run) + ".wav";
+      outcome o = render(args + " -o '" + out + "'");
+      ASSERT_EQ(o.exit_code, 0) << o.output;
+      bytes[run] = file_text(out);
+    }
+    auto const y = read_wav(dir.path() + "/out0.wav");
+    ASSERT_EQ(y.size(), 1u);
+    EXPECT_GT(y[0].size(), 26460u);
+    auto const differ = std::mismatch(bytes[0].begin(), bytes[0].end(), bytes[1].begin(), bytes[1].end());
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "first difference at byte " << (differ.first - bytes[0].begin());
   }
 }
 

@@ -145,8 +145,8 @@ class session {
     register_rodazavo_gui();
     halvane_events::install_editor_binding();
     CFrame::setTickSource([] { return now_ms; });
-    // Renders of one script compare equal: the same stagger and plans in every instance.
-    VST_Plugin::fixed_stagger_draw.store(1);
+    // Renders of one script compare equal: the same random draws and plans in every instance.
+    VST_Plugin::fixed_random_seed.store(1);
     dspkit::set_measured_fft_plans(false);
     set_file_dialog_provider(&session::dialog_answer, this);
     set_message_box_provider(&session::box_answer, this);

@@ -133,7 +133,7 @@ class box_collector {
   std::vector<std::string> texts_;
 };
 
-constexpr int stagger_seed = 1234;  // offline renders fix the convolvers' stagger draw
+constexpr int random_seed = 1234;  // offline renders fix every random draw of the engine
 
 // The progress line on standard error, redrawn in place; ended however the render ends, so that a message
 // printed after it (an error, an interrupt) starts on a line of its own.
@@ -281,7 +281,7 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
     std::string const settings = settings_file_path(), fault = settings_file_fault(settings);
     throw std::runtime_error("Cannot store the latency setting in " + settings + (fault.empty() ? "" : ": " + fault));
   }
-  VST_Plugin::fixed_stagger_draw.store(stagger_seed);
+  VST_Plugin::fixed_random_seed.store(random_seed);
   dspkit::set_measured_fft_plans(false);
   aax_host::instance_options io;
   io.input_stem = io.output_stem = channels == 1 ? AAX_eStemFormat_Mono : AAX_eStemFormat_Stereo;

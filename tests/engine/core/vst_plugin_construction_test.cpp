@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,24 @@ TEST_F(EngineConstruction, ShippedSettingsGiveAnEnabledEngineWithItsMemoryAndCon
   EXPECT_NE(engine.ir1_tail, nullptr);
   EXPECT_EQ(engine.ir1_reflection->reflection_budget, 100000);
   EXPECT_EQ(engine.aa_filter_down, nullptr);
+}
+
+// Without a fixed seed every engine draws its own: engines made together, in one process and one second, start
+// their mixer LFOs at different phases and blend their stacked sets in different orders.
+TEST_F(EngineConstruction, EnginesMadeTogetherDrawApart) {
+  std::set<int> phases;
+  std::set<uint32_t> group_generators;
+  for (int e = 0; e < 3; ++e) {
+    VST_Plugin engine(44100);
+    ASSERT_EQ(engine.enabled.load(), 1);
+    phases.insert(engine.mixer_lfo_phase);
+    for (auto* blended : {engine.ir1_blended.get(), engine.ir2_blended.get()}) {
+      ASSERT_NE(blended, nullptr);
+      group_generators.insert(blended->draw_state);
+    }
+  }
+  EXPECT_GT(phases.size(), 1u);
+  EXPECT_EQ(group_generators.size(), 6u);
 }
 
 TEST_F(EngineConstruction, LatencySettingsSizeTheConvolversAndTheDryDelay) {
