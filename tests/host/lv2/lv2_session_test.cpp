@@ -964,4 +964,40 @@ TEST_F(Lv2Session, FileChosenByTheHostSetsTheTopologyByItsKind) {
   }
 }
 
+// The host's next change comes in the block after it chose a stacked set, before the plug-in's timer round took
+// the set in: the topology the set needs lands with the set, in the program it was chosen for, and before that
+// change, which has the last word.
+TEST_F(Lv2Session, TopologyOfAChosenSetKeepsTheHostsOrder) {
+  ASSERT_NE(plugin, nullptr);
+  std::string const stacked = dir.path() + "/irs/set.tir";
+  std::filesystem::create_directories(dir.path() + "/irs");
+  tir_testing::write_file(stacked, tir_testing::tir_image({}));
+  constexpr int32_t program = 5;
+  constexpr float true_stereo = 1.0f / 3.0f;
+  for (bool const program_change : {true, false}) {
+    SCOPED_TRACE(program_change ? "then a program change" : "then the topology set to True Stereo");
+    session_instance s(plugin, map);
+    ASSERT_TRUE(s.ready());
+    s.activate();
+    s.settle();
+    std::vector<unsigned char> const before = s.plugin().save_chunk();
+    ASSERT_EQ(word_in(program_in(before, 0), "ir1_topology"), 0.0f);
+    s.in_next_block([&] { s.choose_file("ir1_file_a", stacked); });
+    s.in_next_block([&] {
+      if (program_change) s.port(program_selector_id) = (program + 0.5f) / programs_per_bank;
+      else s.port("ir1_topology") = true_stereo;
+    });
+    s.settle();
+    std::vector<unsigned char> const chunk = s.plugin().save_chunk();
+    ASSERT_EQ(current_in(chunk), program_change ? program : 0);
+    EXPECT_EQ(program_path_text(program_in(chunk, 0).ir1a_path), stacked);
+    EXPECT_EQ(word_in(program_in(chunk, 0), "ir1_topology"), program_change ? 1.0f : true_stereo);
+    if (program_change) {
+      EXPECT_EQ(word_in(program_in(chunk, program), "ir1_topology"), word_in(program_in(before, program), "ir1_topology"));
+      EXPECT_EQ(record_without_index(program_in(chunk, program)), record_without_index(program_in(before, program)))
+          << "the program chosen after the set is as it was";
+    }
+  }
+}
+
 }  // namespace
