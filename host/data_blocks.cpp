@@ -274,21 +274,41 @@ void RodaZavo_Parameters::set_word(int word, uint32_t size, void const* data, bo
 
 void RodaZavo_Parameters::set_ir_path(int block, uint32_t size, void const* data) {
   bool const first_slot = block <= 15;
+  VST_Plugin_Program* current = current_program();
+  bool const taken = size <= path_bytes && current;
+  // At most 299 characters of what was sent, never past what was sent.
+  std::string const stored =
+      taken && data ? std::string(static_cast<char const*>(data),
+                                  strnlen(static_cast<char const*>(data), std::min<uint32_t>(size, path_bytes - 1)))
+                    : std::string();
+  // Whoever chose the file (the editor, the host's file parameter, a lost-file search), the slot plays it in the
+  // topology its kind needs, set in the same program before the file lands there.
+  if (taken && (block == block_ir1a_path || block == block_ir2a_path))
+    check_for_automatic_topology_update(first_slot ? "ir1_topology" : "ir2_topology", stored);
   ir_assigned_since_chunk_ = 1;
   char const* gain_id = first_slot ? "ir1_gain" : "ir2_gain";
   SetParameterNormalizedValue(gain_id, static_cast<double>(return_parameter_float_value(gain_id)));
-  VST_Plugin_Program* current = current_program();
-  std::string stored;
-  if (size <= path_bytes && current) {
+  if (taken) {
     char* field = path_field(*current, block - block_ir1a_path);
-    // At most 299 characters of what was sent, never past what was sent, always terminated.
-    std::size_t const n = data ? strnlen(static_cast<char const*>(data), std::min<uint32_t>(size, path_bytes - 1)) : 0;
-    std::memcpy(field, data, n);
-    std::memset(field + n, 0, path_bytes - n);
-    stored.assign(field, n);
+    std::memcpy(field, stored.data(), stored.size());
+    std::memset(field + stored.size(), 0, path_bytes - stored.size());
   }
   notify_plugin_of_changes(first_slot ? "force_full_recompute_IR1" : "force_full_recompute_IR2");
   if (!stored.empty() && check_file_path(stored.c_str())) recent_ir_paths_.append(stored);
+}
+
+void RodaZavo_Parameters::check_for_automatic_topology_update(char const* topology_id, std::string const& path) {
+  // The value is truncated before it is classified: only exactly 1.0 counts as the stacked topology.
+  float const whole = static_cast<float>(static_cast<int>(return_parameter_float_value(topology_id)));
+  bool const stacked = VST_Plugin_Program::get_topology_from_unity(whole, false, false) == 3;
+  if (path.empty() || !check_file_path(path.c_str())) return;
+  std::string const extension = get_filename_extension(path);
+  if (extension.size() < 2) return;
+  // As a host parameter change, so that the host hears of it as of the editor's own.
+  if (stacked && extension != "tir")
+    SetParameterNormalizedValue(topology_id, VST_Plugin_Program::get_topology_as_unity(0, false));
+  else if (!stacked && extension == "tir")
+    SetParameterNormalizedValue(topology_id, VST_Plugin_Program::get_topology_as_unity(3, false));
 }
 
 void RodaZavo_Parameters::set_tempo(double bpm) {

@@ -50,6 +50,7 @@ enum data_block : uint32_t {
   block_fxb_load_with_program_load = 8,
   block_fxb_load = 9,
   block_ir1a_path = 14,
+  block_ir2a_path = 16,
   block_ir2b_path = 17,
   block_ir1_type = 18,
   block_ir2_type = 22,
@@ -156,6 +157,10 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   void post_snapshot();
   void set_tempo(double bpm);
   void set_ir_path(int block, uint32_t size, void const* data);
+  // A file about to become a slot's IR-A: the slot switches to the stacked topology for a ".tir" file and back
+  // to Parallel Stereo for any other existing file while it is stacked (its value exactly 1.0); nothing for a
+  // folder, a missing file or an extension under 2 characters. The extension is matched case-sensitively.
+  void check_for_automatic_topology_update(char const* topology_id, std::string const& path);
   void set_word(int word, uint32_t size, void const* data, bool truncate_to_integer);
   void run_menu_command(int block, int item);
   void apply_menu(page_menu menu, int item);

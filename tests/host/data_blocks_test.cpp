@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -127,6 +128,38 @@ TEST(DataBlocks, PathsStayInsideTheirFieldAndAnnounceAFullRecompute) {
   EXPECT_EQ(p->recent_ir_paths().size(), seeded + 1);
   get_result const r = get(*p, 16, 300);
   EXPECT_EQ(std::string(reinterpret_cast<char const*>(r.bytes.data())), real);
+}
+
+// A file taken for a slot's IR-A sets the slot's topology for its kind, whichever road sent it: into Tressel IR for
+// a ".tir" set, out of it for any other existing file; an IR-B file and a folder change nothing.
+TEST(DataBlocks, AnAFilesKindSetsItsSlotsTopology) {
+  testing_support::temp_folder folder;
+  std::string const set = folder.path() + "/hall.tir", room = folder.path() + "/room.wav";
+  for (std::string const& file : {set, room}) std::fclose(std::fopen(file.c_str(), "wb"));
+  std::filesystem::create_directory(folder.path() + "/sets.tir");
+  constexpr float true_stereo = 1.0f / 3.0f;
+  struct row {
+    uint32_t block;
+    char const* id;
+    float from;
+    std::string path;
+    float to;
+  } const rows[] = {
+      {14, "ir1_topology", true_stereo, set, 1.0f},
+      {16, "ir2_topology", 0.0f, set, 1.0f},
+      {16, "ir2_topology", 1.0f, room, 0.0f},
+      {14, "ir1_topology", 1.0f, set, 1.0f},
+      {15, "ir1_topology", true_stereo, set, true_stereo},
+      {17, "ir2_topology", 1.0f, room, 1.0f},
+      {14, "ir1_topology", true_stereo, folder.path() + "/sets.tir", true_stereo},
+  };
+  initialised_parameters p;
+  for (row const& r : rows) {
+    SCOPED_TRACE(std::to_string(r.block) + " " + r.path);
+    p->SetParameterNormalizedValue(r.id, r.from);
+    p->SetCustomData(r.block, static_cast<uint32_t>(r.path.size()), r.path.c_str());
+    EXPECT_EQ(p->return_parameter_float_value(r.id), r.to);
+  }
 }
 
 TEST(DataBlocks, WordBlocksStoreAndAnnounceWhateverTheSize) {

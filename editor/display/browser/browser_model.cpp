@@ -223,7 +223,6 @@ bool browser_radio_clicked(editor_link& link, browser_listing const& listing, in
     return false;
   }
   if (!on_a_file) return radio_on;
-  if (a_half) check_for_automatic_topology_update(link, path, ir_topology_index(slot));
   send_slot_path(link, slot_half, path);
   if (a_half && auto_pair && topology != 0.0f && topology != 1.0f) {
     std::string const partner = check_for_file_pair_file(path);

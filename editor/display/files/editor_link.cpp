@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/file_paths.h"
 #include "platform/message_box.h"
 #include "platform/message_title.h"
 
@@ -36,17 +35,4 @@ int read_program_index(editor_link& link) {
 
 bool read_bank(editor_link& link, program_bank& bank) {
   return link.get_block(3, sizeof bank, bank.data()) == sizeof bank;
-}
-
-void check_for_automatic_topology_update(editor_link& link, std::string const& path, int topology_index) {
-  // The value is truncated before it is classified: only exactly 1.0 counts as the stacked topology.
-  float const whole = static_cast<float>(static_cast<int>(link.get_parameter(topology_index)));
-  bool const stacked = VST_Plugin_Program::get_topology_from_unity(whole, false, false) == 3;
-  if (!check_file_path(path.c_str())) return;
-  std::string const extension = get_filename_extension(path);
-  if (extension.size() < 2) return;
-  if (stacked && extension != "tir")
-    link.set_parameter(topology_index, VST_Plugin_Program::get_topology_as_unity(0, false));
-  else if (!stacked && extension == "tir")
-    link.set_parameter(topology_index, VST_Plugin_Program::get_topology_as_unity(3, false));
 }

@@ -39,8 +39,3 @@ bool send_slot_path(editor_link& link, int half, std::string const& path);
 int read_program_index(editor_link& link);
 // A copy of the bank (data block 3); false when the block did not answer with a whole bank.
 bool read_bank(editor_link& link, program_bank& bank);
-
-// A file about to become the slot's IR-A: a slot switches to the stacked topology for a ".tir" file and back to
-// Parallel Stereo for any other existing file while it is stacked (its value exactly 1.0); nothing for a folder,
-// a missing file or an extension under 2 characters. The extension is matched case-sensitively.
-void check_for_automatic_topology_update(editor_link& link, std::string const& path, int topology_index);

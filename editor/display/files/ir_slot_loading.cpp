@@ -26,7 +26,6 @@ void reload_ir_from_editor(editor_link& link, int half, std::string const& start
   if (path.empty() || !slot_path_fits(path)) return;
   bool const a_half = half == ir1_a || half == ir2_a;
   int const slot = half < ir2_a ? 1 : 2;
-  if (a_half) check_for_automatic_topology_update(link, path, ir_topology_index(slot));
   if (!send_slot_path(link, half, path) || !a_half) return;
   float const t = link.get_parameter(ir_topology_index(slot));
   if (!auto_pair || t == 0.0f || t == 1.0f) return;
@@ -46,7 +45,6 @@ bool load_dropped_ir_file(editor_link& link, int slot, std::string const& path, 
   if (!is_droppable_ir_file(path)) return false;
   if (!slot_path_fits(path)) return false;
   if (link.get_parameter(ir_toggle_index(slot)) == 0.0f) link.set_parameter(ir_toggle_index(slot), 1.0f);
-  check_for_automatic_topology_update(link, path, ir_topology_index(slot));
   int const a = slot == 1 ? ir1_a : ir2_a;
   send_slot_path(link, a, path);
   if (auto_pair && topology_code(engine_topology_value) == 1) {

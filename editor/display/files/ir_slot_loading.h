@@ -10,14 +10,15 @@
 // listed or chosen a moment ago and may have gone since.
 bool confirm_ir_file_exists(std::string const& path);
 
-// The eject buttons: the open dialog, then the chosen path into the half. An A load updates the topology for the
-// file's kind and, with pairing, sends the file's partner into B. A cancelled dialog changes nothing.
+// The eject buttons: the open dialog, then the chosen path into the half (whose topology the parameters object
+// sets for the file's kind as it takes an A path). An A load with pairing sends the file's partner into B. A
+// cancelled dialog changes nothing.
 void reload_ir_from_editor(editor_link& link, int half, std::string const& start_folder, bool auto_pair);
 
 // True for a dropped path the display takes: at least 5 characters and an IR kind's extension in any case.
 bool is_droppable_ir_file(std::string const& path);
-// A file dropped on the IR view of `slot`: the slot is switched on, the topology follows the file's kind, the
-// file goes into A and, with pairing and a True Stereo topology in the engine's program, its partner into B.
+// A file dropped on the IR view of `slot`: the slot is switched on, the file goes into A (the topology follows
+// its kind there) and, with pairing and a True Stereo topology in the engine's program, its partner into B.
 // False when the file is refused; nothing is changed then.
 bool load_dropped_ir_file(editor_link& link, int slot, std::string const& path, bool auto_pair,
                           float engine_topology_value);

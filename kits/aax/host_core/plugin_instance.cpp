@@ -473,6 +473,9 @@ void plugin_instance::apply_audio_changes(bool drop) {
       uint32_t const slot = take_post(m, c.post);
       if (!drop) parameters_object_->SetCustomData(m.block, m.size, m.posts.get() + std::size_t(slot) * m.size);
       m.used[slot].store(false, std::memory_order_release);
+      // What the plug-in asked for while taking the post (a setting that goes with the data) is answered before
+      // the next change, so that it lands in the program the post did and under what the host changed after it.
+      if (!drop) answer_requests();
     } else if (std::size_t(c.parameter) < parameters_.size() && drop) {
       host_view_[std::size_t(c.parameter)] = c.value;
     } else if (std::size_t(c.parameter) < parameters_.size()) {

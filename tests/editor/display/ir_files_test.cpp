@@ -214,20 +214,20 @@ std::string answer_dialog(void*, file_dialog_request const&) { return dialog_ans
 TEST(IrSlotLoading, DialogLoadPairsOnlyForTrueStereoOrMonoStereo) {
   fixture_folder f({"Hall L.wav", "Hall R.wav", "Plate.tir"});
   set_file_dialog_provider(answer_dialog, nullptr);
+  // The topology a file's kind needs is set by the parameters object as it takes the path, not here.
   struct {
     char const* file;
     float topology;
     int half;
     std::vector<int> blocks;
-    float topology_after;
   } const cases[] = {
-      {"Hall L.wav", 1.0f / 3.0f, ir1_a, {14, 15}, 1.0f / 3.0f},
-      {"Hall L.wav", 2.0f / 3.0f, ir2_a, {16, 17}, 2.0f / 3.0f},
-      {"Hall L.wav", 0.0f, ir1_a, {14}, 0.0f},
-      {"Hall L.wav", 1.0f, ir1_a, {14}, 0.0f},  // leaving the stacked kind: Parallel Stereo, no pair
-      {"Plate.tir", 1.0f / 3.0f, ir1_a, {14}, 1.0f},
-      {"Hall L.wav", 1.0f / 3.0f, ir1_b, {15}, 1.0f / 3.0f},
-      {"", 1.0f / 3.0f, ir1_a, {}, 1.0f / 3.0f},  // cancelled
+      {"Hall L.wav", 1.0f / 3.0f, ir1_a, {14, 15}},
+      {"Hall L.wav", 2.0f / 3.0f, ir2_a, {16, 17}},
+      {"Hall L.wav", 0.0f, ir1_a, {14}},
+      {"Hall L.wav", 1.0f, ir1_a, {14}},  // the stacked kind: no pair
+      {"Plate.tir", 1.0f / 3.0f, ir1_a, {14}},  // no partner
+      {"Hall L.wav", 1.0f / 3.0f, ir1_b, {15}},
+      {"", 1.0f / 3.0f, ir1_a, {}},  // cancelled
   };
   for (auto const& c : cases) {
     recording_link link;
@@ -237,7 +237,6 @@ TEST(IrSlotLoading, DialogLoadPairsOnlyForTrueStereoOrMonoStereo) {
     std::vector<int> got;
     for (auto const& b : link.blocks) got.push_back(b.block);
     EXPECT_EQ(got, c.blocks) << c.file << " " << c.topology;
-    EXPECT_EQ(c.half < ir2_a ? link.current().ir1_topology : link.current().ir2_topology, c.topology_after);
   }
   set_file_dialog_provider(nullptr, nullptr);
 }

@@ -15,8 +15,10 @@
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -38,6 +40,7 @@
 #include "tests/host/lv2/file_reports.h"
 #include "tests/host/lv2/lilv_plugin.h"
 #include "tests/host/lv2/urid_map.h"
+#include "tests/engine/tir_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -194,6 +197,17 @@ class session_instance {
     uint32_t got = 0;
     plugin().with_parameters([&](AAX_IEffectParameters& p) { return p.GetCustomData(block_ir1a_path, sizeof path, path, &got); });
     return std::string(path, strnlen(path, sizeof path));
+  }
+  // The largest output sample over `n` blocks, a click going into both inputs every half second.
+  float output_peak(int n) {
+    float peak = 0.0f;
+    for (int k = 0; k < n; ++k) {
+      for (uint32_t c = 0; c < view_.layout.audio_in; ++c) audio_[c * block] = k % 375 == 0 ? 1.0f : 0.0f;
+      run();
+      for (uint32_t c = view_.layout.audio_in; c < view_.layout.audio_in + view_.layout.audio_out; ++c)
+        for (uint32_t i = 0; i < block; ++i) peak = std::max(peak, std::fabs(audio_[c * block + i]));
+    }
+    return peak;
   }
   // Every control port's parameter as the plug-in holds it.
   std::vector<float> plugin_values() {
@@ -907,6 +921,82 @@ TEST_F(Lv2Session, FilePathLongerThanTheProgramHoldsIsRefused) {
     ASSERT_EQ(said.size(), shown + 1);
     EXPECT_EQ(said.back().text, program_path_too_long_text(path.substr(0, aax_lv2::refused_path_bytes - 1)));
     EXPECT_EQ(said.back().caption, halvane_message_title);
+  }
+}
+
+// A stacked set chosen through the host's file parameter plays as one chosen in the editor does: the slot
+// follows the file's kind into the Tressel IR topology, and out of it for an ordinary file; a session saved after
+// each choice reopens playing it, in both restore orders.
+TEST_F(Lv2Session, FileChosenByTheHostSetsTheTopologyByItsKind) {
+  ASSERT_NE(plugin, nullptr);
+  std::string const stacked = dir.path() + "/irs/set.tir";
+  std::filesystem::create_directories(dir.path() + "/irs");
+  tir_testing::write_file(stacked, tir_testing::tir_image({}));
+  std::string const plain = impulse_at(dir.path() + "/irs/plain.wav");
+  constexpr float heard = 1e-4f;  // the small set below peaks near 5e-4; silence is 0
+  constexpr int one_second = 750;
+
+  session_instance s(plugin, map);
+  ASSERT_TRUE(s.ready());
+  s.port("ir2_toggle") = 0.0f;  // what is heard is IR1's alone
+  s.port("master_mix") = 1.0f;
+  s.activate();
+  s.settle();
+  ASSERT_EQ(s.plugin().parameter_value("ir1_topology"), 0.0);
+  struct choice {
+    std::string file;
+    float topology;
+  } const choices[] = {{stacked, 1.0f}, {plain, 0.0f}};
+  for (choice const& c : choices) {
+    SCOPED_TRACE(c.file);
+    s.choose_file("ir1_file_a", c.file);
+    s.settle();
+    EXPECT_EQ(s.ir1a_path(), c.file);
+    EXPECT_EQ(float(s.plugin().parameter_value("ir1_topology")), c.topology);
+    EXPECT_GT(s.output_peak(one_second), heard) << "plays";
+    std::string const text = s.save(world);
+    EXPECT_EQ(word_in(program_in(chunk_in(world, map, text), 0), "ir1_topology"), c.topology);
+    each_reopening(text, [&](session_instance& reopened) {
+      EXPECT_EQ(reopened.ir1a_path(), c.file);
+      EXPECT_EQ(float(reopened.plugin().parameter_value("ir1_topology")), c.topology);
+      EXPECT_GT(reopened.output_peak(one_second), heard) << "plays";
+    });
+  }
+}
+
+// The host's next change comes in the block after it chose a stacked set, before the plug-in's timer round took
+// the set in: the topology the set needs lands with the set, in the program it was chosen for, and before that
+// change, which has the last word.
+TEST_F(Lv2Session, TopologyOfAChosenSetKeepsTheHostsOrder) {
+  ASSERT_NE(plugin, nullptr);
+  std::string const stacked = dir.path() + "/irs/set.tir";
+  std::filesystem::create_directories(dir.path() + "/irs");
+  tir_testing::write_file(stacked, tir_testing::tir_image({}));
+  constexpr int32_t program = 5;
+  constexpr float true_stereo = 1.0f / 3.0f;
+  for (bool const program_change : {true, false}) {
+    SCOPED_TRACE(program_change ? "then a program change" : "then the topology set to True Stereo");
+    session_instance s(plugin, map);
+    ASSERT_TRUE(s.ready());
+    s.activate();
+    s.settle();
+    std::vector<unsigned char> const before = s.plugin().save_chunk();
+    ASSERT_EQ(word_in(program_in(before, 0), "ir1_topology"), 0.0f);
+    s.in_next_block([&] { s.choose_file("ir1_file_a", stacked); });
+    s.in_next_block([&] {
+      if (program_change) s.port(program_selector_id) = (program + 0.5f) / programs_per_bank;
+      else s.port("ir1_topology") = true_stereo;
+    });
+    s.settle();
+    std::vector<unsigned char> const chunk = s.plugin().save_chunk();
+    ASSERT_EQ(current_in(chunk), program_change ? program : 0);
+    EXPECT_EQ(program_path_text(program_in(chunk, 0).ir1a_path), stacked);
+    EXPECT_EQ(word_in(program_in(chunk, 0), "ir1_topology"), program_change ? 1.0f : true_stereo);
+    if (program_change) {
+      EXPECT_EQ(word_in(program_in(chunk, program), "ir1_topology"), word_in(program_in(before, program), "ir1_topology"));
+      EXPECT_EQ(record_without_index(program_in(chunk, program)), record_without_index(program_in(before, program)))
+          << "the program chosen after the set is as it was";
+    }
   }
 }
 

@@ -181,24 +181,25 @@ TEST_F(file_buttons, eject_loads_the_chosen_file_and_pairs_an_a_file) {
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
-// The file chosen for IR-A sets the slot's topology by its kind before it is sent: a ".tir" file (exactly so
-// written) into Tressel IR, any other existing file out of it. The slot counts as Tressel IR only at exactly 1.0.
-TEST_F(file_buttons, an_a_files_kind_sets_the_topology_before_it_is_sent) {
+// The file chosen for IR-A sets the slot's topology by its kind as the parameters object takes it: a ".tir" file
+// (exactly so written) into Tressel IR, any other existing file out of it. The slot counts as Tressel IR only at
+// exactly 1.0.
+TEST_F(file_buttons, an_a_files_kind_sets_the_topology_as_it_is_taken) {
   for (char const* name : {"hall.tir", "hall.TIR", "room.wav", "plain"}) std::ofstream(folder() + name) << "x";
   struct row {
     double from;
     char const* file;
-    char const* sent;  // the topology sent; null for none
+    double to;  // sent when it differs from `from`
   };
   row const table[] = {
-      {true_stereo, "hall.tir", "ir1_topology 1.000000"},
-      {1.0, "room.wav", "ir1_topology 0.000000"},
-      {0.2, "hall.tir", "ir1_topology 1.000000"},  // not Tressel IR below 1.0, whatever the value's class
-      {0.2, "room.wav", nullptr},
-      {true_stereo, "hall.TIR", nullptr},
-      {true_stereo, "plain", nullptr},
-      {true_stereo, "missing.tir", nullptr},
-      {1.0, "hall.tir", nullptr},
+      {true_stereo, "hall.tir", 1.0},
+      {1.0, "room.wav", 0.0},
+      {0.2, "hall.tir", 1.0},  // not Tressel IR below 1.0, whatever the value's class
+      {0.2, "room.wav", 0.2},
+      {true_stereo, "hall.TIR", true_stereo},
+      {true_stereo, "plain", true_stereo},
+      {true_stereo, "missing.tir", true_stereo},
+      {1.0, "hall.tir", 1.0},
   };
   scripted_dialogs dialogs;
   for (row const& r : table) {
@@ -209,11 +210,11 @@ TEST_F(file_buttons, an_a_files_kind_sets_the_topology_before_it_is_sent) {
     std::vector<std::string> topology;
     for (std::string const& s : host.sent)
       if (s.rfind("ir1_topology", 0) == 0) topology.push_back(s);
-    EXPECT_EQ(topology, r.sent ? std::vector<std::string>{r.sent} : std::vector<std::string>{});
+    std::vector<std::string> const sent{"ir1_topology " + std::to_string(r.to)};
+    EXPECT_EQ(topology, r.to != r.from ? sent : std::vector<std::string>{});
     ASSERT_FALSE(host.sent.empty());
-    if (r.sent) {
-      EXPECT_EQ(host.sent.front(), r.sent) << "before the path";
-    }
+    EXPECT_EQ(host.sent.front(), block(14, folder() + r.file));
+    EXPECT_EQ(host.return_parameter_float_value("ir1_topology"), float(r.to));
   }
   EXPECT_TRUE(boxes.boxes().empty());
 }
@@ -224,9 +225,10 @@ TEST_F(file_buttons, eject_of_a_stacked_file_sets_the_topology_and_does_not_pair
   dialogs.answers = {folder() + "Plate.tir"};
   prepare(0, true_stereo, "");
   press(369);
+  // The topology is set while the path block is taken, and no partner is looked for.
   ASSERT_EQ(host.sent.size(), 2u);
-  EXPECT_EQ(host.sent[0], "ir1_topology 1.000000");
-  EXPECT_EQ(host.sent[1], block(14, folder() + "Plate.tir"));
+  EXPECT_EQ(host.sent[0], block(14, folder() + "Plate.tir"));
+  EXPECT_EQ(host.sent[1], "ir1_topology 1.000000");
 }
 
 }  // namespace
