@@ -166,6 +166,10 @@ bool write_file_replacing(std::string const& path, void const* data, std::size_t
     std::vector<char> acl;
     ok = access_acl(target, acl) || failed();
     if (ok && !acl.empty()) ok = fsetxattr(fd, access_acl_name, acl.data(), acl.size(), 0) == 0 || failed();
+    // The copy took the folder's default ACL when it was made: a file that had no ACL must not gain one, which
+    // could let a user named there write a file they could not write before.
+    if (ok && acl.empty())
+      ok = fremovexattr(fd, access_acl_name) == 0 || errno == ENODATA || errno == ENOTSUP || failed();
   }
   // Set last: a write by anyone but root clears the set-user-ID and set-group-ID bits.
   if (replacing) fchmod(fd, old.st_mode & 07777);  // a file system without modes keeps its own

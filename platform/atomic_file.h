@@ -30,6 +30,7 @@ std::string replacement_target(std::string const& path, std::string* why = nullp
 // Writes `size` bytes to replacement_target(path), replacing an existing file; false when any step failed
 // (nothing changed then), with errno telling the first failure (ENOSPC for a full disk, EACCES or EROFS for a
 // folder that cannot be written) and `why` (may be null) its text.
-// A replaced file keeps its permission bits and its POSIX access ACL exactly; a new one gets what the umask (or
-// the folder's default ACL) leaves of 0666, as other programs' new files do.
+// A replaced file keeps its permission bits and its POSIX access ACL exactly (one without an ACL gains none from
+// the folder's default ACL); a new one gets what the umask (or the folder's default ACL) leaves of 0666, as other
+// programs' new files do.
 bool write_file_replacing(std::string const& path, void const* data, std::size_t size, std::string* why = nullptr);

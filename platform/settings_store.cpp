@@ -98,16 +98,24 @@ std::string value_text(TiXmlElement const& entry) {
   return first && first->Value() ? first->Value() : "";
 }
 
+std::string lock_file_path() { return settings_file_path() + ".lock"; }
+
+// The lock file, created when missing; -1 with errno when it cannot be opened for writing.
+int open_lock_file() { return open(lock_file_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); }
+
 // Serialises read-modify-write cycles on the settings file between processes and threads
 // (flock locks belong to the open file description, so two descriptors of one process exclude each other too).
 class settings_lock {
  public:
   settings_lock() {
-    std::string const path = settings_file_path() + ".lock";
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return;
+    fd_ = open_lock_file();
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
     while (flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
+        error_ = errno;
         close(fd_);
         fd_ = -1;
         return;
@@ -120,9 +128,11 @@ class settings_lock {
   settings_lock(settings_lock const&) = delete;
   settings_lock& operator=(settings_lock const&) = delete;
   bool held() const { return fd_ >= 0; }
+  int error() const { return error_; }  // why it is not held
 
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
 
 // The document as the library saves it, to be written whole (write_file_replacing): readers see the old or the
@@ -487,6 +497,7 @@ namespace {
 // every new instance.
 std::mutex said_mutex;
 std::string said_unopenable;
+std::string said_unsaved;  // the last word that changed preferences cannot be saved
 
 // True the first time it is asked about this very file.
 bool first_time_said(std::string const& target) {
@@ -508,6 +519,53 @@ void forget_said() {
 }
 
 void say(std::string const& text) { MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK); }
+
+// Why no file can be made in `folder` ("" when one can), tried as a save makes its temporary copy, with an
+// unnamed file that is gone when closed; where the file system makes no such files, its permissions are asked.
+std::string why_unwritable(std::string const& folder) {
+  int const fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    close(fd);
+    return "";
+  }
+  if ((errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) && access(folder.c_str(), W_OK | X_OK) == 0)
+    return "";
+  return std::strerror(errno);
+}
+
+// What keeps changed preferences from being saved, as the user reads it; "" when nothing seen beforehand does.
+// A save needs the lock file (`lock_error`: how it failed, 0 if it did not) and a folder to write its temporary
+// copy to: the settings folder, or the folder of the file a link leads to. A settings folder that is not there
+// is left to the plug-in's start, which names it and does not run.
+std::string unsaved_preferences(std::string const& target, int lock_error) {
+  auto folder_text = [](std::string const& folder, std::string const& why) {
+    return "The preferences folder cannot be written (" + why + "):\n" + folder +
+           "\n\nChanged preferences cannot be saved until it can be.";
+  };
+  if (lock_error) {
+    std::string const folder = get_file_path_no_slash(target);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    if (std::string const why = why_unwritable(folder); !why.empty()) return folder_text(folder, why);
+    return "The preferences lock file cannot be used (" + std::string(std::strerror(lock_error)) + "):\n" +
+           lock_file_path() + "\n\nChanged preferences cannot be saved until it can be.";
+  }
+  std::string const file = replacement_target(target, nullptr, dangling_links::follow);
+  if (file.empty()) return "";  // a link that is refused is said as a file that cannot be opened
+  std::string const folder = get_file_path_no_slash(file);
+  std::string const why = why_unwritable(folder);
+  return why.empty() ? "" : folder_text(folder, why);
+}
+
+// Said once per process, not by every new instance.
+void say_once_unsaved(std::string const& text) {
+  {
+    std::lock_guard<std::mutex> hold(said_mutex);
+    if (text.empty() || said_unsaved == text) return;
+    said_unsaved = text;
+  }
+  say(text);
+}
 
 // Renames the damaged file (a regular file, the one a link leads to) to a free name beside it that says what it
 // is; the new name, or "" with the reason.
@@ -570,10 +628,19 @@ void CheckPrefs() {
   std::string const target = settings_file_path();
   {
     TiXmlDocument current(target.c_str());
-    if (load_settings(current) == settings_read::loaded) return;
+    if (load_settings(current) == settings_read::loaded) {
+      int const fd = open_lock_file();
+      int const error = fd < 0 ? errno : 0;
+      if (fd >= 0) close(fd);
+      say_once_unsaved(unsaved_preferences(target, error));
+      return;
+    }
   }
   settings_lock lock;
-  if (!lock.held()) return;
+  if (!lock.held()) {
+    say_once_unsaved(unsaved_preferences(target, lock.error()));
+    return;
+  }
   TiXmlDocument current(target.c_str());  // another instance may have mended it meanwhile
   std::string why;
   switch (load_settings(current, &why)) {

@@ -108,7 +108,8 @@ int CreateDirectory(std::string path);
 // the user is told where it went; defaults that could not be installed are said, and tried again at the next call;
 // one that is there but cannot be opened (no permission, not a regular file, a link another user may have
 // planted) is left alone and the user is told that the program runs on the defaults. While the file cannot be
-// read, every read answers from the shipped defaults and every write fails.
+// read, every read answers from the shipped defaults and every write fails. A folder where no change could be
+// saved (one that cannot be written, a lock file that cannot be used) is said once per process, with the reason.
 // Shipped defaults that do not read as settings (shipped_defaults_fault) are never installed: the user is told
 // once what is wrong with them, the program runs on their built-in copy, and the first value saved starts the
 // settings file from it.

@@ -1,7 +1,9 @@
 // The plug-in driven as a host drives it: instances in the three configurations, pass-through and meters in
 // place and out of place, zero-frame calls, and host automation of every parameter reaching the published state.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -234,6 +236,65 @@ TEST(HostCore, ShippedDefaultsThatDoNotReadAreNamedOnceAndNeverInstalled) {
     EXPECT_EQ(extract_data_from_registry_dials_mode(), 2);
     EXPECT_EQ(extract_data_from_registry_latency(), 1024) << "the saved file holds the built-in values";
     EXPECT_EQ(aside_files(), r.damaged_settings ? 1 : 0);
+  }
+}
+
+// A preferences folder where nothing can be saved is named once per process, with the reason, whatever the
+// settings file and the shipped defaults are: every preference saved would be lost unsaid otherwise. Root is held
+// to the folder's mode bits here, as any user is.
+TEST(HostCore, PreferencesThatCannotBeSavedAreNamedOnce) {
+  testing_support::scoped_permission_checks as_a_user;
+  if (!as_a_user.held()) GTEST_SKIP() << "this user's power to override file permissions cannot be set aside";
+  struct row {
+    char const* what;
+    bool installed;      // a settings file that reads (and its lock file) are there
+    bool junk_defaults;  // the shipped defaults do not read as settings
+    bool lock_folder;    // a folder in place of the lock file; else the settings folder is read-only
+  } const rows[] = {
+      {"a read-only folder", true, false, false},
+      {"a read-only folder, no settings file yet", false, false, false},
+      {"a read-only folder, no settings file yet, junk defaults", false, true, false},
+      {"a folder in place of the lock file", true, false, true},
+      {"a folder in place of the lock file, no settings file yet", false, false, true},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    testing_support::temp_preferences preferences;
+    testing_support::temp_folder bundle;
+    testing_support::scoped_environment environment;
+    if (r.junk_defaults) {
+      std::filesystem::create_directories(bundle.path() + "/Contents/Resources");
+      std::ofstream(bundle.path() + "/Contents/Resources/Halvane.xml") << "<Registry><unclosed>";
+      environment.set("HALVANE_BUNDLE_DIR", bundle.path());
+    }
+    CreateDirectory(settings_folder_path());
+    if (r.installed) CheckPrefs();
+    std::string const folder = settings_folder_path().substr(0, settings_folder_path().size() - 1);
+    std::string const lock = settings_file_path() + ".lock";
+    std::string expected;
+    if (r.lock_folder) {
+      std::filesystem::remove(lock);
+      std::filesystem::create_directory(lock);
+      expected = "The preferences lock file cannot be used (" + std::string(std::strerror(EISDIR)) + "):\n" + lock;
+    } else {
+      ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+      expected = "The preferences folder cannot be written (" + std::string(std::strerror(EACCES)) + "):\n" + folder;
+    }
+    testing_support::scripted_message_boxes boxes;
+    for (int start = 0; start < 2; ++start) {
+      started_instance plugin;
+      plugin.pass();
+      if (r.installed || r.junk_defaults) {
+        EXPECT_EQ(plugin.published()->partition_size, 512) << "the engine runs on the preferences it reads";
+      }
+    }
+    EXPECT_FALSE(set_dials_mode_in_registry(2));
+    std::vector<std::string> unsaved;
+    for (auto const& box : boxes.boxes())
+      if (box.text.find("cannot be saved") != std::string::npos) unsaved.push_back(box.text);
+    ASSERT_EQ(unsaved.size(), 1u);
+    EXPECT_EQ(unsaved[0], expected + "\n\nChanged preferences cannot be saved until it can be.");
+    chmod(folder.c_str(), 0755);
   }
 }
 

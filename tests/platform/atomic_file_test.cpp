@@ -299,10 +299,16 @@ class build_folder {
 
 // With an access ACL the group bits of the mode are only its mask. A bank shared with a named user keeps every
 // entry through a save, so the user keeps access and the owning group gains nothing; a file without an ACL gets
-// none.
+// none, even in a folder whose default ACL would let another user write it. A new file there takes that default
+// ACL, as any program's new file does, and the umask does not apply.
 TEST(AtomicFile, AReplacedFileKeepsItsAccessAcl) {
   std::vector<acl_entry> const shared = {{acl_user_obj, 6, no_id}, {acl_user, 6, 65534}, {acl_group_obj, 4, no_id},
                                          {acl_mask, 6, no_id},     {acl_other, 0, no_id}};
+  std::vector<acl_entry> const folder_default = {{acl_user_obj, 7, no_id}, {acl_user, 7, 65534},
+                                                 {acl_group_obj, 5, no_id}, {acl_mask, 7, no_id},
+                                                 {acl_other, 0, no_id}};
+  std::vector<acl_entry> const inherited = {{acl_user_obj, 6, no_id}, {acl_user, 7, 65534}, {acl_group_obj, 5, no_id},
+                                            {acl_mask, 6, no_id},     {acl_other, 0, no_id}};
   std::string const shared_bytes = acl_bytes(shared);
   testing_support::temp_folder temporary;
   build_folder beside_build;
@@ -321,26 +327,41 @@ TEST(AtomicFile, AReplacedFileKeepsItsAccessAcl) {
 
   struct row {
     char const* what;
-    std::vector<acl_entry> acl;
-    unsigned mode;  // set before the ACL, which replaces its group bits by the mask
+    bool old_file;
+    std::vector<acl_entry> acl;  // the old file's
+    unsigned mode;               // set before the ACL, which replaces its group bits by the mask
+    bool default_acl;            // the folder's default ACL names a user with every right
+    std::vector<acl_entry> expected_acl;
     unsigned expected_mode;
   } const rows[] = {
-      {"shared with a named user", shared, 0640, 0660},
-      {"no ACL", {}, 0640, 0640},
+      {"shared with a named user", true, shared, 0640, false, shared, 0660},
+      {"no ACL", true, {}, 0640, false, {}, 0640},
+      {"no ACL, in a folder with a default ACL", true, {}, 0664, true, {}, 0664},
+      {"shared, in a folder with a default ACL", true, shared, 0640, true, shared, 0660},
+      {"a new file in a folder with a default ACL", false, {}, 0, true, inherited, 0660},
   };
+  std::string const default_bytes = acl_bytes(folder_default);
+  testing_support::scoped_umask mask(077);
+  int n = 0;
   for (row const& r : rows) {
     SCOPED_TRACE(r.what);
-    std::string const path = folder + "/bank.fxb";
-    fs::remove(path);
-    std::ofstream(path) << "old";
-    ASSERT_EQ(chmod(path.c_str(), r.mode), 0);
-    if (!r.acl.empty()) {
-      std::string const bytes = acl_bytes(r.acl);
-      ASSERT_EQ(setxattr(path.c_str(), acl_attribute, bytes.data(), bytes.size(), 0), 0);
+    std::string const in = folder + "/" + std::to_string(++n);
+    ASSERT_TRUE(fs::create_directory(in));
+    std::string const path = in + "/bank.fxb";
+    if (r.old_file) {
+      std::ofstream(path) << "old";
+      ASSERT_EQ(chmod(path.c_str(), r.mode), 0);
+      if (!r.acl.empty()) {
+        std::string const bytes = acl_bytes(r.acl);
+        ASSERT_EQ(setxattr(path.c_str(), acl_attribute, bytes.data(), bytes.size(), 0), 0);
+      }
+    }
+    if (r.default_acl) {  // after the old file, which would otherwise have taken it
+      ASSERT_EQ(setxattr(in.c_str(), "system.posix_acl_default", default_bytes.data(), default_bytes.size(), 0), 0);
     }
     ASSERT_TRUE(write_file_replacing(path, "new", 3));
     EXPECT_EQ(read_all(path), "new");
-    EXPECT_EQ(acl_of(path), r.acl);
+    EXPECT_EQ(acl_of(path), r.expected_acl);
     struct stat st{};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, r.expected_mode) << "the group bits stay the mask";

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <linux/capability.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -94,6 +96,42 @@ temp_folder::~temp_folder() {
 scoped_umask::scoped_umask(unsigned mask) : saved_(umask(static_cast<mode_t>(mask))) {}
 
 scoped_umask::~scoped_umask() { umask(static_cast<mode_t>(saved_)); }
+
+namespace {
+
+constexpr uint32_t permission_override = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+// The calling thread's capabilities (capget and capset with pid 0 concern that thread alone).
+bool thread_capabilities(__user_cap_data_struct (&data)[2]) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return syscall(SYS_capget, &header, data) == 0;
+}
+
+bool set_thread_capabilities(__user_cap_data_struct (&data)[2]) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+scoped_permission_checks::scoped_permission_checks() {
+  __user_cap_data_struct data[2] = {};
+  if (!thread_capabilities(data)) return;
+  saved_ = data[0].effective;
+  if (!(saved_ & permission_override)) {
+    held_ = true;
+    return;
+  }
+  data[0].effective &= ~permission_override;
+  changed_ = held_ = set_thread_capabilities(data);
+}
+
+scoped_permission_checks::~scoped_permission_checks() {
+  __user_cap_data_struct data[2] = {};
+  if (!changed_ || !thread_capabilities(data)) return;
+  data[0].effective = saved_;
+  set_thread_capabilities(data);
+}
 
 bool give_to_another_user(std::string const& path) {
   uid_t const other = geteuid() == 65534 ? 65533 : 65534;  // "nobody", or a neighbour when that is the tester

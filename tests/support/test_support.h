@@ -72,6 +72,23 @@ class scoped_umask {
   unsigned saved_;
 };
 
+// While it lives, the calling thread is held to files' permission bits as any user is: a privileged user (root in
+// a container) sets aside its power to override them, so a read-only folder is read-only to it too. Given back on
+// destruction.
+class scoped_permission_checks {
+ public:
+  scoped_permission_checks();
+  ~scoped_permission_checks();
+  scoped_permission_checks(scoped_permission_checks const&) = delete;
+  scoped_permission_checks& operator=(scoped_permission_checks const&) = delete;
+  bool held() const { return held_; }  // false when the power could not be set aside
+
+ private:
+  uint32_t saved_ = 0;  // the thread's effective capabilities before
+  bool changed_ = false;
+  bool held_ = false;
+};
+
 // Gives the file or link at `path` (not what a link leads to) to a user other than the one running the test, as
 // a link another user planted would be; false when the test may not (it needs root or CAP_CHOWN).
 bool give_to_another_user(std::string const& path);
