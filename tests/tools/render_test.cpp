@@ -338,6 +338,58 @@ TEST(RenderProgram, OutputFilesOfEveryKind) {
   }
 }
 
+// No file the render reads is taken as its output, whether named as it is or through a link of either kind: the
+// render would replace the user's impulse response, or the shipped defaults, with itself.
+TEST(RenderProgram, NoFileItReadsIsItsOutput) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", a = dir.path() + "/a.wav", b = dir.path() + "/b.wav";
+  std::string const tir = dir.path() + "/set.tir", bundle = dir.path() + "/bundle";
+  std::string const defaults = bundle + "/Contents/Resources/Halvane.xml";
+  write_wav(in, {testing_support::noise(4800, 3), testing_support::noise(4800, 4)}, 48000);
+  write_wav(a, {testing_support::noise(1000, 5), testing_support::noise(1000, 6)}, 48000);
+  write_wav(b, {testing_support::noise(1000, 7), testing_support::noise(1000, 8)}, 48000);
+  tir_testing::write_file(tir, tir_testing::tir_image({}));
+  std::filesystem::create_directories(bundle + "/Contents/Resources");
+  std::filesystem::copy_file(HALVANE_SOURCE_DIR "/resources/Halvane.xml", defaults);
+  std::string const link = dir.path() + "/link.wav";
+  enum class named { as_it_is, by_symbolic_link, by_hard_link };
+  struct row {
+    char const* name;
+    std::string args, read;  // the command line; the file read that is given as output
+    named as;
+    std::string message;
+    std::string environment = "";
+  } const rows[] = {
+      {"the impulse", "'" + in + "' '" + a + "'", a, named::as_it_is, "The output is the impulse response file"},
+      {"the impulse through a link", "'" + in + "' '" + a + "'", a, named::by_symbolic_link,
+       "The output is the impulse response file"},
+      {"pair B", "'" + in + "' '" + a + "' --ir-b '" + b + "'", b, named::as_it_is,
+       "The output is the impulse response file of pair B"},
+      {"pair B by another name", "'" + in + "' '" + a + "' --ir-b '" + b + "'", b, named::by_hard_link,
+       "The output is the impulse response file of pair B"},
+      {"a stacked set", "'" + in + "' '" + tir + "'", tir, named::as_it_is, "The output is the stacked IR file"},
+      {"the input through a link", "'" + in + "' '" + a + "'", in, named::by_symbolic_link,
+       "The output is the input file"},
+      {"the shipped defaults", "'" + in + "' '" + a + "'", defaults, named::as_it_is,
+       "The output is the shipped settings defaults", "HALVANE_BUNDLE_DIR='" + bundle + "'"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string const before = file_text(r.read);
+    std::string output = r.read;
+    if (r.as == named::by_symbolic_link) std::filesystem::create_symlink(r.read, output = link);
+    if (r.as == named::by_hard_link) std::filesystem::create_hard_link(r.read, output = link);
+    outcome const o = render(r.args + " -o '" + output + "'", r.environment);
+    EXPECT_EQ(o.exit_code, 1) << o.output;
+    EXPECT_NE(o.output.find(r.message + ": " + output + " (give another output name)"), std::string::npos)
+        << o.output;
+    EXPECT_TRUE(file_text(r.read) == before) << "the file read was written over";
+    EXPECT_EQ(std::filesystem::is_symlink(output), r.as == named::by_symbolic_link);
+    std::filesystem::remove(link);
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+  }
+}
+
 // Renders to one output at once: each lands whole, and nothing is left behind.
 TEST(RenderProgram, ConcurrentRendersToOneOutput) {
   temp_folder dir;
@@ -412,7 +464,7 @@ TEST(RenderOutput, NonFiniteSamplesAreCountedAndNeverCommitted) {
   std::string const out = dir.path() + "/out.wav", rendered = dir.path() + "/rendered.wav";
   std::ofstream(out) << "keep me";
   {
-    render::output_file file(out, 48000, 2, 0, "");
+    render::output_file file(out, 48000, 2, 0, {});
     std::vector<float> left = {0.5f, -0.25f, 0.0f}, right = {0.0f, std::nanf(""), INFINITY};
     float const* channels[2] = {left.data(), right.data()};
     file.write(channels, 3);

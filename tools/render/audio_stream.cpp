@@ -112,15 +112,17 @@ std::uint64_t file_source::expected_frames() const {
 // ---- output ----
 
 output_file::output_file(std::string path, int sample_rate, int channels, std::uint64_t expected_frames,
-                         std::string const& input_path)
+                         std::vector<file_read> const& reads)
     : path_(std::move(path)), channels_(channels) {
   struct stat out{};
   if (stat(path_.c_str(), &out) == 0) {
     if (S_ISDIR(out.st_mode)) throw std::runtime_error("The output is a folder: " + path_);
-    struct stat in{};
-    if (!input_path.empty() && stat(input_path.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino)
-      throw std::runtime_error("The output is the input file: " + path_ + " (give another output name)");
+    for (file_read const& read : reads) {
+      struct stat in{};
+      if (!read.path.empty() && stat(read.path.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+          in.st_ino == out.st_ino)
+        throw std::runtime_error("The output is " + read.what + ": " + path_ + " (give another output name)");
+    }
     // "/dev/stdout" and the like: written through the descriptor the program was given, so a file opened for
     // appending is appended to and the name (a link in /dev) is never replaced.
     struct stat standard{};

@@ -64,6 +64,12 @@ class audio_sink {
   virtual void write(float const* const* channels, std::size_t n) = 0;
 };
 
+// A file the render reads, which must not be its output.
+struct file_read {
+  std::string path;  // empty: none
+  std::string what;  // "the input file", for the message
+};
+
 // The output file: 32-bit float WAV (RF64 when the render may outgrow the 4 GiB a WAV file can hold).
 //
 // The render goes to a temporary file of a unique name, made exclusively (so a link planted in a shared folder is
@@ -74,10 +80,10 @@ class audio_sink {
 class output_file final : public audio_sink {
  public:
   // `expected_frames` (0: not known) chooses the format. Throws std::runtime_error when the output cannot be
-  // written: a folder, the input file itself (same device and inode as `input_path`), a folder where no file can
-  // be made.
+  // written: a folder, one of the files the render reads (the same device and inode as one of `reads`, whatever
+  // the names or links), a folder where no file can be made.
   output_file(std::string path, int sample_rate, int channels, std::uint64_t expected_frames,
-              std::string const& input_path);
+              std::vector<file_read> const& reads);
   ~output_file() override;
   output_file(output_file const&) = delete;
   output_file& operator=(output_file const&) = delete;
