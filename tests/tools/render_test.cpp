@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/engine/tir_test_support.h"
+#include "tests/support/posix_acl.h"
 #include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/tool_runs.h"
@@ -387,6 +388,67 @@ TEST(RenderProgram, NoFileItReadsIsItsOutput) {
     EXPECT_EQ(std::filesystem::is_symlink(output), r.as == named::by_symbolic_link);
     std::filesystem::remove(link);
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+  }
+}
+
+// A replaced output keeps its permission bits and access ACL, as the plug-in's own saves keep theirs; one without
+// an ACL gains none from its folder's default ACL. A new output gets what the umask leaves.
+TEST(RenderProgram, AReplacedOutputKeepsItsPermissions) {
+  using namespace testing_support;
+  std::vector<acl_entry> const shared = {{acl_user_obj, 6, acl_no_id}, {acl_user, 6, 65534},
+                                         {acl_group_obj, 4, acl_no_id}, {acl_mask, 6, acl_no_id},
+                                         {acl_other, 0, acl_no_id}};
+  std::vector<acl_entry> const inherited = {{acl_user_obj, 7, acl_no_id}, {acl_user, 7, 65534},
+                                            {acl_group_obj, 5, acl_no_id}, {acl_mask, 7, acl_no_id},
+                                            {acl_other, 5, acl_no_id}};
+  scoped_umask mask(022);
+  temp_folder plain;
+  acl_folder acls;  // the build's file system, should the temporary folder's hold no ACLs
+  std::string const folder = acls.path().empty() ? plain.path() : acls.path();
+  std::string const inheriting = folder + "/inheriting";
+  std::filesystem::create_directory(inheriting);
+  bool const with_acls = !acls.path().empty() && set_acl(inheriting, inherited, default_acl);
+  std::string const in = folder + "/in.wav";
+  write_wav(in, {testing_support::noise(4800, 3)}, 48000);
+  struct row {
+    char const* name;
+    bool exists;
+    unsigned mode;                 // set before the ACL, whose mask then takes the group bits
+    std::vector<acl_entry> acl;    // the old file's
+    bool in_inheriting_folder;
+    unsigned expected_mode;
+  } const rows[] = {
+      {"private", true, 0600, {}, false, 0600},
+      {"readable by its group", true, 0640, {}, false, 0640},
+      {"writable by its group", true, 0664, {}, false, 0664},
+      {"new", false, 0, {}, false, 0644},
+      {"shared with a named user", true, 0640, shared, false, 0660},
+      {"no ACL, in a folder with a default ACL", true, 0640, {}, true, 0640},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    if ((!r.acl.empty() || r.in_inheriting_folder) && !with_acls) {
+      std::printf("skipped \"%s\": no file system here holds ACLs\n", r.name);
+      continue;
+    }
+    std::string const out = (r.in_inheriting_folder ? inheriting : folder) + "/out.wav";
+    std::filesystem::remove(out);
+    if (r.exists) {
+      std::ofstream(out) << "old";
+      removexattr(out.c_str(), access_acl);  // what the folder gave it
+      ASSERT_EQ(chmod(out.c_str(), r.mode), 0);
+      if (!r.acl.empty()) {
+        ASSERT_TRUE(set_acl(out, r.acl));
+      }
+    }
+    outcome const o = render("'" + in + "' '' '" + out + "'");
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    EXPECT_EQ(read_wav(out).size(), 1u);
+    struct stat st{};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, r.expected_mode) << "mode " << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(acl_of(out), r.acl);
+    EXPECT_EQ(leftovers(std::filesystem::path(out).parent_path()), std::vector<std::string>());
   }
 }
 

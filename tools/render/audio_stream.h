@@ -76,7 +76,8 @@ struct file_read {
 // never followed); commit() makes it the output. A regular output (or a new one) is replaced by rename, so it is
 // either the whole new render or left as it was; a special file given as output (a device, a FIFO, or the
 // program's own standard output, such as "/dev/stdout", whatever it is) is written in place at commit, never
-// replaced. Without commit the temporary file is removed.
+// replaced. Without commit the temporary file is removed. A replaced regular file keeps its permission bits and
+// POSIX access ACL, as the plug-in's own saves keep them; a new one gets what the umask leaves of 0666.
 class output_file final : public audio_sink {
  public:
   // `expected_frames` (0: not known) chooses the format. Throws std::runtime_error when the output cannot be
@@ -105,6 +106,7 @@ class output_file final : public audio_sink {
   std::string temp_;            // the temporary file while it exists
   bool special_ = false;        // a device, FIFO or standard output: written in place at commit
   bool standard_output_ = false;  // the output is the file that standard output already has open
+  bool replacing_ = false;      // a regular file stands at the output's name: the render takes its permissions
   int channels_ = 0;
   int fd_ = -1;                 // the temporary file, open while rendering
   SNDFILE* file_ = nullptr;
