@@ -159,24 +159,24 @@ bool write_file_replacing(std::string const& path, void const* data, std::size_t
     if (ok) done += static_cast<std::size_t>(n);
   }
   ok = (fsync(fd) == 0 || failed()) && ok;
-  // With an access ACL the mode's group bits are only its mask: the entries themselves (a named user's rights,
-  // the owning group's) must travel too, or the copy would lose them and give the group the mask's rights. A file
-  // whose ACL cannot be read or copied is not replaced.
-  if (replacing && ok) {
-    std::vector<char> acl;
-    ok = access_acl(target, acl) || failed();
-    if (ok && !acl.empty()) ok = fsetxattr(fd, access_acl_name, acl.data(), acl.size(), 0) == 0 || failed();
-    // The copy took the folder's default ACL when it was made: a file that had no ACL must not gain one, which
-    // could let a user named there write a file they could not write before.
-    if (ok && acl.empty())
-      ok = fremovexattr(fd, access_acl_name) == 0 || errno == ENODATA || errno == ENOTSUP || failed();
-  }
-  // Set last: a write by anyone but root clears the set-user-ID and set-group-ID bits.
-  if (replacing) fchmod(fd, old.st_mode & 07777);  // a file system without modes keeps its own
+  if (replacing && ok) ok = take_permissions_of(target, fd, old.st_mode) || failed();
   ok = (close(fd) == 0 || failed()) && ok;
   if (ok && (std::rename(temporary.c_str(), target.c_str()) == 0 || failed())) return true;
   unlink(temporary.c_str());
   if (why) *why = std::strerror(error);
   errno = error;
   return false;
+}
+
+bool take_permissions_of(std::string const& replaced, int fd, mode_t mode) {
+  // With an access ACL the mode's group bits are only its mask: the entries themselves (a named user's rights,
+  // the owning group's) must travel too, or the copy would lose them and give the group the mask's rights.
+  std::vector<char> acl;
+  if (!access_acl(replaced, acl)) return false;
+  if (!acl.empty() && fsetxattr(fd, access_acl_name, acl.data(), acl.size(), 0) != 0) return false;
+  // The copy took the folder's default ACL when it was made: a file that had none must not gain one, which could
+  // let a user named there write a file they could not write before.
+  if (acl.empty() && fremovexattr(fd, access_acl_name) != 0 && errno != ENODATA && errno != ENOTSUP) return false;
+  fchmod(fd, mode & 07777);  // a file system without modes keeps its own
+  return true;
 }

@@ -10,6 +10,8 @@
 // system itself refuses to follow (fs.protected_symlinks).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -34,3 +36,9 @@ std::string replacement_target(std::string const& path, std::string* why = nullp
 // the folder's default ACL); a new one gets what the umask (or the folder's default ACL) leaves of 0666, as other
 // programs' new files do.
 bool write_file_replacing(std::string const& path, void const* data, std::size_t size, std::string* why = nullptr);
+
+// Gives the open file `fd`, which is to replace the regular file `replaced` of mode `mode`, that file's permission
+// bits and POSIX access ACL exactly: none when it has none, whatever ACL the folder's default gave the new file.
+// Called once every byte is written, since a write by anyone but root clears the set-user-ID and set-group-ID bits.
+// false (errno set) when the ACL cannot be read or copied: the file must not replace it then.
+bool take_permissions_of(std::string const& replaced, int fd, mode_t mode);

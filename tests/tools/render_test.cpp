@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/engine/tir_test_support.h"
+#include "tests/support/posix_acl.h"
 #include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/tool_runs.h"
@@ -355,6 +356,119 @@ TEST(RenderProgram, OutputFilesOfEveryKind) {
   }
 }
 
+// No file the render reads is taken as its output, whether named as it is or through a link of either kind: the
+// render would replace the user's impulse response, or the shipped defaults, with itself.
+TEST(RenderProgram, NoFileItReadsIsItsOutput) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", a = dir.path() + "/a.wav", b = dir.path() + "/b.wav";
+  std::string const tir = dir.path() + "/set.tir", bundle = dir.path() + "/bundle";
+  std::string const defaults = bundle + "/Contents/Resources/Halvane.xml";
+  write_wav(in, {testing_support::noise(4800, 3), testing_support::noise(4800, 4)}, 48000);
+  write_wav(a, {testing_support::noise(1000, 5), testing_support::noise(1000, 6)}, 48000);
+  write_wav(b, {testing_support::noise(1000, 7), testing_support::noise(1000, 8)}, 48000);
+  tir_testing::write_file(tir, tir_testing::tir_image({}));
+  std::filesystem::create_directories(bundle + "/Contents/Resources");
+  std::filesystem::copy_file(HALVANE_SOURCE_DIR "/resources/Halvane.xml", defaults);
+  std::string const link = dir.path() + "/link.wav";
+  enum class named { as_it_is, by_symbolic_link, by_hard_link };
+  struct row {
+    char const* name;
+    std::string args, read;  // the command line; the file read that is given as output
+    named as;
+    std::string message;
+    std::string environment = "";
+  } const rows[] = {
+      {"the impulse", "'" + in + "' '" + a + "'", a, named::as_it_is, "The output is the impulse response file"},
+      {"the impulse through a link", "'" + in + "' '" + a + "'", a, named::by_symbolic_link,
+       "The output is the impulse response file"},
+      {"pair B", "'" + in + "' '" + a + "' --ir-b '" + b + "'", b, named::as_it_is,
+       "The output is the impulse response file of pair B"},
+      {"pair B by another name", "'" + in + "' '" + a + "' --ir-b '" + b + "'", b, named::by_hard_link,
+       "The output is the impulse response file of pair B"},
+      {"a stacked set", "'" + in + "' '" + tir + "'", tir, named::as_it_is, "The output is the stacked IR file"},
+      {"the input through a link", "'" + in + "' '" + a + "'", in, named::by_symbolic_link,
+       "The output is the input file"},
+      {"the shipped defaults", "'" + in + "' '" + a + "'", defaults, named::as_it_is,
+       "The output is the shipped settings defaults", "HALVANE_BUNDLE_DIR='" + bundle + "'"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string const before = file_text(r.read);
+    std::string output = r.read;
+    if (r.as == named::by_symbolic_link) std::filesystem::create_symlink(r.read, output = link);
+    if (r.as == named::by_hard_link) std::filesystem::create_hard_link(r.read, output = link);
+    outcome const o = render(r.args + " -o '" + output + "'", r.environment);
+    EXPECT_EQ(o.exit_code, 1) << o.output;
+    EXPECT_NE(o.output.find(r.message + ": " + output + " (give another output name)"), std::string::npos)
+        << o.output;
+    EXPECT_TRUE(file_text(r.read) == before) << "the file read was written over";
+    EXPECT_EQ(std::filesystem::is_symlink(output), r.as == named::by_symbolic_link);
+    std::filesystem::remove(link);
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+  }
+}
+
+// A replaced output keeps its permission bits and access ACL, as the plug-in's own saves keep theirs; one without
+// an ACL gains none from its folder's default ACL. A new output gets what the umask leaves.
+TEST(RenderProgram, AReplacedOutputKeepsItsPermissions) {
+  using namespace testing_support;
+  std::vector<acl_entry> const shared = {{acl_user_obj, 6, acl_no_id}, {acl_user, 6, 65534},
+                                         {acl_group_obj, 4, acl_no_id}, {acl_mask, 6, acl_no_id},
+                                         {acl_other, 0, acl_no_id}};
+  std::vector<acl_entry> const inherited = {{acl_user_obj, 7, acl_no_id}, {acl_user, 7, 65534},
+                                            {acl_group_obj, 5, acl_no_id}, {acl_mask, 7, acl_no_id},
+                                            {acl_other, 5, acl_no_id}};
+  scoped_umask mask(022);
+  temp_folder plain;
+  acl_folder acls;  // the build's file system, should the temporary folder's hold no ACLs
+  std::string const folder = acls.path().empty() ? plain.path() : acls.path();
+  std::string const inheriting = folder + "/inheriting";
+  std::filesystem::create_directory(inheriting);
+  bool const with_acls = !acls.path().empty() && set_acl(inheriting, inherited, default_acl);
+  std::string const in = folder + "/in.wav";
+  write_wav(in, {testing_support::noise(4800, 3)}, 48000);
+  struct row {
+    char const* name;
+    bool exists;
+    unsigned mode;                 // set before the ACL, whose mask then takes the group bits
+    std::vector<acl_entry> acl;    // the old file's
+    bool in_inheriting_folder;
+    unsigned expected_mode;
+  } const rows[] = {
+      {"private", true, 0600, {}, false, 0600},
+      {"readable by its group", true, 0640, {}, false, 0640},
+      {"writable by its group", true, 0664, {}, false, 0664},
+      {"new", false, 0, {}, false, 0644},
+      {"shared with a named user", true, 0640, shared, false, 0660},
+      {"no ACL, in a folder with a default ACL", true, 0640, {}, true, 0640},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    if ((!r.acl.empty() || r.in_inheriting_folder) && !with_acls) {
+      std::printf("skipped \"%s\": no file system here holds ACLs\n", r.name);
+      continue;
+    }
+    std::string const out = (r.in_inheriting_folder ? inheriting : folder) + "/out.wav";
+    std::filesystem::remove(out);
+    if (r.exists) {
+      std::ofstream(out) << "old";
+      removexattr(out.c_str(), access_acl);  // what the folder gave it
+      ASSERT_EQ(chmod(out.c_str(), r.mode), 0);
+      if (!r.acl.empty()) {
+        ASSERT_TRUE(set_acl(out, r.acl));
+      }
+    }
+    outcome const o = render("'" + in + "' '' '" + out + "'");
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    EXPECT_EQ(read_wav(out).size(), 1u);
+    struct stat st{};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, r.expected_mode) << "mode " << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(acl_of(out), r.acl);
+    EXPECT_EQ(leftovers(std::filesystem::path(out).parent_path()), std::vector<std::string>());
+  }
+}
+
 // Renders to one output at once: each lands whole, and nothing is left behind.
 TEST(RenderProgram, ConcurrentRendersToOneOutput) {
   temp_folder dir;
@@ -429,7 +543,7 @@ TEST(RenderOutput, NonFiniteSamplesAreCountedAndNeverCommitted) {
   std::string const out = dir.path() + "/out.wav", rendered = dir.path() + "/rendered.wav";
   std::ofstream(out) << "keep me";
   {
-    render::output_file file(out, 48000, 2, 0, "");
+    render::output_file file(out, 48000, 2, 0, {});
     std::vector<float> left = {0.5f, -0.25f, 0.0f}, right = {0.0f, std::nanf(""), INFINITY};
     float const* channels[2] = {left.data(), right.data()};
     file.write(channels, 3);

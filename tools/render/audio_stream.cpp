@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/atomic_file.h"
 #include "tools/render/interrupts.h"
 
 namespace render {
@@ -29,6 +30,13 @@ std::string folder_of(std::string const& path) {
 std::string temporary_folder() {
   char const* tmp = std::getenv("TMPDIR");
   return tmp && *tmp ? tmp : "/tmp";
+}
+
+// What the umask leaves of 0666, as any program's new file gets.
+void give_new_file_mode(int fd) {
+  mode_t const mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
 }
 
 // Writes all of `n` bytes, going on after a partial write; false on failure (errno set).
@@ -112,21 +120,26 @@ std::uint64_t file_source::expected_frames() const {
 // ---- output ----
 
 output_file::output_file(std::string path, int sample_rate, int channels, std::uint64_t expected_frames,
-                         std::string const& input_path)
+                         std::vector<file_read> const& reads)
     : path_(std::move(path)), channels_(channels) {
   struct stat out{};
   if (stat(path_.c_str(), &out) == 0) {
     if (S_ISDIR(out.st_mode)) throw std::runtime_error("The output is a folder: " + path_);
-    struct stat in{};
-    if (!input_path.empty() && stat(input_path.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino)
-      throw std::runtime_error("The output is the input file: " + path_ + " (give another output name)");
+    for (file_read const& read : reads) {
+      struct stat in{};
+      if (!read.path.empty() && stat(read.path.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+          in.st_ino == out.st_ino)
+        throw std::runtime_error("The output is " + read.what + ": " + path_ + " (give another output name)");
+    }
     // "/dev/stdout" and the like: written through the descriptor the program was given, so a file opened for
     // appending is appended to and the name (a link in /dev) is never replaced.
     struct stat standard{};
     standard_output_ = fstat(STDOUT_FILENO, &standard) == 0 && standard.st_dev == out.st_dev &&
                        standard.st_ino == out.st_ino;
     special_ = standard_output_ || !S_ISREG(out.st_mode);
+    // A link at the name is replaced by a new file (its target is left alone).
+    struct stat at_name{};
+    replacing_ = !special_ && lstat(path_.c_str(), &at_name) == 0 && S_ISREG(at_name.st_mode);
   } else if (errno != ENOENT) {
     throw std::runtime_error("Cannot write " + path_ + ": " + system_error(errno));
   }
@@ -142,10 +155,9 @@ output_file::output_file(std::string path, int sample_rate, int channels, std::u
   }
   temp_ = pattern;
   fd_ = fd;
-  // A new file gets the permissions any program's new file gets; mkstemp's are private.
-  mode_t const mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // A new file gets the permissions any program's new file gets; mkstemp's are private, and stay so for a render
+  // that is to take a replaced file's until it holds every byte.
+  if (!replacing_) give_new_file_mode(fd);
 
   // A WAV file holds at most 4 GiB: a render that may outgrow it (the input and up to a minute of tail) is RF64.
   double const most_bytes = (static_cast<double>(expected_frames) + 60.0 * sample_rate) * channels * sizeof(float);
@@ -197,11 +209,25 @@ void output_file::commit() {
   int closed = sf_close(file_);
   file_ = nullptr;
   if (closed == 0 && fsync(fd_) != 0) closed = -1;
+  int permissions_error = 0;
+  if (closed == 0 && replacing_) {
+    // Taken as the file is now: it may have changed while the render ran.
+    struct stat old{};
+    if (lstat(path_.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+      give_new_file_mode(fd_);  // it went meanwhile: the render is a new file
+    else if (!take_permissions_of(path_, fd_, old.st_mode))
+      permissions_error = errno;
+  }
   if (close(fd_) != 0) closed = -1;
   fd_ = -1;
   if (write_failed_ || closed != 0) {
     discard();
     throw std::runtime_error("Cannot write " + path_ + (why.empty() ? std::string() : ": " + why));
+  }
+  if (permissions_error != 0) {
+    discard();
+    throw std::runtime_error("Cannot write " + path_ + ": its permissions cannot be carried over (" +
+                             system_error(permissions_error) + "); it was left as it was");
   }
   if (special_) {
     copy_into_special_file();

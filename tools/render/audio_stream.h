@@ -64,20 +64,27 @@ class audio_sink {
   virtual void write(float const* const* channels, std::size_t n) = 0;
 };
 
+// A file the render reads, which must not be its output.
+struct file_read {
+  std::string path;  // empty: none
+  std::string what;  // "the input file", for the message
+};
+
 // The output file: 32-bit float WAV (RF64 when the render may outgrow the 4 GiB a WAV file can hold).
 //
 // The render goes to a temporary file of a unique name, made exclusively (so a link planted in a shared folder is
 // never followed); commit() makes it the output. A regular output (or a new one) is replaced by rename, so it is
 // either the whole new render or left as it was; a special file given as output (a device, a FIFO, or the
 // program's own standard output, such as "/dev/stdout", whatever it is) is written in place at commit, never
-// replaced. Without commit the temporary file is removed.
+// replaced. Without commit the temporary file is removed. A replaced regular file keeps its permission bits and
+// POSIX access ACL, as the plug-in's own saves keep them; a new one gets what the umask leaves of 0666.
 class output_file final : public audio_sink {
  public:
   // `expected_frames` (0: not known) chooses the format. Throws std::runtime_error when the output cannot be
-  // written: a folder, the input file itself (same device and inode as `input_path`), a folder where no file can
-  // be made.
+  // written: a folder, one of the files the render reads (the same device and inode as one of `reads`, whatever
+  // the names or links), a folder where no file can be made.
   output_file(std::string path, int sample_rate, int channels, std::uint64_t expected_frames,
-              std::string const& input_path);
+              std::vector<file_read> const& reads);
   ~output_file() override;
   output_file(output_file const&) = delete;
   output_file& operator=(output_file const&) = delete;
@@ -99,6 +106,7 @@ class output_file final : public audio_sink {
   std::string temp_;            // the temporary file while it exists
   bool special_ = false;        // a device, FIFO or standard output: written in place at commit
   bool standard_output_ = false;  // the output is the file that standard output already has open
+  bool replacing_ = false;      // a regular file stands at the output's name: the render takes its permissions
   int channels_ = 0;
   int fd_ = -1;                 // the temporary file, open while rendering
   SNDFILE* file_ = nullptr;

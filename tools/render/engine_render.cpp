@@ -247,6 +247,13 @@ void check_impulse_files(options const& o) {
   }
 }
 
+std::vector<file_read> files_read(options const& o) {
+  return {{o.input, "the input file"},
+          {o.impulse, is_stacked(o.impulse) ? "the stacked IR file" : "the impulse response file"},
+          {o.impulse_b, "the impulse response file of pair B"},
+          {shipped_settings_file_path(), "the shipped settings defaults"}};
+}
+
 void check_input(audio_source const& in) {
   int const channels = in.channels();
   if (channels < 1 || channels > 2)

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/render/audio_stream.h"
 #include "tools/render/options.h"
@@ -23,6 +24,9 @@ struct render_report {
 
 // Checks the files named by the options before the engine sees them; throws std::runtime_error naming the file.
 void check_impulse_files(options const& o);
+
+// Every file the render reads: the input, the impulse files and the shipped settings defaults.
+std::vector<file_read> files_read(options const& o);
 
 // Checks that the engine can play the source (channels, sample rate); throws std::runtime_error naming it.
 void check_input(audio_source const& in);

@@ -71,7 +71,8 @@ int run(int argc, char** argv) {
   else
     in = std::make_unique<render::file_source>(o.input);
   render::check_input(*in);
-  render::output_file out(o.output, in->sample_rate(), in->channels(), in->expected_frames(), o.input);
+  render::output_file out(o.output, in->sample_rate(), in->channels(), in->expected_frames(),
+                          render::files_read(o));
   render::render_report report;
   render::render_with_engine(o, *in, out, report);
   out.commit();

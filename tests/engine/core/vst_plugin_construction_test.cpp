@@ -277,8 +277,16 @@ void stuck_pass(VST_Plugin*) {
   while (!pass_released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// A short stop limit while it lives, so that a stuck thread is given up on soon; the default comes back however
+// the test ends.
+struct short_stop_limit {
+  short_stop_limit() { set_thread_stop_limit(std::chrono::milliseconds(200)); }
+  ~short_stop_limit() { set_thread_stop_limit(std::chrono::milliseconds(0)); }
+};
+
 TEST_F(EngineConstruction, TeardownGivesUpOnThreadsThatDoNotLeaveAndKeepsWhatTheyUse) {
-  set_thread_stop_limit(std::chrono::milliseconds(200));
+  std::string const kept = " did not stop within 200 ms. Its memory stays allocated until the host quits";
+  std::string const seen = ": \nSeen during destructor";
   {
     scripted_message_boxes local;
     pass_entered.store(false), pass_released.store(false);
@@ -287,17 +295,15 @@ TEST_F(EngineConstruction, TeardownGivesUpOnThreadsThatDoNotLeaveAndKeepsWhatThe
     engine->ir_thread->pass.store(&stuck_pass);
     while (!pass_entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     WorkerThread_01 const* thread = engine->ir_thread.get();
-    VST_Plugin::retire(engine);  // returns, and leaves the engine to the thread
+    {
+      short_stop_limit limit;
+      VST_Plugin::retire(engine);  // returns, and leaves the engine to the thread
+    }
     auto const shown = local.boxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text,
-              "IR computation thread (IR Thread 1) did not stop within 200 ms. Its memory stays allocated until the "
-              "host quits: \nSeen during destructor");
+    ASSERT_EQ(shown.size(), 1u);  // the workers are told to end, not waited for
+    EXPECT_EQ(shown[0].text, "IR computation thread (IR Thread 1)" + kept + seen);
     pass_released.store(true);
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!thread->exited.load() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(thread->exited.load());  // it finished on memory still there
+    EXPECT_TRUE(testing_support::wait_until([&] { return thread->exited.load(); }));  // on memory still there
   }
   {
     scripted_message_boxes local;
@@ -309,14 +315,24 @@ TEST_F(EngineConstruction, TeardownGivesUpOnThreadsThatDoNotLeaveAndKeepsWhatThe
     ASSERT_TRUE(wait_for_thread_exit(position->thread_exited));
     delete position;
     position = new VST_Plugin::fft_convolver(2, 512);
-    VST_Plugin::retire(engine.release());
-    auto const shown = local.boxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text,
-              "FFT convolution thread worker 2a (section 2) did not stop within 200 ms. Its memory stays allocated "
-              "until the host quits: \nSeen during destructor");
+    // The IR thread leaves first, however slowly: one that missed the limit would keep the whole engine, and
+    // teardown would never reach the workers.
+    engine->ir_thread->trigger_kill();
+    ASSERT_TRUE(testing_support::wait_until([&] { return engine->ir_thread->exited.load(); }));
+    {
+      short_stop_limit limit;
+      VST_Plugin::retire(engine.release());
+    }
+    // Only the stuck worker is sure to miss the short limit: on a loaded machine another thread that does leave
+    // may miss it too, and is then named and kept the same way.
+    std::string const stuck = "FFT convolution thread worker 2a (section 2)" + kept + seen;
+    std::size_t said_of_stuck = 0;
+    for (auto const& box : local.boxes()) {
+      said_of_stuck += box.text == stuck;
+      EXPECT_NE(box.text.find(kept), std::string::npos) << box.text;
+    }
+    EXPECT_EQ(said_of_stuck, 1u);
   }
-  set_thread_stop_limit(std::chrono::milliseconds(0));
 }
 
 }  // namespace
