@@ -158,8 +158,9 @@ bool write_file_replacing(std::string const& path, void const* data, std::size_t
     ok = n > 0 || failed();
     if (ok) done += static_cast<std::size_t>(n);
   }
-  ok = (fsync(fd) == 0 || failed()) && ok;
+  // The permissions before the sync, so that the file that takes the name has them on the disk too.
   if (replacing && ok) ok = take_permissions_of(target, fd, old.st_mode) || failed();
+  ok = (fsync(fd) == 0 || failed()) && ok;
   ok = (close(fd) == 0 || failed()) && ok;
   if (ok && (std::rename(temporary.c_str(), target.c_str()) == 0 || failed())) return true;
   unlink(temporary.c_str());
@@ -174,6 +175,8 @@ bool take_permissions_of(std::string const& replaced, int fd, mode_t mode) {
   std::vector<char> acl;
   if (!access_acl(replaced, acl)) return false;
   if (!acl.empty() && fsetxattr(fd, access_acl_name, acl.data(), acl.size(), 0) != 0) return false;
+  // The copy took the folder's default ACL when it was made: a file that had none must not gain one, which could
+  // let a user named there write a file they could not write before.
   // The copy took the folder's default ACL when it was made: a file that had none must not gain one, which could
   // let a user named there write a file they could not write before.
   if (acl.empty() && fremovexattr(fd, access_acl_name) != 0 && errno != ENODATA && errno != ENOTSUP) return false;

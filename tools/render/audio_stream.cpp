@@ -208,7 +208,6 @@ void output_file::commit() {
   // sf_close writes the header's final sizes; all of it must be on disk before the rename makes it the output.
   int closed = sf_close(file_);
   file_ = nullptr;
-  if (closed == 0 && fsync(fd_) != 0) closed = -1;
   int permissions_error = 0;
   if (closed == 0 && replacing_) {
     // Taken as the file is now: it may have changed while the render ran.
@@ -218,6 +217,7 @@ void output_file::commit() {
     else if (!take_permissions_of(path_, fd_, old.st_mode))
       permissions_error = errno;
   }
+  if (closed == 0 && fsync(fd_) != 0) closed = -1;
   if (close(fd_) != 0) closed = -1;
   fd_ = -1;
   if (write_failed_ || closed != 0) {
