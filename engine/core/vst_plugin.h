@@ -361,6 +361,7 @@ class VST_Plugin {
   void half_rate_down(float** in, int n);
   void half_rate_up(float** out, int n, int m);
   int modulated_line_frames(VST_Plugin_Program const& p) const;
+  void publish_bypass_meters(float* const* out, int frames);
 
   static constexpr int view_fresh = 4;      // flag beside the middle slot's index: not yet taken by the audio thread
   std::unique_ptr<audio_view[]> views_;     // three slots: the audio thread's, the middle one, the bridge's

@@ -134,6 +134,7 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
                          word_on(p.ir2_delay_l_toggle) || word_on(p.ir2_delay_r_toggle);
   if (!(ringing || wet_ringing || delays_on) || !enabled.load(std::memory_order_relaxed)) {
     copy2(in, out, frames);
+    publish_bypass_meters(out, frames);
     return;
   }
   try {
@@ -172,6 +173,17 @@ int VST_Plugin::modulated_line_frames(VST_Plugin_Program const& p) const {
   int const filters =
       (aa_filter_down ? aa_filter_down->get_length() : 0) + (aa_filter_up ? aa_filter_up->get_length() : 0);
   return lines * rate_divider + filters;
+}
+
+// A bypassed chunk plays no reverb and outputs its input: the wet meters fall to the floor and the output meters
+// read the output as a step reads its own, over the first frames of the chunk's last step.
+void VST_Plugin::publish_bypass_meters(float* const* out, int frames) {
+  for (std::atomic<float>* m : {&meter_ir1_l, &meter_ir1_r, &meter_ir2_l, &meter_ir2_r})
+    m->store(0.0f, std::memory_order_relaxed);
+  int const last = (frames - 1) / max_steps_frames * max_steps_frames;
+  int const k = std::min(frames - last, 32);
+  meter_out_l.store(0.9f * calculate_signal_level_db_unity(out[0] + last, k, 0, -96.0f), std::memory_order_relaxed);
+  meter_out_r.store(0.9f * calculate_signal_level_db_unity(out[1] + last, k, 0, -96.0f), std::memory_order_relaxed);
 }
 
 void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
