@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -362,6 +363,8 @@ class VST_Plugin {
   void note_audio_error(char const* text, char const* suffix);
   void half_rate_down(float** in, int n);
   void half_rate_up(float** out, int n, int m);
+  int modulated_line_frames(VST_Plugin_Program const& p) const;
+  void publish_bypass_meters(float* const* out, int frames);
 
   static constexpr int view_fresh = 4;      // flag beside the middle slot's index: not yet taken by the audio thread
   std::unique_ptr<audio_view[]> views_;     // three slots: the audio thread's, the middle one, the bridge's
@@ -373,4 +376,5 @@ class VST_Plugin {
   bool smoothing_active_ = false;     // per step: the mix is being smoothed
   int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass
   slot_layout layout1_{}, layout2_{};  // per step: decoded slot words
+  int wet_quiet_frames_ = INT_MAX;     // host frames the wet bus has stayed inaudible, saturating
 };

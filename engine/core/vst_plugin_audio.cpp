@@ -35,6 +35,9 @@ void mono_sum(float** set, int frames) {
   dspkit::vec_copy(set[0], set[1], frames);
 }
 
+// Below half a step of 24-bit audio: a wet bus that stays under it has nothing left to play.
+constexpr float inaudible_level = 0x1p-24f;
+
 float slot_gain(float word, float min_db, float max_db) {
   return static_cast<float>(std::pow(10.0, get_db_gain_from_dual_scaling(word, min_db, max_db) / 20.0));
 }
@@ -100,15 +103,16 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
     }
     silent = sum == 0.0f;
   }
+  int const silence_before = silent ? silent_sample_count : 0;  // host frames of silence ahead of this chunk
   if (silent)
     silent_sample_count = silent_sample_count > INT_MAX - frames ? INT_MAX : silent_sample_count + frames;
   else
     silent_sample_count = 0;
 
-  // The count is in host frames, so the longest IR is measured at the host rate too; and the reverb (and the
-  // delayed dry signal) still sound for the convolution latency after the IR's own length, twice over when IR2
-  // convolves IR1's output.
-  // A slot sounds for the longer of its IR length and the IR as handed over, which includes the pre-delay.
+  // The last sounding input frame comes before the silence ahead of this chunk, so the chunk may be bypassed only
+  // once that silence covers all the road can still play of it: the IR as handed over (pre-delay included), the
+  // convolution latency (twice when IR2 convolves IR1's output) and the modulated lines. The count is in host
+  // frames, so everything is measured at the host rate.
   auto sounding = [&](std::atomic<int> const& length_ms, std::atomic<int> const& frames) {
     return std::max(static_cast<float>(length_ms.load(std::memory_order_relaxed)) * host_sample_rate / 1000.0f,
                     static_cast<float>(frames.load(std::memory_order_relaxed)) * static_cast<float>(rate_divider));
@@ -120,12 +124,17 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
   int const latencies = chained ? 2 : 1;
   float const latency_frames =
       zero_latency ? 0.0f : static_cast<float>(latencies * 2 * partition_size * rate_divider);
-  bool const ringing = longest_frames + latency_frames > static_cast<float>(silent_sample_count);
+  int const lines = modulated_line_frames(p);
+  bool const ringing = longest_frames + latency_frames + static_cast<float>(lines) > static_cast<float>(silence_before);
+  // Feedback and filters ring on after that: the wet bus must also have stayed below hearing for longer than a
+  // line, or a chorus echo could be on its way between two quiet steps.
+  bool const wet_ringing = wet_quiet_frames_ <= lines;
   bool const delays_on = word_on(p.master_delay_l_toggle) || word_on(p.master_delay_r_toggle) ||
                          word_on(p.ir1_delay_l_toggle) || word_on(p.ir1_delay_r_toggle) ||
                          word_on(p.ir2_delay_l_toggle) || word_on(p.ir2_delay_r_toggle);
-  if (!(ringing || delays_on) || !enabled.load(std::memory_order_relaxed)) {
+  if (!(ringing || wet_ringing || delays_on) || !enabled.load(std::memory_order_relaxed)) {
     copy2(in, out, frames);
+    publish_bypass_meters(out, frames);
     return;
   }
   try {
@@ -139,6 +148,42 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
   } catch (...) {
     note_audio_error("Unhandled exception", ": \nSeen during process_replacing");
   }
+}
+
+// Host frames the modulated lines in use can hold a signal back: a slot's pitch units (its own, or the blended
+// convolver's on its input), the choruses, and the half-rate filters. Counted in series, which is never short.
+int VST_Plugin::modulated_line_frames(VST_Plugin_Program const& p) const {
+  auto pitch_line = [](float section1, float section2, halvane_dsp::pitch_mod const* own,
+                       blended_convolver const* blended) {
+    if (!word_on(section1) && !word_on(section2)) return 0;
+    int line = own ? own->lines.line_length : 0;
+    if (blended && blended->pitch_units[0]) line = std::max(line, blended->pitch_units[0]->lines.line_length);
+    return line;
+  };
+  auto chorus_line = [](float toggle, halvane_dsp::chorus const* c) {
+    return word_on(toggle) && c ? c->line_length : 0;
+  };
+  int const lines = pitch_line(p.pitch_mod_ir1_section1_toggle, p.pitch_mod_ir1_section2_toggle,
+                               ir1_pitch_mod_s1.get(), ir1_blended.get()) +
+                    pitch_line(p.pitch_mod_ir2_section1_toggle, p.pitch_mod_ir2_section2_toggle,
+                               ir2_pitch_mod_s1.get(), ir2_blended.get()) +
+                    chorus_line(p.chorus_ir1_toggle, ir1_chorus.get()) +
+                    chorus_line(p.chorus_ir2_toggle, ir2_chorus.get()) +
+                    chorus_line(p.chorus_master_toggle, master_chorus.get());
+  int const filters =
+      (aa_filter_down ? aa_filter_down->get_length() : 0) + (aa_filter_up ? aa_filter_up->get_length() : 0);
+  return lines * rate_divider + filters;
+}
+
+// A bypassed chunk plays no reverb and outputs its input: the wet meters fall to the floor and the output meters
+// read the output as a step reads its own, over the first frames of the chunk's last step.
+void VST_Plugin::publish_bypass_meters(float* const* out, int frames) {
+  for (std::atomic<float>* m : {&meter_ir1_l, &meter_ir1_r, &meter_ir2_l, &meter_ir2_r})
+    m->store(0.0f, std::memory_order_relaxed);
+  int const last = (frames - 1) / max_steps_frames * max_steps_frames;
+  int const k = std::min(frames - last, 32);
+  meter_out_l.store(0.9f * calculate_signal_level_db_unity(out[0] + last, k, 0, -96.0f), std::memory_order_relaxed);
+  meter_out_r.store(0.9f * calculate_signal_level_db_unity(out[1] + last, k, 0, -96.0f), std::memory_order_relaxed);
 }
 
 void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
@@ -263,6 +308,15 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
   if (word_on(p.chorus_master_toggle) && !pending && master_chorus) master_chorus->process_replacing(ir1_wet_buffer, m);
   if (word_on(p.flt_master_toggle) && !pending) process_biquad_filters_inplace(ir1_wet_buffer, m);
   if (!pending && master_delay) master_delay->process_replacing(ir1_wet_buffer, m);
+  // While a change is pending the effects hold their lines: their quiet is not the tail's.
+  if (!pending) {
+    float const peak =
+        std::max(dspkit::vec_max_abs(ir1_wet_buffer[0], m), dspkit::vec_max_abs(ir1_wet_buffer[1], m));
+    if (!(peak <= inaudible_level))
+      wet_quiet_frames_ = 0;
+    else
+      wet_quiet_frames_ = wet_quiet_frames_ > INT_MAX - n ? INT_MAX : wet_quiet_frames_ + n;
+  }
   dspkit::vec_add(ir1_wet_buffer[0], dry_buffer[0], m);
   dspkit::vec_add(ir1_wet_buffer[1], dry_buffer[1], m);
   if (p.master_stereo_mono != 0.0f) mono_sum(dry_buffer, m);

@@ -153,8 +153,28 @@ TEST(EditorScript, MixerMetersShowTheLevelsWhilePlayingAndFallAfter) {
     } else {
       EXPECT_EQ(playing, 0) << "the other side's meter";
     }
-    EXPECT_LE(after, 2) << "down to the floor after two seconds of silence";
+    EXPECT_EQ(after, 0) << "down to the floor after two seconds of silence";
   }
+}
+
+// Silence takes every meter down to the floor whatever played before it, also once the engine, its tail played
+// out, stops processing the silence: after a short play, after a reversed room (which ends at its loudest) was
+// rebuilt while playing, and after that room played.
+TEST(EditorScript, MixerMetersGoDarkInSilenceWhateverPlayedBefore) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  char const* const before[] = {"play 0.3\n", "set ir1_reverse 1\nplay until lit\nplay until dark\n", "play 0.3\n"};
+  std::string script = rooms_on_the_mixer(folder.path());
+  for (char const* played : before) script += std::string(played) + "play 2 silence\n" + read_all(mixer_meters);
+  tool_runs::outcome const o = play(folder.path(), script);
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  std::vector<std::string> const shown = reads_of(o.output);
+  constexpr std::size_t meters = std::size(mixer_meters);
+  ASSERT_EQ(shown.size(), std::size(before) * meters) << o.output;
+  for (std::size_t k = 0; k < shown.size(); ++k)
+    EXPECT_EQ(lit_of(shown[k]), 0) << mixer_meters[k % meters].name << " after " << before[k / meters];
 }
 
 // The second balance lines show the balance the engine plays while its modulation moves it, and nothing while

@@ -81,13 +81,15 @@ TEST_F(EngineAudio, SilenceBypassesOnlyAfterTheLongestIrAndNeverWithADelayOn) {
   marked[1] = 0.0f;
   marked[2] = 0.5f;
   marked[3] = -0.5f;
-  // 4410 frames of IR plus 1024 of latency: the delayed dry signal and the reverb still sound for 5434 frames.
+  // 4410 frames of IR plus 1024 of latency: the delayed dry signal and the reverb still sound for 5434 frames
+  // after the last sounding frame, which came before the silence: a chunk is bypassed only once the silence
+  // ahead of it is that long.
   engine.silent_sample_count = 0;
-  for (int i = 0; i < 4; ++i) engine_test::run(engine, marked, marked, 1000);
-  EXPECT_EQ(engine.silent_sample_count, 4000);
-  auto const ringing = engine_test::run(engine, marked, marked, 1000);  // 5000: still processing
+  for (int i = 0; i < 5; ++i) engine_test::run(engine, marked, marked, 1000);
+  EXPECT_EQ(engine.silent_sample_count, 5000);
+  auto const ringing = engine_test::run(engine, marked, marked, 1000);  // 5000 ahead of it: still processing
   EXPECT_EQ(ringing.first[2], 0.0f);  // the dry signal is late by the latency, not passed straight through
-  auto const bypassed = engine_test::run(engine, marked, marked, 1000);  // 6000: bypassed
+  auto const bypassed = engine_test::run(engine, marked, marked, 1000);  // 6000 ahead of it: bypassed
   EXPECT_EQ(bypassed.first, marked);
 
   engine_test::edit_program(engine, [](VST_Plugin_Program& p) { p.ir1_delay_r_toggle = 1.0f; });

@@ -440,12 +440,12 @@ struct bundle_instance {
   }
   uint32_t index(char const* symbol) const { return lilv_port_get_index(p, w.port(p, symbol)); }
   float& port(char const* symbol) { return values[index(symbol)]; }
-  // One block; the notify port's messages come back as (property URI, path).
-  std::vector<std::pair<std::string, std::string>> run() {
+  // One block of `frames` (at most `block`); the notify port's messages come back as (property URI, path).
+  std::vector<std::pair<std::string, std::string>> run(uint32_t frames = block) {
     auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(notify.data());
     seq->atom.type = 0;
     seq->atom.size = uint32_t(notify.size() * 8 - sizeof(LV2_Atom));
-    lilv_instance_run(instance, block);
+    lilv_instance_run(instance, frames);
     control.fill(m, {});
     return file_reports(seq, m);
   }
@@ -503,6 +503,87 @@ TEST(Lv2Bundle, BypassIsClickFreeAndKeepsTheLatency) {
       float const own = std::max(largest_step(off - 10 * b.block, off), largest_step(off + ramp, on));
       EXPECT_LE(largest_step(off, off + ramp), 1.1f * own) << "switched off, channel " << c;
       EXPECT_LE(largest_step(on, on + ramp), 1.1f * own) << "switched on, channel " << c;
+    }
+  }
+}
+
+// The silence bypass waits until the tail has played out. A reversed room ends at its loudest; with the input
+// stopped, the output must go on as for an input that never quite stops (1e-12, which is never taken for
+// silence) until nothing is left of the tail: through a pre-delay, a chorus that feeds back (also its echoes of a
+// click, with silence between them) and the pitch modulation as well, at a small and a large host block. Then
+// the bypass takes over: the output is the input.
+TEST(Lv2Bundle, SilenceBypassWaitsUntilTheTailHasPlayedOut) {
+  new_user user;
+  constexpr int rate = 48000;
+  // Longer than the second of silence that IR2 holds in place of the default file, which the library lacks; with
+  // the latency they fill whole blocks, so the tail's last frames are in the last block that the silence reaches.
+  std::string const room = user.dir.path() + "/room.wav", click = user.dir.path() + "/click.wav";
+  std::vector<float> h = testing_support::noise(207 * 256, 5);
+  for (std::size_t n = 0; n < h.size(); ++n) h[n] *= std::exp(-float(n) / 6000.0f);
+  write_mono(room, h, rate);
+  std::fill(h.begin() + 64, h.end(), 0.0f);
+  write_mono(click, h, rate);
+  std::map<std::string, float> const chorus = {{"chorus_master_toggle", 1.0f}, {"chorus_master_feedback", 0.7f},
+                                               {"chorus_master_delay_ms", 0.9f}, {"chorus_master_delay_mod_ms", 0.5f}};
+  constexpr std::size_t stop = 94 * 256, length = 3 * rate;  // the input stops loud, at a block's end
+  struct row {
+    char const* name;
+    std::string const& ir;
+    std::size_t from;  // the input's first sounding frame
+    std::map<std::string, float> ports;
+  } const rows[] = {
+      {"reversed", room, 0, {}},
+      {"pre-delayed", room, 0, {{"ir1_pre_delay", 0.4f}}},  // 200 ms
+      {"chorus feeding back", room, 0, chorus},
+      {"click through a chorus feeding back", click, stop - 64, chorus},
+      {"pitch modulation", room, 0,
+       {{"pitch_mod_ir1_section1_toggle", 1.0f}, {"pitch_mod_ir1_section2_toggle", 1.0f}}},
+  };
+  std::vector<float> const x = testing_support::noise(stop, 9);
+  lilv_world_holder w;
+  for (row const& r : rows) {
+    for (uint32_t frames : {256u, 64u}) {
+      SCOPED_TRACE(std::string(r.name) + ", blocks of " + std::to_string(frames));
+      std::vector<float> played[2];  // interleaved; after zeros, after 1e-12
+      for (float const after : {0.0f, 1e-12f}) {
+        bundle_instance b(w, "stereo");
+        ASSERT_NE(b.instance, nullptr);
+        b.port("ir1_reverse") = 1.0f;
+        b.port("ir2_toggle") = 0.0f;
+        for (auto const& [symbol, value] : r.ports) b.port(symbol.c_str()) = value;
+        b.control.fill(b.m, {{"ir1_file_a", r.ir}});
+        lilv_instance_run(b.instance, 0);
+        lilv_instance_deactivate(b.instance);
+        lilv_instance_activate(b.instance);  // waits until the file is taken in
+        std::vector<float>& y = played[after != 0.0f];
+        for (std::size_t pos = 0; pos < length; pos += frames) {
+          for (std::size_t c = 0; c < b.in.size(); ++c)
+            for (uint32_t i = 0; i < frames; ++i)
+              b.in[c][i] = pos + i >= stop ? after : pos + i >= r.from ? 0.5f * x[pos + i] : 0.0f;
+          b.run(frames);
+          for (uint32_t i = 0; i < frames; ++i)
+            for (auto const& out : b.out) y.push_back(out[i]);
+        }
+      }
+      // The IR's loud end is in the tail (after the default latency).
+      std::size_t const end = 2 * (stop + h.size() + 1024);
+      float peak = 0.0f, loud = 0.0f;
+      for (std::size_t n = 0; n < played[1].size(); ++n) peak = std::max(peak, std::fabs(played[1][n]));
+      for (std::size_t n = end - 2 * frames; n < end; ++n) loud = std::max(loud, std::fabs(played[1][n]));
+      ASSERT_GT(loud, 0.01f);
+      // From `quiet` on, the input passes: silence.
+      std::size_t quiet = played[0].size();
+      while (quiet > 0 && played[0][quiet - 1] == 0.0f) --quiet;
+      EXPECT_LT(quiet, played[0].size() - rate / 5) << "the bypass takes over";
+      // The instances' convolvers are staggered apart: before the bypass they agree to their rounding.
+      auto agree = [&](std::size_t n) {
+        return std::fabs(played[0][n] - played[1][n]) <= (n < quiet ? 1e-4f * peak : 1e-6f);
+      };
+      std::size_t n = 0;
+      while (n < played[0].size() && agree(n)) ++n;
+      if (n < played[0].size())
+        ADD_FAILURE() << played[0][n] << " in place of " << played[1][n] << " at "
+                      << (double(n / 2) - double(stop)) * 1000.0 / rate << " ms after the stop";
     }
   }
 }
