@@ -2,7 +2,6 @@
 // that is not a regular file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,16 +12,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <ostream>
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "tests/support/posix_acl.h"
 #include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace testing_support;
 
 std::string read_all(std::string const& path) {
   std::ifstream in(path, std::ios::binary);
@@ -231,93 +231,34 @@ TEST(AtomicFile, ModesAreKeptOrFollowTheUmask) {
   }
 }
 
-// The kernel's form of a POSIX access ACL (posix_acl_xattr): a little-endian version word (2), then per entry a
-// 16-bit tag, 16-bit permissions and a 32-bit user or group id.
-struct acl_entry {
-  uint16_t tag, perm;
-  uint32_t id;
-  bool operator==(acl_entry const&) const = default;
-};
-void PrintTo(acl_entry const& e, std::ostream* out) {
-  *out << "{tag " << e.tag << ", perm " << e.perm << ", id " << e.id << "}";
-}
-constexpr uint16_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x04, acl_mask = 0x10, acl_other = 0x20;
-constexpr uint32_t no_id = 0xffffffff;
-constexpr char acl_attribute[] = "system.posix_acl_access";
-
-std::string acl_bytes(std::vector<acl_entry> const& entries) {
-  auto put = [](std::string& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
-  };
-  std::string out;
-  put(out, 2, 4);
-  for (acl_entry const& e : entries) {
-    put(out, e.tag, 2);
-    put(out, e.perm, 2);
-    put(out, e.id, 4);
-  }
-  return out;
-}
-
-// The file's access ACL entries; empty when it has none.
-std::vector<acl_entry> acl_of(std::string const& path) {
-  char buffer[512];
-  ssize_t const size = getxattr(path.c_str(), acl_attribute, buffer, sizeof buffer);
-  std::vector<acl_entry> entries;
-  if (size < 0) {
-    EXPECT_EQ(errno, ENODATA) << path;
-    return entries;
-  }
-  auto get = [&](std::size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(buffer[at + i])) << (8 * i);
-    return v;
-  };
-  EXPECT_EQ(get(0, 4), 2u);
-  for (std::size_t at = 4; at + 8 <= static_cast<std::size_t>(size); at += 8)
-    entries.push_back({static_cast<uint16_t>(get(at, 2)), static_cast<uint16_t>(get(at + 2, 2)), get(at + 4, 4)});
-  return entries;
-}
-
-// A folder of its own beside the build's files, for file systems where the temporary folder's lacks ACLs.
-class build_folder {
- public:
-  build_folder() {
-    std::string pattern = (fs::current_path() / "acl-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~build_folder() {
-    if (!path_.empty()) fs::remove_all(path_);
-  }
-  build_folder(build_folder const&) = delete;
-  build_folder& operator=(build_folder const&) = delete;
-  std::string const& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // With an access ACL the group bits of the mode are only its mask. A bank shared with a named user keeps every
 // entry through a save, so the user keeps access and the owning group gains nothing; a file without an ACL gets
 // none, even in a folder whose default ACL would let another user write it. A new file there takes that default
 // ACL, as any program's new file does, and the umask does not apply.
 TEST(AtomicFile, AReplacedFileKeepsItsAccessAcl) {
-  std::vector<acl_entry> const shared = {{acl_user_obj, 6, no_id}, {acl_user, 6, 65534}, {acl_group_obj, 4, no_id},
-                                         {acl_mask, 6, no_id},     {acl_other, 0, no_id}};
-  std::vector<acl_entry> const folder_default = {{acl_user_obj, 7, no_id}, {acl_user, 7, 65534},
-                                                 {acl_group_obj, 5, no_id}, {acl_mask, 7, no_id},
-                                                 {acl_other, 0, no_id}};
-  std::vector<acl_entry> const inherited = {{acl_user_obj, 6, no_id}, {acl_user, 7, 65534}, {acl_group_obj, 5, no_id},
-                                            {acl_mask, 6, no_id},     {acl_other, 0, no_id}};
-  std::string const shared_bytes = acl_bytes(shared);
+  std::vector<acl_entry> const shared = {{acl_user_obj, 6, acl_no_id},
+                                         {acl_user, 6, 65534},
+                                         {acl_group_obj, 4, acl_no_id},
+                                         {acl_mask, 6, acl_no_id},
+                                         {acl_other, 0, acl_no_id}};
+  std::vector<acl_entry> const folder_default = {{acl_user_obj, 7, acl_no_id},
+                                                 {acl_user, 7, 65534},
+                                                 {acl_group_obj, 5, acl_no_id},
+                                                 {acl_mask, 7, acl_no_id},
+                                                 {acl_other, 0, acl_no_id}};
+  std::vector<acl_entry> const inherited = {{acl_user_obj, 6, acl_no_id},
+                                            {acl_user, 7, 65534},
+                                            {acl_group_obj, 5, acl_no_id},
+                                            {acl_mask, 6, acl_no_id},
+                                            {acl_other, 0, acl_no_id}};
   testing_support::temp_folder temporary;
-  build_folder beside_build;
+  acl_folder beside_build;
   std::string folder;
   for (std::string const& candidate : {temporary.path(), beside_build.path()}) {
     std::string const probe = candidate + "/probe";
     if (candidate.empty()) continue;
     std::ofstream(probe) << "";
-    if (setxattr(probe.c_str(), acl_attribute, shared_bytes.data(), shared_bytes.size(), 0) == 0) {
+    if (set_acl(probe, shared)) {
       folder = candidate;
       break;
     }
@@ -340,7 +281,6 @@ TEST(AtomicFile, AReplacedFileKeepsItsAccessAcl) {
       {"shared, in a folder with a default ACL", true, shared, 0640, true, shared, 0660},
       {"a new file in a folder with a default ACL", false, {}, 0, true, inherited, 0660},
   };
-  std::string const default_bytes = acl_bytes(folder_default);
   testing_support::scoped_umask mask(077);
   int n = 0;
   for (row const& r : rows) {
@@ -352,12 +292,11 @@ TEST(AtomicFile, AReplacedFileKeepsItsAccessAcl) {
       std::ofstream(path) << "old";
       ASSERT_EQ(chmod(path.c_str(), r.mode), 0);
       if (!r.acl.empty()) {
-        std::string const bytes = acl_bytes(r.acl);
-        ASSERT_EQ(setxattr(path.c_str(), acl_attribute, bytes.data(), bytes.size(), 0), 0);
+        ASSERT_TRUE(set_acl(path, r.acl));
       }
     }
     if (r.default_acl) {  // after the old file, which would otherwise have taken it
-      ASSERT_EQ(setxattr(in.c_str(), "system.posix_acl_default", default_bytes.data(), default_bytes.size(), 0), 0);
+      ASSERT_TRUE(set_acl(in, folder_default, default_acl));
     }
     ASSERT_TRUE(write_file_replacing(path, "new", 3));
     EXPECT_EQ(read_all(path), "new");
