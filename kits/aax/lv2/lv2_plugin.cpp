@@ -292,9 +292,9 @@ class front_instance {
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
   }
 
-  // Not beside run(). A chunk the plug-in refuses changes nothing and fails. Files the host chose before are
-  // dropped, whether the host core or the front holds them: the restored state has the last word (a port the
-  // host left moved is still taken for an edit, by the ports' record restored).
+  // Not beside run(). A chunk the plug-in refuses changes nothing and fails. What the host changed before is
+  // dropped, whether the host core or the front holds it: the restored state has the last word. A port the host
+  // then leaves away from the restored record's value is taken for an edit again.
   LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
     if (!have_urids_) return LV2_STATE_ERR_NO_FEATURE;
     std::size_t size = 0;
