@@ -134,8 +134,10 @@ class session_instance {
       while (audio_on_.load()) {
         {
           std::lock_guard<std::mutex> lock(changes_mutex_);
-          for (auto& change : changes_) change();
-          changes_.clear();
+          if (!changes_.empty()) {
+            changes_.front()();
+            changes_.erase(changes_.begin());
+          }
         }
         run();
         blocks_run_.fetch_add(1);
@@ -157,17 +159,22 @@ class session_instance {
     for (int k = 0; k < n; ++k) run_paced();
   }
   // The host changes something (a port, a file) for the next block, and returns once that block has run.
-  void in_next_block(std::function<void()> const& change) {
+  void in_next_block(std::function<void()> const& change) { in_next_blocks({change}); }
+  // The host makes each change for one of the next blocks, in turn, and returns once the last of them has run.
+  void in_next_blocks(std::vector<std::function<void()>> const& changes) {
     if (!audio_thread_.joinable()) {
-      change();
-      run_paced();
+      for (auto const& change : changes) {
+        change();
+        run_paced();
+      }
       return;
     }
     std::atomic<int64_t> ran_before{-1};
     {
       std::lock_guard<std::mutex> lock(changes_mutex_);
+      for (std::size_t i = 0; i + 1 < changes.size(); ++i) changes_.push_back(changes[i]);
       changes_.push_back([&] {
-        change();
+        changes.back()();
         ran_before.store(blocks_run_.load());
       });
     }
@@ -319,7 +326,7 @@ class session_instance {
   std::atomic<bool> audio_on_{false};
   std::atomic<int64_t> blocks_run_{0};
   std::mutex changes_mutex_;
-  std::vector<std::function<void()>> changes_;  // for the audio thread's next block
+  std::vector<std::function<void()>> changes_;  // for the audio thread's next blocks, one a block
 };
 
 // The plug-in's chunk in a saved session, as a restore hands it to a plug-in.
@@ -956,6 +963,49 @@ INSTANTIATE_TEST_SUITE_P(EveryRoad, Lv2SessionSaveBesideTheAudio, ::testing::Val
                                   (info.param.pace == host_pace::audio_thread ? "_paced" : "_back_to_back") +
                                   (info.param.long_load ? "_after_a_long_load" : "");
                          });
+
+// A host that saves again and again (a periodic backup) beside its audio thread, which runs its blocks back to
+// back while the host edits the program playing and chooses the next one in the block after, round after round:
+// each edit lands in the program it was made in, whichever blocks met a save.
+TEST_F(Lv2Session, EditsBesideSavesOneAfterAnotherLandInTheirPrograms) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int32_t rounds = 12;
+  auto width_of_round = [](int32_t r) { return 0.5f + 0.03125f * float(r); };
+  session_instance s(plugin, map);
+  ASSERT_TRUE(s.ready());
+  s.activate();
+  s.settle();
+  std::vector<unsigned char> const before = s.plugin().save_chunk();
+  for (int32_t p = 0; p <= rounds; ++p) ASSERT_EQ(word_in(program_in(before, p), "ir1_width"), 0.5f);
+
+  s.start(host_pace::audio_thread_back_to_back);
+  std::atomic<bool> saving{true};
+  std::atomic<int> saves{0};
+  std::thread saver([&] {
+    while (saving.load()) {
+      s.save_during([] {});
+      saves.fetch_add(1);
+    }
+  });
+  for (int32_t r = 1; r <= rounds; ++r) {
+    int const saved = saves.load();
+    ASSERT_TRUE(testing_support::wait_until([&] { return saves.load() > saved; }));  // one save at least a round
+    s.in_next_blocks({[&] { s.port("ir1_width") = width_of_round(r); },
+                      [&] { s.port(program_selector_id) = (float(r) + 0.5f) / programs_per_bank; }});
+  }
+  saving = false;
+  saver.join();
+  s.stop();
+  s.blocks(32);
+  s.settle();
+
+  std::vector<unsigned char> const chunk = s.plugin().save_chunk();
+  ASSERT_EQ(current_in(chunk), rounds);
+  for (int32_t r = 1; r <= rounds; ++r) {
+    EXPECT_EQ(word_in(program_in(chunk, r - 1), "ir1_width"), width_of_round(r)) << "program " << r - 1;
+  }
+  EXPECT_EQ(record_without_index(program_in(chunk, rounds)), record_without_index(program_in(before, rounds)));
+}
 
 // The plug-in's timer rounds wait (the host's main thread is busy in the plug-in, as in a long editor command)
 // while the host moves the program selector block after block, each time with a file of its own; then, with
