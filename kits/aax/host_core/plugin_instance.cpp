@@ -276,12 +276,12 @@ double plugin_instance::parameter_value(std::string_view id) const {
   return v;
 }
 
-std::vector<unsigned char> plugin_instance::save_chunk(std::function<void()> const& post_waiting) {
+std::vector<unsigned char> plugin_instance::save_chunk(std::function<bool()> const& post_waiting) {
   std::lock_guard<std::mutex> round(tick_mutex_);
   std::lock_guard<std::mutex> lock(main_mutex_);
   apply_audio_changes();
-  if (post_waiting) {
-    post_waiting();
+  for (bool again = post_waiting != nullptr; again;) {
+    again = post_waiting();
     apply_audio_changes();
   }
   answer_requests();

@@ -85,8 +85,9 @@ class plugin_instance {
   // Changes still queued from the audio thread are applied first, so that the state holds every change posted
   // before the call (a host may save beside its audio thread, at once after the block that made a change).
   // Then `post_waiting`, when given, may post what the audio thread's side could not queue for lack of room,
-  // as the audio thread would (which must not post meanwhile), and that is applied too.
-  std::vector<unsigned char> save_chunk(std::function<void()> const& post_waiting = nullptr);
+  // as the audio thread would (which must not post meanwhile), and that is applied too; while it answers true
+  // (more waits), it is called again once what it posted is applied, which makes room.
+  std::vector<unsigned char> save_chunk(std::function<bool()> const& post_waiting = nullptr);
   // The restored state has the last word: what the audio thread queued before it is dropped (a refused chunk
   // changes nothing, and what was queued is applied).
   AAX_Result restore_chunk(std::vector<unsigned char> const& chunk);

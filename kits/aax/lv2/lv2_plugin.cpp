@@ -71,11 +71,63 @@ struct file_slot {
   uint32_t shown_length = 0;
   std::vector<char> report;  // handed over: written by the timer round, read by the audio thread
   uint32_t report_length = 0;
-  // The host's newest choices the host core has not taken yet: `fresh` (audio thread) of this block,
-  // `incoming` of the blocks since the program selector last moved and was not taken, `waiting` of earlier
-  // blocks, which must reach the plug-in before the selector's next change does. The last two are shared
-  // with a save, under files_busy_.
-  path_choice fresh, incoming, waiting;
+};
+
+// The changes of a block the host core has not taken yet, as the host made them: its control ports' values
+// (NaN: none, as from a port not connected) and the newest file chosen for each file property.
+struct block_changes {
+  std::vector<float> ports;
+  std::vector<path_choice> files;
+};
+
+// Blocks waiting to be taken, oldest first, in places set up before audio runs. A block in which the program
+// selector did not move joins the newest one (the newest value of each port, the newest file of each property):
+// nothing in between belongs to another program. When all places hold a program of their own, the extra program
+// changes are taken as one, to the newest program, as a control's moves are.
+class block_queue {
+ public:
+  static constexpr std::size_t depth = 8;
+  static constexpr std::size_t no_selector = std::size_t(-1);
+
+  void set_up(std::size_t controls, std::vector<file_slot> const& files, std::size_t selector) {
+    selector_ = selector;
+    blocks_.resize(depth);
+    for (block_changes& b : blocks_) {
+      b.ports.assign(controls, 0.0f);
+      b.files.resize(files.size());
+      for (std::size_t j = 0; j < files.size(); ++j) b.files[j].path.assign(files[j].shown.size(), '\0');
+    }
+  }
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  block_changes& front() { return blocks_[head_]; }
+  void pop() {
+    head_ = (head_ + 1) % depth;
+    --count_;
+  }
+  void clear() { head_ = count_ = 0; }
+
+  // Takes `from`'s changes, its files chosen included (which it no longer holds).
+  void push(block_changes& from) {
+    bool const joins = count_ && (count_ == depth || selector_ == no_selector || std::isnan(from.ports[selector_]) ||
+                                  from.ports[selector_] == back().ports[selector_]);
+    if (!joins) ++count_;
+    block_changes& to = back();
+    for (std::size_t k = 0; k < from.ports.size(); ++k)
+      if (!joins || !std::isnan(from.ports[k])) to.ports[k] = from.ports[k];
+    for (std::size_t j = 0; j < from.files.size(); ++j) {
+      if (from.files[j].chosen) to.files[j].take(from.files[j]);
+      else if (!joins) to.files[j].chosen = false;
+    }
+  }
+
+ private:
+  block_changes& back() { return blocks_[(head_ + count_ - 1) % depth]; }
+
+  std::vector<block_changes> blocks_;   // `depth` places
+  std::size_t head_ = 0;                // oldest block
+  std::size_t count_ = 0;               // blocks waiting
+  std::size_t selector_ = no_selector;  // control port of the program selector
 };
 
 // A control port that moved by no more than a saved session's text form rounds a value to (eight decimals)
@@ -155,12 +207,17 @@ class front_instance {
         slot.mailbox = instance_->add_mailbox(fp.block, fp.size);
         slot.shown.assign(fp.size, '\0');
         slot.report.assign(fp.size, '\0');
-        for (path_choice* c : {&slot.fresh, &slot.incoming, &slot.waiting}) c->path.assign(fp.size, '\0');
         files_.push_back(std::move(slot));
       }
       have_urids_ = true;
     }
     for (file_slot const& f : files_) file_scratch_.resize(std::max(file_scratch_.size(), f.shown.size()));
+    std::size_t const selector = firsts_ ? order_[0] : block_queue::no_selector;
+    held_.set_up(controls_.size(), files_, selector);
+    skipped_.set_up(controls_.size(), files_, selector);
+    now_.ports.assign(controls_.size(), 0.0f);
+    now_.files.resize(files_.size());
+    for (std::size_t j = 0; j < files_.size(); ++j) now_.files[j].path.assign(files_[j].shown.size(), '\0');
     refused_path_.assign(refused_path_bytes, '\0');
     if (!files_.empty())
       instance_->set_round_listener([this](AAX_IEffectParameters& p) { hand_over_files(p); });
@@ -173,16 +230,29 @@ class front_instance {
     if (port < ports_.size()) ports_[port] = data;
   }
 
-  // Not real-time. What run() queued before the host paused is applied first, in its order, so that it lands in
-  // the program playing when it was made; then the control values at hand, in a block's order, at once.
+  // Not real-time. What run() queued before the host paused is applied first, then the blocks it could not
+  // queue, in their order, so that each change lands in the program playing when it was made; then the control
+  // values at hand, as one block, at once.
   void activate() {
+    instance_->apply_queued();
+    bool const after_restore = rebased_.exchange(false, std::memory_order_acquire);
     {
-      files_held const held(files_busy_);
+      changes_held const held(changes_busy_);
+      read_ports(now_);
+      hold_block(now_);
+    }
+    // The host core takes a few program changes with a file each between two applies.
+    for (;;) {
+      std::size_t waiting = 0, left = 0;
+      bool taken = false;
+      {
+        changes_held const held(changes_busy_);
+        waiting = held_.size();
+        taken = take_held(after_restore);
+        left = held_.size();
+      }
       instance_->apply_queued();
-      take_changes(rebased_.exchange(false, std::memory_order_acquire), [&](std::size_t k, float v) {
-        return instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v));
-      });
-      instance_->apply_queued();
+      if (taken || left == waiting) break;
     }
     bypass_->reset(control(layout_.enabled(), 1.0f) > 0.5f);
     if (state->config.settled) instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
@@ -191,36 +261,27 @@ class front_instance {
   // State: the plug-in's chunk record, header and data, as the host core saves it, and the control ports'
   // values as last seen. The host saves its ports beside it; a program change inside the plug-in leaves them
   // at the old program's values, which are then no edit: restored, the record tells them apart from edits
-  // made after the session was saved. May run beside run(), which takes nothing while the save holds the files:
-  // the record is read first, then the chunk is taken once the plug-in has applied everything queued so far
-  // (file choices and program selections among it) and the files still waiting. As
-  // run() counts a port as seen only after queueing its change, the chunk holds every change the record counts
-  // as seen; a change queued in between is in the chunk alone, and its port, reopened, is taken again.
+  // made after the session was saved. May run beside run(): the chunk is taken once the plug-in has applied
+  // everything queued so far and the blocks run() could not queue yet (there is room once the rest is applied),
+  // which the save queues as run() would. Only for that does it keep run() out, so that the blocks the host runs
+  // meanwhile are taken as they come. The record is read then: as run() counts a port as seen only after
+  // queueing its change, the chunk holds every change the record counts as seen; a change queued after it is in
+  // the chunk alone, and its port, reopened, is taken again.
   LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (!have_urids_) return LV2_STATE_ERR_NO_FEATURE;
-    // The files run() could not queue yet are the host's last choices: they are queued once the plug-in has
-    // applied what is queued before them (there is room then), with the program change that came before those
-    // chosen after it. Meanwhile run() takes nothing.
-    files_held const held(files_busy_);
     std::vector<uint32_t> seen(sizeof(LV2_Atom_Vector_Body) / 4 + controls_.size());
     auto* body = reinterpret_cast<LV2_Atom_Vector_Body*>(seen.data());
     body->child_size = sizeof(float);
     body->child_type = ids_.atom_float;
-    auto record = [&](std::size_t k, float v) { std::memcpy(&seen[sizeof(LV2_Atom_Vector_Body) / 4 + k], &v, sizeof v); };
-    for (std::size_t k = 0; k < controls_.size(); ++k) record(k, seen_[k].load(std::memory_order_acquire));
     std::vector<unsigned char> const chunk = instance_->save_chunk([&] {
-      post_waiting();
-      bool incoming = false;
-      for (file_slot const& f : files_) incoming |= f.incoming.chosen;
-      if (!incoming) return;
-      if (firsts_ && selector_port_ != seen_[order_[0]].load(std::memory_order_relaxed)) {
-        std::size_t const k = order_[0];
-        instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], selector_port_));
-        seen_[k].store(selector_port_, std::memory_order_release);
-        record(k, selector_port_);
+      changes_held const held(changes_busy_);
+      std::size_t const waiting = held_.size();
+      take_held(false);
+      for (std::size_t k = 0; k < controls_.size(); ++k) {
+        float const v = seen_[k].load(std::memory_order_acquire);
+        std::memcpy(&seen[sizeof(LV2_Atom_Vector_Body) / 4 + k], &v, sizeof v);
       }
-      adopt_incoming();
-      post_waiting();
+      return !held_.empty() && held_.size() < waiting;
     });
     if (chunk.empty()) return LV2_STATE_ERR_UNKNOWN;
     // Plain bytes in the plug-in's own (little-endian) layout, so not marked portable.
@@ -231,8 +292,9 @@ class front_instance {
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
   }
 
-  // Not beside run(). A chunk the plug-in refuses changes nothing and fails. Files the host chose before are
-  // dropped, whether the host core or the front holds them: the restored state has the last word.
+  // Not beside run(). A chunk the plug-in refuses changes nothing and fails. What the host changed before is
+  // dropped, whether the host core or the front holds it: the restored state has the last word. A port the host
+  // then leaves away from the restored record's value is taken for an edit again.
   LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
     if (!have_urids_) return LV2_STATE_ERR_NO_FEATURE;
     std::size_t size = 0;
@@ -244,7 +306,8 @@ class front_instance {
     // The host core refuses what is not a whole chunk record; the plug-in refuses what is not its own state.
     AAX_Result const r = instance_->restore_chunk(std::vector<unsigned char>(bytes, bytes + size));
     if (r != AAX_SUCCESS) return LV2_STATE_ERR_UNKNOWN;
-    for (file_slot& f : files_) f.fresh.chosen = f.incoming.chosen = f.waiting.chosen = false;
+    held_.clear();
+    skipped_.clear();
 
     // The ports' values as seen when the state was saved: the host sets its ports to them, before or after
     // this call, and they are no edit. A state without them (an earlier save) takes the restored program's
@@ -274,13 +337,15 @@ class front_instance {
   // Audio thread.
   void run(uint32_t frames) {
     read_control();
-    // Beside a save that is handing the plug-in the files waiting here, this block takes nothing: its choices
-    // and ports are taken by a later one.
-    if (!files_busy_.exchange(true, std::memory_order_acquire)) {
-      take_changes(rebased_.exchange(false, std::memory_order_acquire), [&](std::size_t k, float v) {
-        return instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v));
-      });
-      files_busy_.store(false, std::memory_order_release);
+    read_ports(now_);
+    // Beside a save that is queueing the blocks waiting here, this block keeps its changes as a block of their
+    // own, which the next block to take the changes takes first.
+    if (changes_busy_.exchange(true, std::memory_order_acquire)) {
+      skipped_.push(now_);
+    } else {
+      hold_block(now_);
+      take_held(rebased_.exchange(false, std::memory_order_acquire));
+      changes_busy_.store(false, std::memory_order_release);
     }
     bypass_->set_enabled(control(layout_.enabled(), 1.0f) > 0.5f);
 
@@ -320,17 +385,28 @@ class front_instance {
     return *p < 0.0f ? 0.0f : *p > 1.0f ? 1.0f : *p;
   }
 
-  // Of the control ports order_[from] .. order_[to - 1], one that moved since it was last seen is a host edit,
-  // handed to `apply(k, value)`; false from it stops the walk, to be taken again next time (so is this
+  // The control ports as the host left them for this block; NaN where none can be read.
+  void read_ports(block_changes& block) const {
+    for (std::size_t k = 0; k < controls_.size(); ++k)
+      block.ports[k] = control(layout_.first_control() + uint32_t(k), std::numeric_limits<float>::quiet_NaN());
+  }
+
+  // Under changes_busy_: `block` waits behind the blocks kept while a save held the changes, in the host's order.
+  void hold_block(block_changes& block) {
+    for (; !skipped_.empty(); skipped_.pop()) held_.push(skipped_.front());
+    held_.push(block);
+  }
+
+  // Of the block's control ports order_[from] .. order_[to - 1], one that moved since it was last seen is a host
+  // edit, queued; a false answer from the host core stops the walk, to be taken again next time (so is this
   // function's answer). Not an edit: a move to the value a UI wrote to show what the plug-in already holds,
   // and, on the first look after a restore, a move within the rounding of a saved session.
-  template <class Apply>
-  bool take_controls(std::size_t from, std::size_t to, bool after_restore, Apply&& apply) {
+  bool take_controls(block_changes const& block, std::size_t from, std::size_t to, bool after_restore) {
     for (std::size_t i = from; i < to; ++i) {
       std::size_t const k = order_[i];
       float const seen = seen_[k].load(std::memory_order_relaxed);
-      float const v = control(layout_.first_control() + uint32_t(k), seen);
-      if (v == seen) continue;
+      float const v = block.ports[k];
+      if (std::isnan(v) || v == seen) continue;
       float followed = v;
       if (following_[k].compare_exchange_strong(followed, nothing_followed, std::memory_order_relaxed) ||
           (after_restore && std::fabs(v - seen) <= session_rounding)) {
@@ -338,61 +414,44 @@ class front_instance {
         continue;
       }
       // Seen only once queued: a save that reads this value finds the change queued (see save()).
-      if (!apply(k, v)) return false;
+      if (!instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v))) return false;
       seen_[k].store(v, std::memory_order_release);
       following_[k].store(nothing_followed, std::memory_order_relaxed);
     }
     return true;
   }
 
-  // The host's changes in the order it made them: files chosen before the program selector moved, the program
-  // selector, the files chosen with or after it, then the other ports (what comes with a program change belongs
-  // to the program chosen). Whatever the host core cannot take yet stops the walk there, to be taken later in the
-  // same order: nothing passes a file chosen before it for another program. Files held up behind an untaken
-  // program change collapse into the newest choice of each, as the selector's moves do into its newest value.
-  // Under files_busy_.
-  template <class Post>
-  void take_changes(bool after_restore, Post&& post) {
-    for (file_slot& f : files_)
-      if (f.fresh.chosen) f.incoming.take(f.fresh);
-    if (firsts_) {
-      std::size_t const k = order_[0];
-      selector_port_ = control(layout_.first_control() + uint32_t(k), seen_[k].load(std::memory_order_relaxed));
-      if (selector_port_ == seen_[k].load(std::memory_order_relaxed)) adopt_incoming();
-    } else {
-      adopt_incoming();
-    }
-    if (!post_waiting() || !take_controls(0, firsts_, after_restore, post)) return;
-    adopt_incoming();
-    if (post_waiting()) take_controls(firsts_, order_.size(), after_restore, post);
-  }
-
-  // The choices since the selector last moved now come after its change: they wait to be queued.
-  void adopt_incoming() {
-    for (file_slot& f : files_)
-      if (f.incoming.chosen) f.waiting.take(f.incoming);
-  }
-
-  // The files waiting, in property order; false when the host core could not take one yet.
-  bool post_waiting() {
-    for (file_slot& f : files_) {
-      if (!f.waiting.chosen) continue;
-      if (!instance_->post_to_mailbox(f.mailbox, f.waiting.path.data(), f.waiting.length)) return false;
-      f.waiting.chosen = false;
-    }
+  // Under changes_busy_: the blocks waiting, oldest first, each in a block's order: the program selector, the
+  // files, then the other ports (what comes with a program change belongs to the program chosen). Whatever the
+  // host core cannot take yet stops the walk there, to be taken first next time: nothing passes a change made
+  // before it for another program. False when something still waits.
+  bool take_held(bool after_restore) {
+    for (; !held_.empty(); held_.pop())
+      if (!take_block(held_.front(), after_restore)) return false;
     return true;
   }
 
-  // Off the audio thread, for a scope: waits for run() to leave the files (it holds them for a few copies at
-  // most), which it then leaves alone.
-  struct files_held {
+  bool take_block(block_changes& block, bool after_restore) {
+    if (!take_controls(block, 0, firsts_, after_restore)) return false;
+    for (std::size_t j = 0; j < files_.size(); ++j) {
+      path_choice& c = block.files[j];
+      if (!c.chosen) continue;
+      if (!instance_->post_to_mailbox(files_[j].mailbox, c.path.data(), c.length)) return false;
+      c.chosen = false;
+    }
+    return take_controls(block, firsts_, order_.size(), after_restore);
+  }
+
+  // Off the audio thread, for a scope: waits for run() to leave the waiting changes (it holds them while it
+  // queues them, which never waits), which it then leaves alone.
+  struct changes_held {
     std::atomic<bool>& busy;
-    explicit files_held(std::atomic<bool>& b) : busy(b) {
+    explicit changes_held(std::atomic<bool>& b) : busy(b) {
       while (busy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
     }
-    ~files_held() { busy.store(false, std::memory_order_release); }
-    files_held(files_held const&) = delete;
-    files_held& operator=(files_held const&) = delete;
+    ~changes_held() { busy.store(false, std::memory_order_release); }
+    changes_held(changes_held const&) = delete;
+    changes_held& operator=(changes_held const&) = delete;
   };
 
   // A patch:Set of a file property: the path waits to be queued for the plug-in (a newer choice of the same
@@ -415,9 +474,10 @@ class front_instance {
         refuse(j, text, n);
         continue;
       }
-      std::memcpy(f.fresh.path.data(), text, n);
-      f.fresh.length = n;
-      f.fresh.chosen = true;
+      path_choice& c = now_.files[j];
+      std::memcpy(c.path.data(), text, n);
+      c.length = n;
+      c.chosen = true;
     }
   }
 
@@ -556,8 +616,10 @@ class front_instance {
   std::atomic<bool> refused_unsent_{false};  // a refused path waits for the timer round
   std::atomic<bool> files_asked_{false};    // a patch:Get came in
   std::atomic<bool> files_unsent_{false};   // a hand-over waits for the audio thread
-  std::atomic<bool> files_busy_{false};     // the files chosen are being taken (by run(), a save, activate())
-  float selector_port_ = 0.0f;              // under files_busy_: the program selector's port when last looked at
+  std::atomic<bool> changes_busy_{false};   // the waiting changes are being taken (by run(), a save, activate())
+  block_changes now_;                       // audio thread: this block's changes
+  block_queue held_;                        // under changes_busy_: blocks the host core could not take yet
+  block_queue skipped_;                     // audio thread: blocks that met a save holding changes_busy_
   uint32_t files_mask_ = 0;                 // of the hand-over: files still to send
 };
 

@@ -42,6 +42,7 @@
 #include "tests/host/lv2/urid_map.h"
 #include "tests/engine/tir_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wav_files.h"
 
 namespace {
 
@@ -49,8 +50,9 @@ constexpr char const* plugin_uri = "urn:com.quellwave.halvane:stereo";
 constexpr char const* base_uri = "urn:com.quellwave.halvane:";
 
 // How a host runs its blocks: one after another as fast as it can (an export, a freewheeling or scripted
-// session), at the pace of real time, or on an audio thread of its own that runs on while the session is saved.
-enum class host_pace { unpaced, paced, audio_thread };
+// session), at the pace of real time, or on an audio thread of its own that runs on while the session is saved,
+// at the pace of real time or back to back.
+enum class host_pace { unpaced, paced, audio_thread, audio_thread_back_to_back };
 
 // A running instance with every port connected, as a host keeps one: the control ports hold what the host
 // last set.
@@ -129,18 +131,20 @@ class session_instance {
   // The host's blocks from now on, run at `pace`.
   void start(host_pace pace) {
     pace_ = pace;
-    if (pace != host_pace::audio_thread) return;
+    if (pace != host_pace::audio_thread && pace != host_pace::audio_thread_back_to_back) return;
     audio_on_ = true;
-    audio_thread_ = std::thread([this] {
+    audio_thread_ = std::thread([this, pace] {
       while (audio_on_.load()) {
         {
           std::lock_guard<std::mutex> lock(changes_mutex_);
-          for (auto& change : changes_) change();
-          changes_.clear();
+          if (!changes_.empty()) {
+            changes_.front()();
+            changes_.erase(changes_.begin());
+          }
         }
         run();
         blocks_run_.fetch_add(1);
-        std::this_thread::sleep_for(block_duration);
+        if (pace == host_pace::audio_thread) std::this_thread::sleep_for(block_duration);
       }
     });
   }
@@ -158,17 +162,22 @@ class session_instance {
     for (int k = 0; k < n; ++k) run_paced();
   }
   // The host changes something (a port, a file) for the next block, and returns once that block has run.
-  void in_next_block(std::function<void()> const& change) {
+  void in_next_block(std::function<void()> const& change) { in_next_blocks({change}); }
+  // The host makes each change for one of the next blocks, in turn, and returns once the last of them has run.
+  void in_next_blocks(std::vector<std::function<void()>> const& changes) {
     if (!audio_thread_.joinable()) {
-      change();
-      run_paced();
+      for (auto const& change : changes) {
+        change();
+        run_paced();
+      }
       return;
     }
     std::atomic<int64_t> ran_before{-1};
     {
       std::lock_guard<std::mutex> lock(changes_mutex_);
+      for (std::size_t i = 0; i + 1 < changes.size(); ++i) changes_.push_back(changes[i]);
       changes_.push_back([&] {
-        change();
+        changes.back()();
         ran_before.store(blocks_run_.load());
       });
     }
@@ -240,6 +249,34 @@ class session_instance {
     lilv_state_free(state);
     return out;
   }
+  // The plug-in's state saved through its state interface by a host with a store of its own, which runs
+  // `during` on its first call (a host that writes the state out while its audio runs on); the chunk stored.
+  std::vector<unsigned char> save_during(std::function<void()> const& during) {
+    struct host_store {
+      LV2_URID chunk_key;
+      std::function<void()> const& during;
+      bool ran = false;
+      std::vector<unsigned char> chunk;
+    } host{map_("urn:com.quellwave.halvane:state"), during, false, {}};
+    auto store = [](LV2_State_Handle handle, uint32_t key, void const* value, std::size_t size, uint32_t,
+                    uint32_t) {
+      auto* h = static_cast<host_store*>(handle);
+      if (!h->ran) {
+        h->ran = true;
+        h->during();
+      }
+      auto const* bytes = static_cast<unsigned char const*>(value);
+      if (key == h->chunk_key) h->chunk.assign(bytes, bytes + size);
+      return LV2_STATE_SUCCESS;
+    };
+    auto const* state =
+        static_cast<LV2_State_Interface const*>(lilv_instance_get_extension_data(&instance_, LV2_STATE__interface));
+    LV2_Feature const* features[] = {&map_.feature, nullptr};
+    EXPECT_EQ(state->save(lilv_instance_get_handle(&instance_), store, &host, LV2_STATE_IS_POD, features),
+              LV2_STATE_SUCCESS);
+    EXPECT_TRUE(host.ran);
+    return host.chunk;
+  }
   // The session restored into this instance: the state before the ports, or the ports before the state.
   void restore(LilvWorld* world, std::string const& text, bool state_first) {
     LilvState* state = lilv_state_new_from_string(world, &map_.map, text.c_str());
@@ -303,7 +340,7 @@ class session_instance {
   std::atomic<bool> audio_on_{false};
   std::atomic<int64_t> blocks_run_{0};
   std::mutex changes_mutex_;
-  std::vector<std::function<void()>> changes_;  // for the audio thread's next block
+  std::vector<std::function<void()>> changes_;  // for the audio thread's next blocks, one a block
 };
 
 // The plug-in's chunk in a saved session, as a restore hands it to a plug-in.
@@ -865,6 +902,224 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, Lv2SessionPause,
                                                   ? "edit_then_program_while_paused"
                                                   : "program_then_edit_while_paused");
                          });
+
+// What the host changes while it writes out a state it saves beside its running audio thread: an edit or a file
+// for the program playing, then, a few blocks later, another program; with or without the load of a long
+// impulse response chosen in the block before the save.
+enum class while_saving { edit, file };
+struct saving_case {
+  while_saving change;
+  host_pace pace;  // of the audio thread
+  bool long_load;
+};
+
+class Lv2SessionSaveBesideTheAudio : public Lv2Session, public ::testing::WithParamInterface<saving_case> {};
+
+// The blocks that run during the save keep the host's order: the edit or the file lands in the program that
+// played when it was made, and the program chosen after it keeps its own. The save holds what came before it.
+TEST_P(Lv2SessionSaveBesideTheAudio, ChangesLandInTheProgramTheyWereMadeIn) {
+  saving_case const c = GetParam();
+  ASSERT_NE(plugin, nullptr);
+  constexpr float width = 0.6f;
+  constexpr int32_t program = 5;
+  std::string const file = impulse_at(dir.path() + "/irs/chosen.wav");
+  std::string const long_file = dir.path() + "/irs/long.wav";
+  if (c.long_load) testing_support::write_wav(long_file, {std::vector<float>(30 * 48000, 0.01f)}, 48000);
+
+  session_instance s(plugin, map);
+  ASSERT_TRUE(s.ready());
+  s.activate();
+  s.settle();
+  std::vector<unsigned char> const before = s.plugin().save_chunk();
+  ASSERT_EQ(current_in(before), 0);
+  ASSERT_NE(word_in(program_in(before, 0), "ir1_width"), width);
+
+  s.start(c.pace);
+  s.blocks(32);
+  if (c.long_load) s.in_next_block([&] { s.choose_file("ir1_file_a", long_file); });
+  std::vector<unsigned char> const saved = s.save_during([&] {
+    s.in_next_block([&] {
+      if (c.change == while_saving::edit) s.port("ir1_width") = width;
+      else s.choose_file("ir1_file_a", file);
+    });
+    s.blocks(3);
+    s.in_next_block([&] { s.port(program_selector_id) = (program + 0.5f) / programs_per_bank; });
+  });
+  s.stop();
+  s.blocks(32);
+  s.settle();
+
+  std::string const playing = c.long_load ? long_file : program_path_text(program_in(before, 0).ir1a_path);
+  ASSERT_EQ(current_in(saved), 0);
+  EXPECT_EQ(program_path_text(program_in(saved, 0).ir1a_path), playing) << "the save holds what came before it";
+
+  std::vector<unsigned char> const chunk = s.plugin().save_chunk();
+  ASSERT_EQ(current_in(chunk), program);
+  VST_Plugin_Program const left = program_in(chunk, 0);
+  bool const edited = c.change == while_saving::edit;
+  EXPECT_EQ(word_in(left, "ir1_width"), edited ? width : word_in(program_in(before, 0), "ir1_width"));
+  EXPECT_EQ(program_path_text(left.ir1a_path), edited ? playing : file);
+  EXPECT_EQ(record_without_index(program_in(chunk, program)), record_without_index(program_in(before, program)))
+      << "the program chosen after it keeps its own";
+}
+
+std::vector<saving_case> saving_cases() {
+  std::vector<saving_case> cases;
+  for (while_saving change : {while_saving::edit, while_saving::file})
+    for (host_pace pace : {host_pace::audio_thread, host_pace::audio_thread_back_to_back})
+      for (bool long_load : {false, true}) cases.push_back({change, pace, long_load});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, Lv2SessionSaveBesideTheAudio, ::testing::ValuesIn(saving_cases()),
+                         [](::testing::TestParamInfo<saving_case> const& info) {
+                           return std::string(info.param.change == while_saving::edit ? "edit" : "file") +
+                                  (info.param.pace == host_pace::audio_thread ? "_paced" : "_back_to_back") +
+                                  (info.param.long_load ? "_after_a_long_load" : "");
+                         });
+
+// A host that saves again and again (a periodic backup) beside its audio thread, which runs its blocks back to
+// back while the host edits the program playing and chooses the next one in the block after, round after round:
+// each edit lands in the program it was made in, whichever blocks met a save.
+TEST_F(Lv2Session, EditsBesideSavesOneAfterAnotherLandInTheirPrograms) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int32_t rounds = 12;
+  auto width_of_round = [](int32_t r) { return 0.5f + 0.03125f * float(r); };
+  session_instance s(plugin, map);
+  ASSERT_TRUE(s.ready());
+  s.activate();
+  s.settle();
+  std::vector<unsigned char> const before = s.plugin().save_chunk();
+  for (int32_t p = 0; p <= rounds; ++p) ASSERT_EQ(word_in(program_in(before, p), "ir1_width"), 0.5f);
+
+  s.start(host_pace::audio_thread_back_to_back);
+  std::atomic<bool> saving{true};
+  std::atomic<int> saves{0};
+  std::thread saver([&] {
+    while (saving.load()) {
+      s.save_during([] {});
+      saves.fetch_add(1);
+    }
+  });
+  for (int32_t r = 1; r <= rounds; ++r) {
+    int const saved = saves.load();
+    ASSERT_TRUE(testing_support::wait_until([&] { return saves.load() > saved; }));  // one save at least a round
+    s.in_next_blocks({[&] { s.port("ir1_width") = width_of_round(r); },
+                      [&] { s.port(program_selector_id) = (float(r) + 0.5f) / programs_per_bank; }});
+  }
+  saving = false;
+  saver.join();
+  s.stop();
+  s.blocks(32);
+  s.settle();
+
+  std::vector<unsigned char> const chunk = s.plugin().save_chunk();
+  ASSERT_EQ(current_in(chunk), rounds);
+  for (int32_t r = 1; r <= rounds; ++r) {
+    EXPECT_EQ(word_in(program_in(chunk, r - 1), "ir1_width"), width_of_round(r)) << "program " << r - 1;
+  }
+  EXPECT_EQ(record_without_index(program_in(chunk, rounds)), record_without_index(program_in(before, rounds)));
+}
+
+// The plug-in's timer rounds wait (the host's main thread is busy in the plug-in, as in a long editor command)
+// while the host moves the program selector block after block, each time with a file of its own; then, with
+// the last program playing:
+enum class held_up_then {
+  saves,                      // saves
+  edits_then_changes_program  // edits, changes the program in the next block and saves
+};
+struct held_up_case {
+  int programs;
+  held_up_then then;
+  host_pace pace;
+};
+
+class Lv2SessionRoundsHeldUp : public Lv2Session, public ::testing::WithParamInterface<held_up_case> {};
+
+// What the host core cannot queue yet waits in the host's order, so each change lands in the program that played
+// when it was made, up to sixteen program changes with a file each (eight that the host core queues for a file
+// between two rounds and eight the plug-in holds); beyond them, the extra program changes are taken as one, to
+// the newest program, whose file it is. The save holds everything.
+TEST_P(Lv2SessionRoundsHeldUp, EachChangeLandsInItsProgram) {
+  held_up_case const c = GetParam();
+  constexpr int kept_in_order = 16;
+  constexpr float width = 0.6f;
+  ASSERT_NE(plugin, nullptr);
+  std::vector<std::string> files;
+  std::string const first = impulse_at(dir.path() + "/irs/program-1.wav");
+  for (int p = 1; p <= c.programs; ++p) {
+    files.push_back(dir.path() + "/irs/program-" + std::to_string(p) + ".wav");
+    if (p > 1) std::filesystem::create_hard_link(first, files.back());
+  }
+
+  session_instance s(plugin, map);
+  ASSERT_TRUE(s.ready());
+  s.activate();
+  s.settle();
+  std::vector<unsigned char> const before = s.plugin().save_chunk();
+  ASSERT_NE(word_in(program_in(before, c.programs), "ir1_width"), width);
+
+  bool const edits = c.then == held_up_then::edits_then_changes_program;
+  auto select = [&](int32_t p) { s.port(program_selector_id) = (float(p) + 0.5f) / programs_per_bank; };
+  s.start(c.pace);
+  s.blocks(32);
+  s.plugin().with_parameters([&](AAX_IEffectParameters&) {
+    for (int p = 1; p <= c.programs; ++p) {
+      s.in_next_block([&] {
+        select(p);
+        s.choose_file("ir1_file_a", files[std::size_t(p - 1)]);
+      });
+    }
+    if (edits) {
+      s.in_next_block([&] { s.port("ir1_width") = width; });
+      s.in_next_block([&] { select(c.programs + 1); });
+    }
+    return AAX_SUCCESS;
+  });
+  std::string const text = s.save(world);  // at once; beside the audio thread where the host has one
+  s.stop();
+  std::vector<unsigned char> const chunk = chunk_in(world, map, text);
+  ASSERT_EQ(current_in(chunk), c.programs + (edits ? 1 : 0));
+  EXPECT_EQ(record_without_index(program_in(chunk, 0)), record_without_index(program_in(before, 0)));
+  for (int32_t p = 1; p <= c.programs; ++p) {
+    SCOPED_TRACE("program " + std::to_string(p));
+    if (p == kept_in_order && c.programs > kept_in_order) {
+      EXPECT_EQ(record_without_index(program_in(chunk, p)), record_without_index(program_in(before, p)))
+          << "taken as one with the newest program change";
+      continue;
+    }
+    EXPECT_EQ(program_path_text(program_in(chunk, p).ir1a_path), files[std::size_t(p - 1)]);
+  }
+  if (edits) {
+    EXPECT_EQ(word_in(program_in(chunk, c.programs), "ir1_width"), width);
+    EXPECT_EQ(record_without_index(program_in(chunk, c.programs + 1)),
+              record_without_index(program_in(before, c.programs + 1)))
+        << "the program chosen after the edit keeps its own";
+  }
+  s.blocks(32);
+  s.settle();
+  EXPECT_EQ(s.plugin().save_chunk(), chunk) << "nothing waited past the save";
+}
+
+std::vector<held_up_case> held_up_cases() {
+  using t = held_up_then;
+  using p = host_pace;
+  return {{16, t::saves, p::unpaced},
+          {16, t::saves, p::audio_thread},
+          {17, t::saves, p::unpaced},
+          {9, t::edits_then_changes_program, p::unpaced},
+          {9, t::edits_then_changes_program, p::audio_thread_back_to_back}};
+}
+
+std::string held_up_case_name(::testing::TestParamInfo<held_up_case> const& info) {
+  static char const* const thens[] = {"saves", "edits_then_changes_program"};
+  static char const* const paces[] = {"unpaced", "paced", "beside_the_audio_thread",
+                                      "beside_the_audio_thread_back_to_back"};
+  return std::to_string(info.param.programs) + "_programs_then_" + thens[int(info.param.then)] + "_" +
+         paces[int(info.param.pace)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, Lv2SessionRoundsHeldUp, ::testing::ValuesIn(held_up_cases()), held_up_case_name);
 
 // A path of exactly `length` characters under `folder`, in folders of a hundred characters.
 std::string path_of_length(std::string const& folder, std::size_t length) {
