@@ -5,9 +5,7 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
-#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
@@ -28,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/host/lv2/file_choices.h"
 #include "tests/host/lv2/file_reports.h"
 #include "tests/host/lv2/urid_map.h"
 #include "tests/support/test_support.h"
@@ -272,28 +271,9 @@ struct control_sequence {
   std::vector<uint64_t> storage = std::vector<uint64_t>(1024);
   LV2_Atom_Sequence* seq() { return reinterpret_cast<LV2_Atom_Sequence*>(storage.data()); }
   void fill(urid_map& m, std::vector<std::pair<std::string, std::string>> const& files, bool get = false) {
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, &m.map);
-    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(storage.data()), storage.size() * 8);
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_sequence_head(&forge, &frame, 0);
-    if (get) {
-      lv2_atom_forge_frame_time(&forge, 0);
-      LV2_Atom_Forge_Frame object;
-      lv2_atom_forge_object(&forge, &object, 0, urid_map::lookup(&m, LV2_PATCH__Get));
-      lv2_atom_forge_pop(&forge, &object);
-    }
-    for (auto const& [key, path] : files) {
-      lv2_atom_forge_frame_time(&forge, 0);
-      LV2_Atom_Forge_Frame object;
-      lv2_atom_forge_object(&forge, &object, 0, urid_map::lookup(&m, LV2_PATCH__Set));
-      lv2_atom_forge_key(&forge, urid_map::lookup(&m, LV2_PATCH__property));
-      lv2_atom_forge_urid(&forge, urid_map::lookup(&m, (std::string(base_uri) + key).c_str()));
-      lv2_atom_forge_key(&forge, urid_map::lookup(&m, LV2_PATCH__value));
-      lv2_atom_forge_path(&forge, path.c_str(), uint32_t(path.size()));
-      lv2_atom_forge_pop(&forge, &object);
-    }
-    lv2_atom_forge_pop(&forge, &frame);
+    std::vector<std::pair<std::string, std::string>> choices;
+    for (auto const& [key, path] : files) choices.emplace_back(std::string(base_uri) + key, path);
+    forge_file_choices(storage.data(), storage.size() * 8, m, choices, get);
   }
 };
 

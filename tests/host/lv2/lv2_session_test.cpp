@@ -11,8 +11,6 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
-#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
 #include <algorithm>
@@ -37,6 +35,7 @@
 #include "host/rodazavo_parameters.h"
 #include "kits/aax/lv2/lv2_plugin.h"
 #include "platform/message_title.h"
+#include "tests/host/lv2/file_choices.h"
 #include "tests/host/lv2/file_reports.h"
 #include "tests/host/lv2/lilv_plugin.h"
 #include "tests/host/lv2/urid_map.h"
@@ -111,19 +110,7 @@ class session_instance {
   }
   // A file chosen for a file property, sent in the next block.
   void choose_file(char const* key, std::string const& path) {
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, &map_.map);
-    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(control_.data()), control_.size() * 8);
-    LV2_Atom_Forge_Frame sequence, object;
-    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
-    lv2_atom_forge_frame_time(&forge, 0);
-    lv2_atom_forge_object(&forge, &object, 0, map_(LV2_PATCH__Set));
-    lv2_atom_forge_key(&forge, map_(LV2_PATCH__property));
-    lv2_atom_forge_urid(&forge, map_((std::string(base_uri) + key).c_str()));
-    lv2_atom_forge_key(&forge, map_(LV2_PATCH__value));
-    lv2_atom_forge_path(&forge, path.c_str(), uint32_t(path.size()));
-    lv2_atom_forge_pop(&forge, &object);
-    lv2_atom_forge_pop(&forge, &sequence);
+    forge_file_choices(control_.data(), control_.size() * 8, map_, {{std::string(base_uri) + key, path}});
   }
   // The files the plug-in reported on its notify port (property key -> path), the latest report of each.
   std::map<std::string, std::string> told;

@@ -4,9 +4,7 @@
 // blend into the program).
 #include <gtest/gtest.h>
 
-#include <lv2/atom/forge.h>
 #include <lv2/instance-access/instance-access.h>
-#include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
 
 #include <chrono>
@@ -24,6 +22,7 @@
 #include "kits/aax/lv2/ui/lv2_ui.h"
 #include "platform/settings_store.h"
 #include "tests/engine/tir_test_support.h"
+#include "tests/host/lv2/file_choices.h"
 #include "tests/host/lv2/urid_map.h"
 #include "tests/support/test_support.h"
 #include "tests/support/virtual_display.h"
@@ -96,21 +95,9 @@ class lv2_ui_sync : public ::testing::Test {
   }
   // The host's patch:Set of a file property for the next block; none for a null key.
   void choose_file(char const* key, std::string const& path) {
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, &map.map);
-    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(control.data()), control.size() * 8);
-    LV2_Atom_Forge_Frame sequence, object;
-    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
-    if (key) {
-      lv2_atom_forge_frame_time(&forge, 0);
-      lv2_atom_forge_object(&forge, &object, 0, map(LV2_PATCH__Set));
-      lv2_atom_forge_key(&forge, map(LV2_PATCH__property));
-      lv2_atom_forge_urid(&forge, map((std::string("urn:com.quellwave.halvane:") + key).c_str()));
-      lv2_atom_forge_key(&forge, map(LV2_PATCH__value));
-      lv2_atom_forge_path(&forge, path.c_str(), uint32_t(path.size()));
-      lv2_atom_forge_pop(&forge, &object);
-    }
-    lv2_atom_forge_pop(&forge, &sequence);
+    std::vector<std::pair<std::string, std::string>> files;
+    if (key) files.emplace_back(std::string("urn:com.quellwave.halvane:") + key, path);
+    forge_file_choices(control.data(), control.size() * 8, map, files);
     reinterpret_cast<LV2_Atom*>(notify.data())->size = uint32_t(notify.size() * 8 - sizeof(LV2_Atom));
   }
   void open_editor() {
