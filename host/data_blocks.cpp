@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/ir/tir_file.h"
 #include "host/rodazavo_parameters.h"
 #include "host/state/bank_sanitiser.h"
 #include "platform/file_paths.h"
@@ -302,12 +303,12 @@ void RodaZavo_Parameters::check_for_automatic_topology_update(char const* topolo
   float const whole = static_cast<float>(static_cast<int>(return_parameter_float_value(topology_id)));
   bool const stacked = VST_Plugin_Program::get_topology_from_unity(whole, false, false) == 3;
   if (path.empty() || !check_file_path(path.c_str())) return;
-  std::string const extension = get_filename_extension(path);
-  if (extension.size() < 2) return;
+  if (get_filename_extension(path).size() < 2) return;
+  bool const stacked_file = is_stacked_ir_file(path);
   // As a host parameter change, so that the host hears of it as of the editor's own.
-  if (stacked && extension != "tir")
+  if (stacked && !stacked_file)
     SetParameterNormalizedValue(topology_id, VST_Plugin_Program::get_topology_as_unity(0, false));
-  else if (!stacked && extension == "tir")
+  else if (!stacked && stacked_file)
     SetParameterNormalizedValue(topology_id, VST_Plugin_Program::get_topology_as_unity(3, false));
 }
 

@@ -13,6 +13,7 @@
 #include "engine/ir/ir_edit.h"
 #include "engine/ir/ir_eq.h"
 #include "engine/ir/ir_loader.h"
+#include "engine/ir/tir_file.h"
 #include "engine/core/ir_slot.h"
 #include "platform/message_title.h"
 #include "engine/core/vst_plugin.h"
@@ -182,7 +183,7 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
     minimise_ffts();
     minimise_blended();
   }
-  if (check_file_path(path_a) && check_filename_extension(path_a, ".tir") && w.type == 0) {
+  if (check_file_path(path_a) && is_stacked_ir_file(path_a) && w.type == 0) {
     minimise_ffts();
     if (layout.topology == topology_tressel) change_ir_file_stacked(slot, path_a, program);
     return;

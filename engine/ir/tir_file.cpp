@@ -10,11 +10,14 @@
 #include <initializer_list>
 #include <memory>
 
+#include "engine/ir/ir_loader.h"
 #include "engine/program/display_levels.h"
 #include "kits/dsp/vector.h"
 #include "platform/regular_file.h"
 
 static_assert(std::endian::native == std::endian::little, "TIR blocks are read straight into float buffers");
+
+bool is_stacked_ir_file(char const* path) { return check_filename_extension(path, ".tir"); }
 
 namespace {
 

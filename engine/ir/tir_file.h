@@ -7,9 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kits/dsp/memory.h"
+
+// Whether a path names a stacked set: a name ending in ".tir" in any letter case. Every road that decides how a
+// file plays (the loader, the topology switch, the render program, the editor's drop and browser) asks this.
+bool is_stacked_ir_file(char const* path);
+inline bool is_stacked_ir_file(std::string const& path) { return is_stacked_ir_file(path.c_str()); }
 
 constexpr int tir_header_bytes = 2048;
 constexpr int32_t tir_magic = 0x54495278;  // "TIRx" as a little-endian integer: bytes 'x' 'R' 'I' 'T'

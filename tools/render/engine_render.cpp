@@ -45,7 +45,7 @@ constexpr int lowest_rate = 10000, highest_rate = 192000;
 
 void check_audio_file(std::string const& path) {
   if (access(path.c_str(), F_OK) != 0) throw std::runtime_error("File not found: " + path);
-  if (is_stacked(path)) {
+  if (is_stacked_ir_file(path)) {
     std::string why;
     std::FILE* f = fopen_regular_file(path, &why);  // a FIFO so named would hold the render for good
     if (!f) throw std::runtime_error("Cannot read " + path + ": " + why);
@@ -242,14 +242,14 @@ void check_impulse_files(options const& o) {
   if (!o.impulse.empty()) check_audio_file(o.impulse);
   if (!o.impulse_b.empty()) {
     check_audio_file(o.impulse_b);
-    if (is_stacked(o.impulse_b) || is_stacked(o.impulse))
+    if (is_stacked_ir_file(o.impulse_b) || is_stacked_ir_file(o.impulse))
       throw usage_error("a stacked \".tir\" file is one IR set, not half of a pair");
   }
 }
 
 std::vector<file_read> files_read(options const& o) {
   return {{o.input, "the input file"},
-          {o.impulse, is_stacked(o.impulse) ? "the stacked IR file" : "the impulse response file"},
+          {o.impulse, is_stacked_ir_file(o.impulse) ? "the stacked IR file" : "the impulse response file"},
           {o.impulse_b, "the impulse response file of pair B"},
           {shipped_settings_file_path(), "the shipped settings defaults"}};
 }
@@ -323,7 +323,7 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   EngineStateBlock const state = engine_state(*plugin);
   // The engine turns a stacked file down silently (its header was checked above, its blocks were not): a render
   // of nothing must not pass for a success.
-  if (program.ir1_type == 0 && is_stacked(o.impulse) && state.ir_length_frames[0] <= 0) {
+  if (program.ir1_type == 0 && is_stacked_ir_file(o.impulse) && state.ir_length_frames[0] <= 0) {
     stacked_ir_request request;
     request.channels = 36;
     request.sample_rate = state.internal_rate;

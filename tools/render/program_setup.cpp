@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/ir/ir_loader.h"
+#include "engine/ir/tir_file.h"
 #include "engine/program/word_ranges.h"
 
 namespace render {
@@ -55,8 +55,6 @@ void set_field(VST_Plugin_Program& p, std::string const& name, std::string const
 
 }  // namespace
 
-bool is_stacked(std::string const& path) { return check_filename_extension(path.c_str(), ".tir"); }
-
 render_program make_program(options const& o) {
   render_program r;
   VST_Plugin_Program& p = r.record;
@@ -68,7 +66,7 @@ render_program make_program(options const& o) {
     p.ir1_type = 0;
     if (!set_program_path(p.ir1a_path, o.impulse) || !set_program_path(p.ir1b_path, o.impulse_b))
       throw std::runtime_error("Impulse response path too long (at most 299 bytes)");
-    bool const stacked = is_stacked(o.impulse);
+    bool const stacked = is_stacked_ir_file(o.impulse);
     if (topology < 0) topology = stacked ? 3 : o.impulse_b.empty() ? 0 : 1;
     if (stacked && topology != 3) throw usage_error("a stacked \".tir\" file plays only in the tressel topology");
     r.impulse = o.impulse_b.empty() ? o.impulse : o.impulse + " + " + o.impulse_b;

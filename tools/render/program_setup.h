@@ -18,7 +18,4 @@ struct render_program {
 // usage_error for a field that does not exist or a value that is not a number or lies outside the field's range.
 render_program make_program(options const& o);
 
-// Whether a path names a stacked ".tir" set.
-bool is_stacked(std::string const& path);
-
 }  // namespace render

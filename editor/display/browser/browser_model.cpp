@@ -89,7 +89,7 @@ browser_file_details tir_details(std::string const& path) {
 browser_file_details read_ir_file_details(std::string const& path) {
   std::size_t const dot = path.rfind('.');
   std::string const extension = dot == std::string::npos ? "" : lower(path.substr(dot + 1));
-  if (extension == "tir") return tir_details(path);
+  if (is_stacked_ir_file(path)) return tir_details(path);
   SF_INFO info{};
   if (extension == "wir") {
     virtual_file file;

@@ -2,6 +2,7 @@
 
 #include "editor/display/files/ir_file_names.h"
 #include "engine/ir/ir_loader.h"
+#include "engine/ir/tir_file.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
@@ -35,7 +36,8 @@ void reload_ir_from_editor(editor_link& link, int half, std::string const& start
 
 bool is_droppable_ir_file(std::string const& path) {
   if (path.size() < 5) return false;
-  for (char const* kind : {".wir", ".tir", ".sd2", ".wav", ".aif", ".sdir", ".flac", ".aiff"})
+  if (is_stacked_ir_file(path)) return true;
+  for (char const* kind : {".wir", ".sd2", ".wav", ".aif", ".sdir", ".flac", ".aiff"})
     if (check_filename_extension(path.c_str(), kind)) return true;
   return false;
 }

@@ -1168,12 +1168,18 @@ TEST_F(Lv2Session, FilePathLongerThanTheProgramHoldsIsRefused) {
 
 // A stacked set chosen through the host's file parameter plays as one chosen in the editor does: the slot
 // follows the file's kind into the Tressel IR topology, and out of it for an ordinary file; a session saved after
-// each choice reopens playing it, in both restore orders.
+// each choice reopens playing it, in both restore orders. A set's suffix counts in any letter case, whether the
+// host left the topology alone or had already set Tressel IR.
 TEST_F(Lv2Session, FileChosenByTheHostSetsTheTopologyByItsKind) {
   ASSERT_NE(plugin, nullptr);
   std::string const stacked = dir.path() + "/irs/set.tir";
+  std::string const capitals = dir.path() + "/irs/hall.TIR";
+  std::string const mixed = dir.path() + "/irs/room.Tir";
   std::filesystem::create_directories(dir.path() + "/irs");
-  tir_testing::write_file(stacked, tir_testing::tir_image({}));
+  // Every group the blend can draw holds sound, so that the set is heard whenever it is measured.
+  tir_testing::tir_layout full;
+  full.tail_count = 32;
+  for (std::string const& set : {stacked, capitals, mixed}) tir_testing::write_file(set, tir_testing::tir_image(full));
   std::string const plain = impulse_at(dir.path() + "/irs/plain.wav");
   constexpr float heard = 1e-4f;  // the small set below peaks near 5e-4; silence is 0
   constexpr int one_second = 750;
@@ -1188,9 +1194,16 @@ TEST_F(Lv2Session, FileChosenByTheHostSetsTheTopologyByItsKind) {
   struct choice {
     std::string file;
     float topology;
-  } const choices[] = {{stacked, 1.0f}, {plain, 0.0f}};
+    bool tressel_first;  // the host sets Tressel IR before it chooses the file
+  } const choices[] = {{stacked, 1.0f, false}, {plain, 0.0f, false}, {capitals, 1.0f, false},
+                       {plain, 0.0f, false},   {capitals, 1.0f, true},  {mixed, 1.0f, true}};
   for (choice const& c : choices) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(c.file + (c.tressel_first ? " after Tressel IR was set" : ""));
+    if (c.tressel_first) {
+      s.port("ir1_topology") = 1.0f;
+      s.settle();
+      ASSERT_EQ(s.plugin().parameter_value("ir1_topology"), 1.0);
+    }
     s.choose_file("ir1_file_a", c.file);
     s.settle();
     EXPECT_EQ(s.ir1a_path(), c.file);
