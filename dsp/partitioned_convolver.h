@@ -144,7 +144,7 @@ class partitioned_convolver {
   void load_ir_data_locked(float** ir, int length);
   // Loads an all-zero IR of the given length, which gives the object that length's (small) layout.
   void load_silence(int length);
-  // Runs the whole convolution of stage s at once: bits taken now, then every step in order.
+  // Runs the whole convolution of stage s at once, every step in order, with the bits held at its hand-over.
   void convolve_all_steps(int s);
 
  private:

@@ -498,6 +498,9 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
         if (!handed_over && running.load(std::memory_order_acquire)) WaitForSingleObject(done_handle, INFINITE);
         detail::lock_scope wl(&worker_lock);
         self().rotate_stage(s);
+        // The bits of the block handed over, taken here: the owner rewrites them on every call, and a pass
+        // that read them itself would enter or leave channels at whatever moment its thread happened to run.
+        self().hold_bits(s);
         for (int c = 0; c < num_channels; ++c) stages[c][s].triggered = 1;
         handed_over = true;
       } else {
@@ -537,7 +540,6 @@ void partitioned_convolver<Derived>::run_deferred_steps(int s, int target) {
 
 template <class Derived>
 void partitioned_convolver<Derived>::convolve_all_steps(int s) {
-  self().hold_bits(s);
   int const steps = self().convolution_steps(s);
   for (int i = 0; i < steps; ++i) self().convolution_step(s, i);
 }

@@ -699,6 +699,48 @@ TEST(RenderProgram, RandomDrawsRepeatFromRenderToRender) {
   }
 }
 
+// A stacked set renders the same whatever its convolution worker's timing: renders made one after another and four
+// at once, which load the machine and move the worker's passes about, are byte-identical. The set blends at its
+// fastest rate over 9.5 s of input, so groups enter and leave the convolution many times.
+TEST(RenderProgram, StackedRendersRepeatWhateverTheWorkersTiming) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", tir = dir.path() + "/set.tir";
+  write_wav(in, {testing_support::noise(9 * 44100 + 22050, 17)}, 44100);
+  // Groups of decaying noise a second long: their late partitions are convolved on the worker thread.
+  tir_testing::tir_layout set;
+  set.rate = 44100;
+  set.tail_count = 32;  // groups 1 to 8
+  set.tail_length = 44100;
+  set.tail_sample = [](int block, int frame) {
+    uint32_t h = static_cast<uint32_t>(block * 2654435761u) ^ static_cast<uint32_t>(frame * 40503u);
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return (static_cast<float>(h & 0xffff) / 32768.0f - 1.0f) * 0.2f * std::exp(-frame / 11025.0f);
+  };
+  tir_testing::write_file(tir, tir_testing::tir_image(set));
+  std::string const program = "'" + std::string(HALVANE_RENDER_PATH) + "' '" + in + "' '" + tir + "' ir1_stacked_rate=1";
+  auto out = [&](int k) { return dir.path() + "/out" + std::to_string(k) + ".wav"; };
+  constexpr int in_turn = 3, at_once = 4;
+  for (int k = 0; k < in_turn; ++k) {
+    outcome const o = tool_runs::run(program + " -o '" + out(k) + "' 2>&1");
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+  }
+  std::string together;
+  for (int k = in_turn; k < in_turn + at_once; ++k)
+    together += program + " -o '" + out(k) + "' >/dev/null 2>&1 || echo failed " + std::to_string(k) + " & ";
+  outcome const o = tool_runs::run(together + "wait");
+  ASSERT_EQ(o.exit_code, 0);
+  ASSERT_EQ(o.output, "");
+  std::string const first = file_text(out(0));
+  ASSERT_GT(read_wav(out(0))[0].size(), 9u * 44100u);
+  for (int k = 1; k < in_turn + at_once; ++k) {
+    std::string const bytes = file_text(out(k));
+    auto const differ = std::mismatch(first.begin(), first.end(), bytes.begin(), bytes.end());
+    EXPECT_TRUE(bytes == first) << "render " << k << " differs first at byte " << (differ.first - first.begin());
+  }
+}
+
 // Audio written to standard output, a device or a FIFO is the WAV file alone: the report goes to standard error.
 // Standard output is written through the descriptor the program was given, whatever it is.
 TEST(RenderProgram, ReportsStayOutOfAudioWrittenInPlace) {
