@@ -94,15 +94,8 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
   refresh_audio_view();
   VST_Plugin_Program const& p = view_->current;
 
-  bool silent = false;
-  if (in[0][0] == 0.0f && in[1][0] == 0.0f) {
-    float sum = 0.0f;
-    for (int i = 0; i < frames; ++i) {
-      sum += in[0][i];
-      sum += in[1][i];
-    }
-    silent = sum == 0.0f;
-  }
+  // Only exact silence in both channels counts: sound whose channels cancel (one the other's inverse) is sound.
+  bool const silent = dspkit::vec_all_zero(in[0], frames) && dspkit::vec_all_zero(in[1], frames);
   int const silence_before = silent ? silent_sample_count : 0;  // host frames of silence ahead of this chunk
   if (silent)
     silent_sample_count = silent_sample_count > INT_MAX - frames ? INT_MAX : silent_sample_count + frames;

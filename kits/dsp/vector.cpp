@@ -50,6 +50,12 @@ float vec_max(float const* src, int n) {
   return m;
 }
 
+bool vec_all_zero(float const* src, int n) {
+  for (int i = 0; i < n; ++i)
+    if (src[i] != 0.0f) return false;
+  return true;
+}
+
 float vec_max_abs(float const* src, int n) {
   float m = 0.0f;
   for (int i = 0; i < n; ++i) {

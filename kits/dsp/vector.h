@@ -14,5 +14,6 @@ void vec_mul(float const* src, float* src_dst, int n);  // src_dst *= src
 float vec_min(float const* src, int n);  // +inf for n <= 0
 float vec_max(float const* src, int n);  // -inf for n <= 0
 float vec_max_abs(float const* src, int n);  // 0 for n <= 0
+bool vec_all_zero(float const* src, int n);  // every sample exactly 0, of either sign; true for n <= 0
 
 }  // namespace dspkit

@@ -73,33 +73,38 @@ TEST_F(EngineAudio, SilenceBypassesOnlyAfterTheLongestIrAndNeverWithADelayOn) {
     p.master_mix = 0.0f;  // dry only, so processing shows as the dry delay
   });
   engine.ir1_length_ms.store(100);  // 4410 frames
-  std::vector<float> block(1000, 0.0f);
-  block[0] = 0.5f;
-  block[1] = -0.5f;  // sums to zero: silent although not all zero
-  std::vector<float> marked = block;
-  marked[0] = 0.0f;
-  marked[1] = 0.0f;
-  marked[2] = 0.5f;
-  marked[3] = -0.5f;
+  std::vector<float> const silence(1000, 0.0f);
+  // A processed chunk moves the mixer's LFO on; a bypassed one passes its input and moves nothing.
+  auto processed = [&engine](std::vector<float> const& left, std::vector<float> const& right) {
+    int const phase = engine.mixer_lfo_phase;
+    engine_test::run(engine, left, right, 1000);
+    return engine.mixer_lfo_phase != phase;
+  };
   // 4410 frames of IR plus 1024 of latency: the delayed dry signal and the reverb still sound for 5434 frames
   // after the last sounding frame, which came before the silence: a chunk is bypassed only once the silence
   // ahead of it is that long.
   engine.silent_sample_count = 0;
-  for (int i = 0; i < 5; ++i) engine_test::run(engine, marked, marked, 1000);
+  for (int i = 0; i < 5; ++i) engine_test::run(engine, silence, silence, 1000);
   EXPECT_EQ(engine.silent_sample_count, 5000);
-  auto const ringing = engine_test::run(engine, marked, marked, 1000);  // 5000 ahead of it: still processing
-  EXPECT_EQ(ringing.first[2], 0.0f);  // the dry signal is late by the latency, not passed straight through
-  auto const bypassed = engine_test::run(engine, marked, marked, 1000);  // 6000 ahead of it: bypassed
-  EXPECT_EQ(bypassed.first, marked);
+  EXPECT_TRUE(processed(silence, silence)) << "5000 frames of silence ahead of it: still ringing";
+  EXPECT_FALSE(processed(silence, silence)) << "6000 frames of silence ahead of it: bypassed";
+
+  // Channels that cancel, one the other's inverse, are sound: they wake the engine and restart the count.
+  std::vector<float> left = silence, right = silence;
+  left[500] = 0.5f;
+  right[500] = -0.5f;
+  EXPECT_TRUE(processed(left, right));
+  EXPECT_EQ(engine.silent_sample_count, 0);
+  for (int i = 0; i < 6; ++i) engine_test::run(engine, silence, silence, 1000);
+  ASSERT_FALSE(processed(silence, silence));
 
   engine_test::edit_program(engine, [](VST_Plugin_Program& p) { p.ir1_delay_r_toggle = 1.0f; });
-  auto const with_delay = engine_test::run(engine, marked, marked, 1000);
-  EXPECT_NE(with_delay.first, marked);
+  EXPECT_TRUE(processed(silence, silence)) << "a delay that is on keeps the engine working";
 
   // The count saturates instead of wrapping into a negative number that would wake the engine.
   engine.silent_sample_count = 2147483000;
   engine_test::edit_program(engine, [](VST_Plugin_Program& p) { p.ir1_delay_r_toggle = 0.0f; });
-  engine_test::run(engine, marked, marked, 1000);
+  engine_test::run(engine, silence, silence, 1000);
   EXPECT_EQ(engine.silent_sample_count, 2147483647);
 }
 

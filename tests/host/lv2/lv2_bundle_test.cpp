@@ -568,6 +568,59 @@ TEST(Lv2Bundle, SilenceBypassWaitsUntilTheTailHasPlayedOut) {
   }
 }
 
+// Sound whose channels cancel (the right input the left's inverse, as a polarity-flipped channel gives) is sound:
+// clicks four times a second, each after long enough a silence for the bypass, come out reverberated, as loud as
+// the same clicks in phase do, and at 100 % wet nothing of the dry click passes. At a small and a large block.
+TEST(Lv2Bundle, SoundWhoseChannelsCancelIsNotTakenForSilence) {
+  new_user user;
+  constexpr int rate = 48000, period = rate / 4, clicks = 8;
+  std::string const room = user.dir.path() + "/room.wav";
+  std::vector<float> h = testing_support::noise(4800, 12);
+  for (std::size_t n = 0; n < h.size(); ++n) h[n] *= 0.2f * std::exp(-float(n) / 800.0f);
+  write_mono(room, h, rate);
+  lilv_world_holder w;
+  for (uint32_t frames : {256u, 64u}) {
+    std::vector<float> window_peaks[2];  // per click: in phase, then in anti-phase
+    for (float const right : {0.5f, -0.5f}) {
+      SCOPED_TRACE("blocks of " + std::to_string(frames) + (right < 0.0f ? ", anti-phase" : ", in phase"));
+      bundle_instance b(w, "stereo");
+      ASSERT_NE(b.instance, nullptr);
+      b.port("ir2_toggle") = 0.0f;
+      b.port("master_mix") = 1.0f;
+      b.control.fill(b.m, {{"ir1_file_a", room}});
+      lilv_instance_run(b.instance, 0);
+      lilv_instance_deactivate(b.instance);
+      lilv_instance_activate(b.instance);  // waits until the file is taken in
+      std::vector<float> peaks(clicks, 0.0f);
+      float dry_click = 0.0f;  // the largest output at a click's own frame
+      std::size_t const first = 100;  // inside a block, never its first frame at these sizes
+      for (std::size_t pos = 0; pos < std::size_t(clicks) * period; pos += frames) {
+        for (uint32_t i = 0; i < frames; ++i) {
+          bool const click = (pos + i) % period == first;
+          b.in[0][i] = click ? 0.5f : 0.0f;
+          b.in[1][i] = click ? right : 0.0f;
+        }
+        b.run(frames);
+        for (uint32_t i = 0; i < frames; ++i) {
+          std::size_t const n = pos + i;
+          float const y = std::max(std::fabs(b.out[0][i]), std::fabs(b.out[1][i]));
+          if (n % period == first)
+            dry_click = std::max(dry_click, y);
+          else if (n > first)
+            peaks[(n - first) / period] = std::max(peaks[(n - first) / period], y);
+        }
+      }
+      EXPECT_LT(dry_click, 0.01f) << "the dry click passes";
+      window_peaks[right < 0.0f] = peaks;
+    }
+    for (int k = 0; k < clicks; ++k) {
+      SCOPED_TRACE("blocks of " + std::to_string(frames) + ", click " + std::to_string(k));
+      ASSERT_GT(window_peaks[0][k], 0.01f) << "in phase, the click is reverberated";
+      EXPECT_GT(window_peaks[1][k], 0.5f * window_peaks[0][k]) << "in anti-phase, the click is reverberated";
+    }
+  }
+}
+
 // The files the plug-in holds reach the host on the notify port: those set at the start, a file chosen through
 // the control port once it is taken, and every one when the host asks (patch:Get).
 TEST(Lv2Bundle, ReportsTheFilesItHolds) {
