@@ -265,14 +265,8 @@ settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr)
 
 bool shipped_defaults_serve() { return shipped_defaults_fault(shipped_settings_file_path()).empty(); }
 
-// The built-in copy of the shipped defaults; the document keeps its file name.
-void load_built_in_defaults(TiXmlDocument& document) {
-  document.Clear();
-  document.Parse(built_in_settings, nullptr, TIXML_DEFAULT_ENCODING);
-}
-
-// What the program runs on, read-only, while the user's file cannot serve: the shipped defaults, or their
-// built-in copy when those do not read as settings. The document keeps its file name.
+// What the program runs on while the user's file holds no settings: the shipped defaults, or their built-in copy
+// when those do not read as settings. The document keeps its file name.
 void load_defaults(TiXmlDocument& document) {
   std::string const name = document.ValueStr();
   TiXmlDocument shipped(shipped_settings_file_path().c_str());
@@ -280,7 +274,8 @@ void load_defaults(TiXmlDocument& document) {
     document = shipped;
     document.SetValue(name);
   } else {
-    load_built_in_defaults(document);
+    document.Clear();
+    document.Parse(built_in_settings, nullptr, TIXML_DEFAULT_ENCODING);
   }
 }
 
@@ -333,11 +328,9 @@ bool install_shipped_defaults(std::string const& file, std::string& why) {
 }
 
 CXmlIO::CXmlIO() : document_(new TiXmlDocument(settings_file_path().c_str())) {
-  settings_read const found = load_settings(*document_);
-  // A missing file normally gets the shipped defaults from CheckPrefs; when those do not read, nothing was
-  // installed and the built-in values serve until the first write.
-  if (found == settings_read::unopenable || found == settings_read::damaged ||
-      (found == settings_read::missing && !shipped_defaults_serve()))
+  // Without settings to read (a file that cannot be read or is damaged, or a missing one: its defaults could not
+  // be installed, on a full disk, or do not read as settings) the program runs on the defaults.
+  if (load_settings(*document_) != settings_read::loaded)
     load_defaults(*document_);  // still names the user's file, which SetValue never replaces while it is unreadable
 }
 
@@ -354,16 +347,14 @@ bool CXmlIO::SetValue(char const* key, char const* name, char const* value) {
   settings_read const found = load_settings(*document_);
   if (found == settings_read::unopenable || found == settings_read::damaged) return false;
   // The first value saved without installed defaults starts a whole store: a file of that one value would leave
-  // the next start without the settings the engine cannot do without.
-  if (found == settings_read::missing && !shipped_defaults_serve()) load_built_in_defaults(*document_);
+  // the next start without the settings the engine cannot do without, and CheckPrefs keeps a file that reads.
+  if (found == settings_read::missing) load_defaults(*document_);
 
-  TiXmlElement* root = document_->FirstChildElement();
-  if (!root) {
-    document_->LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
-    root = static_cast<TiXmlElement*>(document_->LinkEndChild(new TiXmlElement("Registry")));
+  TiXmlElement* entry = find_value(*document_, element);  // the document has a root: the file's or the defaults'
+  if (!entry) {
+    TiXmlElement* root = document_->FirstChildElement();
+    entry = static_cast<TiXmlElement*>(root->LinkEndChild(new TiXmlElement(element.c_str())));
   }
-  TiXmlElement* entry = find_value(*document_, element);
-  if (!entry) entry = static_cast<TiXmlElement*>(root->LinkEndChild(new TiXmlElement(element.c_str())));
   TiXmlText text(value);
   // The parser trims plain text and folds runs of blanks into one, which would change a folder name such as
   // "Hall  2" or one ending in a blank; such a value is kept verbatim in a CDATA section.

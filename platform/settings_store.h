@@ -32,8 +32,8 @@ constexpr int registry_value_capacity = 1023;  // characters of a stored value
 // The XML side: one parsed copy of the settings file.
 class CXmlIO {
  public:
-  // Loads the settings file; a missing one is an empty store, one that cannot be read the shipped defaults. Where
-  // the shipped defaults do not read as settings, their built-in copy stands in for them and for a missing file.
+  // Loads the settings file. Where it holds no settings (missing, empty, unreadable or damaged), the shipped
+  // defaults stand in for it, or their built-in copy where those do not read as settings.
   CXmlIO();
   virtual ~CXmlIO();
   CXmlIO(CXmlIO const&) = delete;
@@ -105,7 +105,8 @@ int CreateDirectory(std::string path);
 // read: a missing (or empty) file, or a link whose file is missing, gets the bundle's Resources/Halvane.xml
 // (data only: permissions as the umask gives a new file); a damaged one is first renamed to
 // Halvane.damaged-<date>-<time>.xml beside it (beside the file a link leads to, which then gets the defaults) and
-// the user is told where it went; defaults that could not be installed are said, and tried again at the next call;
+// the user is told where it went; defaults that could not be installed (a full disk) are said, the program runs on
+// them, the first value saved starts the settings file from them, and they are tried again at the next call;
 // one that is there but cannot be opened (no permission, not a regular file, a link another user may have
 // planted) is left alone and the user is told that the program runs on the defaults. While the file cannot be
 // read, every read answers from the shipped defaults and every write fails. A folder where no change could be

@@ -94,7 +94,7 @@ TEST(Description, OneEffectInThreeConfigurations) {
 // The latency property is declared only for settings of at most 8192 samples, taken as unsigned.
 TEST(Description, LatencyPropertyFollowsTheSetting) {
   struct latency_case {
-    std::optional<int> setting;  // none: the settings file cannot be read
+    std::optional<int> setting;  // none: the settings file lacks it
     std::optional<int> declared;
   };
   for (latency_case l : {latency_case{1024, 1024}, latency_case{8192, 8192}, latency_case{8193, std::nullopt},
@@ -103,6 +103,8 @@ TEST(Description, LatencyPropertyFollowsTheSetting) {
     if (l.setting) {
       CheckPrefs();
       set_data_in_registry_int("Latency", *l.setting);
+    } else {
+      preferences.empty_store();
     }
     auto const d = describe_halvane();
     ASSERT_EQ(d.result, AAX_SUCCESS);

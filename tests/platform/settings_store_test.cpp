@@ -72,6 +72,9 @@ class SettingsStore : public ::testing::Test {
   testing_support::temp_preferences prefs;
 };
 
+// Without a settings file (its defaults could not be installed) the program runs on the shipped defaults, and the
+// first value saved starts the file from them: a file of that value alone would lack what the engine needs, and no
+// later start would install the defaults over it. New values follow in the order first written.
 TEST_F(SettingsStore, FileLayoutAndElementNames) {
   ASSERT_EQ(set_value(HKEY_CURRENT_USER, "Latency", "1024"), ERROR_SUCCESS);
   ASSERT_EQ(set_value(HKEY_CURRENT_USER, "C", "x", "A\\B"), ERROR_SUCCESS);
@@ -79,16 +82,24 @@ TEST_F(SettingsStore, FileLayoutAndElementNames) {
 
   std::string const text = read_text(settings_file_path());
   EXPECT_EQ(text.rfind("<?xml version=\"1.0\" ?>", 0), 0u) << text;
-  TiXmlDocument doc;
+  TiXmlDocument doc, shipped;
   ASSERT_TRUE(doc.Parse(text.c_str()));
+  ASSERT_TRUE(shipped.Parse(read_text(shipped_settings_file_path()).c_str()));
   TiXmlElement const* root = doc.FirstChildElement();
   ASSERT_NE(root, nullptr);
   EXPECT_STREQ(root->Value(), "Registry");
-  TiXmlElement const* first = root->FirstChildElement();
-  ASSERT_NE(first, nullptr);
-  EXPECT_STREQ(first->Value(), "HKEY_CURRENT_USER:SOFTWARE:Quellwave:Halvane:Latency");
-  EXPECT_STREQ(first->GetText(), "2048");
-  TiXmlElement const* second = first->NextSiblingElement();
+  auto const text_of = [](TiXmlElement const* e) { return std::string(e->GetText() ? e->GetText() : ""); };
+  TiXmlElement const* child = root->FirstChildElement();
+  for (TiXmlElement const* d = shipped.FirstChildElement()->FirstChildElement(); d; d = d->NextSiblingElement()) {
+    ASSERT_NE(child, nullptr) << d->Value();
+    EXPECT_STREQ(child->Value(), d->Value());
+    EXPECT_EQ(text_of(child), text_of(d)) << d->Value();
+    child = child->NextSiblingElement();
+  }
+  ASSERT_NE(child, nullptr);
+  EXPECT_STREQ(child->Value(), "HKEY_CURRENT_USER:SOFTWARE:Quellwave:Halvane:Latency");
+  EXPECT_EQ(text_of(child), "2048");
+  TiXmlElement const* second = child->NextSiblingElement();
   ASSERT_NE(second, nullptr);
   EXPECT_STREQ(second->Value(), "HKEY_CURRENT_USER:A:B:C");
   EXPECT_EQ(second->NextSiblingElement(), nullptr);
@@ -483,6 +494,7 @@ TEST_F(SettingsStore, FailedInstallIsSaidAndALaterStartMendsIt) {
         file_size_limit full_disk(64);
         CheckPrefs();
         CheckPrefs();  // said once
+        EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Latency"), "1024") << "meanwhile the program runs on the defaults";
       }
       auto const said = boxes.boxes();
       ASSERT_EQ(said.size(), 1u);

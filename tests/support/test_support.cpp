@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/message_box.h"
+#include "platform/settings_store.h"
 
 namespace testing_support {
 
@@ -172,6 +173,11 @@ temp_preferences::temp_preferences() {
 }
 
 temp_preferences::~temp_preferences() = default;
+
+void temp_preferences::empty_store() const {
+  CreateDirectory(settings_folder_path());
+  std::ofstream(settings_file_path()) << "<?xml version=\"1.0\" ?>\n<Registry />\n";
+}
 
 fake_dialog_tool::fake_dialog_tool(char const* name) {
   std::string const dir = folder_.path();

@@ -117,6 +117,9 @@ class temp_preferences {
   temp_preferences(temp_preferences const&) = delete;
   temp_preferences& operator=(temp_preferences const&) = delete;
   std::string const& folder() const { return folder_.path(); }
+  // Makes the settings file a store of no values (a "Registry" root alone), where a test needs a setting missing:
+  // without a file the program runs on the shipped defaults.
+  void empty_store() const;
 
  private:
   temp_folder folder_;

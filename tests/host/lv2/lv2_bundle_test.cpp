@@ -1,6 +1,7 @@
 // The LV2 bundle loaded the way a host loads it (liblilv, LV2_PATH at the build folder): the three plug-ins
 // with their ports, valid against the LV2 schemas, a program selector whose every value selects a program, and
-// a render through the bundle that matches the render program's for the same settings.
+// a render through the bundle that matches the render program's for the same settings, also at a first start with
+// the preferences on a full disk.
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
@@ -9,7 +10,11 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -277,30 +282,23 @@ struct control_sequence {
   }
 };
 
-// The same settings through the bundle (as a host) and through the render program: the same reverb. The two
-// instances draw their convolvers' stagger apart (only the render fixes it), so samples agree to rounding.
-TEST(Lv2Bundle, RendersWhatTheRenderProgramRenders) {
-  temp_folder dir;
-  testing_support::scoped_environment env;
-  env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
-  constexpr int rate = 44100;
-  auto const x = testing_support::noise(6000, 21);
-  auto const h = testing_support::noise(3000, 22);
-  std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", out = dir.path() + "/out.wav";
-  write_mono(in, x, rate);
-  write_mono(ir, h, rate);
-  std::map<std::string, float> const settings = {
-      {"master_mix", 1.0f}, {"ir1_normalise", 0.0f}, {"ir1_gain", 0.560206f}, {"ir1_toggle", 1.0f}, {"ir2_toggle", 0.0f}};
-
+// The render program's output for `in` and `ir` with `settings` as its arguments; empty when it fails.
+std::vector<float> render_program_output(std::string const& in, std::string const& ir, std::string const& out,
+                                         std::map<std::string, float> const& settings) {
   std::string command = std::string("'") + HALVANE_RENDER_PATH + "' '" + in + "' '" + ir + "' '" + out + "'";
   for (auto const& [id, v] : settings) command += " " + id + "=" + std::to_string(v);
-  ASSERT_EQ(std::system((command + " > /dev/null").c_str()), 0) << command;
-  std::vector<float> const want = read_mono(out);
-  ASSERT_GT(want.size(), x.size());
+  if (std::system((command + " > /dev/null").c_str()) != 0) return {};
+  return read_mono(out);
+}
 
+// `x` followed by silence through a new instance of the mono plug-in, as a host runs it, with `settings` on its
+// ports and `ir` as the file of both slots: at least `frames` of output, aligned by the latency it reports.
+// Empty when the bundle, the instance or the latency is missing.
+std::vector<float> bundle_output(std::vector<float> const& x, std::string const& ir, int rate,
+                                 std::map<std::string, float> const& settings, std::size_t frames) {
   lilv_world_holder w;
   LilvPlugin const* p = w.plugin("mono");
-  ASSERT_NE(p, nullptr);
+  if (!p) return {};
   urid_map m;
   LV2_Feature const* features[] = {&m.feature, nullptr};
   uint32_t const ports = lilv_plugin_get_num_ports(p);
@@ -316,53 +314,170 @@ TEST(Lv2Bundle, RendersWhatTheRenderProgramRenders) {
   files.fill(m, {{"ir1_file_a", ir}, {"ir2_file_a", ir}});
   empty.fill(m, {});
 
-  // A new instance with the settings on its ports and `control` on its atom port.
-  auto instantiate = [&](control_sequence& control) {
-    LilvInstance* instance = lilv_plugin_instantiate(p, rate, features);
-    for (uint32_t i = 0; i < ports; ++i) values[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
-    for (auto const& [id, v] : settings) values[index(id.c_str())] = v;
-    for (uint32_t i = 0; instance && i < ports; ++i) lilv_instance_connect_port(instance, i, &values[i]);
-    if (instance) {
-      lilv_instance_connect_port(instance, index("in"), in_block.data());
-      lilv_instance_connect_port(instance, index("out"), out_block.data());
-      lilv_instance_connect_port(instance, index("control"), control.seq());
-    }
-    return instance;
-  };
-  // The input and its tail through an activated instance, aligned by the reported latency.
-  auto render_through = [&](LilvInstance* instance) {
-    std::vector<float> got;
-    int latency = -1;
-    for (std::size_t pos = 0; got.size() < want.size() + 8192; pos += block) {
-      for (uint32_t i = 0; i < block; ++i) in_block[i] = pos + i < x.size() ? x[pos + i] : 0.0f;
-      lilv_instance_run(instance, block);
-      latency = static_cast<int>(values[index("latency")]);
-      got.insert(got.end(), out_block.begin(), out_block.end());
-    }
-    EXPECT_GE(latency, 0);
-    return std::vector<float>(got.begin() + std::max(latency, 0), got.end());
-  };
-  double peak = 0;
-  for (float v : want) peak = std::max(peak, double(std::fabs(v)));
-  ASSERT_GT(peak, 0.0);
-  auto worst_error = [&](std::vector<float> const& got) {
-    double worst = 0;
-    for (std::size_t i = 0; i < want.size(); ++i) worst = std::max(worst, double(std::fabs(got[i] - want[i])));
-    return worst / peak;
-  };
-
+  LilvInstance* instance = lilv_plugin_instantiate(p, rate, features);
+  if (!instance) return {};
+  for (uint32_t i = 0; i < ports; ++i) values[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
+  for (auto const& [id, v] : settings) values[index(id.c_str())] = v;
+  for (uint32_t i = 0; i < ports; ++i) lilv_instance_connect_port(instance, i, &values[i]);
+  lilv_instance_connect_port(instance, index("in"), in_block.data());
+  lilv_instance_connect_port(instance, index("out"), out_block.data());
+  lilv_instance_connect_port(instance, index("control"), files.seq());
   // The file choice arrives in a run; the next activation waits until the plug-in has taken it in.
-  LilvInstance* instance = instantiate(files);
-  ASSERT_NE(instance, nullptr);
   lilv_instance_activate(instance);
   lilv_instance_run(instance, 0);
   lilv_instance_connect_port(instance, index("control"), empty.seq());
   lilv_instance_deactivate(instance);
   lilv_instance_activate(instance);
-  EXPECT_LT(worst_error(render_through(instance)), 1e-4);
-
+  std::vector<float> got;
+  int latency = -1;
+  for (std::size_t pos = 0; got.size() < frames + 8192; pos += block) {
+    for (uint32_t i = 0; i < block; ++i) in_block[i] = pos + i < x.size() ? x[pos + i] : 0.0f;
+    lilv_instance_run(instance, block);
+    latency = static_cast<int>(values[index("latency")]);
+    got.insert(got.end(), out_block.begin(), out_block.end());
+  }
   lilv_instance_deactivate(instance);
   lilv_instance_free(instance);
+  if (latency < 0) return {};
+  return std::vector<float>(got.begin() + latency, got.end());
+}
+
+// The largest difference of `got` from `want` over `want`, relative to want's peak.
+double worst_error(std::vector<float> const& got, std::vector<float> const& want) {
+  double peak = 0, worst = 0;
+  for (float v : want) peak = std::max(peak, double(std::fabs(v)));
+  for (std::size_t i = 0; i < want.size(); ++i) worst = std::max(worst, double(std::fabs(got[i] - want[i])));
+  return worst / peak;
+}
+
+// The same settings through the bundle (as a host) and through the render program: the same reverb. The two
+// instances draw their convolvers' stagger apart (only the render fixes it), so samples agree to rounding.
+TEST(Lv2Bundle, RendersWhatTheRenderProgramRenders) {
+  temp_folder dir;
+  testing_support::scoped_environment env;
+  env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
+  constexpr int rate = 44100;
+  auto const x = testing_support::noise(6000, 21);
+  auto const h = testing_support::noise(3000, 22);
+  std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", out = dir.path() + "/out.wav";
+  write_mono(in, x, rate);
+  write_mono(ir, h, rate);
+  std::map<std::string, float> const settings = {
+      {"master_mix", 1.0f}, {"ir1_normalise", 0.0f}, {"ir1_gain", 0.560206f}, {"ir1_toggle", 1.0f}, {"ir2_toggle", 0.0f}};
+  std::vector<float> const want = render_program_output(in, ir, out, settings);
+  ASSERT_GT(want.size(), x.size());
+  std::vector<float> const got = bundle_output(x, ir, rate, settings, want.size());
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_LT(worst_error(got, want), 1e-4);
+}
+
+// Writes `text` to the kernel file at `path`; false when it is refused.
+bool write_kernel_file(char const* path, std::string const& text) {
+  int const fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool const ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  close(fd);
+  return ok;
+}
+
+// For this (child) process only: a 64 KiB file system at `folder`, filled to its last block. It takes a mount
+// namespace of the process's own, in a user namespace of its own too where the user may not make one alone;
+// "" when done, else why not.
+std::string full_file_system_at(std::string const& folder) {
+  uid_t const uid = geteuid();
+  gid_t const gid = getegid();
+  if (unshare(CLONE_NEWNS) != 0) {
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      return std::string("no mount namespace may be made here: ") + std::strerror(errno);
+    if (!write_kernel_file("/proc/self/setgroups", "deny") ||
+        !write_kernel_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !write_kernel_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return "the user namespace's ids cannot be mapped";
+  }
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("the mounts cannot be made private: ") + std::strerror(errno);
+  std::filesystem::create_directories(folder);
+  if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+    return std::string("no tmpfs may be mounted here: ") + std::strerror(errno);
+  int const fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  std::vector<char> const bytes(4096, 'x');
+  while (fd >= 0 && write(fd, bytes.data(), bytes.size()) > 0) {
+  }
+  int const error = errno;
+  if (fd >= 0) close(fd);
+  return error == ENOSPC ? "" : std::string("the file system could not be filled: ") + std::strerror(error);
+}
+
+// A new user's first start with the preferences folder on a full disk: the shipped defaults cannot be installed,
+// which is said once, and the plug-in plays the reverb on them all the same; the next start, with room again,
+// installs them. Run in a child process, which alone sees the full file system; its messages go to a file.
+TEST(Lv2Bundle, FirstStartOnAFullDiskPlaysTheReverb) {
+  temp_folder dir;
+  testing_support::scoped_environment env;
+  std::string const preferences = dir.path() + "/preferences";
+  env.set("HALVANE_PREFERENCES_DIR", preferences);
+  env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
+  constexpr int rate = 44100;
+  auto const x = testing_support::noise(6000, 31);
+  auto const h = testing_support::noise(3000, 32);
+  std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", out = dir.path() + "/out.wav";
+  write_mono(in, x, rate);
+  write_mono(ir, h, rate);
+  std::map<std::string, float> const settings = {{"master_mix", 1.0f}, {"ir1_normalise", 0.0f},
+                                                 {"ir1_toggle", 1.0f}, {"ir2_toggle", 0.0f}};
+  std::vector<float> const want = render_program_output(in, ir, out, settings);
+  ASSERT_GT(want.size(), x.size());
+  ASSERT_GT(worst_error(want, x), 0.5) << "the reverb is not the dry input";
+
+  std::string const settings_file = preferences + "/Quellwave/Halvane/Halvane.xml";
+  std::string const said = dir.path() + "/said.txt", played = dir.path() + "/played.wav",
+                    why_not = dir.path() + "/skipped.txt", after_first = dir.path() + "/after-first.xml",
+                    after_second = dir.path() + "/after-second.xml";
+  pid_t const child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (std::string const why = full_file_system_at(preferences); !why.empty()) {
+      std::ofstream(why_not) << why;
+      _exit(3);
+    }
+    int const messages = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (messages < 0 || dup2(messages, STDERR_FILENO) < 0) _exit(1);
+    std::error_code ignored;
+    write_mono(played, bundle_output(x, ir, rate, settings, want.size()), rate);
+    std::filesystem::copy_file(settings_file, after_first, ignored);
+    std::filesystem::remove(preferences + "/filler");
+    bundle_output(x, ir, rate, settings, 0);
+    std::filesystem::copy_file(settings_file, after_second, ignored);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 3) {
+    std::ifstream reason(why_not);
+    GTEST_SKIP() << std::string((std::istreambuf_iterator<char>(reason)), std::istreambuf_iterator<char>());
+  }
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  std::ifstream said_file(said);
+  std::string const messages((std::istreambuf_iterator<char>(said_file)), std::istreambuf_iterator<char>());
+  std::string const not_installed = "The default preferences could not be installed (" +
+                                    std::string(std::strerror(ENOSPC)) + "):\n" + settings_file;
+  std::size_t const first = messages.find(not_installed);
+  EXPECT_NE(first, std::string::npos) << messages.substr(0, 4000);
+  EXPECT_EQ(messages.find(not_installed, first + 1), std::string::npos) << "said once";
+  std::size_t const locked = messages.find("Preferences file error");
+  EXPECT_EQ(locked, std::string::npos) << messages.substr(locked, 300);
+
+  std::vector<float> const got = read_mono(played);
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_LT(worst_error(got, want), 1e-4) << "the reverb, not the dry input";
+
+  EXPECT_FALSE(std::filesystem::exists(after_first)) << "nothing was installed on the full disk";
+  std::ifstream shipped(HALVANE_BUILD_DIR "/halvane.lv2/Contents/Resources/Halvane.xml"), second(after_second);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>()),
+            std::string((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>()))
+      << "the next start installs the defaults";
 }
 
 // Settings and a library folder of a user's own, both empty at first.

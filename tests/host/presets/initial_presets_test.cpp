@@ -29,7 +29,7 @@ class InitialPresets : public ::testing::Test {
  protected:
   InitialPresets() {
     environment.set("HALVANE_LIBRARY_DIR", library.path());
-    CreateDirectory(settings_folder_path());  // an empty settings file: every value missing
+    prefs.empty_store();  // every value missing
   }
   std::string factory(char const* folder, char const* file) const {
     return library.path() + "/Audio/Impulse Responses/Quellwave/Halvane/" + folder + file;

@@ -223,7 +223,7 @@ TEST(HostChunk, HostileBankRestoresSafely) {
 
 TEST(WetLock, SettingDecidesTheLockWordsOfProgramZero) {
   testing_support::temp_preferences prefs;
-  CreateDirectory(settings_folder_path());  // an empty store: nothing is set until the test sets it
+  prefs.empty_store();  // nothing is set until the test sets it
   struct case_ {
     int setting;  // -1: no such setting
     float loaded_lock;

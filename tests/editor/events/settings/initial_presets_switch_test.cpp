@@ -1,5 +1,6 @@
 // The initial-presets menu over a settings folder in a temporary directory and a scripted bank dialog: what
 // each choice stores, what it says and which entry the menu ends on.
+#include <filesystem>
 #include <fstream>
 
 #include "editor/events/settings/initial_presets_switch.h"
@@ -101,11 +102,10 @@ TEST_F(initial_presets, a_setting_that_cannot_be_stored_or_read_is_said_with_the
   build_with_switch();
   ASSERT_TRUE(set_initial_presets_in_registry("1"));
   {
-    // A plain file where the settings folder should be: writes fail, and reads find nothing stored.
-    testing_support::scoped_environment environment;
-    std::string const blocker = preferences.folder() + "/blocker";
-    std::ofstream(blocker) << "x";
-    environment.set("HALVANE_PREFERENCES_DIR", blocker + "/prefs/");
+    // A store without the setting whose lock file cannot be used: writes fail, and reads find nothing stored.
+    testing_support::temp_preferences blocked;
+    blocked.empty_store();
+    std::filesystem::create_directory(settings_file_path() + ".lock");
     struct row {
       long item;
       char const* says;
