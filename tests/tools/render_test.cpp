@@ -36,9 +36,9 @@ using tool_runs::outcome;
 using tool_runs::write_wav;
 
 // Runs the render program with the arguments (already quoted for the shell) and collects stdout and stderr;
-// `environment` goes before the command ("NAME=value ...").
-outcome render(std::string const& args, std::string const& environment = "") {
-  return tool_runs::run(environment + " '" + HALVANE_RENDER_PATH + "' " + args + " 2>&1");
+// `before` goes before the command: an environment ("NAME=value ..."), or a program that runs it.
+outcome render(std::string const& args, std::string const& before = "") {
+  return tool_runs::run(before + " '" + HALVANE_RENDER_PATH + "' " + args + " 2>&1");
 }
 
 // A long mono input (16-bit, to keep the file small) of quiet noise, written a second at a time.
@@ -275,6 +275,94 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   EXPECT_FALSE(special_wav.blocked() || special_tir.blocked());
   std::filesystem::remove_all(pipes);
   EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+}
+
+// A file name the render cannot use is refused before anything is written, saying why: an empty name (an unset
+// shell variable) is a bad command line, never taken for no name; a folder, or a file the user may not read, is
+// named with the reason, as the input, the impulse or pair B alike. The existing output stays as it was.
+TEST(RenderProgram, UnusableFileNamesAreRefusedWithTheReason) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", out = dir.path() + "/out.wav";
+  write_wav(in, {testing_support::noise(4800, 3)}, 48000);
+  write_wav(ir, {testing_support::noise(1000, 5)}, 48000);
+  std::string const kept = "keep me";
+  // A folder and a file nobody may read under each name the render reads, and a file in a folder nobody may enter.
+  for (char const* extension : {".wav", ".wir", ".tir"}) {
+    std::filesystem::create_directory(dir.path() + "/folder" + extension);
+    std::string const unreadable = dir.path() + "/unreadable" + extension;
+    std::filesystem::copy_file(ir, unreadable);
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+  }
+  std::string const locked = dir.path() + "/locked";
+  std::filesystem::create_directory(locked);
+  std::filesystem::copy_file(ir, locked + "/ir.wav");
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  // Root reads any file whatever its permission bits: the render then runs without that power, dropped from the
+  // bounding set so that the program started does not get it back.
+  std::string const as_a_user = geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search --" : "";
+  bool const permissions_hold =
+      tool_runs::run(as_a_user + " true").exit_code == 0 &&
+      tool_runs::run(as_a_user + " cat '" + dir.path() + "/unreadable.wav' >/dev/null 2>&1").exit_code != 0;
+
+  auto q = [](std::string const& s) { return "'" + s + "'"; };
+  struct row {
+    std::string args;
+    int exit_code;
+    std::string message;
+    bool unreadable = false;  // holds only where the permission bits hold
+  };
+  std::vector<row> rows = {
+      {"'' " + q(ir) + " " + q(out), 2, "empty input name"},
+      {q(in) + " '' " + q(out), 2, "empty impulse name"},
+      {q(in) + " " + q(ir) + " " + q(out) + " --ir-b ''", 2, "empty --ir-b name"},
+      {q(in) + " " + q(ir) + " ''", 2, "empty output name"},
+      {q(in) + " " + q(ir) + " -o ''", 2, "empty output name"},
+      {q(in) + " " + q(locked + "/ir.wav") + " " + q(out), 1,
+       "Cannot read " + locked + "/ir.wav: Permission denied", true},
+  };
+  // The input, the impulse and pair B, each with the kinds of file it takes.
+  struct role {
+    std::vector<char const*> extensions;
+    std::function<std::string(std::string const&)> args;
+  } const roles[] = {
+      {{".wav"}, [&](std::string const& name) { return q(name) + " " + q(ir) + " " + q(out); }},
+      {{".wav", ".wir", ".tir"}, [&](std::string const& name) { return q(in) + " " + q(name) + " " + q(out); }},
+      {{".wav", ".wir"},
+       [&](std::string const& name) { return q(in) + " " + q(ir) + " " + q(out) + " --ir-b " + q(name); }},
+  };
+  for (role const& r : roles)
+    for (char const* extension : r.extensions) {
+      std::string const folder = dir.path() + "/folder" + extension, unreadable = dir.path() + "/unreadable" + extension;
+      rows.push_back({r.args(folder), 1, "Cannot read " + folder + ": it is a folder"});
+      rows.push_back({r.args(unreadable), 1, "Cannot read " + unreadable + ": Permission denied", true});
+    }
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.args);
+    if (r.unreadable && !permissions_hold) {
+      std::printf("skipped %s: every file is readable here, whatever its permission bits\n", r.args.c_str());
+      continue;
+    }
+    std::ofstream(out) << kept;
+    outcome const o = render(r.args, r.unreadable ? as_a_user : "");
+    EXPECT_EQ(o.exit_code, r.exit_code) << o.output;
+    EXPECT_EQ(o.output.rfind("halvane_render: " + r.message + "\n", 0), 0u) << o.output;
+    EXPECT_EQ(file_text(out), kept);
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+  }
+  chmod(locked.c_str(), 0700);  // for the folder's removal by a user who is not root
+}
+
+// The input may come through a pipe, from another program: only an impulse response must be a regular file.
+TEST(RenderProgram, ReadsItsInputThroughAPipe) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", from_file = dir.path() + "/from-file.wav",
+                    through_pipe = dir.path() + "/through-pipe.wav";
+  write_wav(in, {testing_support::noise(4800, 3)}, 48000);
+  ASSERT_EQ(render("'" + in + "' -o '" + from_file + "'").exit_code, 0);
+  outcome const o = tool_runs::run("cat '" + in + "' | '" + HALVANE_RENDER_PATH + "' /dev/stdin -o '" + through_pipe +
+                                   "' 2>&1");
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_TRUE(file_text(through_pipe) == file_text(from_file));
 }
 
 // Whatever stands at the output's name, the render writes a whole file or says why not, and never writes through a
