@@ -7,15 +7,22 @@
 #include <cerrno>
 #include <cstring>
 
+namespace {
+
+// What stands at a name in place of a file, for the messages.
+char const* not_a_file(mode_t mode) { return S_ISDIR(mode) ? "it is a folder" : "not a regular file"; }
+
+}  // namespace
+
 int open_regular_file(std::string const& path, std::string* why) {
   int const fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (why) *why = std::strerror(errno);
     return -1;
   }
-  struct stat st;
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (why) *why = "not a regular file";
+    if (why) *why = not_a_file(st.st_mode);
     ::close(fd);
     return -1;
   }
@@ -33,6 +40,14 @@ std::FILE* fopen_regular_file(std::string const& path, std::string* why) {
     ::close(fd);
   }
   return f;
+}
+
+std::string why_unreadable(std::string const& path, bool special_files) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode) || (!special_files && !S_ISREG(st.st_mode))) return not_a_file(st.st_mode);
+  if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return "";
 }
 
 bool is_regular_file(std::string const& path) {

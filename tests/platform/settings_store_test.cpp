@@ -323,7 +323,7 @@ TEST_F(SettingsStore, CheckPrefsNeverDestroysAFileItCannotRead) {
     char const* said;  // a part of the message, or "" for none
   } const rows[] = {
       {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, kept, "cannot be opened (not a regular file)"},
-      {"a folder", [&] { std::filesystem::create_directory(file); }, kept, "cannot be opened (not a regular file)"},
+      {"a folder", [&] { std::filesystem::create_directory(file); }, kept, "cannot be opened (it is a folder)"},
       {"a link to itself", [&] { std::filesystem::create_symlink(file, file); }, kept, "cannot be opened ("},
       {"no read permission", [&] { write_text(file, user_scheme + "</Registry>\n"); chmod(file.c_str(), 0); }, kept,
        "cannot be opened ("},

@@ -36,9 +36,9 @@ using tool_runs::outcome;
 using tool_runs::write_wav;
 
 // Runs the render program with the arguments (already quoted for the shell) and collects stdout and stderr;
-// `environment` goes before the command ("NAME=value ...").
-outcome render(std::string const& args, std::string const& environment = "") {
-  return tool_runs::run(environment + " '" + HALVANE_RENDER_PATH + "' " + args + " 2>&1");
+// `before` goes before the command: an environment ("NAME=value ..."), or a program that runs it.
+outcome render(std::string const& args, std::string const& before = "") {
+  return tool_runs::run(before + " '" + HALVANE_RENDER_PATH + "' " + args + " 2>&1");
 }
 
 // A long mono input (16-bit, to keep the file small) of quiet noise, written a second at a time.
@@ -128,7 +128,8 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   tir_testing::write_file(nan_tir, nan_image);
   std::string const quad = dir.path() + "/three.wav";
   write_wav(quad, {{0.5f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}}, 48000);
-  std::string const ir = dir.path() + "/ir.wav";
+  std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav";
+  write_wav(in, {{0.5f, 0.25f}, {0.5f, 0.25f}}, 48000);
   write_wav(ir, {{0.5f, 0.25f}}, 48000);
   std::string const out = dir.path() + "/out.wav", rendered = dir.path() + "/rendered.wav";
   std::ofstream(out) << "keep me";
@@ -210,21 +211,21 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {q(junk), 1, "Cannot read"},
       {"a b c d", 2, "usage"},
       {q(junk) + " " + q(junk) + " " + q(out), 1, "Cannot read"},
-      {"'' " + q(bad_tir) + " " + q(out), 1, "Cannot read"},
-      {"'' " + q(pipes + "/pipe.wav") + " " + q(out), 1, pipes + "/pipe.wav: not a regular file"},
-      {"'' " + q(pipes + "/zero.wav") + " " + q(out), 1, pipes + "/zero.wav: not a regular file"},
-      {"'' " + q(pipes + "/link.tir") + " " + q(out), 1, pipes + "/link.tir: not a regular file"},
-      {"'' " + q(nan_tir) + " " + q(out), 1, "not finite"},
-      {"'' " + q(quad) + " " + q(out), 1, "only mono, stereo and quad"},
-      {"'' " + q(ir_slow) + " " + q(out), 1, ir_slow + ": its sample rate, 7999 Hz, is outside 8000 .. 200000 Hz"},
-      {"'' " + q(ir_fast) + " " + q(out), 1, ir_fast + ": its sample rate, 352800 Hz, is outside 8000 .. 200000 Hz"},
-      {"'' " + q(ir) + " " + q(out) + " --ir-b " + q(ir_fast), 1, ir_fast + ": its sample rate, 352800 Hz"},
-      {"'' " + q(ir_silent) + " " + q(out), 1, ir_silent + ": it holds no audio"},
-      {"'' " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown record field"},
-      {"'' " + q(ir) + " " + q(out) + " ir1_pre_delay=loud", 2, "not a number"},
-      {"--latency 300 '' " + q(ir) + " " + q(out), 2, "--latency"},
+      {q(in) + " " + q(bad_tir) + " " + q(out), 1, "Cannot read"},
+      {q(in) + " " + q(pipes + "/pipe.wav") + " " + q(out), 1, pipes + "/pipe.wav: not a regular file"},
+      {q(in) + " " + q(pipes + "/zero.wav") + " " + q(out), 1, pipes + "/zero.wav: not a regular file"},
+      {q(in) + " " + q(pipes + "/link.tir") + " " + q(out), 1, pipes + "/link.tir: not a regular file"},
+      {q(in) + " " + q(nan_tir) + " " + q(out), 1, "not finite"},
+      {q(in) + " " + q(quad) + " " + q(out), 1, "only mono, stereo and quad"},
+      {q(in) + " " + q(ir_slow) + " " + q(out), 1, ir_slow + ": its sample rate, 7999 Hz, is outside 8000 .. 200000 Hz"},
+      {q(in) + " " + q(ir_fast) + " " + q(out), 1, ir_fast + ": its sample rate, 352800 Hz, is outside 8000 .. 200000 Hz"},
+      {q(in) + " " + q(ir) + " " + q(out) + " --ir-b " + q(ir_fast), 1, ir_fast + ": its sample rate, 352800 Hz"},
+      {q(in) + " " + q(ir_silent) + " " + q(out), 1, ir_silent + ": it holds no audio"},
+      {q(in) + " " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown record field"},
+      {q(in) + " " + q(ir) + " " + q(out) + " ir1_pre_delay=loud", 2, "not a number"},
+      {"--latency 300 " + q(in) + " " + q(ir) + " " + q(out), 2, "--latency"},
       {"--topology sideways", 2, "unknown topology"},
-      {"--generate tail '' " + q(ir), 2, "not both"},
+      {"--generate tail " + q(in) + " " + q(ir), 2, "not both"},
       {"--help", 0, "field=value"},
       // Values outside a field's stored range are refused, with the range.
       {"-o " + q(out) + " ir1_gain=1000", 2, "ir1_gain must be 0 .. 1: 1000"},
@@ -241,8 +242,8 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {"--block 0", 2, "--block must be 1 .. 16384: 0"},
       {"--latency 99999999999999999999", 2, "--latency must be 0 or a power of two from 128 to 8192"},
       // Rates the engine cannot run name the file, its rate and the rates accepted.
-      {q(slow) + " '' " + q(out), 1, slow + ": 8000 Hz; the engine runs at 10000 Hz to 192000 Hz"},
-      {q(fast) + " '' " + q(out), 1, fast + ": 768000 Hz; the engine runs at 10000 Hz to 192000 Hz"},
+      {q(slow) + " -o " + q(out), 1, slow + ": 8000 Hz; the engine runs at 10000 Hz to 192000 Hz"},
+      {q(fast) + " -o " + q(out), 1, fast + ": 768000 Hz; the engine runs at 10000 Hz to 192000 Hz"},
       {"-o " + q(out), 1, "Cannot read the shipped settings defaults " + no_defaults, "HALVANE_BUNDLE_DIR=" + q(no_defaults)},
       // A damaged defaults file is named, with what is wrong with it, whether a setting is stored or not.
       {"-o " + q(out), 1,
@@ -274,6 +275,94 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   EXPECT_FALSE(special_wav.blocked() || special_tir.blocked());
   std::filesystem::remove_all(pipes);
   EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+}
+
+// A file name the render cannot use is refused before anything is written, saying why: an empty name (an unset
+// shell variable) is a bad command line, never taken for no name; a folder, or a file the user may not read, is
+// named with the reason, as the input, the impulse or pair B alike. The existing output stays as it was.
+TEST(RenderProgram, UnusableFileNamesAreRefusedWithTheReason) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", out = dir.path() + "/out.wav";
+  write_wav(in, {testing_support::noise(4800, 3)}, 48000);
+  write_wav(ir, {testing_support::noise(1000, 5)}, 48000);
+  std::string const kept = "keep me";
+  // A folder and a file nobody may read under each name the render reads, and a file in a folder nobody may enter.
+  for (char const* extension : {".wav", ".wir", ".tir"}) {
+    std::filesystem::create_directory(dir.path() + "/folder" + extension);
+    std::string const unreadable = dir.path() + "/unreadable" + extension;
+    std::filesystem::copy_file(ir, unreadable);
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+  }
+  std::string const locked = dir.path() + "/locked";
+  std::filesystem::create_directory(locked);
+  std::filesystem::copy_file(ir, locked + "/ir.wav");
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  // Root reads any file whatever its permission bits: the render then runs without that power, dropped from the
+  // bounding set so that the program started does not get it back.
+  std::string const as_a_user = geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search --" : "";
+  bool const permissions_hold =
+      tool_runs::run(as_a_user + " true").exit_code == 0 &&
+      tool_runs::run(as_a_user + " cat '" + dir.path() + "/unreadable.wav' >/dev/null 2>&1").exit_code != 0;
+
+  auto q = [](std::string const& s) { return "'" + s + "'"; };
+  struct row {
+    std::string args;
+    int exit_code;
+    std::string message;
+    bool unreadable = false;  // holds only where the permission bits hold
+  };
+  std::vector<row> rows = {
+      {"'' " + q(ir) + " " + q(out), 2, "empty input name"},
+      {q(in) + " '' " + q(out), 2, "empty impulse name"},
+      {q(in) + " " + q(ir) + " " + q(out) + " --ir-b ''", 2, "empty --ir-b name"},
+      {q(in) + " " + q(ir) + " ''", 2, "empty output name"},
+      {q(in) + " " + q(ir) + " -o ''", 2, "empty output name"},
+      {q(in) + " " + q(locked + "/ir.wav") + " " + q(out), 1,
+       "Cannot read " + locked + "/ir.wav: Permission denied", true},
+  };
+  // The input, the impulse and pair B, each with the kinds of file it takes.
+  struct role {
+    std::vector<char const*> extensions;
+    std::function<std::string(std::string const&)> args;
+  } const roles[] = {
+      {{".wav"}, [&](std::string const& name) { return q(name) + " " + q(ir) + " " + q(out); }},
+      {{".wav", ".wir", ".tir"}, [&](std::string const& name) { return q(in) + " " + q(name) + " " + q(out); }},
+      {{".wav", ".wir"},
+       [&](std::string const& name) { return q(in) + " " + q(ir) + " " + q(out) + " --ir-b " + q(name); }},
+  };
+  for (role const& r : roles)
+    for (char const* extension : r.extensions) {
+      std::string const folder = dir.path() + "/folder" + extension, unreadable = dir.path() + "/unreadable" + extension;
+      rows.push_back({r.args(folder), 1, "Cannot read " + folder + ": it is a folder"});
+      rows.push_back({r.args(unreadable), 1, "Cannot read " + unreadable + ": Permission denied", true});
+    }
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.args);
+    if (r.unreadable && !permissions_hold) {
+      std::printf("skipped %s: every file is readable here, whatever its permission bits\n", r.args.c_str());
+      continue;
+    }
+    std::ofstream(out) << kept;
+    outcome const o = render(r.args, r.unreadable ? as_a_user : "");
+    EXPECT_EQ(o.exit_code, r.exit_code) << o.output;
+    EXPECT_EQ(o.output.rfind("halvane_render: " + r.message + "\n", 0), 0u) << o.output;
+    EXPECT_EQ(file_text(out), kept);
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+  }
+  chmod(locked.c_str(), 0700);  // for the folder's removal by a user who is not root
+}
+
+// The input may come through a pipe, from another program: only an impulse response must be a regular file.
+TEST(RenderProgram, ReadsItsInputThroughAPipe) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", from_file = dir.path() + "/from-file.wav",
+                    through_pipe = dir.path() + "/through-pipe.wav";
+  write_wav(in, {testing_support::noise(4800, 3)}, 48000);
+  ASSERT_EQ(render("'" + in + "' -o '" + from_file + "'").exit_code, 0);
+  outcome const o = tool_runs::run("cat '" + in + "' | '" + HALVANE_RENDER_PATH + "' /dev/stdin -o '" + through_pipe +
+                                   "' 2>&1");
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_TRUE(file_text(through_pipe) == file_text(from_file));
 }
 
 // Whatever stands at the output's name, the render writes a whole file or says why not, and never writes through a
@@ -346,7 +435,7 @@ TEST(RenderProgram, OutputFilesOfEveryKind) {
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
     std::string const target = r.prepare();
-    outcome const o = render("'" + in + "' '' '" + target + "'");
+    outcome const o = render("'" + in + "' -o '" + target + "'");
     EXPECT_EQ(o.exit_code, r.exit_code) << o.output;
     EXPECT_NE(o.output.find(r.message), std::string::npos) << o.output;
     if (r.check) r.check(target);
@@ -458,7 +547,7 @@ TEST(RenderProgram, AReplacedOutputKeepsItsPermissions) {
         ASSERT_TRUE(set_acl(out, r.acl));
       }
     }
-    outcome const o = render("'" + in + "' '' '" + out + "'");
+    outcome const o = render("'" + in + "' -o '" + out + "'");
     ASSERT_EQ(o.exit_code, 0) << o.output;
     EXPECT_EQ(read_wav(out).size(), 1u);
     struct stat st{};
@@ -478,7 +567,7 @@ TEST(RenderProgram, ConcurrentRendersToOneOutput) {
   outcome results[count];
   std::thread others[count];
   for (int k = 0; k < count; ++k)
-    others[k] = std::thread([&, k] { results[k] = render("'" + in + "' '' '" + out + "' ir1_gain=0." + std::to_string(k + 2)); });
+    others[k] = std::thread([&, k] { results[k] = render("'" + in + "' -o '" + out + "' ir1_gain=0." + std::to_string(k + 2)); });
   for (auto& t : others) t.join();
   for (auto const& r : results) EXPECT_EQ(r.exit_code, 0) << r.output;
   auto const y = read_wav(out);
@@ -499,7 +588,7 @@ TEST(RenderProgram, InterruptedRendersCleanUp) {
   std::ofstream(out) << "keep me";
   for (int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal_number);
-    pid_t const pid = start_render({in, "", out}, tmp, errors);
+    pid_t const pid = start_render({in, "-o", out}, tmp, errors);
     // Signal once the render has made its temporary output and its settings folder, and shows its progress.
     while (leftovers(dir.path()).empty() || leftovers(tmp).empty() ||
            file_text(errors).find("rendering:") == std::string::npos) {
@@ -530,7 +619,7 @@ TEST(RenderProgram, MemoryStaysBoundedWhateverTheLength) {
   for (int k = 0; k < 2; ++k) {
     std::string const in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
     write_long_input(in, seconds[k]);
-    finished const f = wait_render(start_render({in, "", out}, dir.path()));
+    finished const f = wait_render(start_render({in, "-o", out}, dir.path()));
     ASSERT_TRUE(WIFEXITED(f.status) && WEXITSTATUS(f.status) == 0) << f.status;
     peak_kb[k] = f.peak_rss_kb;
   }
@@ -748,8 +837,8 @@ TEST(RenderProgram, ReportsStayOutOfAudioWrittenInPlace) {
   std::string const in = dir.path() + "/in.wav", reference = dir.path() + "/reference.wav";
   std::string const captured = dir.path() + "/captured", errors = dir.path() + "/errors", code = dir.path() + "/code";
   write_wav(in, {testing_support::noise(4800, 3)}, 48000);
-  ASSERT_EQ(render("'" + in + "' '' '" + reference + "'").exit_code, 0);
-  std::string const program = "'" + std::string(HALVANE_RENDER_PATH) + "' '" + in + "' '' ";
+  ASSERT_EQ(render("'" + in + "' -o '" + reference + "'").exit_code, 0);
+  std::string const program = "'" + std::string(HALVANE_RENDER_PATH) + "' '" + in + "' -o ";
   std::string const outcome_files = " 2>'" + errors + "'; echo $? >'" + code + "'";
   struct row {
     char const* name;
@@ -787,7 +876,7 @@ TEST(RenderProgram, ReaderThatStopsEarlyIsAFailedWrite) {
   mkfifo(fifo.c_str(), 0600);
   // Two seconds of stereo float: far more than a pipe holds.
   write_wav(in, {testing_support::noise(96000, 3), testing_support::noise(96000, 4)}, 48000);
-  std::string const program = "TMPDIR='" + tmp + "' '" + std::string(HALVANE_RENDER_PATH) + "' '" + in + "' '' ";
+  std::string const program = "TMPDIR='" + tmp + "' '" + std::string(HALVANE_RENDER_PATH) + "' '" + in + "' -o ";
   std::string const outcome_files = " 2>'" + errors + "'; echo $? >'" + code + "'";
   struct row {
     char const* name;

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "tools/render/interrupts.h"
 
 namespace render {
@@ -82,8 +83,16 @@ std::string level_text(level_meter const& m) {
 
 // ---- input ----
 
+void check_readable(std::string const& path, bool special_files) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+    throw std::runtime_error("File not found: " + path);
+  if (std::string const why = why_unreadable(path, special_files); !why.empty())
+    throw std::runtime_error("Cannot read " + path + ": " + why);
+}
+
 file_source::file_source(std::string const& path) : path_(path) {
-  if (access(path.c_str(), F_OK) != 0) throw std::runtime_error("File not found: " + path);
+  check_readable(path, true);
   file_ = sf_open(path.c_str(), SFM_READ, &info_);
   if (!file_) throw std::runtime_error("Cannot read " + path + ": " + sf_strerror(nullptr));
   if (info_.channels < 1 || info_.samplerate < 1) {

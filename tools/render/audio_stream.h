@@ -36,6 +36,11 @@ class audio_source {
   virtual std::string name() const = 0;
 };
 
+// Refuses a file the render is to read before it is opened, saying why: "File not found: <path>", or "Cannot read
+// <path>: " and the reason (a folder, no permission, ...). An impulse response must be a regular file; the input
+// may also be a FIFO or a device (`special_files`), such as a pipe from another program.
+void check_readable(std::string const& path, bool special_files);
+
 // An audio file. Samples that are not finite numbers read as 0.
 class file_source final : public audio_source {
  public:

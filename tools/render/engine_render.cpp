@@ -2,7 +2,6 @@
 
 #include <sndfile.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,7 +43,7 @@ constexpr int ir_wait_seconds = 600;
 constexpr int lowest_rate = 10000, highest_rate = 192000;
 
 void check_audio_file(std::string const& path) {
-  if (access(path.c_str(), F_OK) != 0) throw std::runtime_error("File not found: " + path);
+  check_readable(path, false);
   if (is_stacked_ir_file(path)) {
     std::string why;
     std::FILE* f = fopen_regular_file(path, &why);  // a FIFO so named would hold the render for good

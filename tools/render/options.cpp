@@ -11,7 +11,8 @@ char const* const usage_text =
     "\n"
     "Renders the input through the plug-in into the output (default halvane-render.wav), with the\n"
     "latency compensated and the whole reverb tail. Without an input a built-in signal is used; without an\n"
-    "impulse response a generated synthetic tail.\n"
+    "impulse response a generated synthetic tail. A file name is never empty: to leave the impulse out and\n"
+    "still name the output, give it with -o.\n"
     "\n"
     "  impulse               IR file (WAV, AIFF, FLAC, ... or \".wir\"), or a stacked \".tir\" (Tressel topology)\n"
     "  --ir-b FILE           pair B of a true-stereo pair (the right input's IR); the impulse is pair A\n"
@@ -51,6 +52,13 @@ int topology_code(std::string const& name) {
   throw usage_error("unknown topology: " + name);
 }
 
+// A file named on the command line. An empty name, as an unset shell variable gives, is refused: taken as no
+// name at all it would render the built-in signal or tail over the user's output.
+std::string file_name(std::string const& text, char const* what) {
+  if (text.empty()) throw usage_error(std::string("empty ") + what + " name");
+  return text;
+}
+
 }  // namespace
 
 options parse_options(int argc, char** argv) {
@@ -68,7 +76,7 @@ options parse_options(int argc, char** argv) {
     } else if (arg == "--list") {
       o.list = true;
     } else if (arg == "--ir-b") {
-      o.impulse_b = value();
+      o.impulse_b = file_name(value(), "--ir-b");
     } else if (arg == "--generate") {
       std::string const kind = value();
       if (kind == "reflections")
@@ -91,7 +99,7 @@ options parse_options(int argc, char** argv) {
       if (block < 1 || block > 16384) throw usage_error("--block must be 1 .. 16384: " + text);
       o.block = static_cast<int>(block);
     } else if (arg == "-o" || arg == "--output") {
-      o.output = value();
+      o.output = file_name(value(), "output");
       output_given = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw usage_error("unknown option: " + arg);
@@ -102,16 +110,15 @@ options parse_options(int argc, char** argv) {
     }
   }
   if (positional.size() > 3) throw usage_error("too many arguments");
-  if (!positional.empty()) o.input = positional[0];
-  if (positional.size() > 1) o.impulse = positional[1];
+  if (!positional.empty()) o.input = file_name(positional[0], "input");
+  if (positional.size() > 1) o.impulse = file_name(positional[1], "impulse");
   if (positional.size() > 2) {
     if (output_given) throw usage_error("the output is given twice");
-    o.output = positional[2];
+    o.output = file_name(positional[2], "output");
   }
   if (o.generate != generator::none && !o.impulse.empty())
     throw usage_error("give an impulse file or --generate, not both");
   if (!o.impulse_b.empty() && o.impulse.empty()) throw usage_error("--ir-b needs an impulse file as pair A");
-  if (o.output.empty()) throw usage_error("empty output name");
   return o;
 }
 
