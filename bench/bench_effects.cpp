@@ -75,6 +75,12 @@ int main() {
     delay.set_feedback_opposite(0.2f, c);
   }
   row("stereo_delay", delay_cost(delay));
+  // Feedback whose loop gain passes 1: every write back is saturated.
+  for (int c = 0; c < 2; ++c) {
+    delay.set_feedback(1.0f, c);
+    delay.set_feedback_opposite(0.45f, c);
+  }
+  row("stereo_delay, self-oscillating", delay_cost(delay));
 
   for (bool modulated : {false, true}) {
     biquad_filter_upsampling bands[2][5];

@@ -32,6 +32,7 @@ class biquad_filter {
   void compute_filter_inplace(float* buffer, int frames);
   // One sample through the recursion (no anti-denormal offset), for the cascades that fuse several filters.
   float tick(float x);
+  void clear_memory();  // the input and output history
   // Settings and coefficients of another filter; not the mode restriction, LFO counters, memory or table.
   void copy_settings(biquad_filter const* other);
 

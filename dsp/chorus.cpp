@@ -114,13 +114,19 @@ void chorus::process_replacing(float** buffers, int frames) {
       float phase = static_cast<float>(lfo_counter) * two_pi_f * block.w + static_cast<float>(c) * 3.1415927f * width;
       float s = sine_from_table(lines.sine_table, phase, 0.159154943);
       allpass_read read = allpass_read_at(s, block, write_pos, L, next);
-      float v = buffers[c][i] - feedback * line[c][tap_f];
+      float const fed = feedback * line[c][tap_f];
+      float v = loop_write(buffers[c][i] - fed, buffers[c][i], -fed);
       v = (v + 1e-18f) + -1e-18f;  // flushes the far-below-audible tail of the feedback to zero
       line[c][write_pos] = v;
-      y[c] = read.eta * line[c][read.tap_a] + line[c][read.tap_b] - read.eta * frame[c];
+      y[c] = finite_or_zero(read.eta * line[c][read.tap_a] + line[c][read.tap_b] - read.eta * frame[c]);
       frame[c] = y[c];
       cross[c] = -y[c];
       cross_highpass[c]->compute_filter_inplace(&cross[c], 1);
+      // Only a delayed signal near the float range's end overflows the filter; its memory would keep that.
+      if (!std::isfinite(cross[c])) [[unlikely]] {
+        cross_highpass[c]->clear_memory();
+        cross[c] = 0.0f;
+      }
     }
     for (int c = 0; c < delay_max_channels; ++c) {
       int o = lines.opposite_channel[c];

@@ -106,6 +106,21 @@ void delay_line_set::silence() {
   dspkit::vec_zero(feedback_frame, channels);
 }
 
+float saturated_loop_write(float input, float fed) {
+  float const size = std::fabs(fed);
+  float bounded = 0.0f;  // a fed-back value that is not finite is dropped
+  if (size <= loop_knee) {
+    bounded = fed;
+  } else if (std::isfinite(size)) {
+    // Slope 1 at the knee, approaching the ceiling without reaching it; plain arithmetic, so renders repeat.
+    float const range = loop_ceiling - loop_knee;
+    float const t = (size - loop_knee) / range;
+    bounded = std::copysign(loop_knee + range * (t / (1.0f + t)), fed);
+  }
+  float const v = input + bounded;
+  return std::isfinite(v) ? v : 0.0f;
+}
+
 int lfo_period_samples(float p) {
   constexpr float longest = 1073741824.0f;  // 2^30: counters never overflow
   if (!(p >= 1.0f)) return 1;

@@ -2,6 +2,8 @@
 // all-pass memories and lookup tables, and the arithmetic of a sine-modulated, all-pass-interpolated read.
 #pragma once
 
+#include <cmath>
+
 #include "dsp/anti_denormal.h"
 #include "dsp/math_lookup.h"
 
@@ -43,6 +45,27 @@ class delay_line_set {
   int* next_index[delay_max_channels] = {};  // (j + 1) mod line_length for j < 2 * line_length; one table
   int* opposite_channel = nullptr;  // (c + 1) mod channels
 };
+
+// What a feedback loop writes back into its line. The fed-back signal passes unchanged up to the knee (0 dBFS)
+// and is saturated softly above it towards the ceiling (+3.5 dBFS), so a loop whose gain passes 1 settles, as a
+// tape delay does when it self-oscillates, instead of growing until it overflows. The ceiling is low because the
+// interpolated read peaks at up to about twice its line's level (three times at the fastest modulation).
+constexpr float loop_knee = 1.0f;
+constexpr float loop_ceiling = 1.5f;
+
+// The rare case of loop_write: the input plus the saturated fed-back signal, or 0 for a value that is not finite.
+float saturated_loop_write(float input, float fed);
+
+// The value to write into a line: `plain`, which the caller summed from `input` and the fed-back `fed` in its own
+// order, as long as `fed` is within the knee and `plain` is finite (the predictable case, exact as summed).
+// Otherwise the bounded write above, so that no NaN or infinity enters a line and stays in its loop.
+inline float loop_write(float plain, float input, float fed) {
+  if (std::fabs(fed) <= loop_knee && std::isfinite(plain)) [[likely]] return plain;
+  return saturated_loop_write(input, fed);
+}
+
+// An all-pass memory keeps whatever it is given for ever: a value that is not finite becomes 0.
+inline float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
 
 // Per-block timing of one modulated read, with the delay and depth held inside the line.
 struct delay_block {

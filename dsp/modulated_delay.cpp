@@ -105,8 +105,10 @@ void modulated_delay::process_replacing(float** buffers, int frames) {
     for (int c = 0; c < delay_max_channels; ++c) {
       int o = opposite[c];
       float in = buffers[c][i];
-      line[c][write_pos[c]] = gate[c] * in + feedback[c] * line[c][tap_f[c]] + feedback_opposite[o] * line[o][tap_f[o]];
-      float y = read[c].eta * line[c][read[c].tap_a] + line[c][read[c].tap_b] - read[c].eta * frame[c];
+      float const own = feedback[c] * line[c][tap_f[c]];
+      float const across = feedback_opposite[o] * line[o][tap_f[o]];
+      line[c][write_pos[c]] = loop_write(gate[c] * in + own + across, gate[c] * in, own + across);
+      float y = finite_or_zero(read[c].eta * line[c][read[c].tap_a] + line[c][read[c].tap_b] - read[c].eta * frame[c]);
       frame[c] = y;
       buffers[c][i] = dry[c] * in + wet[c] * y;
     }

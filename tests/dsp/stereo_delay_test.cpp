@@ -113,7 +113,8 @@ TEST(StereoDelay, LongDelayEchoesAtTheStatedPosition) {
 }
 
 // Feedback and cross feedback against an independent model with the modulation off (both feedback taps lie
-// Dint - 1 frames back in the line they read; the opposite share is the sending channel's).
+// Dint - 1 frames back in the line they read; the opposite share is the sending channel's). At half scale the
+// fed-back signal stays within full scale, where the loop is plain.
 TEST(StereoDelay, FeedbackAndCrossFeedbackMatchAnIndependentModel) {
   int const fs = 10000, frames = 3000;
   stereo_delay d(fs);
@@ -128,6 +129,8 @@ TEST(StereoDelay, FeedbackAndCrossFeedbackMatchAnIndependentModel) {
     d.set_wet(wet[c], c);
   }
   std::vector<float> x[2] = {testing_support::noise(frames, 20), testing_support::noise(frames, 21)};
+  for (auto& ch : x)
+    for (float& s : ch) s *= 0.5f;
   auto l = x[0], r = x[1];
   run(d, l, r, 400);
 

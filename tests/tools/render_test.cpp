@@ -711,6 +711,48 @@ TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
   }
 }
 
+// The master delay in both channels with its cross feedback at the defaults (0.40, 0.45), over 150 s of silence
+// after a note: at feedback 0.5 the echo dies away; at 0.6 and above the loop's gain passes 1, and the echo
+// settles, finite and below +12 dBFS. (Unbounded, it doubled every 15 s at 0.6, passing +12 dBFS after about
+// 75 s, and at 1 left the float range after 125 s.) A low rate keeps the renders quick.
+TEST(RenderProgram, DelayEchoesThatWouldGrowSettle) {
+  temp_folder dir;
+  constexpr int rate = 16000, seconds = 150;
+  std::vector<float> x(static_cast<std::size_t>(rate) * seconds + rate / 2, 0.0f);
+  for (int n = 0; n < rate / 2; ++n)
+    x[n] = float(0.5 * std::sin(2.0 * M_PI * 440.0 * n / rate) * std::exp(-10.0 * n / rate));
+  std::string const in = dir.path() + "/note.wav", out = dir.path() + "/out.wav";
+  write_wav(in, {x}, rate);
+  auto peak_between = [](std::vector<float> const& y, double from_s, double to_s) {
+    float peak = 0.0f;
+    auto const to = std::min(y.size(), std::size_t(to_s * rate));
+    for (std::size_t n = std::size_t(from_s * rate); n < to; ++n) peak = std::max(peak, std::fabs(y[n]));
+    return peak;
+  };
+  struct row {
+    char const* feedback;
+    bool dies_away;
+  } const rows[] = {{"0.5", true}, {"0.6", false}, {"0.75", false}, {"1", false}};
+  for (row const& r : rows) {
+    SCOPED_TRACE(std::string("feedback ") + r.feedback);
+    outcome const o = render("'" + in + "' '' '" + out + "' master_delay_l_toggle=1 master_delay_r_toggle=1" +
+                             " master_delay_l_feedback=" + r.feedback + " master_delay_r_feedback=" + r.feedback);
+    ASSERT_EQ(o.exit_code, 0) << o.output;  // a sample that is not finite would be refused
+    auto const y = read_wav(out);
+    ASSERT_EQ(y.size(), 1u);
+    ASSERT_GE(y[0].size(), x.size());
+    EXPECT_LT(peak_between(y[0], 0, 1e9), 3.98107f) << "+12 dBFS";
+    float const last = peak_between(y[0], seconds - 30, seconds);
+    float const before = peak_between(y[0], seconds - 60, seconds - 30);
+    if (r.dies_away) {
+      EXPECT_LT(last, 1e-6f);
+    } else {
+      EXPECT_GT(last, 0.1f) << "still sounding";
+      EXPECT_LT(last, 1.2f * before) << "still growing";
+    }
+  }
+}
+
 // The README's settings for a plain 100 % wet convolution at unity gain, read from the README itself: at
 // 44.1 kHz the squared mix law's 0.5 share made up by +6.02 dB of slot gain, at 48 kHz also the 44100 / 48000
 // the plug-in scales IRs by. With them the output is the direct convolution itself, within 2e-5 of its peak (a
