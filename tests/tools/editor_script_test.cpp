@@ -165,7 +165,7 @@ TEST(EditorScript, MixerMetersGoDarkInSilenceWhateverPlayedBefore) {
   CheckPrefs();
   temp_folder folder;
   write_room(folder.path());
-  char const* const before[] = {"play 0.3\n", "set ir1_reverse 1\nplay until lit\nplay until dark\n", "play 0.3\n"};
+  char const* const before[] = {"play 0.3\n", "set ir1_reverse 1\nplay until dark\n", "play 0.3\n"};
   std::string script = rooms_on_the_mixer(folder.path());
   for (char const* played : before) script += std::string(played) + "play 2 silence\n" + read_all(mixer_meters);
   tool_runs::outcome const o = play(folder.path(), script);
@@ -237,10 +237,11 @@ TEST(EditorScript, MixerLiveLinesFollowTheModulation) {
 }
 
 // While the engine rebuilds an impulse response the page's busy lamp is lit, and dark again once it is done.
-// `play until` holds the script until the lamp shows it, and fails after a minute of audio.
+// `play until` holds the script until the lamp shows it. The lamp shows what the editor's pass, five a second, reads
+// of the engine at one of the tool's timer rounds: a machine that holds the tool back through a whole rebuild lets it
+// begin and end between two rounds, unseen, and the tool says so. Such a run shows nothing about the lamp either
+// way, so the rebuild is asked for again, in a new run.
 TEST(EditorScript, BusyLampIsLitWhileAnImpulseResponseIsRebuilt) {
-  temp_preferences preferences;
-  CheckPrefs();
   temp_folder folder;
   write_room(folder.path());
   std::string const script = rooms_on_the_mixer(folder.path()) +
@@ -251,10 +252,40 @@ TEST(EditorScript, BusyLampIsLitWhileAnImpulseResponseIsRebuilt) {
                              "shot busy\n"
                              "play until dark\n"
                              "read 603 36\n";
-  tool_runs::outcome const o = play(folder.path(), script);
+  std::string const unseen = "the IR rebuild began and ended between two timer rounds";
+  constexpr int runs = 5;
+  tool_runs::outcome o{};
+  for (int run = 1; run <= runs; ++run) {
+    temp_preferences preferences;  // the shipped defaults each time: the script shows the lower pane
+    CheckPrefs();
+    o = play(folder.path(), script);
+    if (o.output.find(unseen) == std::string::npos) break;
+  }
   ASSERT_EQ(o.exit_code, 0) << o.output;
   EXPECT_EQ(reads_of(o.output), (std::vector<std::string>{"value 0", "value 1", "value 0"})) << o.output;
   EXPECT_TRUE(std::filesystem::exists(folder.path() + "/busy.png"));
+}
+
+// `play until dark` right after a `set` plays until the rebuild it asked for is done and the editor shows it, not
+// only until the lamp is dark, as it still is before the rebuild begins: the Hold box (the edited length at the
+// shipped full hold) shows the room's new length, as it does once the plug-in has settled.
+TEST(EditorScript, PlayUntilDarkLastsUntilTheRebuildIsShown) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  std::string const hold_box = "read 355 131\n";  // on the IR1 Edit page
+  std::string const script = rooms_on_the_mixer(folder.path()) + "tab 0\n" + hold_box +
+                             "set ir1_user_resample_factor 0.25\n"  // the Length knob: three quarters the rate
+                             "play until dark\n" + hold_box +
+                             "settle\n" + hold_box;
+  tool_runs::outcome const o = play(folder.path(), script);
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  std::vector<std::string> const shown = reads_of(o.output);
+  ASSERT_EQ(shown.size(), 3u) << o.output;
+  EXPECT_EQ(text_of(shown[0]), "0.500s") << "the whole room";
+  EXPECT_NE(shown[1], shown[0]) << "resampled";
+  EXPECT_EQ(shown[1], shown[2]) << "as once settled";
 }
 
 TEST(EditorScript, SessionComesBackFromItsChunk) {
@@ -405,6 +436,7 @@ TEST(EditorScript, CommandsDoWhatTheySayOrFailClearly) {
       {"play 601\n", "", 1, "line 1: expected a length in seconds, 0 .. 600"},
       {"play 0.1 loud\n", "", 1, "expected silence or nothing after the length"},
       {"play until soon\n", "", 1, "expected until lit or until dark"},
+      {"play until lit\n", "", 1, "no IR rebuild is under way or asked for, so the busy lamp cannot light"},
       {"tab 8\nplay 0.1\nread 172 132\n", "", 0, "read 172 132: text \"Off\""},
       {"read 5000 5000\n", "", 1, "line 1: no control is drawn there"},
       {"shot made\n", "/new/folders", 0, "/new/folders/made.png"},

@@ -45,9 +45,13 @@
 //                                            timer rounds come between the blocks, one per 20 ms of audio, and
 //                                            do not wait for the engine
 //   play until lit|dark                      play the signal until the showing page's busy lamp is lit (an IR
-//                                            rebuild under way) or dark; fails after 60 s of audio. While the
-//                                            engine reports a rebuild, the blocks up to the editor's next pass
-//                                            go without waiting for the real clock, so the pass sees it
+//                                            rebuild under way), or until it is dark and every rebuild asked
+//                                            for is done and shown; fails after 60 s of audio. A timer round
+//                                            that finds a rebuild under way brings the editor's next pass at
+//                                            once, so the lamp shows it however short it is. `until lit` fails
+//                                            at once when nothing is under way or asked for any more: a rebuild
+//                                            that began and ended between two rounds (a machine busy enough to
+//                                            hold the tool back through all of it) is said to have been missed
 //   read X Y                                 print what the control drawn at X Y shows: "text" of a read-out or
 //                                            label, "lit N of M" pixels of a meter, else "value V"
 #include <sndfile.h>
@@ -320,8 +324,14 @@ bool session::same(std::string const& a, std::string const& b) {
 // passes each round: a script sees the same rounds at the same audio on every run. A block waits for its time
 // on the real clock, so that the engine's own threads run beside the audio as they do in a host.
 //
-// Waiting for the lamp: once the engine reports a rebuild, the timer rounds up to the editor's next pass come at
-// once, so the pass sees the rebuild however short it was.
+// Waiting for the lamp. The editor's pass, every eleventh round, reads the state block that the round before it
+// filled from the engine. Once the state block shows a rebuild, the next round comes at once, as late as the pass,
+// so that the pass reads that same state: the lamp lights however soon the rebuild is over. A rebuild that begins
+// and ends between two rounds (on a machine busy enough to hold this thread back through all of it) never reaches
+// the state block; so both waits also ask the plug-in, and count as done what is done there: nothing under way or
+// asked for, in the engine or on its way to it, from before one of the editor's passes on. `until lit` then says so
+// at once rather than after a minute, and `until dark` does not end before the rebuild that a `set` asked for is
+// done and shown.
 bool session::play(double seconds, bool silence, play_end end) {
   float const rate = plugin_->sample_rate();
   auto const round_length = static_cast<long long>(rate) * round_ms / 1000;
@@ -337,14 +347,20 @@ bool session::play(double seconds, bool silence, play_end end) {
     CControl const* lamp = v ? v->find_control(halvane_layout::tag::busy_lamp) : nullptr;
     return lamp && lamp->getValue() >= 1.0f;
   };
-  auto engine_busy = [this] {
+  auto state_busy = [this] {  // what the editor's next pass will read
     RodaZavo_View* v = view();
     if (!v) return false;
     v->update_plugin_snapshot();
     return v->plugin_snapshot->ir_busy != 0;
   };
-  auto start = std::chrono::steady_clock::now();
-  long long paced_from = 0;  // frames played when the real clock was last taken as the start
+  auto fail = [](char const* why) {
+    std::fprintf(stderr, "%s\n", why);
+    return false;
+  };
+  long long rounds = 0;       // timer rounds played
+  long long quiet_from = -1;  // rounds played when the plug-in was found quiet, as it has been since; -1: it is not
+  bool asked = false;         // a rebuild was under way or asked for during the wait
+  auto const start = std::chrono::steady_clock::now();
   for (long long done = 0; done < frames;) {
     int const n = static_cast<int>(std::min<long long>(host_block, frames - done));
     if (silence)
@@ -356,21 +372,33 @@ bool session::play(double seconds, bool silence, play_end end) {
     for (round_frames_ += n; round_frames_ >= round_length; round_frames_ -= round_length) {
       now_ms += round_ms;
       plugin_->tick();
-      if (end != play_end::time && lamp_lit() == (end == play_end::lamp_lit)) return true;
+      ++rounds;
+      if (end == play_end::lamp_lit && lamp_lit()) return true;
     }
-    if (end == play_end::lamp_lit && engine_busy()) {
-      // The rounds up to the editor's next pass come at once, ahead of the audio, so that the pass meets the
-      // rebuild however short it was and however slowly the blocks go through.
-      for (int r = 0; r <= rounds_per_pass; ++r) {
-        now_ms += round_ms;
+    if (end != play_end::time) {
+      bool const busy = state_busy();
+      if (end == play_end::lamp_lit && busy) {
+        // The next round is the editor's pass, on this same state, whatever the audio's clock says.
+        now_ms += (rounds_per_pass + 1) * round_ms;
         plugin_->tick();
-        if (lamp_lit()) return true;
+        return lamp_lit() || fail("the busy lamp stayed dark through the editor's pass during an IR rebuild");
       }
-      start = std::chrono::steady_clock::now();
-      paced_from = done;
-      continue;
+      bool const quiet = !busy && halvane_plugin_settled(*plugin_);
+      asked = asked || !quiet;
+      if (!quiet)
+        quiet_from = -1;
+      else if (quiet_from < 0)
+        quiet_from = rounds;
+      // The first round after it may bring a pass that reads the state from before; the next pass comes within
+      // eleven rounds more.
+      if (quiet && rounds - quiet_from > rounds_per_pass + 1) {
+        if (end == play_end::lamp_dark && !lamp_lit()) return true;
+        if (end == play_end::lamp_lit)
+          return fail(asked ? "the IR rebuild began and ended between two timer rounds, so the busy lamp never lit"
+                            : "no IR rebuild is under way or asked for, so the busy lamp cannot light");
+      }
     }
-    std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(done - paced_from) / rate));
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(done) / rate));
   }
   if (end == play_end::time) return true;
   std::fprintf(stderr, "the busy lamp was not %s within %.0f s\n", end == play_end::lamp_lit ? "lit" : "dark",
