@@ -735,7 +735,7 @@ TEST(RenderProgram, DelayEchoesThatWouldGrowSettle) {
   } const rows[] = {{"0.5", true}, {"0.6", false}, {"0.75", false}, {"1", false}};
   for (row const& r : rows) {
     SCOPED_TRACE(std::string("feedback ") + r.feedback);
-    outcome const o = render("'" + in + "' '' '" + out + "' master_delay_l_toggle=1 master_delay_r_toggle=1" +
+    outcome const o = render("'" + in + "' -o '" + out + "' master_delay_l_toggle=1 master_delay_r_toggle=1" +
                              " master_delay_l_feedback=" + r.feedback + " master_delay_r_feedback=" + r.feedback);
     ASSERT_EQ(o.exit_code, 0) << o.output;  // a sample that is not finite would be refused
     auto const y = read_wav(out);
