@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/ir/tir_file.h"
 #include "platform/file_paths.h"
 
 namespace {
@@ -99,9 +100,9 @@ bool stringCompare(std::string const& a, std::string const& b) {
 }
 
 bool is_ir_file_name(std::string const& name) {
-  static constexpr std::array<std::string_view, 8> kinds{".wav", ".aif", ".sd2", ".wir", ".tir", ".flac", ".aiff",
-                                                         ".sdir"};
+  static constexpr std::array<std::string_view, 7> kinds{".wav", ".aif", ".sd2", ".wir", ".flac", ".aiff", ".sdir"};
   if (name.empty()) return false;
+  if (is_stacked_ir_file(name)) return true;
   std::string lower(name.size() > 5 ? name.substr(name.size() - 5) : name);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
   for (std::string_view k : kinds)

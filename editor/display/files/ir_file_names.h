@@ -18,6 +18,6 @@ bool check_for_file_this_is_centre_file(std::string const& path);
 // gives the same sequence.
 bool stringCompare(std::string const& a, std::string const& b);
 
-// True for the names of the IR kinds the editor lists: ".wav", ".aif", ".sd2", ".wir", ".tir", ".flac",
-// ".aiff", ".sdir", compared without regard to case.
+// True for the names of the IR kinds the editor lists, the drop target takes and next/previous steps through:
+// ".wav", ".aif", ".sd2", ".wir", ".flac", ".aiff", ".sdir" and a stacked ".tir" set, without regard to case.
 bool is_ir_file_name(std::string const& name);

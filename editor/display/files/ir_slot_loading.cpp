@@ -1,8 +1,6 @@
 #include "editor/display/files/ir_slot_loading.h"
 
 #include "editor/display/files/ir_file_names.h"
-#include "engine/ir/ir_loader.h"
-#include "engine/ir/tir_file.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
@@ -34,13 +32,7 @@ void reload_ir_from_editor(editor_link& link, int half, std::string const& start
   if (!partner.empty()) send_slot_path(link, half + 1, partner);
 }
 
-bool is_droppable_ir_file(std::string const& path) {
-  if (path.size() < 5) return false;
-  if (is_stacked_ir_file(path)) return true;
-  for (char const* kind : {".wir", ".sd2", ".wav", ".aif", ".sdir", ".flac", ".aiff"})
-    if (check_filename_extension(path.c_str(), kind)) return true;
-  return false;
-}
+bool is_droppable_ir_file(std::string const& path) { return path.size() >= 5 && is_ir_file_name(path); }
 
 bool load_dropped_ir_file(editor_link& link, int slot, std::string const& path, bool auto_pair,
                           float engine_topology_value) {
