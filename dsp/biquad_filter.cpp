@@ -119,10 +119,6 @@ void biquad_filter::compute_filter_inplace(float* buffer, int frames) {
   run.store(*this);
 }
 
-void biquad_filter::clear_memory() {
-  for (float& m : state) m = 0.0f;
-}
-
 void biquad_filter::copy_settings(biquad_filter const* other) {
   q = other->q;
   mode = other->mode;

@@ -2,6 +2,7 @@
 // mappings from 0..1 control values. Setters only store; the owner calls compute_coeffs to apply them.
 #pragma once
 
+#include <cmath>
 #include <memory>
 
 #include "dsp/anti_denormal.h"
@@ -32,7 +33,6 @@ class biquad_filter {
   void compute_filter_inplace(float* buffer, int frames);
   // One sample through the recursion (no anti-denormal offset), for the cascades that fuse several filters.
   float tick(float x);
-  void clear_memory();  // the input and output history
   // Settings and coefficients of another filter; not the mode restriction, LFO counters, memory or table.
   void copy_settings(biquad_filter const* other);
 
@@ -106,6 +106,14 @@ class biquad_filter {
   void cookbook(float gain_db_value, float f0, float* raw, float* normalised) const;
 };
 
+// A recursion feeds its own outputs back, so one value in its memory that is not finite (an upstream fault, an
+// overflow) would stay there for ever: a run whose memory is not all finite stores silence instead.
+inline bool memory_is_finite(float const* memory, int count) {
+  bool finite = true;
+  for (int k = 0; k < count; ++k) finite = finite && std::isfinite(memory[k]);
+  return finite;
+}
+
 // One filter's recursion held in locals for a run over a buffer: the compiler keeps the memory and coefficients
 // in registers instead of reloading them through the filter for every sample. Same arithmetic as
 // biquad_filter::tick, in the same order; store() writes the memory back.
@@ -121,7 +129,8 @@ struct biquad_run {
   }
   void store(biquad_filter& f) const {
     float const memory[6] = {s0, s1, s2, s3, s4, s5};
-    for (int k = 0; k < 6; ++k) f.state[k] = memory[k];
+    bool const keep = memory_is_finite(memory, 6);
+    for (int k = 0; k < 6; ++k) f.state[k] = keep ? memory[k] : 0.0f;
   }
 
   float c1, c2, c3, c4, c5;  // coefficients divided by a0

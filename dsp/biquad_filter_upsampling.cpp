@@ -51,9 +51,9 @@ void modulate_band(biquad_filter_upsampling& band, math_lookup const& lookup, fl
   band.gain_db = std::max(-20.0f, g_saved);
 }
 
-// The anti-imaging recursion held in locals for a run over a buffer, as biquad_run does for the biquad: the same
-// sums in the same order as anti_imaging_tick; store() writes the six newest inputs and outputs back into the
-// filter's doubled rings where the ring position has moved to after the ticks run.
+// The anti-imaging recursion held in locals for a run over a buffer, as biquad_run does for the biquad, its sums
+// in index order; store() writes the six newest inputs and outputs back into the filter's doubled rings where the
+// ring position has moved to after the ticks run.
 struct anti_imaging_run {
   explicit anti_imaging_run(biquad_filter_upsampling const& f) : start(f.aa_index) {
     for (int j = 0; j <= anti_imaging_order; ++j) b[j] = f.aa_b[j], a[j] = f.aa_a[j];
@@ -69,10 +69,11 @@ struct anti_imaging_run {
   }
   void store(biquad_filter_upsampling& f, long long ticks) const {
     int const newest = static_cast<int>(((start - ticks) % 6 + 6) % 6);
+    bool const keep = memory_is_finite(x, 6) && memory_is_finite(y, 6);
     for (int j = 0; j < 6; ++j) {
       int const slot = (newest + j) % 6;
-      f.aa_x_history[slot] = f.aa_x_history[slot + 6] = x[j];
-      f.aa_y_history[slot] = f.aa_y_history[slot + 6] = y[j];
+      f.aa_x_history[slot] = f.aa_x_history[slot + 6] = keep ? x[j] : 0.0f;
+      f.aa_y_history[slot] = f.aa_y_history[slot + 6] = keep ? y[j] : 0.0f;
     }
     f.aa_index = newest;
   }
@@ -97,18 +98,6 @@ void biquad_filter_upsampling::set_freq_fs(float host_rate) {
 }
 
 void biquad_filter_upsampling::set_freq_max_f0(float x) { freq_max_f0 = x > freq_fs / 2.0f ? freq_fs / 2.0f : x; }
-
-float biquad_filter_upsampling::anti_imaging_tick(float v) {
-  aa_index = aa_index == 0 ? anti_imaging_order : aa_index - 1;
-  float* x = aa_x_history + aa_index;
-  float* y = aa_y_history + aa_index;
-  x[0] = x[6] = v;
-  float acc = aa_b[0] * x[0];
-  for (int j = 1; j <= anti_imaging_order; ++j) acc += aa_b[j] * x[j];
-  for (int j = 1; j <= anti_imaging_order; ++j) acc -= aa_a[j] * y[j];
-  y[0] = y[6] = acc;
-  return acc;
-}
 
 void biquad_filter_upsampling::compute_filter_inplace(float* buffer, int frames, int /*sample_rate*/) {
   if (frames < 1) return;

@@ -34,8 +34,6 @@ class biquad_filter_upsampling : public biquad_filter {
   void set_unity_range_freq_mod(float x);
   float passive_convert_unity_range_freq_f0(float x) const;  // Hz for a control value; the filter is unchanged
   float query_unity_range_freq_f0(float hz) const { return unity_from_frequency(hz, freq_max_f0); }
-  // One internal sample through the anti-imaging filter.
-  float anti_imaging_tick(float v);
 
   float aa_b[6];             // feed-forward coefficients
   float aa_a[6];             // feedback coefficients, aa_a[0] = 1

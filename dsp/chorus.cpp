@@ -122,11 +122,8 @@ void chorus::process_replacing(float** buffers, int frames) {
       frame[c] = y[c];
       cross[c] = -y[c];
       cross_highpass[c]->compute_filter_inplace(&cross[c], 1);
-      // Only a delayed signal near the float range's end overflows the filter; its memory would keep that.
-      if (!std::isfinite(cross[c])) [[unlikely]] {
-        cross_highpass[c]->clear_memory();
-        cross[c] = 0.0f;
-      }
+      // Only a delayed signal near the float range's end overflows the filter, which then drops its memory.
+      cross[c] = finite_or_zero(cross[c]);
     }
     for (int c = 0; c < delay_max_channels; ++c) {
       int o = lines.opposite_channel[c];

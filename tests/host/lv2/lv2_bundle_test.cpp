@@ -736,12 +736,13 @@ TEST(Lv2Bundle, SoundWhoseChannelsCancelIsNotTakenForSilence) {
   }
 }
 
-// One input sample that is not a number (an upstream plug-in's fault) passes through: once the reverb has played
-// it out (the IR as edited lasts 0.5 s, the convolver's largest partitions add to that), the output is finite
-// again and stays so, as without effects, also with those whose loops used to keep it for ever: the master delay
-// at its defaults (switched on, its cross feedback keeping the echo going), a chorus feeding back and the pitch
-// modulation.
-TEST(Lv2Bundle, ANanInputSampleDoesNotStayInTheEffects) {
+// One input sample that is not a finite number (an upstream plug-in's fault) passes through: once the reverb has
+// played it out (the IR as edited lasts 0.5 s, the convolver's largest partitions add to that), the output is
+// finite again and stays so, as without effects, also with the sections whose recursions used to keep it for ever:
+// the master delay at its defaults (switched on, its cross feedback keeping the echo going), a chorus feeding back,
+// the pitch modulation, and the post EQ, whose anti-imaging filter runs whenever its switch is on, with a band on
+// and with a band's gain modulated. A sample that is large but finite never leaves a value that is not.
+TEST(Lv2Bundle, ANonFiniteInputSampleDoesNotStayInTheEffects) {
   new_user user;
   constexpr int rate = 48000;
   std::string const room = user.dir.path() + "/room.wav";
@@ -756,36 +757,46 @@ TEST(Lv2Bundle, ANanInputSampleDoesNotStayInTheEffects) {
       {"master delay", {{"master_delay_l_toggle", 1.0f}, {"master_delay_r_toggle", 1.0f}}},
       {"chorus feeding back", {{"chorus_master_toggle", 1.0f}, {"chorus_master_feedback", 0.7f}}},
       {"pitch modulation", {{"pitch_mod_ir1_section1_toggle", 1.0f}, {"pitch_mod_ir1_section2_toggle", 1.0f}}},
+      {"post EQ switch alone", {{"flt_master_toggle", 1.0f}}},
+      {"post EQ band 1", {{"flt_master_toggle", 1.0f}, {"flt1_toggle", 1.0f}}},
+      {"post EQ band 3 modulated", {{"flt_master_toggle", 1.0f}, {"flt3_toggle", 1.0f}, {"flt3_gain_mod", 0.5f}}},
   };
+  float const bad_values[] = {NAN, INFINITY, 1e30f};
   constexpr std::size_t hit = rate / 2 + 77, played_out = hit + 3 * rate / 2, length = played_out + rate;
   std::vector<float> const x = testing_support::noise(length + bundle_instance::block, 9);  // whole blocks
   lilv_world_holder w;
   for (row const& r : rows) {
-    SCOPED_TRACE(r.name);
-    bundle_instance b(w, "stereo");
-    ASSERT_NE(b.instance, nullptr);
-    b.port("ir2_toggle") = 0.0f;
-    for (auto const& [symbol, value] : r.ports) b.port(symbol.c_str()) = value;
-    b.control.fill(b.m, {{"ir1_file_a", room}});
-    lilv_instance_run(b.instance, 0);
-    lilv_instance_deactivate(b.instance);
-    lilv_instance_activate(b.instance);  // waits until the file is taken in
-    std::size_t first_bad = length, last_bad = 0;
-    float end_peak = 0.0f;
-    for (std::size_t pos = 0; pos < length; pos += b.block) {
-      for (auto& in : b.in)
-        for (uint32_t i = 0; i < b.block; ++i) in[i] = 0.25f * x[pos + i];
-      if (hit >= pos && hit < pos + b.block) b.in[0][hit - pos] = NAN;
-      b.run();
-      for (auto const& out : b.out)
-        for (uint32_t i = 0; i < b.block; ++i) {
-          if (!std::isfinite(out[i])) first_bad = std::min(first_bad, pos + i), last_bad = pos + i;
-          if (pos + b.block >= length) end_peak = std::max(end_peak, std::fabs(out[i]));
-        }
+    for (float bad : bad_values) {
+      SCOPED_TRACE(std::string(r.name) + ", given " + std::to_string(bad));
+      bundle_instance b(w, "stereo");
+      ASSERT_NE(b.instance, nullptr);
+      b.port("ir2_toggle") = 0.0f;
+      for (auto const& [symbol, value] : r.ports) b.port(symbol.c_str()) = value;
+      b.control.fill(b.m, {{"ir1_file_a", room}});
+      lilv_instance_run(b.instance, 0);
+      lilv_instance_deactivate(b.instance);
+      lilv_instance_activate(b.instance);  // waits until the file is taken in
+      std::size_t first_bad = length, last_bad = 0;
+      float end_peak = 0.0f;
+      for (std::size_t pos = 0; pos < length; pos += b.block) {
+        for (auto& in : b.in)
+          for (uint32_t i = 0; i < b.block; ++i) in[i] = 0.25f * x[pos + i];
+        if (hit >= pos && hit < pos + b.block) b.in[0][hit - pos] = bad;
+        b.run();
+        for (auto const& out : b.out)
+          for (uint32_t i = 0; i < b.block; ++i) {
+            if (!std::isfinite(out[i])) first_bad = std::min(first_bad, pos + i), last_bad = pos + i;
+            if (pos + b.block >= length) end_peak = std::max(end_peak, std::fabs(out[i]));
+          }
+      }
+      if (!std::isfinite(bad)) {
+        ASSERT_LT(first_bad, length) << "the sample reaches the output";
+      }
+      if (first_bad < length) {
+        EXPECT_LT(last_bad, played_out) << "not finite " << (double(last_bad) - hit) / rate << " s after the sample";
+      }
+      EXPECT_GT(end_peak, 0.01f) << "sounding";
     }
-    ASSERT_LT(first_bad, length) << "the sample reaches the output";
-    EXPECT_LT(last_bad, played_out) << "not finite " << (double(last_bad) - hit) / rate << " s after the sample";
-    EXPECT_GT(end_peak, 0.01f) << "sounding";
   }
 }
 
