@@ -104,6 +104,7 @@ void chorus::process_replacing(float** buffers, int frames) {
   int const* const next = lines.next_index[0];
   delay_block const block =
       delay_block_for(delay_ms, delay_mod_ms, delay_mod_rate_hz, static_cast<float>(sample_rate), L);
+  bool const may_grow = loop_may_grow(feedback);
   for (int c = 0; c < delay_max_channels; ++c) add_anti_denormal(buffers[c][0]);
 
   for (int i = 0; i < frames; ++i) {
@@ -115,7 +116,7 @@ void chorus::process_replacing(float** buffers, int frames) {
       float s = sine_from_table(lines.sine_table, phase, 0.159154943);
       allpass_read read = allpass_read_at(s, block, write_pos, L, next);
       float const fed = feedback * line[c][tap_f];
-      float v = loop_write(buffers[c][i] - fed, buffers[c][i], -fed);
+      float v = loop_write(buffers[c][i] - fed, buffers[c][i], -fed, may_grow);
       v = (v + 1e-18f) + -1e-18f;  // flushes the far-below-audible tail of the feedback to zero
       line[c][write_pos] = v;
       y[c] = finite_or_zero(read.eta * line[c][read.tap_a] + line[c][read.tap_b] - read.eta * frame[c]);

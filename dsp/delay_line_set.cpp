@@ -106,6 +106,15 @@ void delay_line_set::silence() {
   dspkit::vec_zero(feedback_frame, channels);
 }
 
+bool loop_may_grow(float const own[2], float const across[2]) {
+  // With non-negative gains, I - A is a nonsingular M-matrix (spectral radius below 1) exactly when its leading
+  // principal minors are positive. Magnitudes bound the loop whatever the signs; a NaN fails every test.
+  double const a = std::fabs(own[0]), d = std::fabs(own[1]);
+  double const b = std::fabs(across[0]), c = std::fabs(across[1]);
+  bool const dies_away = a < 1.0 && d < 1.0 && (1.0 - a) * (1.0 - d) > b * c;
+  return !dies_away;
+}
+
 float saturated_loop_write(float input, float fed) {
   float const size = std::fabs(fed);
   float bounded = 0.0f;  // a fed-back value that is not finite is dropped

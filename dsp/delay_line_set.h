@@ -46,21 +46,30 @@ class delay_line_set {
   int* opposite_channel = nullptr;  // (c + 1) mod channels
 };
 
-// What a feedback loop writes back into its line. The fed-back signal passes unchanged up to the knee (0 dBFS)
-// and is saturated softly above it towards the ceiling (+3.5 dBFS), so a loop whose gain passes 1 settles, as a
-// tape delay does when it self-oscillates, instead of growing until it overflows. The ceiling is low because the
+// What a feedback loop writes back into its line. A loop whose settings let its echo die away is left exactly
+// linear at any level: its gain is below 1, so it stays finite without a bound, and a bound would only distort a
+// loud but dying echo. Where the settings would let an echo grow, the fed-back signal passes unchanged up to the
+// knee (0 dBFS) and is saturated softly above it towards the ceiling (+3.5 dBFS), so the loop settles, as a tape
+// delay does when it self-oscillates, instead of growing until it overflows. The ceiling is low because the
 // interpolated read peaks at up to about twice its line's level (three times at the fastest modulation).
 constexpr float loop_knee = 1.0f;
 constexpr float loop_ceiling = 1.5f;
+
+// Whether a line that feeds itself back by `gain` can let an echo grow: a gain of 1 or more (or NaN).
+inline bool loop_may_grow(float gain) { return !(std::fabs(gain) < 1.0f); }
+
+// The same for two lines that each feed themselves back by own[c] and the other line by across[c]: the echo dies
+// away exactly when the larger eigenvalue of the loop's 2 x 2 gain matrix is below 1, whatever the delays.
+bool loop_may_grow(float const own[2], float const across[2]);
 
 // The rare case of loop_write: the input plus the saturated fed-back signal, or 0 for a value that is not finite.
 float saturated_loop_write(float input, float fed);
 
 // The value to write into a line: `plain`, which the caller summed from `input` and the fed-back `fed` in its own
-// order, as long as `fed` is within the knee and `plain` is finite (the predictable case, exact as summed).
+// order, as long as it is finite and either the loop cannot grow or `fed` is within the knee (exact as summed).
 // Otherwise the bounded write above, so that no NaN or infinity enters a line and stays in its loop.
-inline float loop_write(float plain, float input, float fed) {
-  if (std::fabs(fed) <= loop_knee && std::isfinite(plain)) [[likely]] return plain;
+inline float loop_write(float plain, float input, float fed, bool may_grow) {
+  if ((!may_grow || std::fabs(fed) <= loop_knee) && std::isfinite(plain)) [[likely]] return plain;
   return saturated_loop_write(input, fed);
 }
 

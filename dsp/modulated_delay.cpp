@@ -86,6 +86,7 @@ void modulated_delay::process_replacing(float** buffers, int frames) {
   int const* const opposite = lines.opposite_channel;
   delay_block block[delay_max_channels];
   float gate[delay_max_channels];
+  bool const may_grow = loop_may_grow(feedback, feedback_opposite);
   for (int c = 0; c < delay_max_channels; ++c) {
     block[c] = delay_block_for(delay_ms[c], delay_mod_ms[c], delay_mod_rate_hz[c], fs, L);
     gate[c] = on[c] ? 1.0f : 0.0f;
@@ -107,7 +108,7 @@ void modulated_delay::process_replacing(float** buffers, int frames) {
       float in = buffers[c][i];
       float const own = feedback[c] * line[c][tap_f[c]];
       float const across = feedback_opposite[o] * line[o][tap_f[o]];
-      line[c][write_pos[c]] = loop_write(gate[c] * in + own + across, gate[c] * in, own + across);
+      line[c][write_pos[c]] = loop_write(gate[c] * in + own + across, gate[c] * in, own + across, may_grow);
       float y = finite_or_zero(read[c].eta * line[c][read[c].tap_a] + line[c][read[c].tap_b] - read[c].eta * frame[c]);
       frame[c] = y;
       buffers[c][i] = dry[c] * in + wet[c] * y;

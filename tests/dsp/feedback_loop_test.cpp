@@ -1,5 +1,5 @@
-// The feedback loops of the modulated delays (stereo delay, pitch modulation, chorus): exact while the fed-back
-// signal stays within full scale, bounded where the loop gain passes 1, and rid of a value that is not finite once
+// The feedback loops of the modulated delays (stereo delay, pitch modulation, chorus): exact at any level where the
+// settings let the echo die away, bounded where the loop gain passes 1, and rid of a value that is not finite once
 // it has passed.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dsp/chorus.h"
@@ -21,13 +22,13 @@ namespace {
 
 using delay_testing::run;
 using halvane_dsp::chorus;
+using halvane_dsp::loop_ceiling;
 using halvane_dsp::pitch_mod;
 using halvane_dsp::stereo_delay;
 
 constexpr int fs = 10000;
 constexpr int block = 400;
 constexpr float plus_12_dbfs = 3.98107f;
-constexpr float loop_ceiling = 1.5f;  // +3.5 dBFS: what a loop writes back stays below this
 
 // The input as the effect sees it: the anti-denormal offset on the first sample of every block.
 float offset_input(std::vector<float> const& x, int n) {
@@ -43,90 +44,101 @@ struct plain_loop {
   float at(int c, int n, int k) const { return n - k >= 0 ? v[c][n - k] : 0.0f; }
 };
 
-// Input louder than full scale, small feedback: the fed-back signal stays within the knee and the stereo delay
-// sums its loop exactly as before there was a knee.
-TEST(FeedbackLoop, StereoDelayBelowTheKneeIsThePlainLoop) {
+// Loops whose echo dies away (loop gains 0.45 and 0.4) sum exactly as the plain loop at any level: near full scale,
+// and far above it, where the fed-back signal passes the knee that bounds a loop that would grow.
+struct level_row {
+  float scale;     // of noise in [-1, 1)
+  float fed_from;  // the loudest fed-back value reaches at least this
+};
+constexpr level_row levels[] = {{1.4f, 0.8f}, {64.0f, 30.0f}};
+
+TEST(FeedbackLoop, StereoDelayWhoseEchoDiesAwayIsThePlainLoop) {
   int const frames = 6000;
   float const delay_ms[2] = {10.0f, 7.35f}, fb[2] = {0.25f, 0.2f}, fo[2] = {0.2f, 0.25f}, dry[2] = {0.7f, 1.0f},
               wet[2] = {0.9f, 0.6f};
-  stereo_delay d(fs);
-  for (int c = 0; c < 2; ++c) {
-    d.set_delay_ms(delay_ms[c], c);
-    d.set_delay_mod_rate_hz(1.0f, c);
-    d.set_feedback(fb[c], c);
-    d.set_feedback_opposite(fo[c], c);
-    d.set_dry(dry[c], c);
-    d.set_wet(wet[c], c);
-  }
-  std::vector<float> x[2] = {testing_support::noise(frames, 40), testing_support::noise(frames, 41)};
-  for (auto& ch : x)
-    for (float& s : ch) s *= 1.4f;
-  auto l = x[0], r = x[1];
-  run(d, l, r, block);
+  for (level_row const& level : levels) {
+    SCOPED_TRACE(level.scale);
+    stereo_delay d(fs);
+    for (int c = 0; c < 2; ++c) {
+      d.set_delay_ms(delay_ms[c], c);
+      d.set_delay_mod_rate_hz(1.0f, c);
+      d.set_feedback(fb[c], c);
+      d.set_feedback_opposite(fo[c], c);
+      d.set_dry(dry[c], c);
+      d.set_wet(wet[c], c);
+    }
+    std::vector<float> x[2] = {testing_support::noise(frames, 40), testing_support::noise(frames, 41)};
+    for (auto& ch : x)
+      for (float& s : ch) s *= level.scale;
+    auto l = x[0], r = x[1];
+    run(d, l, r, block);
 
-  plain_loop p;
-  float eta[2];
-  int di[2];
-  for (int c = 0; c < 2; ++c) {
-    float const D = float(double(delay_ms[c]) / 1000.0 * fs);
-    di[c] = int(D);
-    float const f = D - float(di[c]);
-    eta[c] = float((1.0 - f) / (1.0 + f));
-  }
-  for (int n = 0; n < frames; ++n) {
-    float tap[2];
-    for (int c = 0; c < 2; ++c) tap[c] = p.at(c, n, di[c] - 1);
+    plain_loop p;
+    float eta[2];
+    int di[2];
     for (int c = 0; c < 2; ++c) {
-      float const own = fb[c] * tap[c], across = fo[1 - c] * tap[1 - c];
-      p.max_fed = std::max(p.max_fed, std::fabs(own + across));
-      p.v[c].push_back(offset_input(x[c], n) + own + across);
+      float const D = float(double(delay_ms[c]) / 1000.0 * fs);
+      di[c] = int(D);
+      float const f = D - float(di[c]);
+      eta[c] = float((1.0 - f) / (1.0 + f));
     }
-    for (int c = 0; c < 2; ++c) {
-      float const prev = n ? p.y[c][n - 1] : 0.0f;
-      p.y[c].push_back(eta[c] * p.at(c, n, di[c] - 2) + p.at(c, n, di[c] - 1) - eta[c] * prev);
-      float const want = dry[c] * offset_input(x[c], n) + wet[c] * p.y[c][n];
-      ASSERT_EQ(c ? r[n] : l[n], want) << "channel " << c << ", frame " << n;
+    for (int n = 0; n < frames; ++n) {
+      float tap[2];
+      for (int c = 0; c < 2; ++c) tap[c] = p.at(c, n, di[c] - 1);
+      for (int c = 0; c < 2; ++c) {
+        float const own = fb[c] * tap[c], across = fo[1 - c] * tap[1 - c];
+        p.max_fed = std::max(p.max_fed, std::fabs(own + across));
+        p.v[c].push_back(offset_input(x[c], n) + own + across);
+      }
+      for (int c = 0; c < 2; ++c) {
+        float const prev = n ? p.y[c][n - 1] : 0.0f;
+        p.y[c].push_back(eta[c] * p.at(c, n, di[c] - 2) + p.at(c, n, di[c] - 1) - eta[c] * prev);
+        float const want = dry[c] * offset_input(x[c], n) + wet[c] * p.y[c][n];
+        ASSERT_EQ(c ? r[n] : l[n], want) << "channel " << c << ", frame " << n;
+      }
     }
+    EXPECT_GT(p.max_fed, level.fed_from);
   }
-  EXPECT_LT(p.max_fed, 1.0f);
-  EXPECT_GT(p.max_fed, 0.8f);  // near the knee
 }
 
 // The chorus likewise, with its subtracted feedback; at width 0 its cross-channel signal adds nothing.
-TEST(FeedbackLoop, ChorusBelowTheKneeIsThePlainLoop) {
+TEST(FeedbackLoop, ChorusWhoseEchoDiesAwayIsThePlainLoop) {
   int const frames = 6000;
   float const delay_ms = 9.0f, feedback = 0.4f, wet = 0.8f, dry = 0.9f;
-  chorus ch(2, fs);
-  ch.set_delay_ms(delay_ms);
-  ch.set_delay_mod_ms(0.0f);
-  ch.set_delay_mod_rate_hz(0.1f);
-  ch.set_feedback(feedback);
-  ch.set_width(0.0f);
-  ch.set_wet(wet);
-  ch.set_dry(dry);
-  std::vector<float> x[2] = {testing_support::noise(frames, 42), testing_support::noise(frames, 43)};
-  for (auto& c : x)
-    for (float& s : c) s *= 1.4f;
-  auto l = x[0], r = x[1];
-  run(ch, l, r, block);
+  for (level_row const& level : levels) {
+    SCOPED_TRACE(level.scale);
+    chorus ch(2, fs);
+    ch.set_delay_ms(delay_ms);
+    ch.set_delay_mod_ms(0.0f);
+    ch.set_delay_mod_rate_hz(0.1f);
+    ch.set_feedback(feedback);
+    ch.set_width(0.0f);
+    ch.set_wet(wet);
+    ch.set_dry(dry);
+    std::vector<float> x[2] = {testing_support::noise(frames, 42), testing_support::noise(frames, 43)};
+    for (auto& c : x)
+      for (float& s : c) s *= level.scale;
+    auto l = x[0], r = x[1];
+    run(ch, l, r, block);
 
-  plain_loop p;
-  float const D = float(double(delay_ms) / 1000.0 * fs);
-  int const di = int(D);
-  float const f = D - float(di), eta = float((1.0 - f) / (1.0 + f));
-  for (int n = 0; n < frames; ++n) {
-    for (int c = 0; c < 2; ++c) {
-      float const fed = feedback * p.at(c, n, di - 1);
-      p.max_fed = std::max(p.max_fed, std::fabs(fed));
-      float v = offset_input(x[c], n) - fed;
-      p.v[c].push_back((v + 1e-18f) + -1e-18f);
-      float const prev = n ? p.y[c][n - 1] : 0.0f;
-      p.y[c].push_back(eta * p.at(c, n, di - 2) + p.at(c, n, di - 1) - eta * prev);
-      ASSERT_EQ(c ? r[n] : l[n], dry * offset_input(x[c], n) + wet * p.y[c][n]) << "channel " << c << ", frame " << n;
+    plain_loop p;
+    float const D = float(double(delay_ms) / 1000.0 * fs);
+    int const di = int(D);
+    float const f = D - float(di), eta = float((1.0 - f) / (1.0 + f));
+    for (int n = 0; n < frames; ++n) {
+      for (int c = 0; c < 2; ++c) {
+        float const fed = feedback * p.at(c, n, di - 1);
+        p.max_fed = std::max(p.max_fed, std::fabs(fed));
+        float v = offset_input(x[c], n) - fed;
+        p.v[c].push_back((v + 1e-18f) + -1e-18f);
+        float const prev = n ? p.y[c][n - 1] : 0.0f;
+        p.y[c].push_back(eta * p.at(c, n, di - 2) + p.at(c, n, di - 1) - eta * prev);
+        ASSERT_EQ(c ? r[n] : l[n], dry * offset_input(x[c], n) + wet * p.y[c][n])
+            << "channel " << c << ", frame " << n;
+      }
     }
+    EXPECT_GT(p.max_fed, level.fed_from);
   }
-  EXPECT_LT(p.max_fed, 1.0f);
-  EXPECT_GT(p.max_fed, 0.8f);  // near the knee
 }
 
 // One modulated delay under test: what it is, and how it processes a stereo pair in blocks.
@@ -135,6 +147,7 @@ struct loop_case {
   std::function<void(std::vector<float>&, std::vector<float>&)> process;
   std::function<std::vector<float const*>()> memories;  // every line and all-pass memory, for a look afterwards
   std::function<int()> memory_length;                   // samples in each line
+  std::function<std::vector<float const*>()> filters;   // the memories of its filters (6 values each)
 };
 
 template <class Effect>
@@ -143,7 +156,13 @@ loop_case case_of(std::string name, std::shared_ptr<Effect> e) {
           [e] {
             return std::vector<float const*>{e->lines.delay_line[0], e->lines.delay_line[1], e->lines.feedback_frame};
           },
-          [e] { return e->lines.line_length; }};
+          [e] { return e->lines.line_length; },
+          [e] {
+            std::vector<float const*> filters;
+            if constexpr (std::is_same_v<Effect, chorus>)
+              for (auto const& f : e->cross_highpass) filters.push_back(f->state);
+            return filters;
+          }};
 }
 
 // The stereo delay as the engine sets its master delay: 500 ms, slow modulation, cross feedback 0.40 and 0.45.
@@ -242,9 +261,45 @@ TEST(FeedbackLoop, LoopsThatWouldGrowSettle) {
   }
 }
 
+// Where the settings let the echo die away, a loop is linear at any level, as a full-scale tone shows: the same
+// tone at 1/128 (a power of two, so every product scales exactly) gives 1/128 of the output, up to the rounding
+// that the anti-denormal offsets change (below -100 dB; a bound on the loop was off by -30 dB or more). The delays
+// at the engine's cross feedback build a steady tone up well above full scale.
+TEST(FeedbackLoop, EchoesThatDieAwayAreLinearAtAnyLevel) {
+  constexpr int frames = 4 * fs;
+  struct row {
+    char const* name;
+    std::function<loop_case()> make;
+  } const rows[] = {
+      {"stereo delay at feedback 0.3", [] { return case_of("", engine_delay(0.3f)); }},
+      {"stereo delay at feedback 0.5", [] { return case_of("", engine_delay(0.5f)); }},
+      {"chorus at feedback 0.5", [] { return case_of("", steady_chorus(0.5f)); }},
+      {"chorus at feedback 0.8", [] { return case_of("", steady_chorus(0.8f)); }},
+      {"pitch unit feeding back at 0.45", [] { return case_of("", pitch_unit(0.45f)); }},
+  };
+  for (double hz : {1000.0, 100.0}) {
+    std::vector<float> loud(frames), quiet(frames);
+    for (int n = 0; n < frames; ++n) {
+      loud[n] = float(std::sin(2.0 * M_PI * hz * n / fs));
+      quiet[n] = loud[n] / 128.0f;
+    }
+    for (row const& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(int(hz)) + " Hz");
+      auto loud_l = loud, loud_r = loud, quiet_l = quiet, quiet_r = quiet;
+      r.make().process(loud_l, loud_r);
+      r.make().process(quiet_l, quiet_r);
+      float const peak = std::max(peak_of(loud_l), peak_of(loud_r));
+      float worst = 0.0f;
+      for (int n = 0; n < frames; ++n)
+        worst = std::max({worst, std::fabs(loud_l[n] - 128.0f * quiet_l[n]), std::fabs(loud_r[n] - 128.0f * quiet_r[n])});
+      EXPECT_LT(worst, 1e-4f * peak) << "peak " << peak;
+    }
+  }
+}
+
 // One sample that is not a finite number (or at the top of the float range) passes through a loop and leaves it
-// again: the output is finite once a line's length has gone by, and no line or all-pass memory keeps anything
-// that is not finite. Loops with and without feedback, the chorus's cross-channel filters included.
+// again: the output is finite once a line's length has gone by, and no line, all-pass memory or filter memory (the
+// chorus's cross-channel high-passes) keeps anything that is not finite. Loops with and without feedback.
 TEST(FeedbackLoop, ANonFiniteSampleLeavesNoTraceInTheLoop) {
   float const bad_values[] = {NAN, INFINITY, -INFINITY, FLT_MAX, -FLT_MAX};
   for (float bad : bad_values) {
@@ -271,6 +326,8 @@ TEST(FeedbackLoop, ANonFiniteSampleLeavesNoTraceInTheLoop) {
         for (int k = 0; k < e.memory_length(); ++k) kept += !std::isfinite(memories[c][k]);
       EXPECT_EQ(kept, 0) << "samples in the lines";
       EXPECT_TRUE(std::isfinite(memories[2][0]) && std::isfinite(memories[2][1])) << "all-pass memories";
+      for (float const* filter : e.filters())
+        EXPECT_TRUE(std::all_of(filter, filter + 6, [](float m) { return std::isfinite(m); })) << "filter memory";
     }
   }
 }

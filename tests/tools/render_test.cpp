@@ -753,6 +753,59 @@ TEST(RenderProgram, DelayEchoesThatWouldGrowSettle) {
   }
 }
 
+// Where the settings let an echo die away, the effects are linear at any level: 3 s of a full-scale tone rendered
+// through the factory plate at 100 % wet is 128 times the same tone rendered at 1/128 (a power of two, so every
+// product scales exactly), up to rounding and the end of the tail, where the quiet render falls below the silence
+// gate sooner (below -80 dB in all; bounding the loops put these renders off by -51 dB and more). The delays'
+// default cross feedback (0.40, 0.45) builds a steady tone up well above the input even where the echo dies away.
+TEST(RenderProgram, EchoesThatDieAwayAreLinearAtAnyLevel) {
+  temp_folder dir;
+  std::string const plate = std::string(HALVANE_TEST_FACTORY_LIBRARY_DIR) +
+                            "Audio/Impulse Responses/Quellwave/Halvane/Factory 2/LongPlate-01-44100Hz.wav";
+  constexpr int rate = 44100;
+  struct row {
+    char const* name;
+    std::string fields;
+  } const rows[] = {
+      {"master delay at feedback 0.3",
+       "master_delay_l_toggle=1 master_delay_r_toggle=1 master_delay_l_feedback=0.3 master_delay_r_feedback=0.3"},
+      {"master delay at feedback 0.5",
+       "master_delay_l_toggle=1 master_delay_r_toggle=1 master_delay_l_feedback=0.5 master_delay_r_feedback=0.5"},
+      {"IR1 delay at feedback 0.5",
+       "ir1_delay_l_toggle=1 ir1_delay_r_toggle=1 ir1_delay_l_feedback=0.5 ir1_delay_r_feedback=0.5"},
+      {"master chorus at feedback 0.5", "chorus_master_toggle=1 chorus_master_feedback=0.5"},
+      {"master chorus at feedback 0.8", "chorus_master_toggle=1 chorus_master_feedback=0.8"},
+  };
+  for (double hz : {1000.0, 100.0}) {
+    std::vector<float> loud(3 * rate), quiet(3 * rate);
+    for (std::size_t n = 0; n < loud.size(); ++n) {
+      loud[n] = float(std::sin(2.0 * M_PI * hz * n / rate));
+      quiet[n] = loud[n] / 128.0f;
+    }
+    write_wav(dir.path() + "/loud.wav", {loud}, rate);
+    write_wav(dir.path() + "/quiet.wav", {quiet}, rate);
+    for (row const& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(int(hz)) + " Hz");
+      std::vector<std::vector<float>> y[2];
+      for (int k = 0; k < 2; ++k) {
+        std::string const in = dir.path() + (k ? "/quiet.wav" : "/loud.wav"), out = dir.path() + "/out.wav";
+        outcome const o = render("'" + in + "' '" + plate + "' '" + out + "' master_mix=1 " + r.fields);
+        ASSERT_EQ(o.exit_code, 0) << o.output;
+        y[k] = read_wav(out);
+        ASSERT_EQ(y[k].size(), 1u);
+      }
+      ASSERT_EQ(y[0][0].size(), y[1][0].size());
+      float peak = 0.0f, worst = 0.0f;
+      for (std::size_t n = 0; n < y[0][0].size(); ++n) {
+        peak = std::max(peak, std::fabs(y[0][0][n]));
+        worst = std::max(worst, std::fabs(y[0][0][n] - 128.0f * y[1][0][n]));
+      }
+      EXPECT_GT(peak, 0.5f) << "the echo sounds";
+      EXPECT_LT(worst, 1e-4f * peak) << "peak " << peak;
+    }
+  }
+}
+
 // The README's settings for a plain 100 % wet convolution at unity gain, read from the README itself: at
 // 44.1 kHz the squared mix law's 0.5 share made up by +6.02 dB of slot gain, at 48 kHz also the 44100 / 48000
 // the plug-in scales IRs by. With them the output is the direct convolution itself, within 2e-5 of its peak (a
