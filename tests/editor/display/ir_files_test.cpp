@@ -114,7 +114,7 @@ TEST(IrFolderSteps, ListingKeepsIrKindsOnly) {
                     ".hidden.wav", "._g.tir", ".tir", "notes.txt", "wav"},
                    {"Sub.wav"});
   touch(f.at("Sub.wav") + "/inner.wav");
-  // Hidden names are left out, as the browser leaves them out.
+  // Hidden names are left out, "._g.tir" and ".tir" too.
   std::vector<std::string> const want{"b.aiff", "c.SDIR", "d.flac", "e.sd2", "f.wir", "g.tir",
                                       "HALL.WAV", "Hall.Wav", "Sub.wav"};
   EXPECT_EQ(list_ir_folder(f.folder.path() + "/"), want);
