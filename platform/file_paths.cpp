@@ -44,6 +44,17 @@ bool check_text_filter(std::string name, std::string filter) {
   return true;
 }
 
+bool is_hidden_file_name(std::string const& path) {
+  std::size_t const slash = path.rfind('/');
+  std::size_t const start = slash == std::string::npos ? 0 : slash + 1;
+  return start < path.size() && path[start] == '.';
+}
+
+bool is_skipped_folder_name(std::string const& name) {
+  return name.empty() || is_hidden_file_name(name) || name[0] == '$' || name.compare(0, 8, "RECYCLER") == 0 ||
+         name.compare(0, 25, "System Volume Information") == 0;
+}
+
 std::string swap_backslash_for_forwardslash(std::string text) {
   for (char& c : text)
     if (c == '\\') c = '/';

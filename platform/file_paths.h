@@ -16,6 +16,13 @@ std::vector<std::string> Tokenize(std::string const& text, std::string const& de
 // Case-insensitive: every "*"-separated part of the filter occurs in the name.
 bool check_text_filter(std::string name, std::string filter);
 
+// The file name of `path` (all of it without a "/") starts with ".": a hidden file, such as the "._" files other
+// systems leave beside copied ones. Folder listings leave these out; a path chosen explicitly is taken as it is.
+bool is_hidden_file_name(std::string const& path);
+// Folder names that listings neither show nor enter: hidden ones, and the system and recycle-bin folders of
+// other systems ("$RECYCLE.BIN", "RECYCLER", "System Volume Information").
+bool is_skipped_folder_name(std::string const& name);
+
 std::string swap_backslash_for_forwardslash(std::string text);
 // The folder holding the last component, without trailing "/"; "/" at the top or with no "/".
 std::string directory_above(std::string const& path);

@@ -19,12 +19,6 @@ namespace {
 
 constexpr int lost_location_slots = 50;
 
-// Names never entered as folders: hidden and system folders, and the recycle bins of other systems.
-bool skipped_folder_name(std::string const& name) {
-  return name.empty() || name[0] == '.' || name[0] == '$' || name.compare(0, 8, "RECYCLER") == 0 ||
-         name.compare(0, 25, "System Volume Information") == 0;
-}
-
 // The names inside a folder (a link given as the folder is followed), in byte order for a fixed search order.
 std::vector<std::string> list_folder(std::string const& folder) {
   std::vector<std::string> names;
@@ -69,7 +63,7 @@ std::string search_tree(std::string const& lost, std::string const& folder, int 
     if (lstat(candidate.c_str(), &own) != 0) continue;
     bool const link = S_ISLNK(own.st_mode);
     if (check_dir_path(candidate.c_str())) {
-      if (!link && !skipped_folder_name(name)) subfolders.push_back(name);  // links to folders are not followed
+      if (!link && !is_skipped_folder_name(name)) subfolders.push_back(name);  // links to folders are not followed
     } else if (check_file_path(candidate.c_str())) {
       files.push_back(name);
     }
@@ -122,7 +116,7 @@ std::string check_other_volumes(std::string const& lost_path, std::vector<std::s
   for (auto const& root : roots) {
     for (auto const& name : list_folder(root)) {
       std::string const volume = root + "/" + name;
-      if (skipped_folder_name(name) || name == "Volumes" || !check_dir_path(volume.c_str())) continue;
+      if (is_skipped_folder_name(name) || name == "Volumes" || !check_dir_path(volume.c_str())) continue;
       if (std::find(roots.begin(), roots.end(), volume) != roots.end()) continue;
       if (std::find(volumes.begin(), volumes.end(), volume) == volumes.end()) volumes.push_back(volume);
     }

@@ -21,7 +21,12 @@ int open_regular_file(std::string const& path, std::string* why) {
     return -1;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    if (why) *why = std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
     if (why) *why = not_a_file(st.st_mode);
     ::close(fd);
     return -1;

@@ -2,11 +2,14 @@
 // file browser, a knob turned, a value typed, the bank saved, the instance closed and opened again from its
 // chunk. The program and the audio must come back as the script left them.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -286,6 +289,54 @@ TEST(EditorScript, PlayUntilDarkLastsUntilTheRebuildIsShown) {
   EXPECT_EQ(text_of(shown[0]), "0.500s") << "the whole room";
   EXPECT_NE(shown[1], shown[0]) << "resampled";
   EXPECT_EQ(shown[1], shown[2]) << "as once settled";
+}
+
+// The largest magnitude of any sample of a WAV file the tool rendered; -1 when it cannot be read.
+float peak_of(std::string const& path) {
+  SF_INFO info{};
+  std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
+  if (!file) return -1.0f;
+  std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+  sf_readf_float(file.get(), samples.data(), info.frames);
+  float peak = 0.0f;
+  for (float s : samples) peak = std::max(peak, std::abs(s));
+  return peak;
+}
+
+// A folder copied from another system holds a "._" file beside each IR, and a hidden ".tir". The browser lists
+// the IRs alone, and next and previous step through that same list: previous from the first file stays there,
+// and every step loads a file that plays, under its own name.
+TEST(EditorScript, NextAndPreviousStepOverHiddenFiles) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  std::string const rooms = folder.path() + "/rooms";
+  std::filesystem::copy_file(rooms + "/Room.wav", rooms + "/Hall.wav");
+  std::string const apple_double("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        ", 24);
+  for (char const* hidden : {"/._Hall.wav", "/._Room.wav", "/.tir"})
+    std::ofstream(rooms + hidden, std::ios::binary) << apple_double << std::string(4072, '\0');
+  std::string const label = "read 140 152\n";  // IR1-A's file name, on the IR1 Edit page
+  std::string const script = "click-tag 847\n"  // show the lower pane
+                             "tab lower 0\n"
+                             "browse " + rooms + "\n"
+                             "click-tag 886\n"  // the first line's IR1-A load button: Hall.wav
+                             "settle\n"
+                             "click-tag 370\n"  // IR1-A previous
+                             "settle\n" + label +
+                             "click-tag 371\n"  // next
+                             "settle\n" + label +
+                             "click-tag 370\n"
+                             "settle\n" + label +
+                             "render stepped\n";
+  tool_runs::outcome const o = play(folder.path(), script);
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_EQ(o.output.find("File loading error"), std::string::npos) << o.output;
+  std::vector<std::string> shown = reads_of(o.output);
+  for (std::string& s : shown) s = text_of(s);
+  EXPECT_EQ(shown, (std::vector<std::string>{"IR1-A: " + rooms + "/Hall.wav", "IR1-A: " + rooms + "/Room.wav",
+                                             "IR1-A: " + rooms + "/Hall.wav"}));
+  EXPECT_GT(peak_of(folder.path() + "/stepped.wav"), 0.01f) << "the slot plays the room";
 }
 
 TEST(EditorScript, SessionComesBackFromItsChunk) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "editor/display/files/ir_file_names.h"
+#include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
 #include "engine/ir/ir_loader.h"
 #include "engine/ir/regular_sound_file.h"
@@ -27,17 +28,6 @@ std::string format(char const* pattern, Args... args) {
   char text[64];
   std::snprintf(text, sizeof text, pattern, args...);
   return text;
-}
-
-std::string lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
-}
-
-bool listable_folder(std::string const& name) {
-  return !name.empty() && name[0] != '.' && name[0] != '$' && name.compare(0, 8, "RECYCLER") != 0 &&
-         name.compare(0, 25, "System Volume Information") != 0;
 }
 
 int bit_depth(int format_word) {
@@ -87,11 +77,9 @@ browser_file_details tir_details(std::string const& path) {
 }  // namespace
 
 browser_file_details read_ir_file_details(std::string const& path) {
-  std::size_t const dot = path.rfind('.');
-  std::string const extension = dot == std::string::npos ? "" : lower(path.substr(dot + 1));
   if (is_stacked_ir_file(path)) return tir_details(path);
   SF_INFO info{};
-  if (extension == "wir") {
+  if (check_filename_extension(path.c_str(), ".wir")) {
     virtual_file file;
     SNDFILE* handle = nullptr;
     if (populate_wir_sndfile_stats(path.c_str(), &info, handle, &file) != wir_ok || !handle) return {};
@@ -113,14 +101,12 @@ browser_listing populate_filenames_vector_from_current_path(std::string const& f
   std::string const words = filter == browser_filter_placeholder ? "" : filter;
   while (dirent const* entry = readdir(dir.get())) {
     std::string const name = entry->d_name;
-    if (name == "." || name == "..") continue;
     std::string const path = folder + "/" + name;
-    if (check_dir_path(path.c_str()) && listable_folder(name)) l.folder_names.push_back(name);
-    if (!check_text_filter(name, words)) continue;
-    if (name[0] != '.' && is_ir_file_name(name)) l.file_names.push_back(name);  // a folder so named is both
+    if (!is_skipped_folder_name(name) && check_dir_path(path.c_str())) l.folder_names.push_back(name);
   }
   std::sort(l.folder_names.begin(), l.folder_names.end(), stringCompare);
-  std::sort(l.file_names.begin(), l.file_names.end(), stringCompare);
+  for (std::string& name : list_ir_folder(folder))  // the files next/previous steps through
+    if (check_text_filter(name, words)) l.file_names.push_back(std::move(name));
   for (std::string const& name : l.folder_names) {
     l.line_names.push_back(name);
     l.line_paths.push_back(folder + "/" + name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/ir/ir_loader.h"
 #include "engine/ir/tir_file.h"
 #include "platform/file_paths.h"
 
@@ -99,13 +100,9 @@ bool stringCompare(std::string const& a, std::string const& b) {
   return a < b;  // equal but for letter case: byte order decides
 }
 
-bool is_ir_file_name(std::string const& name) {
-  static constexpr std::array<std::string_view, 7> kinds{".wav", ".aif", ".sd2", ".wir", ".flac", ".aiff", ".sdir"};
-  if (name.empty()) return false;
-  if (is_stacked_ir_file(name)) return true;
-  std::string lower(name.size() > 5 ? name.substr(name.size() - 5) : name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-  for (std::string_view k : kinds)
-    if (lower.size() >= k.size() && ends_with(lower, k)) return true;
-  return false;
+bool is_ir_file_name(std::string const& path) {
+  static constexpr std::array<char const*, 7> kinds{".wav", ".aif", ".sd2", ".wir", ".flac", ".aiff", ".sdir"};
+  if (is_stacked_ir_file(path)) return true;
+  return std::any_of(kinds.begin(), kinds.end(),
+                     [&](char const* kind) { return check_filename_extension(path.c_str(), kind); });
 }

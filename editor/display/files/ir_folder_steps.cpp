@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "editor/display/files/ir_file_names.h"
+#include "platform/file_paths.h"
 
 std::vector<std::string> list_ir_folder(std::string const& folder) {
   std::vector<std::string> names;
@@ -13,7 +14,7 @@ std::vector<std::string> list_ir_folder(std::string const& folder) {
   if (!dir) return names;
   while (dirent const* entry = readdir(dir.get())) {
     std::string name = entry->d_name;
-    if (!is_ir_file_name(name)) continue;
+    if (is_hidden_file_name(name) || !is_ir_file_name(name)) continue;
     names.push_back(std::move(name));  // a folder holds each name once
   }
   std::sort(names.begin(), names.end(), stringCompare);

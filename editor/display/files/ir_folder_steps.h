@@ -9,8 +9,9 @@
 #include "editor/display/files/editor_link.h"
 
 // Names (not paths) of the IR files directly in `folder` ("" or a folder ending in "/" both work), sorted,
-// each once. Hidden names (leading ".") are listed like any other: the kind of entry is not tested either, so a
-// sub-folder named like an IR file is listed too. An unreadable or missing folder lists nothing.
+// each once: the file browser shows these and next/previous steps through them. Hidden names are left out
+// ("._Hall.wav" beside a copied "Hall.wav" is no IR). The kind of entry is not tested, so a sub-folder named like
+// an IR file is listed too. An unreadable or missing folder lists nothing.
 std::vector<std::string> list_ir_folder(std::string const& folder);
 
 // The path of the entry after (next) or before the file of `path` in its folder's listing; "" for an empty

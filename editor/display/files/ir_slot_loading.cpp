@@ -32,11 +32,9 @@ void reload_ir_from_editor(editor_link& link, int half, std::string const& start
   if (!partner.empty()) send_slot_path(link, half + 1, partner);
 }
 
-bool is_droppable_ir_file(std::string const& path) { return path.size() >= 5 && is_ir_file_name(path); }
-
 bool load_dropped_ir_file(editor_link& link, int slot, std::string const& path, bool auto_pair,
                           float engine_topology_value) {
-  if (!is_droppable_ir_file(path)) return false;
+  if (!is_ir_file_name(path)) return false;
   if (!slot_path_fits(path)) return false;
   if (link.get_parameter(ir_toggle_index(slot)) == 0.0f) link.set_parameter(ir_toggle_index(slot), 1.0f);
   int const a = slot == 1 ? ir1_a : ir2_a;

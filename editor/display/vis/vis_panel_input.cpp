@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/display/files/ir_file_names.h"
 #include "editor/display/files/ir_slot_loading.h"
 #include "editor/display/vis/vis_panel.h"
 
@@ -180,7 +181,7 @@ bool CVisPanel::onDrop(CDragContainer* drag, CPoint const&) {
   char const* item = drag->getItem(0, type);
   if (!item || type != CDragContainer::kFile) return false;
   std::string const path = item;
-  if (!is_droppable_ir_file(path)) return false;
+  if (!is_ir_file_name(path)) return false;
   if (mode == 1 || mode == 9 || mode == 3 || mode == 10) {
     int const slot = mode == 1 || mode == 9 ? 1 : 2;
     VST_Plugin_Program const& program = editor->engine_state().current_program;

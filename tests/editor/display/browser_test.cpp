@@ -41,6 +41,8 @@ struct forty_entries {
     write_tir(folder.path() + "/Stack.tir", 48000, 24, 8, 262144);
     std::ofstream(folder.path() + "/broken.aif") << "not a sound file";
     std::ofstream(folder.path() + "/.hidden.wav") << "x";
+    testing_support::write_silent_wav(folder.path() + "/._ir00.wav", 48000, 2, 4800, SF_FORMAT_PCM_24);
+    write_tir(folder.path() + "/.tir", 48000, 24, 8, 262144);
     std::ofstream(folder.path() + "/notes.txt") << "x";
     for (char const* d : {"Alpha", "beta", "$RECYCLE.BIN", "RECYCLER2", ".git", "System Volume Information"})
       mkdir((folder.path() + "/" + d).c_str(), 0755);

@@ -11,7 +11,9 @@
 #include "editor/display/files/ir_file_names.h"
 #include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
+#include "engine/ir/tir_file.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_paths.h"
 #include "recording_link.h"
 #include "tests/support/test_support.h"
 
@@ -85,13 +87,35 @@ TEST(IrFileNames, StringCompareIsATotalOrder) {
   EXPECT_EQ(names, reversed);
 }
 
+// Each name gets one answer, bare as a folder listing reads it and as the end of a path a drop or a host hands
+// over: of an IR kind (any letter case, something before the suffix), a stacked set, hidden.
+TEST(IrFileNames, ANameAndItsPathGetOneAnswer) {
+  struct {
+    char const* name;
+    bool ir, stacked, hidden;
+  } const cases[] = {
+      {"Hall.wav", true, false, false},      {"HALL.TIR", true, true, false},   {"x.sdir", true, false, false},
+      {"._Hall.wav", true, false, true},     {"._Set.tir", true, true, true},   {".hidden.AIFF", true, false, true},
+      {".tir", false, false, true},          {".wav", false, false, true},      {".", false, false, true},
+      {"notes.txt", false, false, false},    {"wav", false, false, false},      {"Hall.wav.txt", false, false, false},
+  };
+  for (auto const& c : cases)
+    for (std::string const& s : {std::string(c.name), "/x/" + std::string(c.name), "x/" + std::string(c.name)}) {
+      EXPECT_EQ(is_ir_file_name(s), c.ir) << s;
+      EXPECT_EQ(is_stacked_ir_file(s), c.stacked) << s;
+      EXPECT_EQ(is_hidden_file_name(s), c.hidden) << s;
+    }
+  EXPECT_FALSE(is_ir_file_name(""));
+  EXPECT_FALSE(is_hidden_file_name("/x/"));
+}
+
 TEST(IrFolderSteps, ListingKeepsIrKindsOnly) {
   fixture_folder f({"HALL.WAV", "Hall.Wav", "Hall.mp3", "b.aiff", "c.SDIR", "d.flac", "e.sd2", "f.wir", "g.tir",
-                    ".hidden.wav", "notes.txt", "wav"},
+                    ".hidden.wav", "._g.tir", ".tir", "notes.txt", "wav"},
                    {"Sub.wav"});
   touch(f.at("Sub.wav") + "/inner.wav");
-  // Hidden names are listed like the others; "." sorts before the letters.
-  std::vector<std::string> const want{".hidden.wav", "b.aiff", "c.SDIR", "d.flac", "e.sd2", "f.wir", "g.tir",
+  // Hidden names are left out, "._g.tir" and ".tir" too.
+  std::vector<std::string> const want{"b.aiff", "c.SDIR", "d.flac", "e.sd2", "f.wir", "g.tir",
                                       "HALL.WAV", "Hall.Wav", "Sub.wav"};
   EXPECT_EQ(list_ir_folder(f.folder.path() + "/"), want);
   EXPECT_TRUE(list_ir_folder(f.at("missing/")).empty());
@@ -106,13 +130,15 @@ struct pair_folder : fixture_folder {
 
 TEST(IrFolderSteps, UnpairedStepsVisitEveryFileOnceInBothDirections) {
   pair_folder f;
-  std::vector<std::string> const order{"._Hall L.wav", "Hall C.wav", "Hall L.wav", "Hall R.wav", "room L.WAV",
-                                       "Room R.wav"};
+  std::vector<std::string> const order{"Hall C.wav", "Hall L.wav", "Hall R.wav", "room L.WAV", "Room R.wav"};
   for (std::size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(get_next_prev_file(f.at(order[i]), true), i + 1 < order.size() ? f.at(order[i + 1]) : "");
     EXPECT_EQ(get_next_prev_file(f.at(order[i]), false), i > 0 ? f.at(order[i - 1]) : "");
   }
-  EXPECT_EQ(get_next_prev_file(f.at("Readme.txt"), true), "");
+  for (bool next : {true, false}) {
+    EXPECT_EQ(get_next_prev_file(f.at("Readme.txt"), next), "");
+    EXPECT_EQ(get_next_prev_file(f.at("._Hall L.wav"), next), "") << "a hidden file is not listed";
+  }
   EXPECT_EQ(get_next_prev_file("", true), "");
 }
 
@@ -145,7 +171,7 @@ TEST(IrFolderSteps, PairedStepsMoveByPairsAndCentreFiles) {
   paired_case const cases[] = {
       {"Hall C.wav", true, "Hall L.wav", "Hall R.wav"},  {"Hall L.wav", true, "room L.WAV", ""},
       {"room L.WAV", true, "Room R.wav", ""},            {"Room R.wav", true, "", ""},
-      {"._Hall L.wav", false, "", ""},                   {"Hall C.wav", false, "._Hall L.wav", ""},
+      {"._Hall L.wav", false, "", ""},                   {"Hall C.wav", false, "", ""},
       {"Hall L.wav", false, "Hall C.wav", ""},           {"Hall R.wav", false, "Hall L.wav", ""},
       {"Room R.wav", false, "room L.WAV", ""},
   };
@@ -243,9 +269,6 @@ TEST(IrSlotLoading, DialogLoadPairsOnlyForTrueStereoOrMonoStereo) {
 
 TEST(IrSlotLoading, DropsAcceptIrKindsAndPairOnTheEnginesTrueStereo) {
   fixture_folder f({"Hall L.WAV", "Hall R.WAV", "notes.txt"});
-  EXPECT_TRUE(is_droppable_ir_file(f.at("Hall L.WAV")));
-  EXPECT_FALSE(is_droppable_ir_file(f.at("notes.txt")));
-  EXPECT_FALSE(is_droppable_ir_file(".wav"));
   recording_link text;
   EXPECT_FALSE(load_dropped_ir_file(text, 1, f.at("notes.txt"), true, 1.0f / 3.0f));
   EXPECT_TRUE(text.blocks.empty() && text.parameters.empty());

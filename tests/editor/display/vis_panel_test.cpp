@@ -346,6 +346,8 @@ TEST(VisPanel, DropsLoadIrFilesOnTheIrViewsOnly) {
   std::ofstream(folder.path() + "/Hall L.WAV") << "x";
   std::ofstream(folder.path() + "/Hall R.WAV") << "x";
   std::ofstream(folder.path() + "/notes.txt") << "x";
+  std::ofstream(folder.path() + "/._Hall L.WAV") << "x";
+  std::ofstream(folder.path() + "/.tir") << "x";
   struct {
     int mode;
     std::string file;
@@ -354,6 +356,8 @@ TEST(VisPanel, DropsLoadIrFilesOnTheIrViewsOnly) {
   } const cases[] = {
       {9, "Hall L.WAV", true, {14, 15}}, {3, "Hall L.WAV", true, {16, 17}}, {2, "Hall L.WAV", true, {}},
       {1, "notes.txt", false, {}},
+      {1, ".tir", false, {}},           // a hidden file, no stacked set without a name
+      {1, "._Hall L.WAV", true, {14}},  // hidden, but chosen: taken, with no partner
   };
   for (auto const& c : cases) {
     panel_fixture f;

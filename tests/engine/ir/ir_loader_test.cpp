@@ -427,6 +427,7 @@ TEST(CheckFilenameExtension, CaseOfTheNameOnly) {
   EXPECT_TRUE(check_filename_extension("x.flac", ".flac"));
   EXPECT_TRUE(check_filename_extension("/a/b/Hall.Wir", ".wir"));
   EXPECT_FALSE(check_filename_extension(".wav", ".wav"));
+  EXPECT_FALSE(check_filename_extension("/a/.wav", ".wav")) << "nothing but the extension, as in a bare name";
   EXPECT_FALSE(check_filename_extension("x.wav", ".WAV"));
   EXPECT_FALSE(check_filename_extension("x.wav", ".flac"));
   EXPECT_FALSE(check_filename_extension("", ".wav"));
