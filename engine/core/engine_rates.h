@@ -5,8 +5,8 @@
 
 #include "dsp/delay_line_set.h"
 
-// Host rates (Hz) an engine runs at: its choruses and modulated delays are made at the host rate, and the pitch
-// modulators stay there in half-rate mode too, so those of the modulated delays.
+// Host rates (Hz) an engine runs at: those of its choruses and modulated delays, which it makes at the host rate
+// (its pitch modulators stay there in half-rate mode too).
 constexpr int lowest_host_rate = halvane_dsp::lowest_sample_rate;
 constexpr int highest_host_rate = halvane_dsp::highest_sample_rate;
 
