@@ -32,7 +32,7 @@ void chorus::chorus_destroy() {
 void chorus::do_internal_checks(int rate, int length) const {
   if (length < 1) throw std::runtime_error("Chorus memory allocation error");
   if (channels < 0 || channels > delay_max_channels) throw std::runtime_error("Invalid number of chorus channels");
-  if (rate < 10000 || rate > 192000) throw std::runtime_error("Invalid chorus sample rate");
+  if (!sample_rate_supported(rate)) throw std::runtime_error("Invalid chorus sample rate");
   if (delay_ms < 0.0f || delay_ms >= 20.0f) throw std::runtime_error("Invalid chorus delay");
   if (delay_mod_ms < 0.0f || delay_mod_ms >= 10.0f) throw std::runtime_error("Invalid chorus delay mod");
   if (feedback < 0.0f || feedback >= 1.0f) throw std::runtime_error("Invalid feedback value");

@@ -11,6 +11,9 @@ namespace halvane_dsp {
 
 constexpr int delay_max_channels = 2;
 constexpr int delay_min_samples = 5;  // keeps both interpolation taps off the slot being written
+// Sample rates (Hz) the modulated delays run at; they refuse any other.
+constexpr int lowest_sample_rate = 10000, highest_sample_rate = 192000;
+constexpr bool sample_rate_supported(int rate) { return rate >= lowest_sample_rate && rate <= highest_sample_rate; }
 // The editor's value texts ("%.3fms" and the like) write at most this many bytes, the terminating zero included.
 constexpr int value_text_size = 32;
 

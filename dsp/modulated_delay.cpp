@@ -13,7 +13,7 @@ modulated_delay::modulated_delay(int fs, modulated_delay_limits const& limits) :
 void modulated_delay::do_internal_checks(int rate, int length) const {
   for (int c = 0; c < channels; ++c) {
     if (length < 1) throw std::runtime_error("Chorus memory allocation error");
-    if (rate < 10000 || rate > 192000) throw std::runtime_error(limits_.sample_rate_text);
+    if (!sample_rate_supported(rate)) throw std::runtime_error(limits_.sample_rate_text);
     if (delay_ms[c] < 0.0f || delay_ms[c] >= limits_.max_delay_ms) throw std::runtime_error(limits_.delay_text);
     if (delay_mod_ms[c] < 0.0f || delay_mod_ms[c] >= limits_.max_depth_ms) {
       throw std::runtime_error(limits_.depth_text);

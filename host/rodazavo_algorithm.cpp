@@ -21,13 +21,6 @@ void destroy_engine(SRodaZavo_Private* private_data) {
   }
 }
 
-// The host rate as the engine takes it, truncated toward zero; a rate that is no number gives 0, which the
-// engine refuses, and no conversion can overflow.
-int engine_rate(float const* rate) {
-  if (!rate || !std::isfinite(*rate) || *rate <= 0.0f) return 0;
-  return *rate >= 1.0e7f ? 10000000 : static_cast<int>(*rate);
-}
-
 float peak(float const* samples, int frames, float tap) {
   for (int i = 0; i < frames; ++i) tap = std::max(tap, std::fabs(samples[i]));
   return tap;
@@ -72,6 +65,11 @@ void process_instance(SRodaZavo_Alg_Context& c) {
 }
 
 }  // namespace
+
+int engine_rate(float const* rate) {
+  if (!rate || !std::isfinite(*rate) || *rate <= 0.0f) return 0;
+  return *rate >= 1.0e7f ? 10000000 : static_cast<int>(*rate);
+}
 
 template <int in_channels, int out_channels>
 int32_t RodaZavo_AlgorithmInitFunction(SRodaZavo_Alg_Context const* context, AAX_EComponentInstanceInitAction action) {

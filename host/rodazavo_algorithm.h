@@ -36,6 +36,10 @@ static_assert(sizeof(SRodaZavo_Alg_Context) == 30 * sizeof(void*));
 
 constexpr uint32_t memory_probe_bytes = 209715200;  // 200 MiB, allocated and freed before an engine is made
 
+// The host rate as the engine is made with it, truncated toward zero; a rate that is missing or no number gives 0,
+// which the engine refuses, and no conversion can overflow.
+int engine_rate(float const* rate);
+
 template <int in_channels, int out_channels>
 int32_t RodaZavo_AlgorithmInitFunction(SRodaZavo_Alg_Context const* context, AAX_EComponentInstanceInitAction action);
 

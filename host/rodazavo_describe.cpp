@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "engine/core/engine_rates.h"
 #include "host/rodazavo_algorithm.h"
 #include "host/rodazavo_direct_data.h"
 #include "host/rodazavo_parameters.h"
@@ -36,6 +37,17 @@ constexpr configuration configurations[3] = {
 
 AAX_CPropertyValue property_code(AAX_CTypeID code) { return static_cast<AAX_CPropertyValue>(code); }
 
+// The rate divider of an engine made at `host_rate` with the settings as they stand; a "SRNorm" that cannot be
+// read selects no half rate, as in the engine.
+int rate_divider_at(AAX_CSampleRate host_rate) {
+  int sr_norm = 0;
+  try {
+    sr_norm = extract_data_from_registry_sr_gain();
+  } catch (std::exception const&) {
+  }
+  return rate_divider_for(sr_norm, engine_rate(&host_rate));
+}
+
 std::atomic<effect_gui_factory> gui_factory{nullptr};
 
 AAX_IEffectGUI* create_effect_gui() {
@@ -66,8 +78,10 @@ AAX_Result describe_effect(AAX_ICollection* collection) {
   effect->AddName("Halvane");
   effect->AddCategory(AAX_ePlugInCategory_Reverb);
   component->AddMIDINode(8, AAX_eMIDINodeType_Transport, "Halvane Transport", 1);
+  AAX_CSampleRate host_rate = 0;
+  collection->GetSampleRate(&host_rate);
   for (configuration const& c : configurations) {
-    DescribeAlgorithmComponent(component, c.input, c.output);
+    DescribeAlgorithmComponent(component, c.input, c.output, host_rate);
     effect->AddComponent(component);
   }
   effect->AddProcPtr(&RodaZavo_Parameters::Create, AAX_eProcPtrID_Create_EffectParameters);
@@ -87,7 +101,7 @@ AAX_Result describe_effect(AAX_ICollection* collection) {
 void set_effect_gui_factory(effect_gui_factory factory) { gui_factory.store(factory); }
 
 void DescribeAlgorithmComponent(AAX_IComponentDescriptor* component, AAX_EStemFormat input, AAX_EStemFormat output,
-                                bool) {
+                                AAX_CSampleRate host_rate, bool) {
   component->AddAudioIn(1);
   component->AddAudioOut(2);
   component->AddAudioBufferLength(3);
@@ -103,7 +117,8 @@ void DescribeAlgorithmComponent(AAX_IComponentDescriptor* component, AAX_EStemFo
   try {
     int const latency = extract_data_from_registry_latency();
     if (static_cast<uint32_t>(latency) <= largest_reported_latency)
-      properties->AddProperty(AAX_eProperty_LatencyContribution, latency);
+      properties->AddProperty(AAX_eProperty_LatencyContribution,
+                              host_latency_frames(latency, rate_divider_at(host_rate)));
   } catch (std::exception const&) {
   }
   properties->AddProperty(AAX_eProperty_Option60, 1);

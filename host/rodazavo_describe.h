@@ -1,6 +1,7 @@
 // The plug-in's description: one effect, "Halvane", in three stem configurations, with its meters, transport
-// node, type codes, latency and the three object factories. GetEffectDescriptions (declared by the SDK) is the
-// entry point; the GUI factory is supplied by the editor when it is linked in.
+// node, type codes, latency (in host frames, at the rate the host describes it for) and the three object
+// factories. GetEffectDescriptions (declared by the SDK) is the entry point; the GUI factory is supplied by the
+// editor when it is linked in.
 #pragma once
 
 #include "kits/aax/aax.h"
@@ -8,9 +9,10 @@
 constexpr char const* kEffectID_RodaZavo = "com.quellwave.halvane";
 constexpr AAX_CTypeID cRodaZavo_MeterID[2] = {AAX_FourCC("mtrI"), AAX_FourCC("mtrO")};
 
-// Declares the context fields and registers the procedures of one stem configuration.
+// Declares the context fields and registers the procedures of one stem configuration, with the latency of an
+// instance at `host_rate` (0: at any rate that runs undivided).
 void DescribeAlgorithmComponent(AAX_IComponentDescriptor* component, AAX_EStemFormat input, AAX_EStemFormat output,
-                                bool unused = false);
+                                AAX_CSampleRate host_rate, bool unused = false);
 
 // The editor's factory; without one the host gets no GUI object.
 using effect_gui_factory = AAX_IEffectGUI* (*)();

@@ -166,18 +166,13 @@ void VST_Plugin::run_guarded_construction(int host_rate) {
       norm_mode = 0;
       if (!set_sr_gain_in_registry(0)) registry_throw_exception("Could not set key (SRNorm).\n", 0);
     }
-    bool const half_rate_mode = norm_mode == 2;
     amplitude_only_normalisation = norm_mode == 1 ? 1 : 0;
 
-    rate_divider = 1;
     host_sample_rate = static_cast<float>(host_rate);
-    sample_rate = host_rate;
-    if (half_rate_mode && host_rate >= 88000) {
-      half_rate = 1;
-      rate_divider = 2;
-      sample_rate = host_rate / 2;
-      configure_input_output_aa();
-    }
+    rate_divider = rate_divider_for(norm_mode, host_rate);
+    half_rate = rate_divider > 1 ? 1 : 0;
+    sample_rate = host_rate / rate_divider;
+    if (half_rate) configure_input_output_aa();
 
     sample_rate_level_factor = 1.0f;
     if (!amplitude_only_normalisation && sample_rate != 44100)

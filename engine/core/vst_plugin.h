@@ -23,6 +23,7 @@
 #include "dsp/reflection.h"
 #include "dsp/stereo_delay.h"
 #include "engine/core/engine_mixer.h"
+#include "engine/core/engine_rates.h"
 #include "engine/core/engine_slot_layout.h"
 #include "engine/ir/ir_buffer_set.h"
 #include "engine/program/plugin_programs.h"
@@ -197,6 +198,9 @@ class VST_Plugin {
   void report_audio_error();
   void silence_buffers();
 
+  // Host frames by which the engine delays all it plays (host_latency_frames of its settings).
+  int latency_frames() const { return host_latency_frames(zero_latency ? 0 : 2 * partition_size, rate_divider); }
+
   // ---- Construction steps ----
   void init_biquads();
   void init_chorus();
@@ -214,7 +218,7 @@ class VST_Plugin {
   mutable std::mutex bank_mutex;                   // guards bank and current_program against the bridge
   float host_sample_rate = 0.0f;
   int sample_rate = 0;       // processing rate (half the host rate in half-rate mode)
-  int rate_divider = 1;
+  int rate_divider = 1;      // host rate / processing rate
   uint8_t half_rate = 0;
   uint8_t amplitude_only_normalisation = 0;
   float sample_rate_level_factor = 1.0f;

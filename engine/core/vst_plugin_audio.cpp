@@ -114,11 +114,9 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
   float const l2 = sounding(ir2_length_ms, ir2_sounding_frames);
   bool const chained = p.ir1_ir2_chain > 0.0f;
   float const longest_frames = chained ? l1 + l2 : std::max(l1, l2);
-  int const latencies = chained ? 2 : 1;
-  float const latency_frames =
-      zero_latency ? 0.0f : static_cast<float>(latencies * 2 * partition_size * rate_divider);
+  float const latency = static_cast<float>((chained ? 2 : 1) * latency_frames());
   int const lines = modulated_line_frames(p);
-  bool const ringing = longest_frames + latency_frames + static_cast<float>(lines) > static_cast<float>(silence_before);
+  bool const ringing = longest_frames + latency + static_cast<float>(lines) > static_cast<float>(silence_before);
   // Feedback and filters ring on after that: the wet bus must also have stayed below hearing for longer than a
   // line, or a chorus echo could be on its way between two quiet steps.
   bool const wet_ringing = wet_quiet_frames_ <= lines;

@@ -1,5 +1,6 @@
 #include "host/lv2/front_config.h"
 
+#include "engine/core/engine_rates.h"
 #include "host/lv2/file_properties.h"
 #include "host/lv2/file_refused.h"
 #include "host/lv2/plugin_settled.h"
@@ -15,5 +16,7 @@ aax_lv2::front_config halvane_front_config() {
   c.file_count = 4;
   c.file_refused = &halvane_file_refused;
   c.program_parameter = program_selector_id;
+  c.lowest_rate = lowest_host_rate;
+  c.highest_rate = highest_host_rate;
   return c;
 }

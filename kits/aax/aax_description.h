@@ -126,6 +126,9 @@ class AAX_ICollection {
   virtual AAX_Result SetManufacturerName(char const* name) = 0;
   virtual AAX_Result AddPackageName(char const* name) = 0;
   virtual AAX_Result SetPackageVersion(uint32_t version) = 0;
+  // The host rate of the instance the host describes the effects for, or 0 when the description is to hold at
+  // any rate (a host's scan).
+  virtual AAX_Result GetSampleRate(AAX_CSampleRate* rate) const = 0;
 };
 
 // The plug-in's entry point, defined by the plug-in: describes every effect it offers.

@@ -1,5 +1,5 @@
 // The description as a host records it: one effect in three configurations with their codes, procedures,
-// fields, meters and factories, and a latency property that follows the "Latency" setting.
+// fields, meters and factories, and a latency property that follows the "Latency" and "SRNorm" settings.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -91,26 +91,38 @@ TEST(Description, OneEffectInThreeConfigurations) {
   EXPECT_EQ(c.field(field_kind::meters)->meter_ids, (std::vector<AAX_CTypeID>{AAX_FourCC("mtrI"), AAX_FourCC("mtrO")}));
 }
 
-// The latency property is declared only for settings of at most 8192 samples, taken as unsigned.
-TEST(Description, LatencyPropertyFollowsTheSetting) {
+// The latency property is declared only for settings of at most 8192 samples, taken as unsigned, in host frames
+// at the rate described for: twice the setting in half-rate mode ("SRNorm" 2) from 88000 Hz up, the setting at
+// lower rates, without half rate and when described for any rate (0).
+TEST(Description, LatencyPropertyFollowsTheSettings) {
   struct latency_case {
     std::optional<int> setting;  // none: the settings file lacks it
     std::optional<int> declared;
+    int sr_norm = 0;
+    float rate = 0.0f;
   };
   for (latency_case l : {latency_case{1024, 1024}, latency_case{8192, 8192}, latency_case{8193, std::nullopt},
-                         latency_case{0, 0}, latency_case{-1, std::nullopt}, latency_case{std::nullopt, std::nullopt}}) {
+                         latency_case{0, 0}, latency_case{-1, std::nullopt}, latency_case{std::nullopt, std::nullopt},
+                         latency_case{1024, 2048, 2, 96000.0f}, latency_case{8192, 16384, 2, 192000.0f},
+                         latency_case{1024, 2048, 2, 88000.0f}, latency_case{1024, 1024, 2, 87999.9f},
+                         latency_case{1024, 1024, 2, 48000.0f}, latency_case{1024, 1024, 2},
+                         latency_case{1024, 1024, 0, 96000.0f}, latency_case{0, 0, 2, 96000.0f},
+                         latency_case{8193, std::nullopt, 2, 96000.0f}}) {
+    SCOPED_TRACE("Latency " + std::to_string(l.setting.value_or(-99999)) + ", SRNorm " + std::to_string(l.sr_norm) +
+                 " at " + std::to_string(l.rate) + " Hz");
     testing_support::temp_preferences preferences;
     if (l.setting) {
       CheckPrefs();
       set_data_in_registry_int("Latency", *l.setting);
+      set_data_in_registry_int("SRNorm", l.sr_norm);
     } else {
       preferences.empty_store();
     }
-    auto const d = describe_halvane();
+    auto const d = aax_host::describe(&GetEffectDescriptions, l.rate);
     ASSERT_EQ(d.result, AAX_SUCCESS);
     for (aax_host::process_procedure const& p : d.collection->effects()[0].components.back().procedures) {
       bool const has = p.properties.count(AAX_eProperty_LatencyContribution) > 0;
-      EXPECT_EQ(has, l.declared.has_value()) << l.setting.value_or(-99999);
+      EXPECT_EQ(has, l.declared.has_value());
       if (has && l.declared) {
         EXPECT_EQ(p.properties.at(AAX_eProperty_LatencyContribution), *l.declared);
       }

@@ -711,6 +711,47 @@ TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
   }
 }
 
+// The latency the render compensates is the plug-in's, in frames of the input's rate: a full-scale sample through
+// the dry line (`master_mix` 0) starts the output, also in half-rate mode ("SRNorm" 2 in the shipped defaults),
+// which from 88 kHz up makes the latency twice the setting.
+TEST(RenderProgram, CompensatesTheLatencyInFramesOfTheInputsRate) {
+  temp_folder dir;
+  std::string defaults = file_text(HALVANE_SOURCE_DIR "/resources/Halvane.xml");
+  std::string const sr_norm = "Halvane:SRNorm>";
+  std::size_t const at = defaults.find(sr_norm);
+  ASSERT_NE(at, std::string::npos);
+  defaults.replace(at + sr_norm.size(), 1, "2");
+  std::string const half_rate = dir.path() + "/half-rate";
+  std::filesystem::create_directories(half_rate + "/Contents/Resources");
+  std::ofstream(half_rate + "/Contents/Resources/Halvane.xml") << defaults;
+  struct row {
+    int rate;
+    bool half_rate;
+    char const* options;
+    char const* said;
+  } const rows[] = {
+      {96000, true, "", "latency:  2048 samples"},        {192000, true, "--latency 256", "latency:  512 samples"},
+      {48000, true, "", "latency:  1024 samples"},        {96000, false, "", "latency:  1024 samples"},
+      {96000, true, "--latency 0", "latency:  0 samples"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(std::to_string(r.rate) + (r.half_rate ? " Hz, half rate " : " Hz ") + r.options);
+    std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", out = dir.path() + "/out.wav";
+    std::vector<float> x(4000, 0.0f);
+    x[0] = 1.0f;
+    write_wav(in, {x}, r.rate);
+    write_wav(ir, {testing_support::noise(500, 3)}, r.rate);
+    outcome o = render(std::string(r.options) + " '" + in + "' '" + ir + "' '" + out + "' master_mix=0",
+                       r.half_rate ? "HALVANE_BUNDLE_DIR='" + half_rate + "'" : "");
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    EXPECT_NE(o.output.find(r.said), std::string::npos) << o.output;
+    auto const y = read_wav(out);
+    ASSERT_EQ(y.size(), 1u);
+    ASSERT_GE(y[0].size(), x.size());
+    EXPECT_GT(y[0][0], 0.5f);  // held for a second frame at half rate, spread by its filters at zero latency
+  }
+}
+
 // The master delay in both channels with its cross feedback at the defaults (0.40, 0.45), over 150 s of silence
 // after a note: at feedback 0.5 the echo dies away; at 0.6 and above the loop's gain passes 1, and the echo
 // settles, finite and below +12 dBFS. (Unbounded, it doubled every 15 s at 0.6, passing +12 dBFS after about

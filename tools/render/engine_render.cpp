@@ -39,8 +39,6 @@ namespace render {
 namespace {
 
 constexpr int ir_wait_seconds = 600;
-// Host rates the engine runs at: its choruses take 10 kHz to 192 kHz.
-constexpr int lowest_rate = 10000, highest_rate = 192000;
 
 void check_audio_file(std::string const& path) {
   check_readable(path, false);
@@ -159,14 +157,14 @@ class progress_line {
 constexpr AAX_CTypeID block_state = 0, block_bank = 3;
 constexpr AAX_CFieldIndex private_field = 11;
 
-// The plug-in's description: GetEffectDescriptions run once against the host core's collection.
-aax_host::effect_description const& described_effect() {
-  static auto const described = aax_host::describe(&GetEffectDescriptions);
-  auto const problems = described.collection->check();
-  if (described.result != AAX_SUCCESS || !problems.empty())
+// The plug-in's description as the host core records it, for an instance at `rate` or for any rate (0).
+aax_host::description_result described(AAX_CSampleRate rate) {
+  auto d = aax_host::describe(&GetEffectDescriptions, rate);
+  auto const problems = d.collection->check();
+  if (d.result != AAX_SUCCESS || !problems.empty())
     throw std::runtime_error("The plug-in's description cannot be used" +
                              (problems.empty() ? std::string() : ": " + problems.front()));
-  return described.collection->effects().front();
+  return d;
 }
 
 bool is_host_parameter(std::string const& id) {
@@ -259,10 +257,10 @@ void check_input(audio_source const& in) {
     throw std::runtime_error("Unsupported input " + in.name() + ": " + std::to_string(channels) +
                              " channels (mono or stereo only)");
   int const rate = in.sample_rate();
-  if (rate < lowest_rate || rate > highest_rate)
+  if (rate < lowest_host_rate || rate > highest_host_rate)
     throw std::runtime_error("Unsupported sample rate of " + in.name() + ": " + std::to_string(rate) +
-                             " Hz; the engine runs at " + std::to_string(lowest_rate) + " Hz to " +
-                             std::to_string(highest_rate) + " Hz");
+                             " Hz; the engine runs at " + std::to_string(lowest_host_rate) + " Hz to " +
+                             std::to_string(highest_host_rate) + " Hz");
 }
 
 void render_with_engine(options const& o, audio_source& in, audio_sink& out, render_report& report) {
@@ -293,10 +291,12 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   io.input_stem = io.output_stem = channels == 1 ? AAX_eStemFormat_Mono : AAX_eStemFormat_Stereo;
   io.sample_rate = static_cast<float>(in.sample_rate());
   io.start_timer = false;  // the render runs the host timers itself, before its first block
+  // Described for the input's rate once the settings are in place: its latency is the instance's.
+  aax_host::description_result const description = described(io.sample_rate);
   std::unique_ptr<aax_host::plugin_instance> plugin;
   {
     signals_blocked on_this_thread_only;  // the engine's threads inherit the mask
-    plugin = std::make_unique<aax_host::plugin_instance>(described_effect(), io);
+    plugin = std::make_unique<aax_host::plugin_instance>(description.collection->effects().front(), io);
   }
   SRodaZavo_Private engine{};
   plugin->read_private_data(private_field, 0, sizeof engine, &engine);
@@ -336,7 +336,7 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   int const rate_divider = state.internal_rate > 0 ? std::max(1, in.sample_rate() / state.internal_rate) : 1;
   report.processing_rate = state.internal_rate;
   report.ir_frames = state.ir_length_frames[0];
-  report.latency = state.zero_latency ? 0 : 2 * state.partition_size * rate_divider;
+  report.latency = plugin->latency();
   std::uint64_t tail = static_cast<std::uint64_t>(std::max(state.ir_length_frames[0], 0));
   if (plugin->parameter_value("ir2_toggle") > 0.0) {
     auto const tail2 = static_cast<std::uint64_t>(std::max(state.ir_length_frames[1], 0));
@@ -400,7 +400,8 @@ void list_parameters(std::FILE* out) {
   private_preferences preferences;
   box_collector boxes;
   CheckPrefs();
-  aax_host::parameter_list list(described_effect());
+  auto const description = described(0);
+  aax_host::parameter_list list(description.collection->effects().front());
   std::fprintf(out, "%-40s %-14s %-8s %s\n", "identifier", "name", "default", "value");
   for (std::size_t i = 0; i < list.parameters().size(); ++i) {
     aax_host::parameter_info const& p = list.parameters()[i];

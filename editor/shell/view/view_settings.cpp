@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/core/engine_rates.h"
 #include "platform/typed_settings.h"
 
 namespace view_settings {
@@ -61,7 +62,7 @@ void start_up_latency(EngineStateBlock& s, float host_rate) {
   s.zero_latency = 1;
   s.partition_size = 256;
   s.host_rate_dependent = 0;
-  bool half_rate = false;
+  int sr_norm = 0;
   if (std::optional<int> latency = read("Latency")) {
     s.partition_size = *latency / 2;
     s.zero_latency = 0;
@@ -71,10 +72,11 @@ void start_up_latency(EngineStateBlock& s, float host_rate) {
     }
     if (std::optional<int> norm = read("SRNorm")) {
       if (*norm == 1) s.host_rate_dependent = 1;
-      if (*norm == 2) half_rate = true;
+      sr_norm = *norm;
     }
   }
-  if (half_rate && host_rate >= 88000.0f) s.internal_rate = static_cast<int32_t>(host_rate * 0.5f);
+  int const rate = static_cast<int32_t>(host_rate);
+  if (int const divider = rate_divider_for(sr_norm, rate); divider > 1) s.internal_rate = rate / divider;
 }
 
 void start_up_gain_ranges(EngineStateBlock& s) {

@@ -185,6 +185,12 @@ AAX_Result recorded_collection::SetPackageVersion(uint32_t version) {
   return AAX_SUCCESS;
 }
 
+AAX_Result recorded_collection::GetSampleRate(AAX_CSampleRate* rate) const {
+  if (!rate) return AAX_ERROR_NULL_OBJECT;
+  *rate = rate_;
+  return AAX_SUCCESS;
+}
+
 recorded_property_map* recorded_collection::new_property_map() {
   maps_.push_back(std::make_unique<recorded_property_map>());
   return maps_.back().get();
@@ -258,9 +264,9 @@ std::vector<std::string> recorded_collection::check() const {
   return problems;
 }
 
-description_result describe(AAX_Result (*entry)(AAX_ICollection*)) {
+description_result describe(AAX_Result (*entry)(AAX_ICollection*), AAX_CSampleRate rate) {
   description_result r;
-  r.collection = std::make_unique<recorded_collection>();
+  r.collection = std::make_unique<recorded_collection>(rate);
   r.result = entry ? entry(r.collection.get()) : AAX_ERROR_NULL_OBJECT;
   return r;
 }

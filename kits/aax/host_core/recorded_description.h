@@ -116,7 +116,8 @@ class recorded_effect_descriptor : public AAX_IEffectDescriptor {
 
 class recorded_collection : public AAX_ICollection {
  public:
-  recorded_collection() = default;
+  // Described for an instance at `rate`, or for any rate (0).
+  explicit recorded_collection(AAX_CSampleRate rate = 0) : rate_(rate) {}
   recorded_collection(recorded_collection const&) = delete;
   recorded_collection& operator=(recorded_collection const&) = delete;
 
@@ -125,6 +126,7 @@ class recorded_collection : public AAX_ICollection {
   AAX_Result SetManufacturerName(char const* name) override;
   AAX_Result AddPackageName(char const* name) override;
   AAX_Result SetPackageVersion(uint32_t version) override;
+  AAX_Result GetSampleRate(AAX_CSampleRate* rate) const override;
 
   std::string const& manufacturer() const { return manufacturer_; }
   std::vector<std::string> const& package_names() const { return package_names_; }
@@ -146,15 +148,16 @@ class recorded_collection : public AAX_ICollection {
   std::string manufacturer_;
   std::vector<std::string> package_names_;
   uint32_t package_version_ = 0;
+  AAX_CSampleRate rate_ = 0;                  // of the instance described for; 0: any
 
   friend class recorded_effect_descriptor;
 };
 
-// Runs a plug-in's description entry against a new collection.
+// Runs a plug-in's description entry against a new collection, for an instance at `rate` or for any rate (0).
 struct description_result {
   std::unique_ptr<recorded_collection> collection;
   AAX_Result result = AAX_SUCCESS;  // what the entry returned
 };
-description_result describe(AAX_Result (*entry)(AAX_ICollection*));
+description_result describe(AAX_Result (*entry)(AAX_ICollection*), AAX_CSampleRate rate = 0);
 
 }  // namespace aax_host

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -143,9 +144,10 @@ class front_instance {
     o.sample_rate = static_cast<float>(rate);
     instance_ = std::make_unique<aax_host::plugin_instance>(*state->effect, o);
     // The latency the description declares comes from the plug-in's settings, which the first instance may
-    // only just have set up: described again now, it is the latency this instance runs with.
+    // only just have set up, and from the host rate: described again now, for this rate, it is the latency
+    // this instance runs with.
     latency_ = instance_->latency();
-    auto again = aax_host::describe(state->config.describe);
+    auto again = aax_host::describe(state->config.describe, static_cast<AAX_CSampleRate>(rate));
     for (auto const& effect : again.collection->effects())
       for (auto const& component : effect.components)
         for (auto const& p : component.procedures)
@@ -628,6 +630,12 @@ LV2_Handle instantiate(LV2_Descriptor const* d, double rate, char const*, LV2_Fe
   for (std::size_t i = 0; i < state->descriptors.size(); ++i)
     if (&state->descriptors[i] == d) c = state->offered[i];
   if (!c || !(rate > 0.0)) return nullptr;
+  front_config const& config = state->config;
+  if (!(rate >= config.lowest_rate && rate <= config.highest_rate)) {
+    std::fprintf(stderr, "%s cannot run at a sample rate of %.10g Hz: it runs at %.10g Hz to %.10g Hz\n",
+                 state->effect->names.front().c_str(), rate, config.lowest_rate, config.highest_rate);
+    return nullptr;
+  }
   try {
     return new front_instance(*c, rate, features);
   } catch (std::exception const&) {

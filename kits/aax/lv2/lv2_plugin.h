@@ -1,6 +1,7 @@
 // The LV2 front: an effect described through the plug-in SDK stand-in, run as LV2 plug-ins over the host
 // core. It only translates: ports into host parameter changes, tempo and audio calls of one
-// `aax_host::plugin_instance`, whose own thread runs the plug-in's timers.
+// `aax_host::plugin_instance`, whose own thread runs the plug-in's timers. An instance is made at a host rate
+// the plug-in runs at, with the latency the effect declares when described for that rate.
 //
 // In run() (audio thread) a control port that moved since it was last seen, and a file the host chose, are
 // queued for the host core's next timer round, a program change first; the audio block goes to the instance
@@ -19,6 +20,7 @@
 #include <lv2/core/lv2.h>
 
 #include <atomic>
+#include <limits>
 #include <string>
 
 #include "kits/aax/aax_description.h"
@@ -42,6 +44,9 @@ struct front_config {
   // block's other port changes and files, so that what the host changes with a program change lands in the
   // program chosen, as its ports say when the block ends.
   char const* program_parameter = nullptr;
+  // Host rates (Hz) the plug-in runs at: instantiate refuses any other, saying so on standard error.
+  double lowest_rate = 0.0;
+  double highest_rate = std::numeric_limits<double>::infinity();
 };
 inline constexpr uint32_t refused_path_bytes = 4096;
 

@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/settings_store.h"
+#include "platform/typed_settings.h"
 #include "tests/host/lv2/file_choices.h"
 #include "tests/host/lv2/file_reports.h"
 #include "tests/host/lv2/urid_map.h"
@@ -488,6 +490,12 @@ struct new_user {
     env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
     env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
   }
+  // Stores one of the user's settings (over the bundle's shipped defaults) as the settings page does.
+  bool set(char const* name, int value) {
+    env.set("HALVANE_BUNDLE_DIR", HALVANE_BUILD_DIR "/halvane.lv2");
+    CheckPrefs();
+    return set_data_in_registry_int(name, value);
+  }
 };
 
 // A plug-in loaded from the bundle with every port connected, run block by block as a host runs it.
@@ -502,10 +510,11 @@ struct bundle_instance {
   control_sequence control;
   std::vector<uint64_t> notify = std::vector<uint64_t>(1024);
 
-  bundle_instance(lilv_world_holder const& world, char const* suffix) : w(world), p(world.plugin(suffix)) {
+  bundle_instance(lilv_world_holder const& world, char const* suffix, double rate = 48000.0)
+      : w(world), p(world.plugin(suffix)) {
     if (!p) return;
     LV2_Feature const* features[] = {&m.feature, nullptr};
-    instance = lilv_plugin_instantiate(p, 48000.0, features);
+    instance = lilv_plugin_instantiate(p, rate, features);
     if (!instance) return;
     uint32_t const ports = lilv_plugin_get_num_ports(p);
     values.assign(ports, 0.0f);
@@ -598,6 +607,81 @@ TEST(Lv2Bundle, BypassIsClickFreeAndKeepsTheLatency) {
       float const own = std::max(largest_step(off - 10 * b.block, off), largest_step(off + ramp, on));
       EXPECT_LE(largest_step(off, off + ramp), 1.1f * own) << "switched off, channel " << c;
       EXPECT_LE(largest_step(on, on + ramp), 1.1f * own) << "switched on, channel " << c;
+    }
+  }
+}
+
+// One full-scale sample through the dry line (`master_mix` 0) comes out at the latency the plug-in reports, with
+// the host's bypass off and on: in host frames, so twice the setting in half-rate mode ("SRNorm" 2, which halves
+// the processing rate from 88 kHz up), the setting below that rate and without half rate, none at zero latency.
+TEST(Lv2Bundle, DryImpulseComesOutAtTheReportedLatency) {
+  struct row {
+    int rate, sr_norm, setting;
+    int latency;  // host frames
+  } const rows[] = {
+      {48000, 2, 1024, 1024}, {64000, 2, 1024, 1024}, {87999, 2, 1024, 1024}, {88000, 2, 1024, 2048},
+      {96000, 2, 1024, 2048}, {192000, 2, 1024, 2048}, {192000, 2, 256, 512},  {96000, 0, 1024, 1024},
+      {48000, 0, 0, 0},       {96000, 2, 0, 0},
+  };
+  lilv_world_holder w;
+  for (row const& r : rows) {
+    new_user user;
+    ASSERT_TRUE(user.set("Latency", r.setting) && user.set("SRNorm", r.sr_norm));
+    for (float const enabled : {1.0f, 0.0f}) {
+      SCOPED_TRACE(std::to_string(r.rate) + " Hz, SRNorm " + std::to_string(r.sr_norm) + ", Latency " +
+                   std::to_string(r.setting) + (enabled > 0.0f ? "" : ", bypassed"));
+      bundle_instance b(w, "mono", r.rate);
+      ASSERT_NE(b.instance, nullptr);
+      b.port("master_mix") = 0.0f;
+      b.port("enabled") = enabled;
+      lilv_instance_deactivate(b.instance);
+      lilv_instance_activate(b.instance);  // takes the ports in; the bypass starts where "enabled" stands
+      std::vector<float> y;
+      for (int k = 0; k < 12; ++k) {
+        std::fill(b.in[0].begin(), b.in[0].end(), 0.0f);
+        b.in[0][0] = k == 0 ? 1.0f : 0.0f;
+        b.run();
+        y.insert(y.end(), b.out[0].begin(), b.out[0].end());
+      }
+      ASSERT_EQ(int(b.port("latency")), r.latency);
+      // Nothing before the latency, the sample at it (held for a second frame at half rate, spread by the
+      // half-rate filters in zero-latency mode).
+      for (std::size_t n = 0; n < std::size_t(r.latency); ++n) ASSERT_EQ(y[n], 0.0f) << "frame " << n;
+      EXPECT_GT(y[std::size_t(r.latency)], 0.5f);
+    }
+  }
+}
+
+// A host rate the engine cannot run at is refused: instantiate gives nothing and says why, with the rates it runs
+// at. Half-rate mode changes none of that (the engine makes its effects at the host rate); at both ends of the
+// range the plug-in loads.
+TEST(Lv2Bundle, RatesTheEngineCannotRunAtAreRefused) {
+  struct row {
+    double rate;
+    bool loads;
+  } const rows[] = {{8000, false}, {9999, false}, {10000, true}, {192000, true}, {200000, false}, {384000, false}};
+  lilv_world_holder w;
+  LilvPlugin const* p = w.plugin("stereo");
+  ASSERT_NE(p, nullptr);
+  urid_map m;
+  LV2_Feature const* features[] = {&m.feature, nullptr};
+  for (int const sr_norm : {0, 2}) {
+    new_user user;
+    ASSERT_TRUE(user.set("SRNorm", sr_norm));
+    for (row const& r : rows) {
+      SCOPED_TRACE(std::to_string(int(r.rate)) + " Hz, SRNorm " + std::to_string(sr_norm));
+      testing::internal::CaptureStderr();
+      LilvInstance* instance = lilv_plugin_instantiate(p, r.rate, features);
+      std::string const said = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(instance != nullptr, r.loads) << said;
+      if (instance) {
+        lilv_instance_free(instance);
+        continue;
+      }
+      EXPECT_NE(said.find("Halvane cannot run at a sample rate of " + std::to_string(int(r.rate)) +
+                          " Hz: it runs at 10000 Hz to 192000 Hz"),
+                std::string::npos)
+          << said;
     }
   }
 }

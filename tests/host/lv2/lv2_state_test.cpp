@@ -262,12 +262,13 @@ TEST_F(Lv2State, RefusesWhatIsNotItsStateAndSaysSo) {
   }
 }
 
-// Through the bundle as a host loads it: instances made and freed at rates from 22.05 to 384 kHz, blocks of
-// 0 to 64 frames changing from call to call, a state restored in between; the output stays finite and normal.
+// Through the bundle as a host loads it: instances made and freed at rates from 10 to 192 kHz (all the engine
+// runs at), blocks of 0 to 64 frames changing from call to call, a state restored in between; the output stays
+// finite and normal.
 TEST_F(Lv2State, InstancesAtEveryRateRunCleanly) {
   ASSERT_NE(plugin, nullptr);
   stored_value saved;
-  for (double rate : {22050.0, 44100.0, 96000.0, 192000.0, 384000.0}) {
+  for (double rate : {10000.0, 22050.0, 44100.0, 96000.0, 192000.0}) {
     SCOPED_TRACE(rate);
     running_plugin p(world, plugin, map, rate);
     ASSERT_NE(p.instance, nullptr);
