@@ -95,6 +95,7 @@ TEST_F(road, load_and_unload_each_of_the_four_files) {
       // IR-B is not heard in Parallel Stereo or Tressel IR: only the load buttons are reset.
       {page::ir1_file, "ir_b_eject", 0.0f, {"browser off"}},
       {page::ir2_file, "ir_b_next", 1.0f, {"browser off"}},
+      {page::ir1_file, "ir_b_eject", 0.2f, {"browser off"}},  // a value that plays Tressel IR
       {page::ir1_file, "ir_a_next", 0.0f, {"send ir1_toggle 1", "load 0A next", "browser off"}},
       {page::ir2_file, "ir_b_previous", 2.0f / 3.0f, {"send ir2_toggle 1", "load 1B previous", "browser off"}},
   };
@@ -125,13 +126,18 @@ TEST_F(road, a_failing_file_step_names_its_button) {
 }
 
 TEST_F(road, ir_type_and_generator_menus) {
-  host.store(8, 1.0f);
-  std::strcpy(host.program.ir1a_path, "/a/stack.tir");
-  build();
-  choose(page::ir1_edit, "ir_type_menu", 1);
-  EXPECT_EQ(host.sends_and_blocks(), (lines{"set 14 size 1 \"\"", "set 15 size 1 \"\"", "send ir1_topology 0.333333",
-                                            "set 18 size 4 1.000000"}));
-  EXPECT_EQ(editor->built().tabs(tab_view::ir1_type)->getCurrentSelectedTab(), 1);
+  // A generated IR leaves Tressel IR for True Stereo, from any value that plays Tressel IR.
+  for (float const tressel : {0.2f, 1.0f}) {
+    SCOPED_TRACE(tressel);
+    host.reset();
+    host.store(8, tressel);
+    std::strcpy(host.program.ir1a_path, "/a/stack.tir");
+    build();
+    choose(page::ir1_edit, "ir_type_menu", 1);
+    EXPECT_EQ(host.sends_and_blocks(), (lines{"set 14 size 1 \"\"", "set 15 size 1 \"\"", "send ir1_topology 0.333333",
+                                              "set 18 size 4 1.000000"}));
+    EXPECT_EQ(editor->built().tabs(tab_view::ir1_type)->getCurrentSelectedTab(), 1);
+  }
   host.log.clear();
   choose(page::ir1_edit, "ir_type_menu", 0);
   EXPECT_EQ(host.sends_and_blocks(), (lines{"set 18 size 4 0.000000"}));
