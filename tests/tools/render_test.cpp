@@ -1031,7 +1031,8 @@ TEST(RenderProgram, ReaderThatStopsEarlyIsAFailedWrite) {
   }
 }
 
-// --list names every host parameter once, with its default and meaning; the bypass is not a setting.
+// --list names every host parameter once, with its default and meaning; the bypass is not a setting. A parameter
+// of a few named choices lists them by value, as a host lists them.
 TEST(RenderProgram, ListsEveryHostParameter) {
   outcome o = render("--list");
   ASSERT_EQ(o.exit_code, 0) << o.output;
@@ -1042,14 +1043,20 @@ TEST(RenderProgram, ListsEveryHostParameter) {
   EXPECT_NE(o.output.find("1 = 100 % wet"), std::string::npos);
   EXPECT_NE(o.output.find("0 = Off, 1 = On"), std::string::npos);
   EXPECT_EQ(o.output.find("Master Bypass"), std::string::npos);
+  auto line_of = [&](std::string const& id) {
+    std::size_t const at = o.output.find("\n" + id + " ");
+    return at == std::string::npos ? std::string() : o.output.substr(at + 1, o.output.find('\n', at + 1) - at - 1);
+  };
+  for (std::string const id : {"ir1_topology", "ir2_topology"})
+    EXPECT_NE(line_of(id).find("0 = Parallel Stereo, 0.333333 = True Stereo, 0.666667 = Mono - Stereo, 1 = Tressel IR"),
+              std::string::npos)
+        << id;
   // Simulated true stereo has two host steps but three modes, each its own sound.
   temp_folder dir;
   std::set<std::string> sounds;
   for (std::string const id : {"ir1_sts_toggle", "ir2_sts_toggle"}) {
-    std::size_t const at = o.output.find("\n" + id + " ");
-    ASSERT_NE(at, std::string::npos) << id;
-    std::string const line = o.output.substr(at + 1, o.output.find('\n', at + 1) - at - 1);
-    EXPECT_NE(line.find("0 = Off, 0.5 = Clear, 1 = Dense"), std::string::npos) << line;
+    std::string const line = line_of(id);
+    EXPECT_NE(line.find("0 = Sim-TS Off, 0.5 = Sim-TS Clear, 1 = Sim-TS Dense"), std::string::npos) << id << line;
     EXPECT_EQ(line.find("1 = On"), std::string::npos) << line;
   }
   for (char const* value : {"0", "0.5", "1"}) {

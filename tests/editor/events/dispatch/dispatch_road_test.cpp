@@ -72,6 +72,37 @@ TEST_F(road, topology_switch_table) {
   }
 }
 
+// Each item of a host parameter's menu stores the value its name stands for in a host's list of the parameter's
+// choices, and the menu shows that item again for the value stored.
+TEST_F(road, menu_items_store_the_choices_a_host_offers_by_name) {
+  build();
+  int menus = 0;
+  for (int index = 0; index < parameter_count; ++index) {
+    std::vector<named_value> const choices = menu_choices(index);
+    if (choices.empty()) continue;
+    VSTGUI::COptionMenu* menu = nullptr;
+    for (VSTGUI::CControl* c : editor->built().with_tag(index))
+      if (auto* m = dynamic_cast<VSTGUI::COptionMenu*>(c)) menu = m;
+    if (!menu) continue;  // an EQ band's type menu: a copy of the band's switch, with a tag of its own
+    ++menus;
+    std::size_t next = 0;
+    for (long item = 0; item < menu->getNbEntries(); ++item) {
+      std::string text = menu->getEntry(item);
+      if (text == "-") continue;
+      SCOPED_TRACE(text);
+      ASSERT_LT(next, choices.size());
+      EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), choices[next].name);
+      ASSERT_TRUE(menu->chooseEntry(item));
+      EXPECT_FLOAT_EQ(host.get_parameter(index), choices[next].value);
+      dispatch->redraw().redraw(index);
+      EXPECT_EQ(menu->getCurrentIndex(), item);
+      ++next;
+    }
+    EXPECT_EQ(next, choices.size());
+  }
+  EXPECT_EQ(menus, 5) << "the topologies, the Sim-TS modes and the mix law";
+}
+
 TEST_F(road, load_and_unload_each_of_the_four_files) {
   struct row {
     page p;
