@@ -299,9 +299,9 @@ void RodaZavo_Parameters::set_ir_path(int block, uint32_t size, void const* data
 }
 
 void RodaZavo_Parameters::check_for_automatic_topology_update(char const* topology_id, std::string const& path) {
-  // The value is truncated before it is classified: only exactly 1.0 counts as the stacked topology.
-  float const whole = static_cast<float>(static_cast<int>(return_parameter_float_value(topology_id)));
-  bool const stacked = VST_Plugin_Program::get_topology_from_unity(whole, false, false) == 3;
+  // The slot counts as stacked when the engine plays it so, whatever value of that range a host left there.
+  float const value = return_parameter_float_value(topology_id);
+  bool const stacked = VST_Plugin_Program::get_topology_from_unity(value, false, false) == 3;
   if (path.empty() || !check_file_path(path.c_str())) return;
   if (get_filename_extension(path).size() < 2) return;
   bool const stacked_file = is_stacked_ir_file(path);

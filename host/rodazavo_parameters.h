@@ -158,7 +158,7 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   void set_tempo(double bpm);
   void set_ir_path(int block, uint32_t size, void const* data);
   // A file about to become a slot's IR-A: the slot switches to the stacked topology for a ".tir" file and back
-  // to Parallel Stereo for any other existing file while it is stacked (its value exactly 1.0); nothing for a
+  // to Parallel Stereo for any other existing file while the engine plays it stacked; nothing for a
   // folder, a missing file or an extension under 2 characters. The suffix counts in any letter case
   // (is_stacked_ir_file).
   void check_for_automatic_topology_update(char const* topology_id, std::string const& path);

@@ -122,6 +122,8 @@ enum class value_source : uint8_t {
   master_gain_db,              // the same over the master gain range
   normalisation_gain,          // the slot's published normalisation gain
   topology_entry,              // get_topology_from_unity(parameter, false, true)
+  played_topology,             // code / 3 of get_topology_from_unity(parameter): the picture of what plays
+  slot_switch,                 // 1 while the slot plays (word_on of the parameter), else 0
   ir_type,                     // the slot's IR type word of the program record
   program_word,                // a 32-bit integer word of the program record (menus of the generators)
   eq_preview,                  // the view's EQ preview position of the slot
@@ -311,7 +313,7 @@ constexpr control_row picture(int row, char const* role, int tag, int bitmap, in
   c.bitmap = static_cast<int16_t>(bitmap);
   c.frames = static_cast<uint16_t>(frames);
   c.source = source;
-  c.shows = source == value_source::parameter ? tag : tag::none;
+  c.shows = is_parameter_tag(tag) ? tag : tag::none;
   return c;
 }
 

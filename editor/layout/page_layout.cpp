@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 #include "editor/layout/pages/delay_pages.h"
 #include "editor/layout/pages/eq_band_pages.h"
@@ -13,6 +14,7 @@
 #include "editor/layout/pages/mixer_page.h"
 #include "editor/layout/pages/modulation_pages.h"
 #include "editor/layout/pages/presets_page.h"
+#include "engine/program/plugin_programs.h"
 
 namespace halvane_layout {
 namespace {
@@ -156,6 +158,30 @@ std::vector<row_ref> rows_with_tag(int tag) {
 std::vector<row_ref> rows_showing(int parameter) {
   if (!is_parameter_tag(parameter)) return {};
   return rows_where([parameter](control_row const& c) { return c.tag == parameter || c.shows == parameter; });
+}
+
+std::vector<named_value> menu_choices(int parameter) {
+  for (row_ref const& r : rows_showing(parameter)) {
+    control_row const& menu = page_controls(r.on)[static_cast<size_t>(r.index)];
+    if (menu.kind != control_class::COptionMenu || menu.texts.empty()) continue;
+    std::vector<named_value> choices;
+    for (size_t item = 0; item < menu.texts.size(); ++item) {
+      std::string_view text = menu.texts[item];
+      if (text == "-") continue;  // a separator
+      text = text.substr(0, text.find_last_not_of(' ') + 1);
+      // The inverse of what the menu shows for a stored value (the page builder's starting value).
+      float value = 0.0f;
+      if (menu.source == value_source::topology_entry)
+        value = VST_Plugin_Program::get_topology_as_unity(static_cast<int>(item), true);
+      else if (menu.source == value_source::parameter)
+        value = (static_cast<float>(item) - menu.offset) / menu.scale;
+      else
+        throw std::logic_error(std::string("no stored value for the items of ") + menu.role);
+      choices.push_back({value, std::string(text)});
+    }
+    return choices;
+  }
+  return {};
 }
 
 std::vector<row_ref> rows_converted_by(int parameter) {

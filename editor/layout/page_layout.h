@@ -9,6 +9,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "editor/layout/control_row.h"
@@ -45,6 +46,17 @@ std::vector<row_ref> rows_showing(int parameter);
 
 // Every row whose converter follows this parameter (the mix law's IR mix boxes); empty for any other.
 std::vector<row_ref> rows_converted_by(int parameter);
+
+// A value of a host parameter that the editor offers by name: an item of the menu that shows the parameter.
+struct named_value {
+  float value;       // what choosing the item stores
+  std::string name;  // the item's text without the blanks that pad it
+};
+
+// The items of the editor's menu of this parameter (the topologies, the Sim-TS modes, the mix laws, an EQ band's
+// types), in menu order, separators left out; empty for a parameter no menu shows. A host offers these as the
+// parameter's list, so it offers what the editor offers.
+std::vector<named_value> menu_choices(int parameter);
 
 // The page row (title, background, builder) of a page; null for the frame.
 page_row const* find_page(page p);

@@ -9,7 +9,7 @@ enum slot_topology : int { topology_parallel = 0, topology_true_stereo = 1, topo
 enum sts_mode : int { sts_off = 0, sts_clear = 1, sts_dense = 2 };
 
 struct slot_layout {
-  bool on;             // the slot's toggle word is above 0
+  bool on;             // word_on of the slot's toggle word
   int topology;        // slot_topology
   int sts;             // sts_mode; only ever on in Parallel Stereo
   int channels;        // IR channels the slot uses: 2, or 4 when pair B is loaded
@@ -20,5 +20,3 @@ struct slot_layout {
 
 // Slot 1 or 2 of a program.
 slot_layout decode_slot_layout(VST_Plugin_Program const& program, int slot);
-// A switch word: on when above 0 (NaN is off).
-inline bool word_on(float value) { return value > 0.0f; }

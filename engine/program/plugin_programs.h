@@ -86,6 +86,8 @@ struct VST_Plugin_Program {
 
   // Topology code (0 "Parallel Stereo", 1 "True Stereo", 2 "Mono - Stereo", 3 "Tressel IR") of a stored value,
   // or with menu_index the editor menu entry (4 for "Tressel IR"). With two_state: 0 for 0.0, 2 for 1.0, else 1.
+  // The engine plays the topology this gives for any value (a host's slider at 0.2 plays Tressel IR), so every
+  // road that asks which topology a slot is in asks this, never the value itself.
   static int get_topology_from_unity(float value, bool two_state, bool menu_index);
   // Stored value of a topology code (code / 3), or with menu_index of a menu entry 0..4.
   static float get_topology_as_unity(int code, bool menu_index);
@@ -132,6 +134,10 @@ std::string program_path_too_long_text(std::string_view path);
 // Stores a path that fits and zeros the rest of the field; a path that does not fit is refused (false) and the
 // field is unchanged.
 bool set_program_path(char (&field)[program_path_bytes], std::string_view path);
+
+// A switch word (a slot's toggle, a chorus's, a delay line's): on when above 0, NaN off. The engine plays by
+// this, so whatever shows a switch asks it too.
+inline bool word_on(float value) { return value > 0.0f; }
 
 // Word of parameter index i, or -1 for the program selector and for indices outside 0..365.
 int parameter_word(int index);

@@ -131,7 +131,8 @@ TEST(DataBlocks, PathsStayInsideTheirFieldAndAnnounceAFullRecompute) {
 }
 
 // A file taken for a slot's IR-A sets the slot's topology for its kind, whichever road sent it: into Tressel IR for
-// a ".tir" set, out of it for any other existing file; an IR-B file and a folder change nothing.
+// a ".tir" set, out of it for any other existing file; an IR-B file and a folder change nothing. Tressel IR is
+// whatever value the engine plays as Tressel IR, such as a host slider's 0.2.
 TEST(DataBlocks, AnAFilesKindSetsItsSlotsTopology) {
   testing_support::temp_folder folder;
   std::string const set = folder.path() + "/hall.tir", room = folder.path() + "/room.wav";
@@ -152,6 +153,9 @@ TEST(DataBlocks, AnAFilesKindSetsItsSlotsTopology) {
       {15, "ir1_topology", true_stereo, set, true_stereo},
       {17, "ir2_topology", 1.0f, room, 1.0f},
       {14, "ir1_topology", true_stereo, folder.path() + "/sets.tir", true_stereo},
+      {14, "ir1_topology", 0.2f, room, 0.0f},
+      {16, "ir2_topology", 0.2f, set, 0.2f},
+      {16, "ir2_topology", 0.9f, set, 1.0f},  // Mono - Stereo
   };
   initialised_parameters p;
   for (row const& r : rows) {

@@ -339,6 +339,38 @@ TEST(EditorScript, NextAndPreviousStepOverHiddenFiles) {
   EXPECT_GT(peak_of(folder.path() + "/stepped.wav"), 0.01f) << "the slot plays the room";
 }
 
+// Values a host sets that the engine plays as a slot switched on, or in a topology, are shown as what plays: the IR1
+// Edit page's switch and the section overview's IR1 switch (on the Delay page) are on wherever the slot plays, the
+// topology picture and menu show the topology that plays.
+TEST(EditorScript, SlotSwitchAndTopologyShowWhatPlays) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  struct row {
+    char const* toggle;
+    char const* topology;
+    std::vector<std::string> shown;  // switch, picture, menu item, overview switch
+  } const rows[] = {
+      {"0.5", "0.2", {"value 1", "value 1", "text \"4.00\"", "value 1"}},  // on, Tressel IR
+      {"0", "0.9", {"value 0", "value 0.666667", "text \"2.00\"", "value 0"}},  // off, Mono - Stereo
+      {"1", "0.55", {"value 1", "value 0.333333", "text \"1.00\"", "value 1"}},  // on, True Stereo
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(std::string(r.toggle) + " " + r.topology);
+    tool_runs::outcome const o = play(folder.path(), std::string("set ir1_toggle ") + r.toggle + "\n" +
+                                                         "set ir1_topology " + r.topology + "\n" +
+                                                         "settle\n"
+                                                         "tab 0\n"
+                                                         "read 600 38\n"   // the switch
+                                                         "read 520 108\n"  // the topology picture
+                                                         "read 520 132\n"  // the topology menu
+                                                         "tab 6\n"
+                                                         "read 130 283\n");  // the overview's IR1 switch
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    EXPECT_EQ(reads_of(o.output), r.shown) << o.output;
+  }
+}
+
 TEST(EditorScript, SessionComesBackFromItsChunk) {
   temp_preferences preferences;  // the tool inherits the folder
   CheckPrefs();

@@ -131,6 +131,8 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav";
   write_wav(in, {{0.5f, 0.25f}, {0.5f, 0.25f}}, 48000);
   write_wav(ir, {{0.5f, 0.25f}}, 48000);
+  std::string const set = dir.path() + "/set.tir";
+  tir_testing::write_file(set, tir_testing::tir_image({}));
   std::string const out = dir.path() + "/out.wav", rendered = dir.path() + "/rendered.wav";
   std::ofstream(out) << "keep me";
   std::string const slow = dir.path() + "/8k.wav", fast = dir.path() + "/768k.wav";
@@ -226,6 +228,23 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {"--latency 300 " + q(in) + " " + q(ir) + " " + q(out), 2, "--latency"},
       {"--topology sideways", 2, "unknown topology"},
       {"--generate tail " + q(in) + " " + q(ir), 2, "not both"},
+      // A topology the impulse cannot play in, however it is given: the plug-in would play silence.
+      {q(in) + " " + q(ir) + " " + q(out) + " --topology tressel", 2,
+       ir + " cannot play in the Tressel IR topology (ir1_topology=1), which takes a stacked \".tir\" file"},
+      {q(in) + " " + q(ir) + " " + q(out) + " ir1_topology=1", 2, "cannot play in the Tressel IR topology"},
+      {q(in) + " " + q(ir) + " " + q(out) + " ir1_topology=0.2", 2,
+       ir + " cannot play in the Tressel IR topology (ir1_topology=0.2)"},
+      {"--generate tail -o " + q(out) + " ir1_topology=0.1", 2,
+       "a generated IR cannot play in the Tressel IR topology (ir1_topology=0.1)"},
+      {q(in) + " " + q(set) + " " + q(out) + " ir1_topology=0", 2,
+       set + " is a stacked \".tir\" file, which plays only in the Tressel IR topology, not in the Parallel Stereo "
+       "topology (ir1_topology=0)"},
+      {q(in) + " " + q(set) + " " + q(out) + " --topology mono-stereo", 2,
+       "not in the Mono - Stereo topology (ir1_topology=0.666667)"},
+      // An option given twice: which would count?
+      {q(in) + " -o " + q(out) + " -o " + q(rendered), 2, "the output is given twice"},
+      {q(in) + " --output " + q(out) + " -o " + q(rendered), 2, "the output is given twice"},
+      {q(in) + " --topology parallel --topology tressel -o " + q(out), 2, "--topology is given twice"},
       {"--help", 0, "field=value"},
       // Values outside a field's stored range are refused, with the range.
       {"-o " + q(out) + " ir1_gain=1000", 2, "ir1_gain must be 0 .. 1: 1000"},
@@ -1031,7 +1050,8 @@ TEST(RenderProgram, ReaderThatStopsEarlyIsAFailedWrite) {
   }
 }
 
-// --list names every host parameter once, with its default and meaning; the bypass is not a setting.
+// --list names every host parameter once, with its default and meaning; the bypass is not a setting. A parameter
+// of a few named choices lists them by value, as a host lists them.
 TEST(RenderProgram, ListsEveryHostParameter) {
   outcome o = render("--list");
   ASSERT_EQ(o.exit_code, 0) << o.output;
@@ -1042,14 +1062,20 @@ TEST(RenderProgram, ListsEveryHostParameter) {
   EXPECT_NE(o.output.find("1 = 100 % wet"), std::string::npos);
   EXPECT_NE(o.output.find("0 = Off, 1 = On"), std::string::npos);
   EXPECT_EQ(o.output.find("Master Bypass"), std::string::npos);
+  auto line_of = [&](std::string const& id) {
+    std::size_t const at = o.output.find("\n" + id + " ");
+    return at == std::string::npos ? std::string() : o.output.substr(at + 1, o.output.find('\n', at + 1) - at - 1);
+  };
+  for (std::string const id : {"ir1_topology", "ir2_topology"})
+    EXPECT_NE(line_of(id).find("0 = Parallel Stereo, 0.333333 = True Stereo, 0.666667 = Mono - Stereo, 1 = Tressel IR"),
+              std::string::npos)
+        << id;
   // Simulated true stereo has two host steps but three modes, each its own sound.
   temp_folder dir;
   std::set<std::string> sounds;
   for (std::string const id : {"ir1_sts_toggle", "ir2_sts_toggle"}) {
-    std::size_t const at = o.output.find("\n" + id + " ");
-    ASSERT_NE(at, std::string::npos) << id;
-    std::string const line = o.output.substr(at + 1, o.output.find('\n', at + 1) - at - 1);
-    EXPECT_NE(line.find("0 = Off, 0.5 = Clear, 1 = Dense"), std::string::npos) << line;
+    std::string const line = line_of(id);
+    EXPECT_NE(line.find("0 = Sim-TS Off, 0.5 = Sim-TS Clear, 1 = Sim-TS Dense"), std::string::npos) << id << line;
     EXPECT_EQ(line.find("1 = On"), std::string::npos) << line;
   }
   for (char const* value : {"0", "0.5", "1"}) {

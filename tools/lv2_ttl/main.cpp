@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/layout/page_layout.h"
 #include "engine/program/plugin_programs.h"
 #include "host/lv2/file_properties.h"
 #include "host/parameter_table.h"
@@ -60,6 +61,14 @@ int main(int argc, char** argv) {
     source.value_text = [&](int p, double v) {
       if (list.parameters()[std::size_t(p)].id != program_selector_id) return list.value_text(p, v);
       return programs[std::min<std::size_t>(std::size_t(v * programs.size()), programs.size() - 1)];
+    };
+    // Choices the editor offers by name, a host offers by the same names.
+    source.choices = [&](int p) {
+      std::vector<aax_lv2::scale_point> points;
+      if (parameter_row const* row = find_parameter(list.parameters()[std::size_t(p)].id))
+        for (halvane_layout::named_value const& v : halvane_layout::menu_choices(row->index))
+          points.push_back({v.value, v.name});
+      return points;
     };
     source.files.assign(std::begin(halvane_file_properties), std::end(halvane_file_properties));
     source.binary = argv[2];

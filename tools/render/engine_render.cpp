@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/layout/page_layout.h"
 #include "engine/ir/ir_loader.h"
 #include "engine/ir/regular_sound_file.h"
 #include "engine/ir/tir_file.h"
@@ -202,33 +203,25 @@ EngineStateBlock engine_state(aax_host::plugin_instance& plugin) {
   return *state;
 }
 
-// What the values of a parameter mean where its kind (a switch, a control over 0 .. 1) does not say it all: the
-// text is added to the kind's, or stands in its place.
-struct value_text {
-  std::string_view id;
-  char const* text;
-  bool replaces;
-};
-constexpr char topology_values[] = "0 Parallel Stereo, 0.3 .. 0.6 True Stereo, 0.6 .. 1 Mono - Stereo, 1 Tressel IR";
-// Two steps for a host, yet the field holds three modes.
-constexpr char simulated_true_stereo_values[] =
-    "0 = Off, 0.5 = Clear, 1 = Dense (simulated true stereo, in the Parallel Stereo topology)";
-constexpr value_text value_texts[] = {
-    {"master_mix", "1 = 100 % wet", false},
-    {"ir1_topology", topology_values, false},
-    {"ir2_topology", topology_values, false},
-    {"ir1_sts_toggle", simulated_true_stereo_values, true},
-    {"ir2_sts_toggle", simulated_true_stereo_values, true},
-};
+// The choices the editor names for a parameter (those a host offers as a list): "0 = A, 0.5 = B"; "" for none.
+std::string choices_text(parameter_row const* row) {
+  std::string text;
+  for (halvane_layout::named_value const& choice : halvane_layout::menu_choices(row ? row->index : -1)) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", static_cast<double>(choice.value));
+    text += (text.empty() ? "" : ", ") + std::string(value) + " = " + choice.name;
+  }
+  return text;
+}
 
 // What a parameter's value means, where the parameter table says more than its range.
 std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
-  std::string text;
-  if (p.steps == 2) text = "0 = Off, 1 = On";
-  else if (row && row->word < 0) text = "selects program trunc(48 x value) + 1 when above 0.001";
-  else text = "0 .. 1";
-  for (value_text const& v : value_texts)
-    if (p.id == v.id) text = v.replaces ? std::string(v.text) : text + "; " + v.text;
+  std::string text = choices_text(row);
+  if (text.empty())
+    text = p.steps == 2           ? "0 = Off, 1 = On"
+           : row && row->word < 0 ? "selects program trunc(48 x value) + 1 when above 0.001"
+                                  : "0 .. 1";
+  if (p.id == "master_mix") text += "; 1 = 100 % wet";
   if (row && row->program0) text += "; kept in program 0 for the whole bank";
   return text;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace render {
 
@@ -64,10 +65,13 @@ std::string file_name(std::string const& text, char const* what) {
 options parse_options(int argc, char** argv) {
   options o;
   std::vector<std::string> positional;
-  bool output_given = false;
+  std::set<std::string> given;  // options that take a value: given twice, neither may silently win
   for (int i = 1; i < argc; ++i) {
     std::string const arg = argv[i];
     auto value = [&]() -> std::string {
+      std::string const name = arg == "--output" ? "-o" : arg;
+      if (!given.insert(name).second)
+        throw usage_error(name == "-o" ? "the output is given twice" : arg + " is given twice");
       if (i + 1 >= argc) throw usage_error("missing value after " + arg);
       return argv[++i];
     };
@@ -100,7 +104,6 @@ options parse_options(int argc, char** argv) {
       o.block = static_cast<int>(block);
     } else if (arg == "-o" || arg == "--output") {
       o.output = file_name(value(), "output");
-      output_given = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw usage_error("unknown option: " + arg);
     } else if (std::size_t const eq = arg.find('='); eq != std::string::npos && eq > 0) {
@@ -113,7 +116,7 @@ options parse_options(int argc, char** argv) {
   if (!positional.empty()) o.input = file_name(positional[0], "input");
   if (positional.size() > 1) o.impulse = file_name(positional[1], "impulse");
   if (positional.size() > 2) {
-    if (output_given) throw usage_error("the output is given twice");
+    if (given.count("-o")) throw usage_error("the output is given twice");
     o.output = file_name(positional[2], "output");
   }
   if (o.generate != generator::none && !o.impulse.empty())

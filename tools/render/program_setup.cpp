@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,6 +54,24 @@ void set_field(VST_Plugin_Program& p, std::string const& name, std::string const
   throw usage_error("unknown record field: " + name);
 }
 
+// Refuses a topology IR1 cannot play in: a stacked set plays only in Tressel IR, and Tressel IR plays nothing else
+// (the plug-in would play silence). Asked of the finished record, so a topology given as a field counts too.
+void check_topology(VST_Plugin_Program const& p, options const& o) {
+  if (p.ir1_type == 0 && o.impulse.empty()) return;  // no IR to play, in any topology
+  int const played = VST_Plugin_Program::get_topology_from_unity(p.ir1_topology, false, false);
+  bool const from_file = p.ir1_type == 0;
+  bool const stacked = from_file && is_stacked_ir_file(o.impulse);
+  if (stacked == (played == 3)) return;
+  char given[48];
+  std::snprintf(given, sizeof given, " (ir1_topology=%g)", static_cast<double>(p.ir1_topology));
+  std::string const topology = "the " + std::string(topology_names[played]) + " topology" + given;
+  if (stacked)
+    throw usage_error(o.impulse + " is a stacked \".tir\" file, which plays only in the Tressel IR topology, not in " +
+                      topology);
+  throw usage_error((from_file ? o.impulse : std::string("a generated IR")) + " cannot play in " + topology +
+                    ", which takes a stacked \".tir\" file");
+}
+
 }  // namespace
 
 render_program make_program(options const& o) {
@@ -66,18 +85,16 @@ render_program make_program(options const& o) {
     p.ir1_type = 0;
     if (!set_program_path(p.ir1a_path, o.impulse) || !set_program_path(p.ir1b_path, o.impulse_b))
       throw std::runtime_error("Impulse response path too long (at most 299 bytes)");
-    bool const stacked = is_stacked_ir_file(o.impulse);
-    if (topology < 0) topology = stacked ? 3 : o.impulse_b.empty() ? 0 : 1;
-    if (stacked && topology != 3) throw usage_error("a stacked \".tir\" file plays only in the tressel topology");
+    if (topology < 0) topology = is_stacked_ir_file(o.impulse) ? 3 : o.impulse_b.empty() ? 0 : 1;
     r.impulse = o.impulse_b.empty() ? o.impulse : o.impulse + " + " + o.impulse_b;
   } else {
     p.ir1_type = o.generate == generator::reflections ? 1 : 2;
     if (topology < 0) topology = 0;
-    if (topology == 3) throw usage_error("the tressel topology needs a stacked \".tir\" file");
     r.impulse = o.generate == generator::reflections ? "(generated early reflections)" : "(generated tail)";
   }
   p.ir1_topology = VST_Plugin_Program::get_topology_as_unity(topology, false);
   for (auto const& [name, value] : o.fields) set_field(p, name, value);
+  check_topology(p, o);
   r.topology = topology_names[VST_Plugin_Program::get_topology_from_unity(p.ir1_topology, false, false)];
   return r;
 }

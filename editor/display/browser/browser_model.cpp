@@ -198,8 +198,8 @@ bool browser_radio_clicked(editor_link& link, browser_listing const& listing, in
   bool const on_a_file = e >= listing.folders() && e < listing.entries();
   int const slot = slot_half < ir2_a ? 1 : 2;
   bool const a_half = slot_half == ir1_a || slot_half == ir2_a;
-  float const topology = link.get_parameter(ir_topology_index(slot));
-  if (!a_half && (topology == 0.0f || topology == 1.0f)) return false;  // the B half is inactive
+  bool const b_active = ir_b_active(link.get_parameter(ir_topology_index(slot)));
+  if (!a_half && !b_active) return false;
   std::string const path = on_a_file ? listing.line_paths[static_cast<std::size_t>(e)] : "";
   // A file gone since the listing, or too long a path for a preset, loads nothing and leaves the slot whole.
   if (radio_on && on_a_file && (!confirm_ir_file_exists(path) || !slot_path_fits(path))) return false;
@@ -210,7 +210,7 @@ bool browser_radio_clicked(editor_link& link, browser_listing const& listing, in
   }
   if (!on_a_file) return radio_on;
   send_slot_path(link, slot_half, path);
-  if (a_half && auto_pair && topology != 0.0f && topology != 1.0f) {
+  if (a_half && auto_pair && b_active) {
     std::string const partner = check_for_file_pair_file(path);
     if (!partner.empty()) send_slot_path(link, slot_half + 1, partner);
   }

@@ -34,9 +34,7 @@ std::string get_next_prev_file(std::string const& path, bool next) {
 }
 
 bool ir_pairing_applies(editor_link& link, int slot, bool auto_pair) {
-  if (!auto_pair) return false;
-  float const t = link.get_parameter(ir_topology_index(slot));
-  return t != 0.0f && t != 1.0f;
+  return auto_pair && ir_b_active(link.get_parameter(ir_topology_index(slot)));
 }
 
 namespace {

@@ -18,7 +18,7 @@ std::vector<std::string> list_ir_folder(std::string const& folder);
 // path, a file not in the listing, and at either end (no wrap-around).
 std::string get_next_prev_file(std::string const& path, bool next);
 
-// The pairing condition of A loads: pairing on and the topology value neither exactly 0.0 nor exactly 1.0.
+// The pairing condition of A loads: pairing on and the slot's IR-B half active (ir_b_active).
 bool ir_pairing_applies(editor_link& link, int slot, bool auto_pair);
 
 // One press of a previous/next button of a slot half; B halves never pair.

@@ -1,6 +1,7 @@
 #include "editor/display/files/ir_slot_loading.h"
 
 #include "editor/display/files/ir_file_names.h"
+#include "editor/display/files/ir_folder_steps.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
@@ -26,8 +27,7 @@ void reload_ir_from_editor(editor_link& link, int half, std::string const& start
   bool const a_half = half == ir1_a || half == ir2_a;
   int const slot = half < ir2_a ? 1 : 2;
   if (!send_slot_path(link, half, path) || !a_half) return;
-  float const t = link.get_parameter(ir_topology_index(slot));
-  if (!auto_pair || t == 0.0f || t == 1.0f) return;
+  if (!ir_pairing_applies(link, slot, auto_pair)) return;
   std::string const partner = check_for_file_pair_file(path);
   if (!partner.empty()) send_slot_path(link, half + 1, partner);
 }
@@ -36,7 +36,7 @@ bool load_dropped_ir_file(editor_link& link, int slot, std::string const& path, 
                           float engine_topology_value) {
   if (!is_ir_file_name(path)) return false;
   if (!slot_path_fits(path)) return false;
-  if (link.get_parameter(ir_toggle_index(slot)) == 0.0f) link.set_parameter(ir_toggle_index(slot), 1.0f);
+  if (!word_on(link.get_parameter(ir_toggle_index(slot)))) link.set_parameter(ir_toggle_index(slot), 1.0f);
   int const a = slot == 1 ? ir1_a : ir2_a;
   send_slot_path(link, a, path);
   if (auto_pair && topology_code(engine_topology_value) == 1) {

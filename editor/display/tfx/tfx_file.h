@@ -56,8 +56,8 @@ void create_tfxs_from_current_ir_in_dir(editor_link& link, PressNext press_next,
       ++count;
     }
     previous = a;
-    if (link.get_parameter(ir_toggle_index(1)) == 1.0f) press_next(1);
-    if (link.get_parameter(ir_toggle_index(2)) == 1.0f) press_next(2);
+    if (word_on(link.get_parameter(ir_toggle_index(1)))) press_next(1);
+    if (word_on(link.get_parameter(ir_toggle_index(2)))) press_next(2);
     if (last) break;
   }
   refresh();

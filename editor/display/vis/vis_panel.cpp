@@ -194,7 +194,7 @@ void CVisPanel::draw_ir_view(COffscreenContext* oc, int slot) {
       }
   }
 
-  bool const slot_on = link.get_parameter(slot == 1 ? 7 : 43) != 0.0f;
+  bool const slot_on = word_on(link.get_parameter(slot == 1 ? 7 : 43));
   // 2. Envelope line with its shadow.
   CColor const line = with_alpha(colour(editor->scheme_word(slot_on ? 8 : 9)), 255);
   int previous_c = 0;
@@ -281,7 +281,7 @@ void CVisPanel::draw_ir_view(COffscreenContext* oc, int slot) {
     float const sts = slot == 1 ? program.ir1_sts_toggle : program.ir2_sts_toggle;
     int const t = VST_Plugin_Program::get_topology_from_unity(link.get_parameter(slot == 1 ? 8 : 44), false, false);
     bool const b_active = t == 1 || t == 3 || (t == 0 && sts > 0.0f);
-    draw_ir_selection_labels(oc, slot, editor->channel_row(slot), toggle != 1.0f, b_active, t == 3);
+    draw_ir_selection_labels(oc, slot, editor->channel_row(slot), !word_on(toggle), b_active, t == 3);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "editor/display/files/editor_link.h"
 #include "editor/display/files/ir_folder_steps.h"
 #include "editor/display/files/ir_slot_loading.h"
+#include "editor/display/view/overview_switches.h"
 #include "editor/events/binding/browser_binding.h"
 #include "editor/events/copies/copy_controls.h"
 #include "editor/events/delay/delay_notes.h"
@@ -313,7 +314,7 @@ void view_binding::show_in_section_overview(int index) {
     if (!c) return;
     std::optional<copy_mirror> const m = mirror_of(c->getTag());
     if (c->getTag() != index && !(m && m->index == index)) return;
-    c->setValue(value);
+    c->setValue(overview_switch_shows(c->getTag(), value));
     c->invalid();
   });
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "editor/display/files/editor_link.h"
 #include "editor/layout/control_tags.h"
 #include "editor/shell/controls/entering_value.h"
 #include "engine/program/plugin_programs.h"
@@ -128,11 +129,9 @@ void event_dispatch::file_button(int tag) {
     if (row.tag == tag) b = &row;
   if (!b) return;
   auto slot_on = [&] {
-    if (parameters_.get_parameter(slot_on_index(b->slot)) == 0.0f) send(slot_on_index(b->slot), 1.0);
+    if (!word_on(parameters_.get_parameter(slot_on_index(b->slot)))) send(slot_on_index(b->slot), 1.0);
   };
-  // IR-B acts only where it is heard: True Stereo and Mono to Stereo.
-  float const topology = parameters_.get_parameter(topology_index(b->slot));
-  bool const b_inactive = b->file == 1 && (topology == 0.0f || topology == 1.0f);
+  bool const b_inactive = b->file == 1 && !ir_b_active(parameters_.get_parameter(topology_index(b->slot)));
 
   if (b->kind == button::unload) {
     send_empty_path(block::file_path(b->slot, b->file), 1);
@@ -172,7 +171,7 @@ void event_dispatch::ir_type_menu(int slot, VSTGUI::CControl* control) {
     // Generated IRs hold no files; a stacked topology falls back to True Stereo.
     send_empty_path(block::file_path(slot, 0), 1);
     send_empty_path(block::file_path(slot, 1), 1);
-    if (parameters_.get_parameter(topology_index(slot)) == 1.0f)
+    if (topology_of(parameters_.get_parameter(topology_index(slot))) == 3)
       send(topology_index(slot), VST_Plugin_Program::get_topology_as_unity(1, false));
     if (types) types->selectTab(static_cast<long>(v));
   } else if (v == 0.0f) {

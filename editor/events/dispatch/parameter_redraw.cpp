@@ -162,7 +162,7 @@ void parameter_redraw::entry(int index, layout_values const& v) {
     if (auto* a = editor_.find_as<VSTGUI::CTextLabel>(file, "ir_a_file_name")) a->setText(texts.a.c_str());
     if (auto* b = editor_.find_as<VSTGUI::CTextLabel>(file, "ir_b_file_name")) b->setText(texts.b.c_str());
   }
-  if (is_sim_ts_mode && v.parameter(topology_index(slot)) == 0.0f) {
+  if (is_sim_ts_mode && topology_of(v.parameter(topology_index(slot))) == 0) {
     if (VSTGUI::CControl* menu = editor_.find(file, "sim_ts_mode_menu"))
       set_sim_ts_detail_visible(editor_, slot, menu->getValue() > 0.0f);
   }

@@ -128,6 +128,8 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
     }
     case value_source::normalisation_gain: return v.normalisation_gain(slot);
     case value_source::topology_entry: return static_cast<float>(VST_Plugin_Program::get_topology_from_unity(p, false, true));
+    case value_source::played_topology: return VST_Plugin_Program::get_topology_as_unity(topology_of(p), false);
+    case value_source::slot_switch: return word_on(p) ? 1.0f : 0.0f;
     case value_source::ir_type: return static_cast<float>(v.ir_type(slot));
     case value_source::eq_preview: return v.eq_preview(slot);
     case value_source::lfo_rate_hz: return static_cast<float>(std::pow(100.0, static_cast<double>(p)) / 10.0);

@@ -62,6 +62,13 @@ void audio_port(std::ostream& o, char const* direction, uint32_t index, std::str
     << " ;\n    lv2:symbol " << quoted(symbol) << " ;\n    lv2:name " << quoted(name) << "\n  ] ;\n";
 }
 
+// A control port's list: the host offers these values by name and no other.
+void enumeration(std::ostream& o, std::vector<scale_point> const& points) {
+  o << " ;\n    lv2:portProperty lv2:enumeration";
+  for (scale_point const& p : points)
+    o << " ;\n    lv2:scalePoint [ rdfs:label " << quoted(p.label) << " ; rdf:value " << number(p.value) << " ]";
+}
+
 void write_plugin(std::ostream& o, bundle_source const& s, configuration const& c) {
   aax_host::effect_description const& e = *s.effect;
   std::vector<int> const controls = control_parameters(s.parameters, s.has_bypass, s.bypass_id);
@@ -117,17 +124,22 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
     o << "  lv2:port [\n    a lv2:InputPort , lv2:ControlPort ;\n    lv2:index " << layout.first_control() + k
       << " ;\n    lv2:symbol " << quoted(symbols[k]) << " ;\n    lv2:name " << quoted(p.name)
       << " ;\n    lv2:default " << number(def) << " ;\n    lv2:minimum 0.0 ;\n    lv2:maximum 1.0";
-    if (p.steps == 2) {
+    std::vector<scale_point> const named = s.choices ? s.choices(controls[k]) : std::vector<scale_point>();
+    if (!named.empty()) {
+      enumeration(o, named);
+    } else if (p.steps == 2) {
       o << " ;\n    lv2:portProperty lv2:toggled";
     } else if (int32_t const steps = enumerated_steps(p)) {
       // One scale point in the middle of each step, labelled as the plug-in shows it.
-      o << " ;\n    pprops:rangeSteps " << steps << " ;\n    lv2:portProperty lv2:enumeration";
+      std::vector<scale_point> points;
       for (int32_t step = 0; step < steps; ++step) {
         float const v = step_middle(steps, step);
         std::string label = s.value_text ? s.value_text(controls[k], v) : std::string();
         if (label.empty()) label = std::to_string(step + 1);
-        o << " ;\n    lv2:scalePoint [ rdfs:label " << quoted(label) << " ; rdf:value " << number(v) << " ]";
+        points.push_back({v, label});
       }
+      o << " ;\n    pprops:rangeSteps " << steps;
+      enumeration(o, points);
     }
     o << "\n  ] ;\n";
   }

@@ -11,6 +11,12 @@
 
 namespace aax_lv2 {
 
+// A value a control port offers by name.
+struct scale_point {
+  double value;
+  std::string label;
+};
+
 struct bundle_source {
   aax_host::recorded_collection const* collection = nullptr;
   aax_host::effect_description const* effect = nullptr;
@@ -19,6 +25,9 @@ struct bundle_source {
   std::string bypass_id;
   // Display text of a parameter (by position) at a normalised value, for the labels of stepped parameters.
   std::function<std::string(int, double)> value_text;
+  // The values a parameter (by position) takes as a few named choices; empty for any other. Its port offers
+  // only these (lv2:enumeration) and is never declared on/off, whatever its step count.
+  std::function<std::vector<scale_point>(int)> choices;
   std::vector<file_property> files;  // offered as patch:writable file parameters
   std::string binary;      // path of the shared object inside the bundle
   std::string file_stem;   // the .ttl files are <stem>-<suffix>.ttl

@@ -189,6 +189,9 @@ TEST(Browser, LoadRadiosSendTheirSlotsBlocks) {
       {1, 1.0f / 3.0f, true, {{15, file}}, 7, true},
       {1, 0.0f, true, {}, -1, false},  // B inactive in Parallel Stereo
       {1, 1.0f, true, {}, -1, false},  // and with the stacked kind
+      {1, 0.2f, true, {}, -1, false},  // at any value that plays it
+      {0, 0.2f, true, {{14, file}}, 7, true},
+      {2, 0.9f, true, {{16, file}, {17, partner}}, 43, true},  // Mono - Stereo
       {2, 2.0f / 3.0f, true, {{16, file}, {17, partner}}, 43, true},
       {3, 2.0f / 3.0f, true, {{17, file}}, 43, true},
       {3, 2.0f / 3.0f, false, {{17, ""}}, 43, false},

@@ -251,6 +251,9 @@ TEST(IrSlotLoading, DialogLoadPairsOnlyForTrueStereoOrMonoStereo) {
       {"Hall L.wav", 2.0f / 3.0f, ir2_a, {16, 17}},
       {"Hall L.wav", 0.0f, ir1_a, {14}},
       {"Hall L.wav", 1.0f, ir1_a, {14}},  // the stacked kind: no pair
+      {"Hall L.wav", 0.2f, ir1_a, {14}},  // a value that plays it
+      {"Hall L.wav", 0.05f, ir1_a, {14}},
+      {"Hall L.wav", 0.5f, ir2_a, {16, 17}},
       {"Plate.tir", 1.0f / 3.0f, ir1_a, {14}},  // no partner
       {"Hall L.wav", 1.0f / 3.0f, ir1_b, {15}},
       {"", 1.0f / 3.0f, ir1_a, {}},  // cancelled

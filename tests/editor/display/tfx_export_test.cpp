@@ -137,25 +137,27 @@ std::string choose_folder(void*, file_dialog_request const&) { return chosen_fol
 struct batch_case {
   std::vector<std::string> irs;
   char const* start;  // "" : empty IR1-A
-  bool ir1_on, pairing;
+  float ir1_toggle;  // IR1 is stepped while it plays: any value above 0
+  bool pairing;
   int count;
   std::vector<std::string> files;
 };
 
 TEST(TfxExport, BatchWritesOnePresetPerIrOfTheFolder) {
   batch_case const cases[] = {
-      {{"A.wav", "B.wav", "C.wav"}, "A.wav", true, false, 3, {"A.tfx", "B.tfx", "C.tfx"}},
-      {{"A.wav", "B.wav"}, "", true, false, 0, {}},
-      {{"A.wav", "B.wav"}, "A.wav", false, false, 1, {"A.tfx"}},
-      {{"Hall L.wav", "Hall R.wav", "Room L.wav", "Room R.wav"}, "Hall L.wav", true, true, 2, {"Hall.tfx", "Room.tfx"}},
-      {{"Hall L.wav", "Hall R.wav"}, "Hall L.wav", true, false, 2, {"Hall.tfx"}},
+      {{"A.wav", "B.wav", "C.wav"}, "A.wav", 1.0f, false, 3, {"A.tfx", "B.tfx", "C.tfx"}},
+      {{"A.wav", "B.wav"}, "", 1.0f, false, 0, {}},
+      {{"A.wav", "B.wav"}, "A.wav", 0.0f, false, 1, {"A.tfx"}},
+      {{"A.wav", "B.wav"}, "A.wav", 0.5f, false, 2, {"A.tfx", "B.tfx"}},
+      {{"Hall L.wav", "Hall R.wav", "Room L.wav", "Room R.wav"}, "Hall L.wav", 1.0f, true, 2, {"Hall.tfx", "Room.tfx"}},
+      {{"Hall L.wav", "Hall R.wav"}, "Hall L.wav", 1.0f, false, 2, {"Hall.tfx"}},
   };
   for (auto const& c : cases) {
     testing_support::temp_folder irs, out;
     for (auto const& n : c.irs) std::ofstream(irs.path() + "/" + n) << "x";
     recording_link link;
     link.index = 4;
-    link.current().ir1_toggle = c.ir1_on ? 1.0f : 0.0f;
+    link.current().ir1_toggle = c.ir1_toggle;
     link.current().ir2_toggle = 0.0f;
     link.current().ir1_topology = 1.0f / 3.0f;
     if (*c.start) link.set_path(ir1_a, irs.path() + "/" + c.start);

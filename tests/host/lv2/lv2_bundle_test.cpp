@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/engine_slot_layout.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
 #include "tests/host/lv2/file_choices.h"
@@ -173,6 +174,72 @@ TEST(Lv2Bundle, ProgramSelectorOffersEveryProgramByName) {
   ASSERT_NE(def, nullptr);
   EXPECT_EQ(lilv_node_as_float(def), menu[0].first);
   lilv_node_free(def);
+}
+
+// A parameter whose values are a few named choices is offered as a list of them, named as the editor's menu
+// names them: a host can choose every value it has (Sim-TS Clear too) and no value between two of them; a switch
+// of two values alone is on/off. The topologies and Sim-TS modes listed are the ones the engine plays.
+TEST(Lv2Bundle, NamedChoicesAreOfferedAsLists) {
+  lilv_world_holder w;
+  LilvPlugin const* p = w.plugin("stereo");
+  ASSERT_NE(p, nullptr);
+  LilvNode* toggled = lilv_new_uri(w.world, LV2_CORE__toggled);
+  LilvNode* enumeration = lilv_new_uri(w.world, LV2_CORE__enumeration);
+  using points = std::vector<std::pair<float, std::string>>;
+  auto points_of = [&](LilvPort const* port) {
+    points list;
+    LilvScalePoints* found = lilv_port_get_scale_points(p, port);
+    LILV_FOREACH(scale_points, i, found) {
+      LilvScalePoint const* point = lilv_scale_points_get(found, i);
+      list.emplace_back(lilv_node_as_float(lilv_scale_point_get_value(point)),
+                        lilv_node_as_string(lilv_scale_point_get_label(point)));
+    }
+    lilv_scale_points_free(found);
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  points const topologies = {
+      {0.0f, "Parallel Stereo"}, {1.0f / 3.0f, "True Stereo"}, {2.0f / 3.0f, "Mono - Stereo"}, {1.0f, "Tressel IR"}};
+  points const sim_ts = {{0.0f, "Sim-TS Off"}, {0.5f, "Sim-TS Clear"}, {1.0f, "Sim-TS Dense"}};
+  struct row {
+    char const* symbol;
+    points choices;
+  } const rows[] = {
+      {"ir1_topology", topologies},
+      {"ir2_topology", topologies},
+      {"ir1_sts_toggle", sim_ts},
+      {"ir2_sts_toggle", sim_ts},
+      {"master_ir1_ir2_mix_law", {{0.0f, "Raised Centre"}, {1.0f, "Flat Balance"}}},
+      {"flt1_mode", {{0.0f, "Peak"}, {0.5f, "L. Cut"}, {1.0f, "L. Shelf"}}},
+      {"ir2_flt5_mode", {{0.0f, "Peak"}, {0.5f, "H. Cut"}, {1.0f, "H. Shelf"}}},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.symbol);
+    LilvPort const* port = w.port(p, r.symbol);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(points_of(port), r.choices);
+    EXPECT_TRUE(lilv_port_has_property(p, port, enumeration));
+    EXPECT_FALSE(lilv_port_has_property(p, port, toggled));
+    LilvNode* def = nullptr;
+    lilv_port_get_range(p, port, &def, nullptr, nullptr);
+    ASSERT_NE(def, nullptr);
+    float const start = lilv_node_as_float(def);
+    lilv_node_free(def);
+    EXPECT_TRUE(std::any_of(r.choices.begin(), r.choices.end(), [&](auto const& c) { return c.first == start; }))
+        << "starts on one of its choices, not " << start;
+  }
+  for (std::size_t k = 0; k < topologies.size(); ++k)
+    EXPECT_EQ(VST_Plugin_Program::get_topology_from_unity(topologies[k].first, false, false), int(k))
+        << topologies[k].second;
+  for (std::size_t k = 0; k < sim_ts.size(); ++k) {
+    VST_Plugin_Program program;
+    program.ir1_topology = 0.0f;
+    program.ir1_sts_toggle = sim_ts[k].first;
+    EXPECT_EQ(decode_slot_layout(program, 1).sts, int(k)) << sim_ts[k].second;
+  }
+  EXPECT_TRUE(lilv_port_has_property(p, w.port(p, "ir1_toggle"), toggled));
+  lilv_node_free(toggled);
+  lilv_node_free(enumeration);
 }
 
 // The chunk a host saves as the plug-in's state, and the current program's index in it (program 0's word 742,

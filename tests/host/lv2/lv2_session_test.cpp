@@ -1169,7 +1169,7 @@ TEST_F(Lv2Session, FilePathLongerThanTheProgramHoldsIsRefused) {
 // A stacked set chosen through the host's file parameter plays as one chosen in the editor does: the slot
 // follows the file's kind into the Tressel IR topology, and out of it for an ordinary file; a session saved after
 // each choice reopens playing it, in both restore orders. A set's suffix counts in any letter case, whether the
-// host left the topology alone or had already set Tressel IR.
+// host left the topology alone or had already set Tressel IR, at 1.0 or at a value of its slider that plays it.
 TEST_F(Lv2Session, FileChosenByTheHostSetsTheTopologyByItsKind) {
   ASSERT_NE(plugin, nullptr);
   std::string const stacked = dir.path() + "/irs/set.tir";
@@ -1191,18 +1191,21 @@ TEST_F(Lv2Session, FileChosenByTheHostSetsTheTopologyByItsKind) {
   s.activate();
   s.settle();
   ASSERT_EQ(s.plugin().parameter_value("ir1_topology"), 0.0);
+  constexpr float left_alone = -1.0f;
   struct choice {
     std::string file;
     float topology;
-    bool tressel_first;  // the host sets Tressel IR before it chooses the file
-  } const choices[] = {{stacked, 1.0f, false}, {plain, 0.0f, false}, {capitals, 1.0f, false},
-                       {plain, 0.0f, false},   {capitals, 1.0f, true},  {mixed, 1.0f, true}};
+    float set_first;  // the topology the host sets before it chooses the file
+  } const choices[] = {{stacked, 1.0f, left_alone}, {plain, 0.0f, left_alone}, {capitals, 1.0f, left_alone},
+                       {plain, 0.0f, left_alone},   {capitals, 1.0f, 1.0f},    {mixed, 1.0f, 1.0f},
+                       {plain, 0.0f, 0.2f},         {stacked, 0.25f, 0.25f}};
   for (choice const& c : choices) {
-    SCOPED_TRACE(c.file + (c.tressel_first ? " after Tressel IR was set" : ""));
-    if (c.tressel_first) {
-      s.port("ir1_topology") = 1.0f;
+    SCOPED_TRACE(c.file + (c.set_first == left_alone ? "" : " after the topology was set to " +
+                                                               std::to_string(c.set_first)));
+    if (c.set_first != left_alone) {
+      s.port("ir1_topology") = c.set_first;
       s.settle();
-      ASSERT_EQ(s.plugin().parameter_value("ir1_topology"), 1.0);
+      ASSERT_EQ(float(s.plugin().parameter_value("ir1_topology")), c.set_first);
     }
     s.choose_file("ir1_file_a", c.file);
     s.settle();

@@ -182,8 +182,8 @@ TEST_F(file_buttons, eject_loads_the_chosen_file_and_pairs_an_a_file) {
 }
 
 // The file chosen for IR-A sets the slot's topology by its kind as the parameters object takes it: a ".tir" file
-// (in any letter case) into Tressel IR, any other existing file out of it. The slot counts as Tressel IR only at
-// exactly 1.0.
+// (in any letter case) into Tressel IR, any other existing file out of it. The slot counts as Tressel IR wherever
+// the engine plays it so: at 1.0, and at a value below 0.3 that a host's slider may stand at.
 TEST_F(file_buttons, an_a_files_kind_sets_the_topology_as_it_is_taken) {
   for (char const* name : {"hall.tir", "hall.TIR", "room.wav", "plain"}) std::ofstream(folder() + name) << "x";
   struct row {
@@ -194,8 +194,10 @@ TEST_F(file_buttons, an_a_files_kind_sets_the_topology_as_it_is_taken) {
   row const table[] = {
       {true_stereo, "hall.tir", 1.0},
       {1.0, "room.wav", 0.0},
-      {0.2, "hall.tir", 1.0},  // not Tressel IR below 1.0, whatever the value's class
-      {0.2, "room.wav", 0.2},
+      {0.2, "hall.tir", 0.2},  // Tressel IR already
+      {0.2, "room.wav", 0.0},
+      {0.05, "room.wav", 0.0},
+      {0.5, "hall.tir", 1.0},  // True Stereo
       {true_stereo, "hall.TIR", 1.0},
       {1.0, "hall.TIR", 1.0},
       {true_stereo, "plain", true_stereo},

@@ -72,6 +72,37 @@ TEST_F(road, topology_switch_table) {
   }
 }
 
+// Each item of a host parameter's menu stores the value its name stands for in a host's list of the parameter's
+// choices, and the menu shows that item again for the value stored.
+TEST_F(road, menu_items_store_the_choices_a_host_offers_by_name) {
+  build();
+  int menus = 0;
+  for (int index = 0; index < parameter_count; ++index) {
+    std::vector<named_value> const choices = menu_choices(index);
+    if (choices.empty()) continue;
+    VSTGUI::COptionMenu* menu = nullptr;
+    for (VSTGUI::CControl* c : editor->built().with_tag(index))
+      if (auto* m = dynamic_cast<VSTGUI::COptionMenu*>(c)) menu = m;
+    if (!menu) continue;  // an EQ band's type menu: a copy of the band's switch, with a tag of its own
+    ++menus;
+    std::size_t next = 0;
+    for (long item = 0; item < menu->getNbEntries(); ++item) {
+      std::string text = menu->getEntry(item);
+      if (text == "-") continue;
+      SCOPED_TRACE(text);
+      ASSERT_LT(next, choices.size());
+      EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), choices[next].name);
+      ASSERT_TRUE(menu->chooseEntry(item));
+      EXPECT_FLOAT_EQ(host.get_parameter(index), choices[next].value);
+      dispatch->redraw().redraw(index);
+      EXPECT_EQ(menu->getCurrentIndex(), item);
+      ++next;
+    }
+    EXPECT_EQ(next, choices.size());
+  }
+  EXPECT_EQ(menus, 5) << "the topologies, the Sim-TS modes and the mix law";
+}
+
 TEST_F(road, load_and_unload_each_of_the_four_files) {
   struct row {
     page p;
@@ -95,6 +126,7 @@ TEST_F(road, load_and_unload_each_of_the_four_files) {
       // IR-B is not heard in Parallel Stereo or Tressel IR: only the load buttons are reset.
       {page::ir1_file, "ir_b_eject", 0.0f, {"browser off"}},
       {page::ir2_file, "ir_b_next", 1.0f, {"browser off"}},
+      {page::ir1_file, "ir_b_eject", 0.2f, {"browser off"}},  // a value that plays Tressel IR
       {page::ir1_file, "ir_a_next", 0.0f, {"send ir1_toggle 1", "load 0A next", "browser off"}},
       {page::ir2_file, "ir_b_previous", 2.0f / 3.0f, {"send ir2_toggle 1", "load 1B previous", "browser off"}},
   };
@@ -125,13 +157,18 @@ TEST_F(road, a_failing_file_step_names_its_button) {
 }
 
 TEST_F(road, ir_type_and_generator_menus) {
-  host.store(8, 1.0f);
-  std::strcpy(host.program.ir1a_path, "/a/stack.tir");
-  build();
-  choose(page::ir1_edit, "ir_type_menu", 1);
-  EXPECT_EQ(host.sends_and_blocks(), (lines{"set 14 size 1 \"\"", "set 15 size 1 \"\"", "send ir1_topology 0.333333",
-                                            "set 18 size 4 1.000000"}));
-  EXPECT_EQ(editor->built().tabs(tab_view::ir1_type)->getCurrentSelectedTab(), 1);
+  // A generated IR leaves Tressel IR for True Stereo, from any value that plays Tressel IR.
+  for (float const tressel : {0.2f, 1.0f}) {
+    SCOPED_TRACE(tressel);
+    host.reset();
+    host.store(8, tressel);
+    std::strcpy(host.program.ir1a_path, "/a/stack.tir");
+    build();
+    choose(page::ir1_edit, "ir_type_menu", 1);
+    EXPECT_EQ(host.sends_and_blocks(), (lines{"set 14 size 1 \"\"", "set 15 size 1 \"\"", "send ir1_topology 0.333333",
+                                              "set 18 size 4 1.000000"}));
+    EXPECT_EQ(editor->built().tabs(tab_view::ir1_type)->getCurrentSelectedTab(), 1);
+  }
   host.log.clear();
   choose(page::ir1_edit, "ir_type_menu", 0);
   EXPECT_EQ(host.sends_and_blocks(), (lines{"set 18 size 4 0.000000"}));

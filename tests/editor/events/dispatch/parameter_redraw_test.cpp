@@ -109,6 +109,8 @@ enum class law {
   variant_number,  // published variant + 1
   split_point,     // P² × edited length, −1 in the Tressel IR topology
   topology_item,   // the topology's menu item: 0 to 2, or 4 for Tressel IR
+  topology_played, // the topology's picture: the code that P plays, over 3
+  slot_plays,      // the slot switch: 1 while the engine plays the slot (P above 0), else 0
   live_balance,    // the slot's balance plus the engine's offset within 0..1, −2 while P (the depth) is 0
   live_mix,        // the IR1/IR2 mix plus the engine's offset
   text,            // a label or a converter that follows the value: its text changes
@@ -160,9 +162,10 @@ std::vector<entry_row> entry_table() {
     std::string const ir = s == 0 ? "ir1" : "ir2";
     page const edit = edit_page(s), file = file_page(s), er = er_page(s), tail = tail_page(s);
     std::vector<entry_row> const slot = {
-        {7 + i, {{edit, "slot_on", p}}},
+        {7 + i, {{edit, "slot_on", slot_plays}}},
         // The IR-B file label's text depends on the topology too; it follows at once.
-        {8 + i, {{edit, "topology_picture", p}, {edit, "topology_menu", topology_item}, {file, "ir_b_file_name", text}}},
+        {8 + i, {{edit, "topology_picture", topology_played}, {edit, "topology_menu", topology_item},
+                 {file, "ir_b_file_name", text}}},
         {9 + i, {{edit, "stereo_width", p}, {edit, "stereo_width_box", p}}},
         {10 + i, {{edit, "normalise", p}, {edit, "normalisation_gain", normalisation}}},
         {11 + i, {{mixer, ir + "_gain", p}, {mixer, ir + "_gain_box", ir_gain_db}, {edit, "gain_copy", p},
@@ -330,6 +333,8 @@ TEST_F(redraw, every_entry_sets_exactly_its_controls_to_what_its_table_gives) {
         int const t = VST_Plugin_Program::get_topology_from_unity(v, false, false);
         return static_cast<float>(t == 3 ? 4 : t);
       }
+      case law::topology_played: return VST_Plugin_Program::get_topology_from_unity(v, false, false) / 3.0f;
+      case law::slot_plays: return v > 0.0f ? 1.0f : 0.0f;
       case law::live_balance: {
         int const s = index >= 43 ? 1 : 0;  // the index is the slot's balance modulation depth
         float const offset = host.engine[static_cast<size_t>(s)].balance_offset;
