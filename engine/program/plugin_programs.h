@@ -136,7 +136,7 @@ std::string program_path_too_long_text(std::string_view path);
 bool set_program_path(char (&field)[program_path_bytes], std::string_view path);
 
 // A switch word (a slot's toggle, a chorus's, a delay line's): on when above 0, NaN off. The engine plays by
-// this, so whatever shows a switch asks it too.
+// this, so whatever shows a slot's switch asks it too.
 inline bool word_on(float value) { return value > 0.0f; }
 
 // Word of parameter index i, or -1 for the program selector and for indices outside 0..365.
