@@ -145,6 +145,21 @@ TEST(Lv2Bundle, ValidatesAgainstTheLv2Schemas) {
   EXPECT_NE(report.find("Found 0 errors"), std::string::npos) << report.substr(0, 20000);
 }
 
+// A control port's scale points, as (value, label) in order of value.
+std::vector<std::pair<float, std::string>> scale_points_of(LilvPlugin const* p, LilvPort const* port) {
+  std::vector<std::pair<float, std::string>> list;
+  LilvScalePoints* found = lilv_port_get_scale_points(p, port);
+  if (!found) return list;  // none at all
+  LILV_FOREACH(scale_points, i, found) {
+    LilvScalePoint const* point = lilv_scale_points_get(found, i);
+    list.emplace_back(lilv_node_as_float(lilv_scale_point_get_value(point)),
+                      lilv_node_as_string(lilv_scale_point_get_label(point)));
+  }
+  lilv_scale_points_free(found);
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
 // The program selector as a host's menu shows it: one scale point per program, in the middle of its step,
 // labelled by the program's number (and name, where a new instance's program has one); the selector starts on
 // the first program's point, so that the menu shows it before anything is chosen.
@@ -154,16 +169,7 @@ TEST(Lv2Bundle, ProgramSelectorOffersEveryProgramByName) {
   ASSERT_NE(p, nullptr);
   LilvPort const* selector = w.port(p, "automated_prog_num_sel");
   ASSERT_NE(selector, nullptr);
-  LilvScalePoints* points = lilv_port_get_scale_points(p, selector);
-  ASSERT_NE(points, nullptr);
-  std::vector<std::pair<float, std::string>> menu;
-  LILV_FOREACH(scale_points, i, points) {
-    LilvScalePoint const* point = lilv_scale_points_get(points, i);
-    menu.emplace_back(lilv_node_as_float(lilv_scale_point_get_value(point)),
-                      lilv_node_as_string(lilv_scale_point_get_label(point)));
-  }
-  lilv_scale_points_free(points);
-  std::sort(menu.begin(), menu.end());
+  std::vector<std::pair<float, std::string>> const menu = scale_points_of(p, selector);
   ASSERT_EQ(menu.size(), 48u);
   for (int k = 0; k < 48; ++k) {
     EXPECT_EQ(menu[k].second, std::to_string(k + 1));
@@ -186,18 +192,6 @@ TEST(Lv2Bundle, NamedChoicesAreOfferedAsLists) {
   LilvNode* toggled = lilv_new_uri(w.world, LV2_CORE__toggled);
   LilvNode* enumeration = lilv_new_uri(w.world, LV2_CORE__enumeration);
   using points = std::vector<std::pair<float, std::string>>;
-  auto points_of = [&](LilvPort const* port) {
-    points list;
-    LilvScalePoints* found = lilv_port_get_scale_points(p, port);
-    LILV_FOREACH(scale_points, i, found) {
-      LilvScalePoint const* point = lilv_scale_points_get(found, i);
-      list.emplace_back(lilv_node_as_float(lilv_scale_point_get_value(point)),
-                        lilv_node_as_string(lilv_scale_point_get_label(point)));
-    }
-    lilv_scale_points_free(found);
-    std::sort(list.begin(), list.end());
-    return list;
-  };
   points const topologies = {
       {0.0f, "Parallel Stereo"}, {1.0f / 3.0f, "True Stereo"}, {2.0f / 3.0f, "Mono - Stereo"}, {1.0f, "Tressel IR"}};
   points const sim_ts = {{0.0f, "Sim-TS Off"}, {0.5f, "Sim-TS Clear"}, {1.0f, "Sim-TS Dense"}};
@@ -217,7 +211,7 @@ TEST(Lv2Bundle, NamedChoicesAreOfferedAsLists) {
     SCOPED_TRACE(r.symbol);
     LilvPort const* port = w.port(p, r.symbol);
     ASSERT_NE(port, nullptr);
-    EXPECT_EQ(points_of(port), r.choices);
+    EXPECT_EQ(scale_points_of(p, port), r.choices);
     EXPECT_TRUE(lilv_port_has_property(p, port, enumeration));
     EXPECT_FALSE(lilv_port_has_property(p, port, toggled));
     LilvNode* def = nullptr;
