@@ -703,6 +703,86 @@ TEST(RenderProgram, RendersGeneratedPairedAndStackedImpulses) {
   }
 }
 
+// Settings the render cannot play as given are refused before anything is written (exit 2, the output byte for
+// byte as it was), naming what is wrong: a slot that is on and cannot play its IR, IR2 (which plays IR1's source)
+// as much as IR1, however the slot is switched on or its topology is given; a field given twice; a field that says
+// otherwise than an option setting the same thing. The plug-in would have played silence, or one of two values.
+// Settings that agree, and IR2 in a topology that plays its IR, render.
+TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", set = dir.path() + "/set.tir";
+  std::string const out = dir.path() + "/out.wav", other = dir.path() + "/other.wav";
+  write_wav(in, {testing_support::noise(4800, 3), testing_support::noise(4800, 4)}, 48000);
+  write_wav(ir, {testing_support::noise(1000, 5), testing_support::noise(1000, 6)}, 48000);
+  tir_testing::write_file(set, tir_testing::tir_image({}));
+  auto q = [](std::string const& s) { return "'" + s + "'"; };
+  ASSERT_EQ(render(q(in) + " " + q(ir) + " " + q(out)).exit_code, 0);
+  std::string const kept = file_text(out);
+  std::string const with_ir = q(in) + " " + q(ir) + " " + q(out) + " ", with_set = q(in) + " " + q(set) + " " + q(out) + " ";
+  std::string const generated = "-o " + q(out) + " --generate ";
+  std::string const tressel_only = " is a stacked \".tir\" file, which plays only in the Tressel IR topology, not in ";
+  struct row {
+    std::string args, said;
+  } const rows[] = {
+      // IR2 on, IR1 on or off: its topology is checked as IR1's is.
+      {with_set + "ir1_toggle=0 ir2_toggle=1", set + tressel_only + "the Parallel Stereo topology (ir2_topology=0)"},
+      {with_set + "ir2_toggle=1 ir2_topology=0.5", set + tressel_only + "the True Stereo topology (ir2_topology=0.5)"},
+      {with_ir + "ir2_toggle=1 ir2_topology=0.2",
+       ir + " cannot play in the Tressel IR topology (ir2_topology=0.2), which takes a stacked \".tir\" file"},
+      {generated + "tail ir2_toggle=1 ir2_topology=1", "a generated IR cannot play in the Tressel IR topology (ir2_topology=1)"},
+      {generated + "reflections ir1_toggle=0 ir2_toggle=0.3 ir2_topology=0.2",
+       "a generated IR cannot play in the Tressel IR topology (ir2_topology=0.2)"},
+      // A slot that plays a file, with none given.
+      {"-o " + q(out) + " ir1_type=0", "IR1 is on and plays an impulse file (ir1_type=0), but none is given"},
+      {"-o " + q(out) + " ir1_toggle=0 ir2_toggle=1 ir2_type=0",
+       "IR2 is on and plays an impulse file (ir2_type=0), but none is given"},
+      // A field given twice, whatever its values.
+      {with_ir + "master_mix=0.2 master_mix=0.9", "master_mix is given twice: master_mix=0.2 and master_mix=0.9"},
+      {with_ir + "ir1_gain=0.5 ir1_pre_delay=0.1 ir1_gain=0.5", "ir1_gain is given twice: ir1_gain=0.5 and ir1_gain=0.5"},
+      // A field against an option, compared as the engine plays it.
+      {with_ir + "--topology parallel ir1_topology=0.333333",
+       "--topology parallel and ir1_topology=0.333333 contradict each other: the field plays the True Stereo topology"},
+      {with_set + "ir1_topology=0.9 --topology tressel",
+       "--topology tressel and ir1_topology=0.9 contradict each other: the field plays the Mono - Stereo topology"},
+      {generated + "tail ir1_type=0",
+       "--generate tail and ir1_type=0 contradict each other: the field plays an impulse file, the option a generated tail"},
+      {generated + "reflections ir1_type=2", "--generate reflections and ir1_type=2 contradict each other"},
+      {with_ir + "ir1_type=1", "the impulse file " + ir + " and ir1_type=1 contradict each other: the field plays "
+                               "generated early reflections, the option an impulse file"},
+  };
+  for (row const& r : rows) {
+    outcome const o = render(r.args);
+    EXPECT_EQ(o.exit_code, 2) << r.args << "\n" << o.output;
+    EXPECT_NE(o.output.find(r.said), std::string::npos) << r.args << "\n" << o.output;
+    EXPECT_TRUE(file_text(out) == kept) << "the output changed: " << r.args;
+  }
+  // Agreeing settings render; IR2 holding the set in Tressel IR plays it, with IR1 off in a topology that could
+  // not (a slot that is off plays nothing, so nothing is asked of it).
+  struct accepted {
+    std::string args, reported;
+  } const renders[] = {
+      {q(in) + " " + q(ir) + " --topology true-stereo ir1_topology=0.4", "True Stereo"},
+      {"--generate tail ir1_type=2", "(generated tail), Parallel Stereo"},
+      {q(in) + " " + q(set) + " ir1_toggle=0 ir1_topology=0 ir2_toggle=1 ir2_topology=1", "Parallel Stereo"},
+  };
+  for (accepted const& r : renders) {
+    outcome const o = render(r.args + " -o " + q(other));
+    ASSERT_EQ(o.exit_code, 0) << r.args << "\n" << o.output;
+    EXPECT_NE(o.output.find(r.reported), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find("(silent)"), std::string::npos) << r.args << "\n" << o.output;
+  }
+  // IR2 plays the type given to it, not IR1's: reflections and a tail sound unlike.
+  std::set<std::string> sounds;
+  for (char const* type : {"1", "2"}) {
+    ASSERT_EQ(render("--generate tail ir1_toggle=0 ir2_toggle=1 ir2_type=" + std::string(type) + " -o " + q(other))
+                  .exit_code,
+              0);
+    sounds.insert(file_text(other));
+  }
+  EXPECT_EQ(sounds.size(), 2u) << "ir2_type was not played";
+  EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+}
+
 // Through the whole engine at 44.1 kHz (no rate level factor), slot gain 0 dB, normalisation off: the mono
 // output is the direct convolution times the IR1 share of the default mix (squared law at the centre: 0.5).
 TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {

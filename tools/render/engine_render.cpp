@@ -20,6 +20,7 @@
 #include "engine/ir/ir_loader.h"
 #include "engine/ir/regular_sound_file.h"
 #include "engine/ir/tir_file.h"
+#include "engine/core/engine_slot_layout.h"
 #include "engine/core/vst_plugin.h"
 #include "host/engine_state_block.h"
 #include "host/lv2/plugin_settled.h"
@@ -174,12 +175,8 @@ bool is_host_parameter(std::string const& id) {
 }
 
 // The chosen program in every record of a bank, handed over as a whole bank (the road of a bank from the
-// editor). IR2 is off but is rebuilt with every full recompute: it gets IR1's source, so that it has something
-// to load and reports no missing file.
-void hand_over(aax_host::plugin_instance& plugin, VST_Plugin_Program program) {
-  program.ir2_type = program.ir1_type;
-  std::memcpy(program.ir2a_path, program.ir1a_path, sizeof program.ir2a_path);
-  std::memcpy(program.ir2b_path, program.ir1b_path, sizeof program.ir2b_path);
+// editor).
+void hand_over(aax_host::plugin_instance& plugin, VST_Plugin_Program const& program) {
   auto bank = std::make_unique<program_bank>();
   for (auto& p : *bank) copy_program(p, program);
   (*bank)[0].program_index = 0;
@@ -314,12 +311,17 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(why);
   EngineStateBlock const state = engine_state(*plugin);
   // The engine turns a stacked file down silently (its header was checked above, its blocks were not): a render
-  // of nothing must not pass for a success.
-  if (program.ir1_type == 0 && is_stacked_ir_file(o.impulse) && state.ir_length_frames[0] <= 0) {
+  // of nothing must not pass for a success. A slot that is on plays the set only in Tressel IR (checked with the
+  // program), so an empty one there is such a refusal.
+  for (int slot : {1, 2}) {
+    slot_layout const layout = decode_slot_layout(program, slot);
+    int const type = slot == 1 ? program.ir1_type : program.ir2_type;
+    if (!layout.on || type != 0 || !is_stacked_ir_file(o.impulse) || state.ir_length_frames[slot - 1] > 0) continue;
     stacked_ir_request request;
     request.channels = 36;
     request.sample_rate = state.internal_rate;
-    request.user_resample_factor = static_cast<float>(plugin->parameter_value("ir1_user_resample_factor"));
+    request.user_resample_factor =
+        static_cast<float>(plugin->parameter_value(slot == 1 ? "ir1_user_resample_factor" : "ir2_user_resample_factor"));
     stacked_ir_set unused;
     tir_result const r = read_stacked_ir_file(o.impulse.c_str(), request, unused);
     throw std::runtime_error("Cannot read " + o.impulse + ": " +
