@@ -1131,7 +1131,8 @@ TEST(RenderProgram, ReaderThatStopsEarlyIsAFailedWrite) {
 }
 
 // --list names every host parameter once, with its default and meaning; the bypass is not a setting. A parameter
-// of a few named choices lists them by value, as a host lists them.
+// of a few named choices lists them by value, as a host lists them, and where the engine decodes the values between
+// them (the topologies, the Sim-TS modes), what each stretch plays.
 TEST(RenderProgram, ListsEveryHostParameter) {
   outcome o = render("--list");
   ASSERT_EQ(o.exit_code, 0) << o.output;
@@ -1146,16 +1147,23 @@ TEST(RenderProgram, ListsEveryHostParameter) {
     std::size_t const at = o.output.find("\n" + id + " ");
     return at == std::string::npos ? std::string() : o.output.substr(at + 1, o.output.find('\n', at + 1) - at - 1);
   };
+  // Between the named choices, each value plays the topology the engine decodes it to.
   for (std::string const id : {"ir1_topology", "ir2_topology"})
-    EXPECT_NE(line_of(id).find("0 = Parallel Stereo, 0.333333 = True Stereo, 0.666667 = Mono - Stereo, 1 = Tressel IR"),
+    EXPECT_NE(line_of(id).find("0 = Parallel Stereo, 0.333333 = True Stereo, 0.666667 = Mono - Stereo, 1 = Tressel IR; "
+                               "the engine plays 0: Parallel Stereo, above 0 to below 0.3: Tressel IR, 0.3 to below "
+                               "0.6: True Stereo, 0.6 to below 1: Mono - Stereo, 1: Tressel IR"),
               std::string::npos)
-        << id;
+        << line_of(id);
   // Simulated true stereo has two host steps but three modes, each its own sound.
   temp_folder dir;
   std::set<std::string> sounds;
   for (std::string const id : {"ir1_sts_toggle", "ir2_sts_toggle"}) {
     std::string const line = line_of(id);
-    EXPECT_NE(line.find("0 = Sim-TS Off, 0.5 = Sim-TS Clear, 1 = Sim-TS Dense"), std::string::npos) << id << line;
+    EXPECT_NE(line.find("0 = Sim-TS Off, 0.5 = Sim-TS Clear, 1 = Sim-TS Dense (simulated true stereo, in the Parallel "
+                        "Stereo topology); the engine plays 0 to below 0.5: Sim-TS Off, 0.5 to below 1: Sim-TS Clear, "
+                        "1: Sim-TS Dense"),
+              std::string::npos)
+        << line;
     EXPECT_EQ(line.find("1 = On"), std::string::npos) << line;
   }
   for (char const* value : {"0", "0.5", "1"}) {
