@@ -29,6 +29,7 @@
 #include "host/lv2/plugin_settled.h"
 #include "host/parameter_table.h"
 #include "host/rodazavo_algorithm.h"
+#include "host/rodazavo_describe.h"
 #include "kits/aax/host_core/parameter_list.h"
 #include "kits/aax/host_core/plugin_instance.h"
 #include "kits/dsp/real_fft.h"
@@ -442,7 +443,7 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
                              (r == tir_result::ok ? "the stacked IR could not be prepared" : tir_result_text(r)));
   }
 
-  int const rate_divider = state.internal_rate > 0 ? std::max(1, in.sample_rate() / state.internal_rate) : 1;
+  int const rate_divider = rate_divider_at(io.sample_rate);
   report.processing_rate = state.internal_rate;
   report.ir_frames = state.ir_length_frames[0];
   report.latency = plugin->latency();
