@@ -144,6 +144,21 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   write_wav(ir_slow, {{0.5f, 0.25f}}, 7999);
   write_wav(ir_fast, {{0.5f, 0.25f}}, 352800);
   write_wav(ir_silent, {{}}, 48000);
+  // Headers whose sample rate is none at all: a WAV file's (libsndfile refuses it) and stacked sets'.
+  std::string const no_rate = dir.path() + "/no-rate.wav";
+  write_wav(no_rate, {{0.5f, 0.25f}}, 48000, SF_FORMAT_PCM_16);
+  {
+    std::fstream f(no_rate, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(24);  // the fmt chunk's rate, which libsndfile writes first
+    f.write("\0\0\0\0", 4);
+  }
+  auto set_at = [&](int rate) {
+    std::string const path = dir.path() + "/set-" + std::to_string(rate) + ".tir";
+    tir_testing::tir_layout layout;
+    layout.rate = rate;
+    tir_testing::write_file(path, tir_testing::tir_image(layout));
+    return path;
+  };
   // Shipped defaults that are missing or damaged: each bundle's Halvane.xml, and what the render says of it.
   std::string const no_defaults = dir.path() + "/no-defaults", damaged_defaults = dir.path() + "/damaged-defaults";
   std::filesystem::create_directories(no_defaults + "/Contents/Resources");
@@ -223,6 +238,12 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {q(in) + " " + q(ir_fast) + " " + q(out), 1, ir_fast + ": its sample rate, 352800 Hz, is outside 8000 .. 200000 Hz"},
       {q(in) + " " + q(ir) + " " + q(out) + " --ir-b " + q(ir_fast), 1, ir_fast + ": its sample rate, 352800 Hz"},
       {q(in) + " " + q(ir_silent) + " " + q(out), 1, ir_silent + ": it holds no audio"},
+      {q(no_rate) + " -o " + q(out), 1, no_rate + ": its header gives no sample rate above 0 Hz"},
+      {q(in) + " " + q(no_rate) + " " + q(out), 1, no_rate + ": its header gives no sample rate above 0 Hz"},
+      {q(in) + " " + q(set_at(7999)) + " " + q(out), 1, "set-7999.tir: its sample rate, 7999 Hz, is outside 8000 .. 200000 Hz"},
+      {q(in) + " " + q(set_at(0)) + " " + q(out), 1,
+       "set-0.tir: its header gives a sample rate of 0 Hz, which is no sample rate (a set plays at 8000 .. 200000 Hz)"},
+      {q(in) + " " + q(set_at(-44100)) + " " + q(out), 1, "set--44100.tir: its header gives a sample rate of -44100 Hz"},
       {q(in) + " " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown record field"},
       {q(in) + " " + q(ir) + " " + q(out) + " ir1_pre_delay=loud", 2, "not a number"},
       {"--latency 300 " + q(in) + " " + q(ir) + " " + q(out), 2, "--latency"},

@@ -59,6 +59,14 @@ void check_audio_file(std::string const& path) {
     std::fclose(f);
     tir_header h;
     tir_result const r = got == sizeof header ? parse_tir_header(header, size, h) : tir_result::missing_or_small;
+    if (r == tir_result::bad_rate) {
+      std::string const rate = std::to_string(h.sample_rate) + " Hz", range = std::to_string(tir_min_rate) + " .. " +
+                                                                      std::to_string(tir_max_rate) + " Hz";
+      throw std::runtime_error("Cannot read " + path + ": " +
+                               (h.sample_rate > 0 ? "its sample rate, " + rate + ", is outside " + range
+                                                  : "its header gives a sample rate of " + rate +
+                                                        ", which is no sample rate (a set plays at " + range + ")"));
+    }
     if (r != tir_result::ok) throw std::runtime_error("Cannot read " + path + ": " + tir_result_text(r));
     return;
   }
@@ -72,7 +80,7 @@ void check_audio_file(std::string const& path) {
     int error = 0;
     handle = open_regular_sound_file(path.c_str(), info, error);
     if (error == sound_file_not_regular) throw std::runtime_error("Cannot read " + path + ": not a regular file");
-    if (!handle) throw std::runtime_error("Cannot read " + path + ": " + sf_error_number(error));
+    if (!handle) throw std::runtime_error("Cannot read " + path + ": " + sound_file_refusal(sf_error_number(error)));
   }
   sf_close(handle);
   if (info.channels != 1 && info.channels != 2 && info.channels != 4)
