@@ -37,17 +37,6 @@ constexpr configuration configurations[3] = {
 
 AAX_CPropertyValue property_code(AAX_CTypeID code) { return static_cast<AAX_CPropertyValue>(code); }
 
-// The rate divider of an engine made at `host_rate` with the settings as they stand; a "SRNorm" that cannot be
-// read selects no half rate, as in the engine.
-int rate_divider_at(AAX_CSampleRate host_rate) {
-  int sr_norm = 0;
-  try {
-    sr_norm = extract_data_from_registry_sr_gain();
-  } catch (std::exception const&) {
-  }
-  return rate_divider_for(sr_norm, engine_rate(&host_rate));
-}
-
 std::atomic<effect_gui_factory> gui_factory{nullptr};
 
 AAX_IEffectGUI* create_effect_gui() {
@@ -97,6 +86,15 @@ AAX_Result describe_effect(AAX_ICollection* collection) {
 }
 
 }  // namespace
+
+int rate_divider_at(AAX_CSampleRate host_rate) {
+  int sr_norm = 0;
+  try {
+    sr_norm = extract_data_from_registry_sr_gain();
+  } catch (std::exception const&) {
+  }
+  return rate_divider_for(sr_norm, engine_rate(&host_rate));
+}
 
 void set_effect_gui_factory(effect_gui_factory factory) { gui_factory.store(factory); }
 

@@ -14,6 +14,10 @@ constexpr AAX_CTypeID cRodaZavo_MeterID[2] = {AAX_FourCC("mtrI"), AAX_FourCC("mt
 void DescribeAlgorithmComponent(AAX_IComponentDescriptor* component, AAX_EStemFormat input, AAX_EStemFormat output,
                                 AAX_CSampleRate host_rate, bool unused = false);
 
+// The rate divider (rate_divider_for) of an engine made at `host_rate` with the settings as they stand; a "SRNorm"
+// that cannot be read selects no half rate, as in the engine.
+int rate_divider_at(AAX_CSampleRate host_rate);
+
 // The editor's factory; without one the host gets no GUI object.
 using effect_gui_factory = AAX_IEffectGUI* (*)();
 void set_effect_gui_factory(effect_gui_factory factory);

@@ -1,5 +1,7 @@
 #include "engine/core/engine_slot_layout.h"
 
+#include "engine/ir/tir_file.h"
+
 slot_layout decode_slot_layout(VST_Plugin_Program const& p, int slot) {
   bool const first = slot == 1;
   float const toggle = first ? p.ir1_toggle : p.ir2_toggle;
@@ -18,4 +20,9 @@ slot_layout decode_slot_layout(VST_Plugin_Program const& p, int slot) {
   l.channels = l.loads_pair_b ? 4 : 2;
   l.split = (word_on(section1) || word_on(section2)) && l.topology != topology_tressel;
   return l;
+}
+
+bool topology_plays_ir(slot_layout const& layout, int type, char const* path_a) {
+  bool const stacked_set = type == 0 && is_stacked_ir_file(path_a);
+  return stacked_set == (layout.topology == topology_tressel);
 }

@@ -20,3 +20,7 @@ struct slot_layout {
 
 // Slot 1 or 2 of a program.
 slot_layout decode_slot_layout(VST_Plugin_Program const& program, int slot);
+
+// Whether a slot's topology plays the IR its type (0: a file, path_a its pair A) gives: a stacked ".tir" set plays
+// in Tressel IR alone, and Tressel IR plays nothing else, so where the two disagree the slot plays silence.
+bool topology_plays_ir(slot_layout const& layout, int type, char const* path_a);

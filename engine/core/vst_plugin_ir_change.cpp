@@ -185,7 +185,7 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   }
   if (check_file_path(path_a) && is_stacked_ir_file(path_a) && w.type == 0) {
     minimise_ffts();
-    if (layout.topology == topology_tressel) change_ir_file_stacked(slot, path_a, program);
+    if (topology_plays_ir(layout, w.type, path_a)) change_ir_file_stacked(slot, path_a, program);
     return;
   }
   minimise_blended();

@@ -115,8 +115,8 @@ tir_result parse_tir_header(unsigned char const (&bytes)[tir_header_bytes], int6
   // A level whose factor is not finite would fill the convolver with infinities or NaN for good.
   for (float db : {h.head_level_db, h.tail_level_db, h.overall_level_db})
     if (!std::isfinite(convert_db_to_power(db))) return tir_result::bad_layout;
+  header = h;  // also for a rate outside the range, which a message then names
   if (h.sample_rate < tir_min_rate || h.sample_rate > tir_max_rate) return tir_result::bad_rate;
-  header = h;
   return tir_result::ok;
 }
 

@@ -59,7 +59,8 @@ enum class tir_result {
 // What a result means, for messages ("" for ok).
 char const* tir_result_text(tir_result result);
 
-// Reads and checks the 2048-byte header against the file's size in bytes. Never reads past `bytes`.
+// Reads and checks the 2048-byte header against the file's size in bytes. Never reads past `bytes`. `header` is
+// written for ok and for bad_rate (so that the rate can be named), and left as it was otherwise.
 tir_result parse_tir_header(unsigned char const (&bytes)[tir_header_bytes], int64_t file_size, tir_header& header);
 
 // What the engine asks of the reader: the blended convolver's channel count and the slot's rate settings.

@@ -144,6 +144,21 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   write_wav(ir_slow, {{0.5f, 0.25f}}, 7999);
   write_wav(ir_fast, {{0.5f, 0.25f}}, 352800);
   write_wav(ir_silent, {{}}, 48000);
+  // Headers whose sample rate is none at all: a WAV file's (libsndfile refuses it) and stacked sets'.
+  std::string const no_rate = dir.path() + "/no-rate.wav";
+  write_wav(no_rate, {{0.5f, 0.25f}}, 48000, SF_FORMAT_PCM_16);
+  {
+    std::fstream f(no_rate, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(24);  // the fmt chunk's rate, which libsndfile writes first
+    f.write("\0\0\0\0", 4);
+  }
+  auto set_at = [&](int rate) {
+    std::string const path = dir.path() + "/set-" + std::to_string(rate) + ".tir";
+    tir_testing::tir_layout layout;
+    layout.rate = rate;
+    tir_testing::write_file(path, tir_testing::tir_image(layout));
+    return path;
+  };
   // Shipped defaults that are missing or damaged: each bundle's Halvane.xml, and what the render says of it.
   std::string const no_defaults = dir.path() + "/no-defaults", damaged_defaults = dir.path() + "/damaged-defaults";
   std::filesystem::create_directories(no_defaults + "/Contents/Resources");
@@ -223,6 +238,12 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {q(in) + " " + q(ir_fast) + " " + q(out), 1, ir_fast + ": its sample rate, 352800 Hz, is outside 8000 .. 200000 Hz"},
       {q(in) + " " + q(ir) + " " + q(out) + " --ir-b " + q(ir_fast), 1, ir_fast + ": its sample rate, 352800 Hz"},
       {q(in) + " " + q(ir_silent) + " " + q(out), 1, ir_silent + ": it holds no audio"},
+      {q(no_rate) + " -o " + q(out), 1, no_rate + ": its header gives no sample rate above 0 Hz"},
+      {q(in) + " " + q(no_rate) + " " + q(out), 1, no_rate + ": its header gives no sample rate above 0 Hz"},
+      {q(in) + " " + q(set_at(7999)) + " " + q(out), 1, "set-7999.tir: its sample rate, 7999 Hz, is outside 8000 .. 200000 Hz"},
+      {q(in) + " " + q(set_at(0)) + " " + q(out), 1,
+       "set-0.tir: its header gives a sample rate of 0 Hz, which is no sample rate (a set plays at 8000 .. 200000 Hz)"},
+      {q(in) + " " + q(set_at(-44100)) + " " + q(out), 1, "set--44100.tir: its header gives a sample rate of -44100 Hz"},
       {q(in) + " " + q(ir) + " " + q(out) + " ir1_no_such_field=1", 2, "unknown record field"},
       {q(in) + " " + q(ir) + " " + q(out) + " ir1_pre_delay=loud", 2, "not a number"},
       {"--latency 300 " + q(in) + " " + q(ir) + " " + q(out), 2, "--latency"},
@@ -703,6 +724,86 @@ TEST(RenderProgram, RendersGeneratedPairedAndStackedImpulses) {
   }
 }
 
+// Settings the render cannot play as given are refused before anything is written (exit 2, the output byte for
+// byte as it was), naming what is wrong: a slot that is on and cannot play its IR, IR2 (which plays IR1's source)
+// as much as IR1, however the slot is switched on or its topology is given; a field given twice; a field that says
+// otherwise than an option setting the same thing. The plug-in would have played silence, or one of two values.
+// Settings that agree, and IR2 in a topology that plays its IR, render.
+TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
+  temp_folder dir;
+  std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", set = dir.path() + "/set.tir";
+  std::string const out = dir.path() + "/out.wav", other = dir.path() + "/other.wav";
+  write_wav(in, {testing_support::noise(4800, 3), testing_support::noise(4800, 4)}, 48000);
+  write_wav(ir, {testing_support::noise(1000, 5), testing_support::noise(1000, 6)}, 48000);
+  tir_testing::write_file(set, tir_testing::tir_image({}));
+  auto q = [](std::string const& s) { return "'" + s + "'"; };
+  ASSERT_EQ(render(q(in) + " " + q(ir) + " " + q(out)).exit_code, 0);
+  std::string const kept = file_text(out);
+  std::string const with_ir = q(in) + " " + q(ir) + " " + q(out) + " ", with_set = q(in) + " " + q(set) + " " + q(out) + " ";
+  std::string const generated = "-o " + q(out) + " --generate ";
+  std::string const tressel_only = " is a stacked \".tir\" file, which plays only in the Tressel IR topology, not in ";
+  struct row {
+    std::string args, said;
+  } const rows[] = {
+      // IR2 on, IR1 on or off: its topology is checked as IR1's is.
+      {with_set + "ir1_toggle=0 ir2_toggle=1", set + tressel_only + "the Parallel Stereo topology (ir2_topology=0)"},
+      {with_set + "ir2_toggle=1 ir2_topology=0.5", set + tressel_only + "the True Stereo topology (ir2_topology=0.5)"},
+      {with_ir + "ir2_toggle=1 ir2_topology=0.2",
+       ir + " cannot play in the Tressel IR topology (ir2_topology=0.2), which takes a stacked \".tir\" file"},
+      {generated + "tail ir2_toggle=1 ir2_topology=1", "a generated IR cannot play in the Tressel IR topology (ir2_topology=1)"},
+      {generated + "reflections ir1_toggle=0 ir2_toggle=0.3 ir2_topology=0.2",
+       "a generated IR cannot play in the Tressel IR topology (ir2_topology=0.2)"},
+      // A slot that plays a file, with none given.
+      {"-o " + q(out) + " ir1_type=0", "IR1 is on and plays an impulse file (ir1_type=0), but none is given"},
+      {"-o " + q(out) + " ir1_toggle=0 ir2_toggle=1 ir2_type=0",
+       "IR2 is on and plays an impulse file (ir2_type=0), but none is given"},
+      // A field given twice, whatever its values.
+      {with_ir + "master_mix=0.2 master_mix=0.9", "master_mix is given twice: master_mix=0.2 and master_mix=0.9"},
+      {with_ir + "ir1_gain=0.5 ir1_pre_delay=0.1 ir1_gain=0.5", "ir1_gain is given twice: ir1_gain=0.5 and ir1_gain=0.5"},
+      // A field against an option, compared as the engine plays it.
+      {with_ir + "--topology parallel ir1_topology=0.333333",
+       "--topology parallel and ir1_topology=0.333333 contradict each other: the field plays the True Stereo topology"},
+      {with_set + "ir1_topology=0.9 --topology tressel",
+       "--topology tressel and ir1_topology=0.9 contradict each other: the field plays the Mono - Stereo topology"},
+      {generated + "tail ir1_type=0",
+       "--generate tail and ir1_type=0 contradict each other: the field plays an impulse file, the option a generated tail"},
+      {generated + "reflections ir1_type=2", "--generate reflections and ir1_type=2 contradict each other"},
+      {with_ir + "ir1_type=1", "the impulse file " + ir + " and ir1_type=1 contradict each other: the field plays "
+                               "generated early reflections, the option an impulse file"},
+  };
+  for (row const& r : rows) {
+    outcome const o = render(r.args);
+    EXPECT_EQ(o.exit_code, 2) << r.args << "\n" << o.output;
+    EXPECT_NE(o.output.find(r.said), std::string::npos) << r.args << "\n" << o.output;
+    EXPECT_TRUE(file_text(out) == kept) << "the output changed: " << r.args;
+  }
+  // Agreeing settings render; IR2 holding the set in Tressel IR plays it, with IR1 off in a topology that could
+  // not (a slot that is off plays nothing, so nothing is asked of it).
+  struct accepted {
+    std::string args, reported;
+  } const renders[] = {
+      {q(in) + " " + q(ir) + " --topology true-stereo ir1_topology=0.4", "True Stereo"},
+      {"--generate tail ir1_type=2", "(generated tail), Parallel Stereo"},
+      {q(in) + " " + q(set) + " ir1_toggle=0 ir1_topology=0 ir2_toggle=1 ir2_topology=1", "Parallel Stereo"},
+  };
+  for (accepted const& r : renders) {
+    outcome const o = render(r.args + " -o " + q(other));
+    ASSERT_EQ(o.exit_code, 0) << r.args << "\n" << o.output;
+    EXPECT_NE(o.output.find(r.reported), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find("(silent)"), std::string::npos) << r.args << "\n" << o.output;
+  }
+  // IR2 plays the type given to it, not IR1's: reflections and a tail sound unlike.
+  std::set<std::string> sounds;
+  for (char const* type : {"1", "2"}) {
+    ASSERT_EQ(render("--generate tail ir1_toggle=0 ir2_toggle=1 ir2_type=" + std::string(type) + " -o " + q(other))
+                  .exit_code,
+              0);
+    sounds.insert(file_text(other));
+  }
+  EXPECT_EQ(sounds.size(), 2u) << "ir2_type was not played";
+  EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+}
+
 // Through the whole engine at 44.1 kHz (no rate level factor), slot gain 0 dB, normalisation off: the mono
 // output is the direct convolution times the IR1 share of the default mix (squared law at the centre: 0.5).
 TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
@@ -1051,7 +1152,8 @@ TEST(RenderProgram, ReaderThatStopsEarlyIsAFailedWrite) {
 }
 
 // --list names every host parameter once, with its default and meaning; the bypass is not a setting. A parameter
-// of a few named choices lists them by value, as a host lists them.
+// of a few named choices lists them by value, as a host lists them, and where the engine decodes the values between
+// them (the topologies, the Sim-TS modes), what each stretch plays.
 TEST(RenderProgram, ListsEveryHostParameter) {
   outcome o = render("--list");
   ASSERT_EQ(o.exit_code, 0) << o.output;
@@ -1066,16 +1168,23 @@ TEST(RenderProgram, ListsEveryHostParameter) {
     std::size_t const at = o.output.find("\n" + id + " ");
     return at == std::string::npos ? std::string() : o.output.substr(at + 1, o.output.find('\n', at + 1) - at - 1);
   };
+  // Between the named choices, each value plays the topology the engine decodes it to.
   for (std::string const id : {"ir1_topology", "ir2_topology"})
-    EXPECT_NE(line_of(id).find("0 = Parallel Stereo, 0.333333 = True Stereo, 0.666667 = Mono - Stereo, 1 = Tressel IR"),
+    EXPECT_NE(line_of(id).find("0 = Parallel Stereo, 0.333333 = True Stereo, 0.666667 = Mono - Stereo, 1 = Tressel IR; "
+                               "the engine plays 0: Parallel Stereo, above 0 to below 0.3: Tressel IR, 0.3 to below "
+                               "0.6: True Stereo, 0.6 to below 1: Mono - Stereo, 1: Tressel IR"),
               std::string::npos)
-        << id;
+        << line_of(id);
   // Simulated true stereo has two host steps but three modes, each its own sound.
   temp_folder dir;
   std::set<std::string> sounds;
   for (std::string const id : {"ir1_sts_toggle", "ir2_sts_toggle"}) {
     std::string const line = line_of(id);
-    EXPECT_NE(line.find("0 = Sim-TS Off, 0.5 = Sim-TS Clear, 1 = Sim-TS Dense"), std::string::npos) << id << line;
+    EXPECT_NE(line.find("0 = Sim-TS Off, 0.5 = Sim-TS Clear, 1 = Sim-TS Dense (simulated true stereo, in the Parallel "
+                        "Stereo topology); the engine plays 0 to below 0.5: Sim-TS Off, 0.5 to below 1: Sim-TS Clear, "
+                        "1: Sim-TS Dense"),
+              std::string::npos)
+        << line;
     EXPECT_EQ(line.find("1 = On"), std::string::npos) << line;
   }
   for (char const* value : {"0", "0.5", "1"}) {

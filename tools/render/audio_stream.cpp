@@ -83,6 +83,12 @@ std::string level_text(level_meter const& m) {
 
 // ---- input ----
 
+std::string sound_file_refusal(char const* libsndfile_text) {
+  std::string const text = libsndfile_text ? libsndfile_text : "";
+  if (text.find("SF_INFO struct incomplete") == std::string::npos) return text;
+  return "its header gives no sample rate above 0 Hz (libsndfile: " + text + ")";
+}
+
 void check_readable(std::string const& path, bool special_files) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
@@ -94,7 +100,7 @@ void check_readable(std::string const& path, bool special_files) {
 file_source::file_source(std::string const& path) : path_(path) {
   check_readable(path, true);
   file_ = sf_open(path.c_str(), SFM_READ, &info_);
-  if (!file_) throw std::runtime_error("Cannot read " + path + ": " + sf_strerror(nullptr));
+  if (!file_) throw std::runtime_error("Cannot read " + path + ": " + sound_file_refusal(sf_strerror(nullptr)));
   if (info_.channels < 1 || info_.samplerate < 1) {
     sf_close(file_);
     throw std::runtime_error("Unsupported audio file " + path);

@@ -41,6 +41,10 @@ class audio_source {
 // may also be a FIFO or a device (`special_files`), such as a pipe from another program.
 void check_readable(std::string const& path, bool special_files);
 
+// Why libsndfile refused a file, from its text: in the file's terms where libsndfile speaks of its own workings (a
+// header whose sample rate is 0 Hz or below fails its check of the format record, "SF_INFO struct incomplete").
+std::string sound_file_refusal(char const* libsndfile_text);
+
 // An audio file. Samples that are not finite numbers read as 0.
 class file_source final : public audio_source {
  public:

@@ -4,11 +4,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,11 +23,13 @@
 #include "engine/ir/ir_loader.h"
 #include "engine/ir/regular_sound_file.h"
 #include "engine/ir/tir_file.h"
+#include "engine/core/engine_slot_layout.h"
 #include "engine/core/vst_plugin.h"
 #include "host/engine_state_block.h"
 #include "host/lv2/plugin_settled.h"
 #include "host/parameter_table.h"
 #include "host/rodazavo_algorithm.h"
+#include "host/rodazavo_describe.h"
 #include "kits/aax/host_core/parameter_list.h"
 #include "kits/aax/host_core/plugin_instance.h"
 #include "kits/dsp/real_fft.h"
@@ -54,6 +59,14 @@ void check_audio_file(std::string const& path) {
     std::fclose(f);
     tir_header h;
     tir_result const r = got == sizeof header ? parse_tir_header(header, size, h) : tir_result::missing_or_small;
+    if (r == tir_result::bad_rate) {
+      std::string const rate = std::to_string(h.sample_rate) + " Hz", range = std::to_string(tir_min_rate) + " .. " +
+                                                                      std::to_string(tir_max_rate) + " Hz";
+      throw std::runtime_error("Cannot read " + path + ": " +
+                               (h.sample_rate > 0 ? "its sample rate, " + rate + ", is outside " + range
+                                                  : "its header gives a sample rate of " + rate +
+                                                        ", which is no sample rate (a set plays at " + range + ")"));
+    }
     if (r != tir_result::ok) throw std::runtime_error("Cannot read " + path + ": " + tir_result_text(r));
     return;
   }
@@ -67,7 +80,7 @@ void check_audio_file(std::string const& path) {
     int error = 0;
     handle = open_regular_sound_file(path.c_str(), info, error);
     if (error == sound_file_not_regular) throw std::runtime_error("Cannot read " + path + ": not a regular file");
-    if (!handle) throw std::runtime_error("Cannot read " + path + ": " + sf_error_number(error));
+    if (!handle) throw std::runtime_error("Cannot read " + path + ": " + sound_file_refusal(sf_error_number(error)));
   }
   sf_close(handle);
   if (info.channels != 1 && info.channels != 2 && info.channels != 4)
@@ -174,12 +187,8 @@ bool is_host_parameter(std::string const& id) {
 }
 
 // The chosen program in every record of a bank, handed over as a whole bank (the road of a bank from the
-// editor). IR2 is off but is rebuilt with every full recompute: it gets IR1's source, so that it has something
-// to load and reports no missing file.
-void hand_over(aax_host::plugin_instance& plugin, VST_Plugin_Program program) {
-  program.ir2_type = program.ir1_type;
-  std::memcpy(program.ir2a_path, program.ir1a_path, sizeof program.ir2a_path);
-  std::memcpy(program.ir2b_path, program.ir1b_path, sizeof program.ir2b_path);
+// editor).
+void hand_over(aax_host::plugin_instance& plugin, VST_Plugin_Program const& program) {
   auto bank = std::make_unique<program_bank>();
   for (auto& p : *bank) copy_program(p, program);
   (*bank)[0].program_index = 0;
@@ -214,6 +223,115 @@ std::string choices_text(parameter_row const* row) {
   return text;
 }
 
+// Words the engine decodes into a slot's layout, where a value between the named choices plays one of them.
+struct decoded_word {
+  std::string_view id;
+  int slot;
+  int slot_layout::*decoded;
+};
+constexpr decoded_word decoded_words[] = {
+    {"ir1_topology", 1, &slot_layout::topology}, {"ir2_topology", 2, &slot_layout::topology},
+    {"ir1_sts_toggle", 1, &slot_layout::sts},    {"ir2_sts_toggle", 2, &slot_layout::sts},
+};
+
+// A stretch of a word's values that the engine decodes alike.
+struct stretch {
+  float first, last;
+  int decoded;
+};
+
+// The stretches of 0 .. 1, in order. Steps of 1/1000 find each change of the decoding, which is then pinned to the
+// float value where it happens.
+std::vector<stretch> stretches_of(std::function<int(float)> const& decode) {
+  constexpr int steps = 1000;
+  std::vector<stretch> found;
+  stretch now{0.0f, 0.0f, decode(0.0f)};
+  for (int k = 1; k <= steps; ++k) {
+    float const v = static_cast<float>(k) / steps;
+    while (decode(v) != now.decoded) {
+      uint32_t low = std::bit_cast<uint32_t>(now.last), high = std::bit_cast<uint32_t>(v);
+      while (high - low > 1) {
+        uint32_t const middle = low + (high - low) / 2;
+        (decode(std::bit_cast<float>(middle)) == now.decoded ? low : high) = middle;
+      }
+      now.last = std::bit_cast<float>(low);
+      found.push_back(now);
+      float const at = std::bit_cast<float>(high);
+      now = {at, at, decode(at)};
+    }
+    now.last = v;
+  }
+  found.push_back(now);
+  return found;
+}
+
+// A float exactly: the shortest text that reads back as it.
+std::string exact_text(float v) {
+  char text[32];
+  std::to_chars_result const r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
+}
+
+// A bound as a user types it ("0.3"), or "" where only a long text would give it exactly (0.29999998).
+std::string plain_text(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", static_cast<double>(v));
+  return std::strtof(text, nullptr) == v && !std::strchr(text, 'e') ? text : "";
+}
+
+// The name of a decoded value: the text of the first choice that decodes to it.
+std::string decoded_name(parameter_row const& row, std::function<int(float)> const& decode, int decoded) {
+  for (halvane_layout::named_value const& c : halvane_layout::menu_choices(row.index))
+    if (decode(c.value) == decoded) return c.name;
+  return std::to_string(decoded);
+}
+
+// What the engine plays at every value of a decoded word, each stretch named by the choice that decodes to it:
+// "0: Parallel Stereo, above 0 to below 0.3: Tressel IR, ..."; for the Sim-TS modes first the topologies they act
+// in, and the stretches as they play there.
+std::string decoded_text(decoded_word const& w, parameter_row const& row) {
+  VST_Plugin_Program record;
+  auto decoding = [&record, slot = w.slot](parameter_row const& r, int slot_layout::*decoded) {
+    return std::function<int(float)>([&record, index = r.index, slot, decoded](float v) {
+      *parameter_value(record, index) = v;
+      return decode_slot_layout(record, slot).*decoded;
+    });
+  };
+  std::function<int(float)> const decode = decoding(row, w.decoded);
+  std::string text;
+  if (w.decoded == &slot_layout::sts) {
+    parameter_row const* topology_row = find_parameter(w.slot == 1 ? "ir1_topology" : "ir2_topology");
+    if (!topology_row) return text;
+    std::function<int(float)> const topology = decoding(*topology_row, &slot_layout::topology);
+    std::string where;
+    float acting = 0.0f;
+    for (int code = topology_tressel; code >= topology_parallel; --code) {
+      float const value = VST_Plugin_Program::get_topology_as_unity(code, false);
+      topology(value);
+      if (decode(1.0f) == sts_off) continue;
+      acting = value;
+      where = decoded_name(*topology_row, topology, code) + (where.empty() ? "" : " and " + where);
+    }
+    topology(acting);
+    text = " (simulated true stereo, in the " + where + " topology)";
+  }
+  std::vector<stretch> const found = stretches_of(decode);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    stretch const& s = found[i];
+    std::string values = exact_text(s.first);
+    if (s.last != s.first) {
+      std::string const first = plain_text(s.first), last = plain_text(s.last);
+      std::string const from = !first.empty() ? first : i > 0 ? "above " + exact_text(found[i - 1].last) : values;
+      std::string const to = !last.empty()              ? last
+                             : i + 1 < found.size() ? "below " + exact_text(found[i + 1].first)
+                                                    : exact_text(s.last);
+      values = from + " to " + to;
+    }
+    text += (i == 0 ? "; the engine plays " : ", ") + values + ": " + decoded_name(row, decode, s.decoded);
+  }
+  return text;
+}
+
 // What a parameter's value means, where the parameter table says more than its range.
 std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
   std::string text = choices_text(row);
@@ -221,6 +339,8 @@ std::string meaning(aax_host::parameter_info const& p, parameter_row const* row)
     text = p.steps == 2           ? "0 = Off, 1 = On"
            : row && row->word < 0 ? "selects program trunc(48 x value) + 1 when above 0.001"
                                   : "0 .. 1";
+  for (decoded_word const& w : decoded_words)
+    if (row && p.id == w.id) text += decoded_text(w, *row);
   if (p.id == "master_mix") text += "; 1 = 100 % wet";
   if (row && row->program0) text += "; kept in program 0 for the whole bank";
   return text;
@@ -314,19 +434,24 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(why);
   EngineStateBlock const state = engine_state(*plugin);
   // The engine turns a stacked file down silently (its header was checked above, its blocks were not): a render
-  // of nothing must not pass for a success.
-  if (program.ir1_type == 0 && is_stacked_ir_file(o.impulse) && state.ir_length_frames[0] <= 0) {
+  // of nothing must not pass for a success. A slot that is on plays the set only in Tressel IR (checked with the
+  // program), so an empty one there is such a refusal.
+  for (int slot : {1, 2}) {
+    slot_layout const layout = decode_slot_layout(program, slot);
+    int const type = slot == 1 ? program.ir1_type : program.ir2_type;
+    if (!layout.on || type != 0 || !is_stacked_ir_file(o.impulse) || state.ir_length_frames[slot - 1] > 0) continue;
     stacked_ir_request request;
     request.channels = 36;
     request.sample_rate = state.internal_rate;
-    request.user_resample_factor = static_cast<float>(plugin->parameter_value("ir1_user_resample_factor"));
+    request.user_resample_factor =
+        static_cast<float>(plugin->parameter_value(slot == 1 ? "ir1_user_resample_factor" : "ir2_user_resample_factor"));
     stacked_ir_set unused;
     tir_result const r = read_stacked_ir_file(o.impulse.c_str(), request, unused);
     throw std::runtime_error("Cannot read " + o.impulse + ": " +
                              (r == tir_result::ok ? "the stacked IR could not be prepared" : tir_result_text(r)));
   }
 
-  int const rate_divider = state.internal_rate > 0 ? std::max(1, in.sample_rate() / state.internal_rate) : 1;
+  int const rate_divider = rate_divider_at(io.sample_rate);
   report.processing_rate = state.internal_rate;
   report.ir_frames = state.ir_length_frames[0];
   report.latency = plugin->latency();

@@ -23,9 +23,13 @@ char const* const usage_text =
     "  --block N             host block size in frames, 1 .. 16384 (default 512)\n"
     "  -o, --output FILE     output file (also the third positional argument)\n"
     "  field=value           any field of the program record by its host identifier, within its range,\n"
-    "                        e.g. ir1_pre_delay=0.3; a host parameter is set as the host automates it\n"
+    "                        e.g. ir1_pre_delay=0.3; a host parameter is set as the host automates it;\n"
+    "                        each once, and agreeing with an option that sets the same (--topology and\n"
+    "                        ir1_topology, --generate or the impulse and ir1_type)\n"
     "  --list                every host parameter: identifier, name, default and what its value means\n"
     "  -h, --help            this text\n";
+
+char const* const topology_options[4] = {"parallel", "true-stereo", "mono-stereo", "tressel"};
 
 namespace {
 
@@ -47,9 +51,8 @@ bool latency_supported(long long latency) {
 }
 
 int topology_code(std::string const& name) {
-  char const* const names[4] = {"parallel", "true-stereo", "mono-stereo", "tressel"};
   for (int code = 0; code < 4; ++code)
-    if (name == names[code]) return code;
+    if (name == topology_options[code]) return code;
   throw usage_error("unknown topology: " + name);
 }
 
@@ -107,7 +110,11 @@ options parse_options(int argc, char** argv) {
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw usage_error("unknown option: " + arg);
     } else if (std::size_t const eq = arg.find('='); eq != std::string::npos && eq > 0) {
-      o.fields.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+      // A field given twice is refused, as an option is: the later one would silently win.
+      std::string const name = arg.substr(0, eq);
+      for (auto const& [earlier, value] : o.fields)
+        if (earlier == name) throw usage_error(name + " is given twice: " + name + "=" + value + " and " + arg);
+      o.fields.emplace_back(name, arg.substr(eq + 1));
     } else {
       positional.push_back(arg);
     }

@@ -15,6 +15,9 @@ struct usage_error : std::runtime_error {
 
 enum class generator { none, reflections, tail };
 
+// The names --topology takes, by topology code.
+extern char const* const topology_options[4];
+
 struct options {
   std::string input;       // empty: the built-in signal
   std::string impulse;     // pair A, a ".wir" or a ".tir"; empty with no generator: the built-in generated tail
@@ -24,7 +27,7 @@ struct options {
   int topology = -1;       // 0 parallel, 1 true stereo, 2 mono - stereo, 3 Tressel; -1: from the IR given
   int latency = -1;        // the "Latency" setting; -1: the shipped default
   int block = 512;         // host block, frames
-  std::vector<std::pair<std::string, std::string>> fields;  // record fields by host identifier, in order
+  std::vector<std::pair<std::string, std::string>> fields;  // record fields by host identifier, each given once
   bool help = false;
   bool list = false;       // print the host parameters and stop
 };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/engine_slot_layout.h"
 #include "engine/ir/tir_file.h"
 #include "engine/program/word_ranges.h"
 
@@ -54,21 +55,64 @@ void set_field(VST_Plugin_Program& p, std::string const& name, std::string const
   throw usage_error("unknown record field: " + name);
 }
 
-// Refuses a topology IR1 cannot play in: a stacked set plays only in Tressel IR, and Tressel IR plays nothing else
-// (the plug-in would play silence). Asked of the finished record, so a topology given as a field counts too.
-void check_topology(VST_Plugin_Program const& p, options const& o) {
-  if (p.ir1_type == 0 && o.impulse.empty()) return;  // no IR to play, in any topology
-  int const played = VST_Plugin_Program::get_topology_from_unity(p.ir1_topology, false, false);
-  bool const from_file = p.ir1_type == 0;
-  bool const stacked = from_file && is_stacked_ir_file(o.impulse);
-  if (stacked == (played == 3)) return;
-  char given[48];
-  std::snprintf(given, sizeof given, " (ir1_topology=%g)", static_cast<double>(p.ir1_topology));
-  std::string const topology = "the " + std::string(topology_names[played]) + " topology" + given;
-  if (stacked)
-    throw usage_error(o.impulse + " is a stacked \".tir\" file, which plays only in the Tressel IR topology, not in " +
+// A float word as the messages show it, as it would be typed: 0.2, not 0.200000003.
+std::string word_text(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
+
+std::string slot_field(int slot, char const* word) { return "ir" + std::to_string(slot) + "_" + word; }
+
+std::string const* field_given(options const& o, std::string const& name) {
+  for (auto const& [given, text] : o.fields)
+    if (given == name) return &text;
+  return nullptr;
+}
+
+// What each IR type plays.
+constexpr char const* type_names[3] = {"an impulse file", "generated early reflections", "a generated tail"};
+
+// A field that sets what an option sets must agree with it: neither may silently win. The topology counts as the
+// engine plays it, so ir1_topology=0.4 agrees with --topology true-stereo.
+void check_fields_against_options(VST_Plugin_Program const& p, options const& o) {
+  if (std::string const* text = field_given(o, "ir1_topology"); text && o.topology >= 0) {
+    int const played = decode_slot_layout(p, 1).topology;
+    if (played != o.topology)
+      throw usage_error("--topology " + std::string(topology_options[o.topology]) + " and ir1_topology=" + *text +
+                        " contradict each other: the field plays the " + topology_names[played] + " topology");
+  }
+  std::string option;  // what gives IR1's type on the command line, if anything does
+  if (o.generate != generator::none)
+    option = o.generate == generator::reflections ? "--generate reflections" : "--generate tail";
+  else if (!o.impulse.empty())
+    option = "the impulse file " + o.impulse;
+  std::string const* text = field_given(o, "ir1_type");
+  if (!text || option.empty()) return;
+  int const wanted = o.generate == generator::reflections ? 1 : o.generate == generator::tail ? 2 : 0;
+  if (p.ir1_type != wanted)
+    throw usage_error(option + " and ir1_type=" + *text + " contradict each other: the field plays " +
+                      type_names[p.ir1_type] + ", the option " + type_names[wanted]);
+}
+
+// Refuses a slot that is on and cannot play its IR: the plug-in would play silence in its place. Asked of the
+// finished record as the engine decodes it, so a field counts as much as an option.
+void check_slot(VST_Plugin_Program const& p, int slot, std::string const& file) {
+  slot_layout const layout = decode_slot_layout(p, slot);
+  if (!layout.on) return;
+  int const type = slot == 1 ? p.ir1_type : p.ir2_type;
+  bool const from_file = type == 0;
+  if (from_file && file.empty())
+    throw usage_error("IR" + std::to_string(slot) + " is on and plays an impulse file (" + slot_field(slot, "type") +
+                      "=0), but none is given");
+  if (topology_plays_ir(layout, type, file.c_str())) return;
+  float const word = slot == 1 ? p.ir1_topology : p.ir2_topology;
+  std::string const topology = "the " + std::string(topology_names[layout.topology]) + " topology (" +
+                               slot_field(slot, "topology") + "=" + word_text(word) + ")";
+  if (from_file && is_stacked_ir_file(file))
+    throw usage_error(file + " is a stacked \".tir\" file, which plays only in the Tressel IR topology, not in " +
                       topology);
-  throw usage_error((from_file ? o.impulse : std::string("a generated IR")) + " cannot play in " + topology +
+  throw usage_error((from_file ? file : std::string("a generated IR")) + " cannot play in " + topology +
                     ", which takes a stacked \".tir\" file");
 }
 
@@ -94,8 +138,14 @@ render_program make_program(options const& o) {
   }
   p.ir1_topology = VST_Plugin_Program::get_topology_as_unity(topology, false);
   for (auto const& [name, value] : o.fields) set_field(p, name, value);
-  check_topology(p, o);
-  r.topology = topology_names[VST_Plugin_Program::get_topology_from_unity(p.ir1_topology, false, false)];
+  // IR2 plays IR1's source, in a type of its own where ir2_type gives one. Off, it still has something to load,
+  // so that it reports no missing file.
+  if (!field_given(o, "ir2_type")) p.ir2_type = p.ir1_type;
+  std::memcpy(p.ir2a_path, p.ir1a_path, sizeof p.ir2a_path);
+  std::memcpy(p.ir2b_path, p.ir1b_path, sizeof p.ir2b_path);
+  check_fields_against_options(p, o);
+  for (int slot : {1, 2}) check_slot(p, slot, o.impulse);
+  r.topology = topology_names[decode_slot_layout(p, 1).topology];
   return r;
 }
 

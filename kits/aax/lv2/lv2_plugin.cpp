@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -625,15 +626,38 @@ class front_instance {
   uint32_t files_mask_ = 0;                 // of the hand-over: files still to send
 };
 
+// A host rate for a message, exactly as the host gave it: 9999.9999999999 Hz must not read as the 10000 Hz that
+// would run.
+std::string rate_text(double rate) {
+  if (std::isnan(rate)) return "NaN";
+  // The shortest digits that read back as the rate, without an exponent unless the rate is too large or too small
+  // to write out.
+  char text[64];
+  std::to_chars_result r = std::to_chars(text, text + sizeof text, rate, std::chars_format::fixed);
+  if (r.ec != std::errc()) r = std::to_chars(text, text + sizeof text, rate);
+  return std::string(text, r.ptr) + " Hz";
+}
+
+// Says on standard error why an instance at `rate` is refused: the rate as given, what is wrong with it where it
+// is no rate at all, and the rates the plug-in runs at.
+void report_refused_rate(front_config const& config, double rate) {
+  std::string const runs = "it runs at " + rate_text(config.lowest_rate) + " to " + rate_text(config.highest_rate);
+  char const* const why = std::isnan(rate) ? ": the host gave no number; "
+                          : rate == 0.0    ? ": the host gave no sample rate; "
+                          : rate < 0.0     ? ": a sample rate is above 0 Hz; "
+                                           : ": ";
+  std::fprintf(stderr, "%s cannot run at a sample rate of %s%s%s\n", state->effect->names.front().c_str(),
+               rate_text(rate).c_str(), why, runs.c_str());
+}
+
 LV2_Handle instantiate(LV2_Descriptor const* d, double rate, char const*, LV2_Feature const* const* features) {
   configuration const* c = nullptr;
   for (std::size_t i = 0; i < state->descriptors.size(); ++i)
     if (&state->descriptors[i] == d) c = state->offered[i];
-  if (!c || !(rate > 0.0)) return nullptr;
+  if (!c) return nullptr;
   front_config const& config = state->config;
-  if (!(rate >= config.lowest_rate && rate <= config.highest_rate)) {
-    std::fprintf(stderr, "%s cannot run at a sample rate of %.10g Hz: it runs at %.10g Hz to %.10g Hz\n",
-                 state->effect->names.front().c_str(), rate, config.lowest_rate, config.highest_rate);
+  if (!(rate > 0.0 && rate >= config.lowest_rate && rate <= config.highest_rate)) {
+    report_refused_rate(config, rate);
     return nullptr;
   }
   try {

@@ -713,14 +713,27 @@ TEST(Lv2Bundle, DryImpulseComesOutAtTheReportedLatency) {
   }
 }
 
-// A host rate the engine cannot run at is refused: instantiate gives nothing and says why, with the rates it runs
-// at. Half-rate mode changes none of that (the engine makes its effects at the host rate); at both ends of the
-// range the plug-in loads.
+// A host rate the engine cannot run at is refused: instantiate gives nothing and says why, with the rate exactly as
+// the host gave it (9999.9999999999 Hz is not the 10000 Hz that runs), what is wrong with a rate that is none at
+// all, and the rates it runs at. Half-rate mode changes none of that (the engine makes its effects at the host
+// rate); at both ends of the range the plug-in loads.
 TEST(Lv2Bundle, RatesTheEngineCannotRunAtAreRefused) {
   struct row {
     double rate;
-    bool loads;
-  } const rows[] = {{8000, false}, {9999, false}, {10000, true}, {192000, true}, {200000, false}, {384000, false}};
+    char const* said;  // null: it loads
+  } const rows[] = {
+      {8000, "a sample rate of 8000 Hz: it runs"},
+      {9999, "a sample rate of 9999 Hz: it runs"},
+      {9999.9999999999, "a sample rate of 9999.9999999999 Hz: it runs"},
+      {10000, nullptr},
+      {192000, nullptr},
+      {192000.00000001, "a sample rate of 192000.00000001 Hz: it runs"},
+      {200000, "a sample rate of 200000 Hz: it runs"},
+      {384000, "a sample rate of 384000 Hz: it runs"},
+      {0, "a sample rate of 0 Hz: the host gave no sample rate; it runs"},
+      {-48000, "a sample rate of -48000 Hz: a sample rate is above 0 Hz; it runs"},
+      {std::nan(""), "a sample rate of NaN: the host gave no number; it runs"},
+  };
   lilv_world_holder w;
   LilvPlugin const* p = w.plugin("stereo");
   ASSERT_NE(p, nullptr);
@@ -730,17 +743,16 @@ TEST(Lv2Bundle, RatesTheEngineCannotRunAtAreRefused) {
     new_user user;
     ASSERT_TRUE(user.set("SRNorm", sr_norm));
     for (row const& r : rows) {
-      SCOPED_TRACE(std::to_string(int(r.rate)) + " Hz, SRNorm " + std::to_string(sr_norm));
+      SCOPED_TRACE(std::to_string(r.rate) + " Hz, SRNorm " + std::to_string(sr_norm));
       testing::internal::CaptureStderr();
       LilvInstance* instance = lilv_plugin_instantiate(p, r.rate, features);
       std::string const said = testing::internal::GetCapturedStderr();
-      EXPECT_EQ(instance != nullptr, r.loads) << said;
+      EXPECT_EQ(instance != nullptr, r.said == nullptr) << said;
       if (instance) {
         lilv_instance_free(instance);
         continue;
       }
-      EXPECT_NE(said.find("Halvane cannot run at a sample rate of " + std::to_string(int(r.rate)) +
-                          " Hz: it runs at 10000 Hz to 192000 Hz"),
+      EXPECT_NE(said.find(std::string("Halvane cannot run at ") + r.said + " at 10000 Hz to 192000 Hz\n"),
                 std::string::npos)
           << said;
     }
