@@ -191,10 +191,12 @@ TEST(Browser, LoadRadiosSendTheirSlotsBlocks) {
       {1, 1.0f, true, {}, -1, false},  // and with the stacked kind
       {1, 0.2f, true, {}, -1, false},  // at any value that plays it
       {0, 0.2f, true, {{14, file}}, 7, true},
-      {2, 0.9f, true, {{16, file}, {17, partner}}, 43, true},  // Mono - Stereo
-      {2, 2.0f / 3.0f, true, {{16, file}, {17, partner}}, 43, true},
-      {3, 2.0f / 3.0f, true, {{17, file}}, 43, true},
-      {3, 2.0f / 3.0f, false, {{17, ""}}, 43, false},
+      {2, 0.9f, true, {{16, file}}, 43, true},  // Mono - Stereo never plays IR-B: no pairing
+      {2, 2.0f / 3.0f, true, {{16, file}}, 43, true},
+      {3, 2.0f / 3.0f, true, {}, -1, false},  // nor an IR-B load
+      {2, 0.5f, true, {{16, file}, {17, partner}}, 43, true},  // True Stereo
+      {3, 1.0f / 3.0f, true, {{17, file}}, 43, true},
+      {3, 1.0f / 3.0f, false, {{17, ""}}, 43, false},
   };
   for (auto const& c : cases) {
     recording_link link;

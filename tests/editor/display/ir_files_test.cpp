@@ -237,7 +237,7 @@ TEST(IrFolderSteps, StepToAPathTooLongForThePresetIsRefused) {
 std::string dialog_answer;
 std::string answer_dialog(void*, file_dialog_request const&) { return dialog_answer; }
 
-TEST(IrSlotLoading, DialogLoadPairsOnlyForTrueStereoOrMonoStereo) {
+TEST(IrSlotLoading, DialogLoadPairsOnlyInTrueStereo) {
   fixture_folder f({"Hall L.wav", "Hall R.wav", "Plate.tir"});
   set_file_dialog_provider(answer_dialog, nullptr);
   // The topology a file's kind needs is set by the parameters object as it takes the path, not here.
@@ -248,7 +248,7 @@ TEST(IrSlotLoading, DialogLoadPairsOnlyForTrueStereoOrMonoStereo) {
     std::vector<int> blocks;
   } const cases[] = {
       {"Hall L.wav", 1.0f / 3.0f, ir1_a, {14, 15}},
-      {"Hall L.wav", 2.0f / 3.0f, ir2_a, {16, 17}},
+      {"Hall L.wav", 2.0f / 3.0f, ir2_a, {16}},  // Mono - Stereo never plays IR-B
       {"Hall L.wav", 0.0f, ir1_a, {14}},
       {"Hall L.wav", 1.0f, ir1_a, {14}},  // the stacked kind: no pair
       {"Hall L.wav", 0.2f, ir1_a, {14}},  // a value that plays it

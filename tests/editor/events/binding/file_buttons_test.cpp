@@ -48,6 +48,7 @@ struct scripted_dialogs {
 };
 
 constexpr double true_stereo = 1.0 / 3.0;
+constexpr double mono_stereo = 2.0 / 3.0;
 constexpr double parallel_stereo = 0.0;
 
 class file_buttons : public ::testing::Test {
@@ -126,11 +127,16 @@ TEST_F(file_buttons, previous_and_next_send_the_neighbour_as_the_halfs_block) {
       // The B buttons step B alone.
       {0, true_stereo, "Hall L.wav", "Hall R.wav", 375, {{15, "Room L.wav"}}},
       {1, true_stereo, "Hall L.wav", "Hall R.wav", 383, {{17, "Hall L.wav"}}},
+      // Mono - Stereo never plays IR-B: A steps alone.
+      {0, mono_stereo, "Hall C.wav", "", 371, {{14, "Hall L.wav"}}},
+      {1, mono_stereo, "Room L.wav", "Room R.wav", 379, {{16, "Hall R.wav"}}},
       // Ends of the folder and a B button where B is not heard: nothing is sent.
       {0, parallel_stereo, "Room R.wav", "", 371, {}},
       {1, parallel_stereo, "Hall C.wav", "", 379, {}},
       {0, true_stereo, "Room L.wav", "Room R.wav", 371, {}},
       {0, parallel_stereo, "Hall L.wav", "Hall R.wav", 375, {}},
+      {0, mono_stereo, "Hall L.wav", "Hall R.wav", 375, {}},
+      {1, mono_stereo, "Hall L.wav", "Hall R.wav", 383, {}},
   };
   for (step const& s : steps) {
     SCOPED_TRACE(std::string(s.a) + " tag " + std::to_string(s.tag));
