@@ -2,6 +2,7 @@
 // parameters object: the path blocks it is sent, in order, for a fixture folder and a scripted file dialog.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -130,14 +131,20 @@ TEST_F(file_buttons, previous_and_next_send_the_neighbour_as_the_halfs_block) {
       // Mono - Stereo never plays IR-B: A steps alone.
       {0, mono_stereo, "Hall C.wav", "", 371, {{14, "Hall L.wav"}}},
       {1, mono_stereo, "Room L.wav", "Room R.wav", 379, {{16, "Hall R.wav"}}},
-      // Ends of the folder and a B button where B is not heard: nothing is sent.
+      // A hidden file loaded from the dialog steps from where its name sorts: before every listed name here.
+      {0, parallel_stereo, ".Plate.wav", "", 371, {{14, "Hall C.wav"}}},
+      // Ends of the folder (the sub-folder "zz.wav" is no file) and a B button where B is not heard: nothing is
+      // sent.
       {0, parallel_stereo, "Room R.wav", "", 371, {}},
       {1, parallel_stereo, "Hall C.wav", "", 379, {}},
+      {0, parallel_stereo, ".Plate.wav", "", 370, {}},
       {0, true_stereo, "Room L.wav", "Room R.wav", 371, {}},
       {0, parallel_stereo, "Hall L.wav", "Hall R.wav", 375, {}},
       {0, mono_stereo, "Hall L.wav", "Hall R.wav", 375, {}},
       {1, mono_stereo, "Hall L.wav", "Hall R.wav", 383, {}},
   };
+  std::ofstream(folder() + ".Plate.wav") << "x";
+  std::filesystem::create_directory(folder() + "zz.wav");
   for (step const& s : steps) {
     SCOPED_TRACE(std::string(s.a) + " tag " + std::to_string(s.tag));
     prepare(s.slot, s.topology, folder() + s.a, *s.b ? folder() + s.b : "");
