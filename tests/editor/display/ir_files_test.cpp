@@ -88,7 +88,7 @@ TEST(IrFileNames, StringCompareIsATotalOrder) {
 }
 
 // Each name gets one answer, bare as a folder listing reads it and as the end of a path a drop or a host hands
-// over: of an IR kind (any letter case, something before the suffix), a stacked set, hidden.
+// over: of an IR kind (any letter case, a name that is the suffix alone too), a stacked set, hidden.
 TEST(IrFileNames, ANameAndItsPathGetOneAnswer) {
   struct {
     char const* name;
@@ -96,7 +96,7 @@ TEST(IrFileNames, ANameAndItsPathGetOneAnswer) {
   } const cases[] = {
       {"Hall.wav", true, false, false},      {"HALL.TIR", true, true, false},   {"x.sdir", true, false, false},
       {"._Hall.wav", true, false, true},     {"._Set.tir", true, true, true},   {".hidden.AIFF", true, false, true},
-      {".tir", false, false, true},          {".wav", false, false, true},      {".", false, false, true},
+      {".tir", true, true, true},            {".wav", true, false, true},       {".", false, false, true},
       {"notes.txt", false, false, false},    {"wav", false, false, false},      {"Hall.wav.txt", false, false, false},
   };
   for (auto const& c : cases)

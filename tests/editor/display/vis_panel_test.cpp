@@ -367,7 +367,7 @@ TEST(VisPanel, DropsLoadIrFilesOnTheIrViewsOnly) {
   } const cases[] = {
       {9, "Hall L.WAV", true, {14, 15}}, {3, "Hall L.WAV", true, {16, 17}}, {2, "Hall L.WAV", true, {}},
       {1, "notes.txt", false, {}},
-      {1, ".tir", false, {}},           // a hidden file, no stacked set without a name
+      {1, ".tir", true, {14}},          // hidden, but chosen: a set saved without a name
       {1, "._Hall L.WAV", true, {14}},  // hidden, but chosen: taken, with no partner
   };
   for (auto const& c : cases) {

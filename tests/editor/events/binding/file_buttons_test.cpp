@@ -195,10 +195,11 @@ TEST_F(file_buttons, eject_loads_the_chosen_file_and_pairs_an_a_file) {
 }
 
 // The file chosen for IR-A sets the slot's topology by its kind as the parameters object takes it: a ".tir" file
-// (in any letter case) into Tressel IR, any other existing file out of it. The slot counts as Tressel IR wherever
-// the engine plays it so: at 1.0, and at a value below 0.3 that a host's slider may stand at.
+// (in any letter case, one named ".tir" alone too) into Tressel IR, any other existing file out of it. The slot
+// counts as Tressel IR wherever the engine plays it so: at 1.0, and at a value below 0.3 that a host's slider may
+// stand at.
 TEST_F(file_buttons, an_a_files_kind_sets_the_topology_as_it_is_taken) {
-  for (char const* name : {"hall.tir", "hall.TIR", "room.wav", "plain"}) std::ofstream(folder() + name) << "x";
+  for (char const* name : {"hall.tir", "hall.TIR", "room.wav", "plain", ".tir"}) std::ofstream(folder() + name) << "x";
   struct row {
     double from;
     char const* file;
@@ -216,6 +217,9 @@ TEST_F(file_buttons, an_a_files_kind_sets_the_topology_as_it_is_taken) {
       {true_stereo, "plain", true_stereo},
       {true_stereo, "missing.tir", true_stereo},
       {1.0, "hall.tir", 1.0},
+      {true_stereo, ".tir", 1.0},  // a set saved without a name is hidden, and a set all the same
+      {1.0, "room.wav", 0.0},
+      {0.2, ".tir", 0.2},
   };
   scripted_dialogs dialogs;
   for (row const& r : table) {
