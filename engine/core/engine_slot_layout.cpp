@@ -12,7 +12,7 @@ slot_layout decode_slot_layout(VST_Plugin_Program const& p, int slot) {
 
   slot_layout l{};
   l.on = word_on(toggle);
-  l.topology = VST_Plugin_Program::get_topology_from_unity(topology_word, false, false);
+  l.topology = slot_topology_of(topology_word);
   double const twice = 2.0 * static_cast<double>(sts_word);
   if (l.topology == topology_parallel && twice >= 1.0) l.sts = twice >= 2.0 ? sts_dense : sts_clear;
   l.loads_pair_b = l.topology == topology_true_stereo || l.topology == topology_mono_stereo || l.sts != sts_off;

@@ -8,6 +8,11 @@
 enum slot_topology : int { topology_parallel = 0, topology_true_stereo = 1, topology_mono_stereo = 2, topology_tressel = 3 };
 enum sts_mode : int { sts_off = 0, sts_clear = 1, sts_dense = 2 };
 
+// The topology a slot plays for its topology word, whatever value a host left there (0.2 plays Tressel IR).
+inline slot_topology slot_topology_of(float topology_word) {
+  return static_cast<slot_topology>(VST_Plugin_Program::get_topology_from_unity(topology_word, false, false));
+}
+
 struct slot_layout {
   bool on;             // word_on of the slot's toggle word
   int topology;        // slot_topology

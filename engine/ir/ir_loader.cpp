@@ -24,7 +24,7 @@ bool check_filename_extension(char const* name, char const* extension) {
   if (!name || !extension) return false;
   std::size_t const n = std::strlen(name);
   auto tail_is = [&](std::size_t k) {
-    if (n <= k || name[n - k - 1] == '/' || std::strlen(extension) != k) return false;
+    if (n < k || std::strlen(extension) != k) return false;
     for (std::size_t i = 0; i < k; ++i)
       if (static_cast<char>(std::tolower(static_cast<unsigned char>(name[n - k + i]))) != extension[i]) return false;
     return true;

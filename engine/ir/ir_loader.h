@@ -13,8 +13,9 @@
 inline constexpr int ir_file_lowest_rate = 8000, ir_file_highest_rate = 200000;
 
 // True when the name ends in the lower-case extension (".wav", ".flac"), compared case-insensitively on the
-// name's side. A file name that is nothing but the extension does not match, bare (".tir") or at the end of a
-// path ("/x/.tir"): that is a hidden file, not one of that kind with an empty name.
+// name's side. A file name that is nothing but the extension matches too, bare (".tir") or at the end of a path
+// ("/x/.tir"): it is a hidden file of that kind, which listings leave out (is_hidden_file_name) but which plays
+// as that kind when chosen.
 bool check_filename_extension(char const* name, char const* extension);
 
 // The in-memory file behind libsndfile's virtual I/O. `length` is what libsndfile is told the file holds;

@@ -12,9 +12,9 @@
 
 #include "kits/dsp/memory.h"
 
-// Whether a path names a stacked set: a file name ending in ".tir" in any letter case, with something before it
-// (check_filename_extension; a file named ".tir" is none). Every road that decides how a file plays (the loader,
-// the topology switch, the render program, the editor's listings and drop) asks this.
+// Whether a path names a stacked set: a file name ending in ".tir" in any letter case (check_filename_extension;
+// a set saved as ".tir" is one, hidden). Every road that decides how a file plays (the loader, the topology
+// switch, the render program, the editor's listings and drop) asks this.
 bool is_stacked_ir_file(char const* path);
 inline bool is_stacked_ir_file(std::string const& path) { return is_stacked_ir_file(path.c_str()); }
 

@@ -18,6 +18,7 @@
 
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
+#include "tests/engine/tir_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/tool_runs.h"
 
@@ -337,6 +338,53 @@ TEST(EditorScript, NextAndPreviousStepOverHiddenFiles) {
   EXPECT_EQ(shown, (std::vector<std::string>{"IR1-A: " + rooms + "/Hall.wav", "IR1-A: " + rooms + "/Room.wav",
                                              "IR1-A: " + rooms + "/Hall.wav"}));
   EXPECT_GT(peak_of(folder.path() + "/stepped.wav"), 0.01f) << "the slot plays the room";
+}
+
+// Beside a.wav and b.wav, a folder named "zz.wav" is a folder, never a file to step onto: next from b.wav stays
+// there. A hidden file chosen in the dialog plays, and next and previous step from where its name sorts ("-Dry.wav"
+// before it, "a.wav" after). A stacked set saved as ".tir" and chosen in the dialog plays in Tressel IR. With IR2
+// off and the mix all wet a slot whose file did not load is silent, so each render says its file plays.
+TEST(EditorScript, StepsPassFoldersAndGoOnFromHiddenFiles) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  std::string const rooms = folder.path() + "/rooms";
+  for (char const* name : {"/-Dry.wav", "/a.wav", "/b.wav", "/.Plate.wav"})
+    std::filesystem::copy_file(rooms + "/Room.wav", rooms + name);
+  std::filesystem::remove(rooms + "/Room.wav");
+  std::filesystem::create_directory(rooms + "/zz.wav");
+  tir_testing::tir_layout full;  // every group the blend can draw holds sound
+  full.tail_count = 32;
+  tir_testing::write_file(rooms + "/.tir", tir_testing::tir_image(full));
+  std::string const label = "settle\nread 140 152\n";  // IR1-A's file name, on the IR1 Edit page
+  std::string const choose = "click-tag 369\n";        // IR1-A's eject: the dialog, then its file
+  std::string const script = "click-tag 847\n"  // show the lower pane
+                             "tab lower 0\n"
+                             "set ir2_toggle 0\n"
+                             "set master_mix 1\n"
+                             "browse " + rooms + "\n"
+                             "click-tag 898\n"  // line 3's IR1-A load button: b.wav, after the folder and two files
+                             "click-tag 371\n" + label +  // next
+                             "dialog " + rooms + "/.Plate.wav\n" + choose + label + "render hidden\n" +
+                             "click-tag 371\n" + label +  // next
+                             "dialog " + rooms + "/.Plate.wav\n" + choose +
+                             "click-tag 370\n" + label + "render previous\n" +  // previous
+                             "dialog " + rooms + "/.tir\n" + choose + label +
+                             "expect ir1_topology 1\n"
+                             "render stacked\n";
+  tool_runs::outcome const o = play(folder.path(), script);
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_EQ(o.output.find("File loading error"), std::string::npos) << o.output;
+  EXPECT_EQ(o.output.find(rooms + "/zz.wav"), std::string::npos) << o.output;
+  std::vector<std::string> shown = reads_of(o.output);
+  for (std::string& s : shown) s = text_of(s);
+  EXPECT_EQ(shown, (std::vector<std::string>{"IR1-A: " + rooms + "/b.wav", "IR1-A: " + rooms + "/.Plate.wav",
+                                             "IR1-A: " + rooms + "/a.wav", "IR1-A: " + rooms + "/-Dry.wav",
+                                             "TIR1: " + rooms + "/.tir"}));
+  EXPECT_GT(peak_of(folder.path() + "/hidden.wav"), 0.01f);
+  EXPECT_GT(peak_of(folder.path() + "/previous.wav"), 0.01f);
+  EXPECT_GT(peak_of(folder.path() + "/stacked.wav"), 1e-4f) << "the set plays";
 }
 
 // Values a host sets that the engine plays as a slot switched on, or in a topology, are shown as what plays: the IR1

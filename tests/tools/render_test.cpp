@@ -698,10 +698,11 @@ TEST(RenderProgram, RendersGeneratedPairedAndStackedImpulses) {
   temp_folder dir;
   std::string const in = dir.path() + "/in.wav", a = dir.path() + "/a.wav", b = dir.path() + "/b.wav";
   std::string const tir = dir.path() + "/set.tir", out = dir.path() + "/out.wav";
+  std::string const unnamed = dir.path() + "/.tir";  // a set saved without a name: hidden, named explicitly here
   write_wav(in, {testing_support::noise(4800, 3), testing_support::noise(4800, 4)}, 48000);
   write_wav(a, {testing_support::noise(1000, 5), testing_support::noise(1000, 6)}, 44100);  // converted to 48 kHz
   write_wav(b, {testing_support::noise(1000, 7), testing_support::noise(1000, 8)}, 44100);
-  tir_testing::write_file(tir, tir_testing::tir_image({}));
+  for (std::string const& set : {tir, unnamed}) tir_testing::write_file(set, tir_testing::tir_image({}));
   struct row {
     std::string args, reported;
   } const rows[] = {
@@ -709,6 +710,7 @@ TEST(RenderProgram, RendersGeneratedPairedAndStackedImpulses) {
       {"--generate tail --topology mono-stereo", "generated tail), Mono - Stereo"},
       {"'" + in + "' '" + a + "' --ir-b '" + b + "'", "True Stereo"},
       {"'" + in + "' '" + tir + "'", "Tressel IR"},
+      {"'" + in + "' '" + unnamed + "'", "Tressel IR"},
   };
   for (row const& r : rows) {
     std::remove(out.c_str());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/engine_slot_layout.h"
 #include "engine/program/plugin_programs.h"
 
 class editor_link {
@@ -27,12 +28,11 @@ constexpr int ir_path_block(int half) { return 14 + half; }
 constexpr int ir_topology_index(int slot) { return slot == 1 ? 8 : 44; }  // ir1_topology, ir2_topology
 constexpr int ir_toggle_index(int slot) { return slot == 1 ? 7 : 43; }    // ir1_toggle, ir2_toggle
 
-// Whether a slot's IR-B half takes part in the topology its value plays: True Stereo and Mono - Stereo. In the
-// others its buttons and load radios do nothing and A loads do not pair.
-inline bool ir_b_active(float topology_value) {
-  int const t = VST_Plugin_Program::get_topology_from_unity(topology_value, false, false);
-  return t == 1 || t == 2;
-}
+// Whether a slot's IR-B file plays in the topology its value plays. The engine convolves the B file in True
+// Stereo alone: Mono - Stereo loads it but never convolves it (plays_pair_b), and Sim-TS, in Parallel Stereo,
+// plays a pair B made from A in its place. Elsewhere IR-B's buttons and load radios do nothing and A loads do not
+// pair.
+inline bool ir_b_active(float topology_value) { return slot_topology_of(topology_value) == topology_true_stereo; }
 
 // The path of a slot half, as stored: never more than 299 characters, whatever the block answered.
 std::string read_slot_path(editor_link& link, int half);

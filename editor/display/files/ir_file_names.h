@@ -19,6 +19,6 @@ bool check_for_file_this_is_centre_file(std::string const& path);
 bool stringCompare(std::string const& a, std::string const& b);
 
 // True for a name or path of one of the IR kinds: ".wav", ".aif", ".sd2", ".wir", ".flac", ".aiff", ".sdir" and a
-// stacked ".tir" set, in any letter case, with something before the suffix (a name and a path ending in that
+// stacked ".tir" set, in any letter case, a hidden name such as ".tir" included (a name and a path ending in that
 // name get one answer). The drop target takes these; folder listings take them unless hidden (list_ir_folder).
 bool is_ir_file_name(std::string const& path);

@@ -12,9 +12,10 @@ std::vector<std::string> list_ir_folder(std::string const& folder) {
   std::vector<std::string> names;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
   if (!dir) return names;
+  std::string const prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   while (dirent const* entry = readdir(dir.get())) {
     std::string name = entry->d_name;
-    if (is_hidden_file_name(name) || !is_ir_file_name(name)) continue;
+    if (is_hidden_file_name(name) || !is_ir_file_name(name) || !check_file_path((prefix + name).c_str())) continue;
     names.push_back(std::move(name));  // a folder holds each name once
   }
   std::sort(names.begin(), names.end(), stringCompare);
@@ -27,9 +28,16 @@ std::string get_next_prev_file(std::string const& path, bool next) {
   std::string const folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string const name = path.substr(folder.size());
   std::vector<std::string> const names = list_ir_folder(folder);
-  auto const at = std::find(names.begin(), names.end(), name);
-  if (at == names.end()) return "";
-  if (next) return at + 1 == names.end() ? "" : folder + *(at + 1);
+  // [at, after): the file's place in the listing; empty for a hidden file, which is never listed.
+  auto at = std::find(names.begin(), names.end(), name);
+  auto after = at;
+  if (at != names.end())
+    ++after;
+  else if (is_hidden_file_name(name))
+    at = after = std::upper_bound(names.begin(), names.end(), name, stringCompare);
+  else
+    return "";
+  if (next) return after == names.end() ? "" : folder + *after;
   return at == names.begin() ? "" : folder + *(at - 1);
 }
 
@@ -41,7 +49,8 @@ namespace {
 
 void paired_next(editor_link& link, int a_half) {
   std::string const a = read_slot_path(link, a_half);
-  int steps = check_for_file_pair_file(a).empty() ? 1 : 2;
+  // A's partner is the file after it, but a hidden A's partner is hidden too and not listed.
+  int steps = check_for_file_pair_file(a).empty() || is_hidden_file_name(a) ? 1 : 2;
   std::string target = get_next_prev_file(a, true);
   if (check_for_file_this_is_centre_file(target)) steps = 3;
   for (int s = 1; s < steps && !target.empty(); ++s) target = get_next_prev_file(target, true);

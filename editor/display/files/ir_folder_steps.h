@@ -8,14 +8,15 @@
 
 #include "editor/display/files/editor_link.h"
 
-// Names (not paths) of the IR files directly in `folder` ("" or a folder ending in "/" both work), sorted,
-// each once: the file browser shows these and next/previous steps through them. Hidden names are left out
-// ("._Hall.wav" beside a copied "Hall.wav" is no IR). The kind of entry is not tested, so a sub-folder named like
-// an IR file is listed too. An unreadable or missing folder lists nothing.
+// Names (not paths) of the IR files directly in `folder` ("", "dir" and "dir/" all work), sorted, each once: the
+// file browser shows these and next/previous steps through them. Only files count (check_file_path, so a link
+// to a file does): a sub-folder named like an IR file is a folder, never a file to load. Hidden names are left
+// out ("._Hall.wav" beside a copied "Hall.wav" is no IR). An unreadable or missing folder lists nothing.
 std::vector<std::string> list_ir_folder(std::string const& folder);
 
 // The path of the entry after (next) or before the file of `path` in its folder's listing; "" for an empty
-// path, a file not in the listing, and at either end (no wrap-around).
+// path, a listed name at either end (no wrap-around), and a file not in the listing. A hidden file, which
+// the listing leaves out but a dialog, a drop or the host may have loaded, steps from where its name sorts.
 std::string get_next_prev_file(std::string const& path, bool next);
 
 // The pairing condition of A loads: pairing on and the slot's IR-B half active (ir_b_active).

@@ -7,12 +7,6 @@
 #include "platform/message_box.h"
 #include "platform/message_title.h"
 
-namespace {
-
-int topology_code(float value) { return VST_Plugin_Program::get_topology_from_unity(value, false, false); }
-
-}  // namespace
-
 bool confirm_ir_file_exists(std::string const& path) {
   if (check_file_path(path.c_str())) return true;
   std::string const text = "The impulse response file could not be found:\n" + path;
@@ -39,7 +33,7 @@ bool load_dropped_ir_file(editor_link& link, int slot, std::string const& path, 
   if (!word_on(link.get_parameter(ir_toggle_index(slot)))) link.set_parameter(ir_toggle_index(slot), 1.0f);
   int const a = slot == 1 ? ir1_a : ir2_a;
   send_slot_path(link, a, path);
-  if (auto_pair && topology_code(engine_topology_value) == 1) {
+  if (auto_pair && ir_b_active(engine_topology_value)) {
     std::string const partner = check_for_file_pair_file(path);
     if (!partner.empty()) send_slot_path(link, a + 1, partner);
   }

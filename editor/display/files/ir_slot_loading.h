@@ -16,7 +16,7 @@ bool confirm_ir_file_exists(std::string const& path);
 void reload_ir_from_editor(editor_link& link, int half, std::string const& start_folder, bool auto_pair);
 
 // A file dropped on the IR view of `slot`: the slot is switched on, the file goes into A (the topology follows
-// its kind there) and, with pairing and a True Stereo topology in the engine's program, its partner into B.
+// its kind there) and, with pairing where the engine's program plays IR-B (ir_b_active), its partner into B.
 // False when the file is refused (not of an IR kind, is_ir_file_name); nothing is changed then. A hidden file of
 // an IR kind is taken: it was chosen, as a dialog's file is.
 bool load_dropped_ir_file(editor_link& link, int slot, std::string const& path, bool auto_pair,

@@ -74,6 +74,10 @@ void draw_axis_label(CDrawContext* oc, char const* text, CRect r, CHoriTxtAlign 
 
 }  // namespace
 
+bool pair_b_channels_play(slot_layout const& played) {
+  return played.plays_pair_b || played.topology == topology_tressel;
+}
+
 eq_band_indices eq_band_parameters(int slot, int band) {
   if (slot == 0) return {215 + 9 * band, 216 + 9 * band, 217 + 9 * band, 220 + 9 * band, 223 + 9 * band, 214};
   int const base = slot == 1 ? 80 : 106;
@@ -276,12 +280,9 @@ void CVisPanel::draw_ir_view(COffscreenContext* oc, int slot) {
     oc->drawLine(CPoint(x, h - 18), CPoint(x, h - 12));
   // 8. Legend.
   if (editor->multi_channel_view()) {
-    VST_Plugin_Program const& program = state.current_program;
-    float const toggle = slot == 1 ? program.ir1_toggle : program.ir2_toggle;
-    float const sts = slot == 1 ? program.ir1_sts_toggle : program.ir2_sts_toggle;
-    int const t = VST_Plugin_Program::get_topology_from_unity(link.get_parameter(slot == 1 ? 8 : 44), false, false);
-    bool const b_active = t == 1 || t == 3 || (t == 0 && sts > 0.0f);
-    draw_ir_selection_labels(oc, slot, editor->channel_row(slot), !word_on(toggle), b_active, t == 3);
+    slot_layout const played = decode_slot_layout(state.current_program, slot);
+    draw_ir_selection_labels(oc, slot, editor->channel_row(slot), !played.on, pair_b_channels_play(played),
+                             played.topology == topology_tressel);
   }
 }
 
@@ -319,8 +320,7 @@ void CVisPanel::draw_splitmod_line(COffscreenContext* oc) {
   if (mode != 9 && mode != 10) return;
   int const slot = mode == 9 ? 1 : 2;
   VST_Plugin_Program const& program = editor->engine_state().current_program;
-  float const topology = slot == 1 ? program.ir1_topology : program.ir2_topology;
-  if (VST_Plugin_Program::get_topology_from_unity(topology, false, false) == 3) return;
+  if (slot_topology_of(slot == 1 ? program.ir1_topology : program.ir2_topology) == topology_tressel) return;
   editor_link& link = editor->link();
   int const w = plot_width(), h = plot_height();
   float const split = link.get_parameter(slot == 1 ? 346 : 353);

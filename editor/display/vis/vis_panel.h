@@ -9,6 +9,7 @@
 
 #include "editor/display/files/editor_link.h"
 #include "editor/shell/eq/editor_eq_model.h"
+#include "engine/core/engine_slot_layout.h"
 #include "host/engine_state_block.h"
 #include "kits/gui/vstgui.h"
 
@@ -83,6 +84,11 @@ class CVisPanel : public VSTGUI::CControl {
   int64_t buttons = 0;                        // buttons and modifiers of the last press
   uint8_t fine_drag = 0;                      // Control held during the drag
 };
+
+// Whether the IR channels of pair B (the legend's "IRn-B" rows) play in a slot the engine decodes so: it
+// convolves pair B in True Stereo and, made from A, with Sim-TS in Parallel Stereo (plays_pair_b); a Tressel IR
+// set plays all four of its channels. Mono - Stereo loads an IR-B file but never convolves it.
+bool pair_b_channels_play(slot_layout const& played);
 
 // Band parameters of the EQ shown in display slot s (0 post, 1 IR1, 2 IR2), band k 0..4.
 struct eq_band_indices {

@@ -54,11 +54,7 @@ CMouseEventResult CVisPanel::onMouseDown(CPoint& where, long const& pressed) {
   bool const ir_view = mode == 1 || mode == 3 || mode == 9 || mode == 10;
   if (ir_view && editor->multi_channel_view() && getBackground()) {
     int const slot = mode == 1 || mode == 9 ? 1 : 2;
-    VST_Plugin_Program const& program = editor->engine_state().current_program;
-    int const t = VST_Plugin_Program::get_topology_from_unity(slot == 1 ? program.ir1_topology : program.ir2_topology,
-                                                              false, false);
-    float const sts = slot == 1 ? program.ir1_sts_toggle : program.ir2_sts_toggle;
-    int const rows = t == 1 || t == 3 || (t == 0 && sts > 0.0f) ? 5 : 3;
+    int const rows = pair_b_channels_play(decode_slot_layout(editor->engine_state().current_program, slot)) ? 5 : 3;
     for (int r = 0; r < rows; ++r) {
       if (p.x >= 573 && p.x <= 623 && p.y > 109 + 14 * r && p.y < 121 + 14 * r) {
         editor->channel_row(slot) = r;

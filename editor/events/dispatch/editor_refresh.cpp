@@ -6,6 +6,7 @@
 #include "editor/layout/build/visibility.h"
 #include "editor/layout/control_tags.h"
 #include "editor/shell/format/delay_note_menu.h"
+#include "engine/core/engine_slot_layout.h"
 #include "engine/program/plugin_programs.h"
 
 using namespace halvane_layout;
@@ -106,7 +107,7 @@ void editor_refresh::redraw_tagged_parameter(int t) {
 
 void editor_refresh::redraw_filename_text(int slot) {
   layout_values const& v = services_.refreshed_values();
-  int const t = VST_Plugin_Program::get_topology_from_unity(v.parameter(slot == 0 ? 8 : 44), false, false);
+  slot_topology const t = slot_topology_of(v.parameter(slot == 0 ? 8 : 44));
   file_name_texts const texts = file_name_texts_for(slot, t, v.file_path(slot, 0), v.file_path(slot, 1));
   if (auto* a = editor_.find_as<VSTGUI::CTextLabel>(file_page(slot), "ir_a_file_name")) a->setText(texts.a.c_str());
   if (auto* b = editor_.find_as<VSTGUI::CTextLabel>(file_page(slot), "ir_b_file_name")) b->setText(texts.b.c_str());

@@ -7,6 +7,7 @@
 #include "editor/display/files/editor_link.h"
 #include "editor/layout/control_tags.h"
 #include "editor/shell/controls/entering_value.h"
+#include "engine/core/engine_slot_layout.h"
 #include "engine/program/plugin_programs.h"
 #include "host/parameter_table.h"
 #include "platform/file_paths.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr char const* caption = "Quellwave: Halvane";
 constexpr char const* tressel_refused =
     "Tressel IR processing is not supported for algorithmically generated early reflection and tail reverb modes.";
-
-int topology_of(float value) { return VST_Plugin_Program::get_topology_from_unity(value, false, false); }
 
 // The file buttons of both slots by tag: slot, file (0 A, 1 B) and what the button does. The eject, previous
 // and next rows are the slot halves' file operations, named as the view's: each runs load_file with its half.
@@ -171,8 +170,8 @@ void event_dispatch::ir_type_menu(int slot, VSTGUI::CControl* control) {
     // Generated IRs hold no files; a stacked topology falls back to True Stereo.
     send_empty_path(block::file_path(slot, 0), 1);
     send_empty_path(block::file_path(slot, 1), 1);
-    if (topology_of(parameters_.get_parameter(topology_index(slot))) == 3)
-      send(topology_index(slot), VST_Plugin_Program::get_topology_as_unity(1, false));
+    if (slot_topology_of(parameters_.get_parameter(topology_index(slot))) == topology_tressel)
+      send(topology_index(slot), VST_Plugin_Program::get_topology_as_unity(topology_true_stereo, false));
     if (types) types->selectTab(static_cast<long>(v));
   } else if (v == 0.0f) {
     if (types) types->selectTab(0);
@@ -216,19 +215,19 @@ void event_dispatch::valueChanged_parameter_element(VSTGUI::CControl* control) {
 
 void event_dispatch::topology_menu(int index, float item) {
   int const slot = index == 8 ? 0 : 1;
-  int const old_code = topology_of(parameters_.get_parameter(index));
+  slot_topology const old_code = slot_topology_of(parameters_.get_parameter(index));
   int const entry = item >= 0.0f && item <= 4.0f ? static_cast<int>(item) : -1;
   float value = entry >= 0 ? VST_Plugin_Program::get_topology_as_unity(entry, true) : 0.0f;
   int32_t type = 0;
   parameters_.get_block(block::ir_type(slot), sizeof type, &type);
-  if (type != 0 && topology_of(value) == 3) {
-    value = VST_Plugin_Program::get_topology_as_unity(1, false);
+  if (type != 0 && slot_topology_of(value) == topology_tressel) {
+    value = VST_Plugin_Program::get_topology_as_unity(topology_true_stereo, false);
     services_.message(tressel_refused, 0);
   }
   send(index, value);
-  int const new_code = topology_of(parameters_.get_parameter(index));
+  slot_topology const new_code = slot_topology_of(parameters_.get_parameter(index));
   // A stacked file belongs to the Tressel IR topology only, an ordinary file only outside it.
-  if ((old_code == 3) != (new_code == 3)) {
+  if ((old_code == topology_tressel) != (new_code == topology_tressel)) {
     send_empty_path(block::file_path(slot, 0), 0);
     send_empty_path(block::file_path(slot, 1), 0);
   }

@@ -10,6 +10,7 @@
 #include "editor/layout/build/slot_texts.h"
 #include "editor/layout/build/visibility.h"
 #include "editor/layout/pages/eq_band_pages.h"
+#include "engine/core/engine_slot_layout.h"
 #include "engine/program/plugin_programs.h"
 
 using namespace halvane_layout;
@@ -25,8 +26,6 @@ struct index_range {
 };
 constexpr std::array<index_range, 8> display_ranges = {
     {{7, 10}, {16, 41}, {43, 46}, {52, 77}, {79, 210}, {214, 259}, {332, 341}, {360, 363}}};
-
-int topology_of(float value) { return VST_Plugin_Program::get_topology_from_unity(value, false, false); }
 
 // The tempo field of a delay channel's tempo lock (Post 298/299, IR1 313/314, IR2 328/329); -1 for any other.
 int tempo_field_of_lock(int index) {
@@ -155,14 +154,14 @@ void parameter_redraw::entry(int index, layout_values const& v) {
       if (VSTGUI::CControl* c = editor_.find(file, role)) changed.push_back(c);
   }
   if (is_topology) {
-    int const t = topology_of(v.parameter(index));
+    slot_topology const t = slot_topology_of(v.parameter(index));
     show_second_row(editor_, slot, t, v.parameter(sim_ts_index(slot, mode)));
     // The file-name labels follow the topology at once rather than at the next file redraw.
     file_name_texts const texts = file_name_texts_for(slot, t, v.file_path(slot, 0), v.file_path(slot, 1));
     if (auto* a = editor_.find_as<VSTGUI::CTextLabel>(file, "ir_a_file_name")) a->setText(texts.a.c_str());
     if (auto* b = editor_.find_as<VSTGUI::CTextLabel>(file, "ir_b_file_name")) b->setText(texts.b.c_str());
   }
-  if (is_sim_ts_mode && topology_of(v.parameter(topology_index(slot))) == 0) {
+  if (is_sim_ts_mode && slot_topology_of(v.parameter(topology_index(slot))) == topology_parallel) {
     if (VSTGUI::CControl* menu = editor_.find(file, "sim_ts_mode_menu"))
       set_sim_ts_detail_visible(editor_, slot, menu->getValue() > 0.0f);
   }

@@ -19,6 +19,7 @@
 #include "editor/shell/view/mixer_readouts.h"
 #include "editor/shell/view/rodazavo_view.h"
 #include "editor/shell/view/tab_views.h"
+#include "engine/core/engine_slot_layout.h"
 #include "engine/program/display_levels.h"
 #include "engine/program/plugin_programs.h"
 
@@ -58,7 +59,6 @@ CColor kit_colour(uint32_t word) {
 
 namespace {
 
-int topology_of(float value) { return VST_Plugin_Program::get_topology_from_unity(value, false, false); }
 int topology_parameter(int slot) { return slot == 0 ? 8 : 44; }
 
 // The program word behind each generator menu: menus change words of the record, not host parameters.
@@ -116,7 +116,7 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
     case value_source::squared_full_length: return p * p * static_cast<float>(v.full_length_ms(slot));
     case value_source::squared_edited_length: return p * p * static_cast<float>(v.edited_length_ms(slot));
     case value_source::split_point:
-      if (topology_of(v.parameter(topology_parameter(slot))) == 3) return -1.0f;
+      if (slot_topology_of(v.parameter(topology_parameter(slot))) == topology_tressel) return -1.0f;
       return p * p * static_cast<float>(v.edited_length_ms(slot));
     case value_source::ir_gain_db: {
       gain_range const r = v.ir_gain_range();
@@ -128,7 +128,7 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
     }
     case value_source::normalisation_gain: return v.normalisation_gain(slot);
     case value_source::topology_entry: return static_cast<float>(VST_Plugin_Program::get_topology_from_unity(p, false, true));
-    case value_source::played_topology: return VST_Plugin_Program::get_topology_as_unity(topology_of(p), false);
+    case value_source::played_topology: return VST_Plugin_Program::get_topology_as_unity(slot_topology_of(p), false);
     case value_source::slot_switch: return word_on(p) ? 1.0f : 0.0f;
     case value_source::ir_type: return static_cast<float>(v.ir_type(slot));
     case value_source::eq_preview: return v.eq_preview(slot);
@@ -170,7 +170,7 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
 std::string starting_text(control_row const& row, int slot, layout_values const& v) {
   switch (row.source) {
     case value_source::file_name_text: {
-      file_name_texts const t = built_file_name_texts(slot, topology_of(v.parameter(topology_parameter(slot))),
+      file_name_texts const t = built_file_name_texts(slot, slot_topology_of(v.parameter(topology_parameter(slot))),
                                                       v.file_path(slot, 0), v.file_path(slot, 1));
       return row.group == visibility_group::ir_b_file ? t.b : t.a;
     }
@@ -422,8 +422,8 @@ void settle_file_page(int slot, layout_values const& v, built_editor& out) {
     }
   set_sim_ts_detail_visible(out, slot, false);
   set_stacked_controls_visible(out, slot, false);
-  int const t = topology_of(v.parameter(topology_parameter(slot)));
-  if (t == 0 || t == 3) show_second_row(out, slot, t, v.parameter(332 + 5 * slot));
+  slot_topology const t = slot_topology_of(v.parameter(topology_parameter(slot)));
+  if (t == topology_parallel || t == topology_tressel) show_second_row(out, slot, t, v.parameter(332 + 5 * slot));
 }
 
 // Equaliser of an overview page (0 post, 1 IR1, 2 IR2), or -1.

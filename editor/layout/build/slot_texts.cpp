@@ -22,12 +22,13 @@ file_name_texts file_name_texts_for(int slot, int topology, std::string const& p
   if (path_a.empty())
     out.a = t.a_empty;
   else
-    out.a = std::string(topology == 3 ? t.stacked_prefix : t.a_prefix) + crop_file_name(path_a, crop_path_length);
-  if (topology == 0)
+    out.a = std::string(topology == topology_tressel ? t.stacked_prefix : t.a_prefix) +
+            crop_file_name(path_a, crop_path_length);
+  if (topology == topology_parallel)
     out.b = t.b_parallel;
-  else if (topology == 2)
+  else if (topology == topology_mono_stereo)
     out.b = t.b_mono;
-  else if (topology == 3)
+  else if (topology == topology_tressel)
     out.b = "";  // the IR-B label is hidden in the Tressel IR topology
   else
     out.b = b_path_text(t, path_b);
@@ -36,7 +37,7 @@ file_name_texts file_name_texts_for(int slot, int topology, std::string const& p
 
 file_name_texts built_file_name_texts(int slot, int topology, std::string const& path_a, std::string const& path_b) {
   file_name_texts out = file_name_texts_for(slot, topology, path_a, path_b);
-  if (topology == 3) out.b = b_path_text(file_texts.at(static_cast<size_t>(slot)), path_b);
+  if (topology == topology_tressel) out.b = b_path_text(file_texts.at(static_cast<size_t>(slot)), path_b);
   return out;
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "engine/core/engine_slot_layout.h"
+
 namespace halvane_layout {
 
 struct file_name_texts {
@@ -10,7 +12,7 @@ struct file_name_texts {
   std::string b;
 };
 
-// The IR-A and IR-B labels for topology index t (0 Parallel Stereo .. 3 Tressel IR) and the two paths, as the
+// The IR-A and IR-B labels for a slot_topology (slot_topology_of the slot's value) and the two paths, as the
 // redraws set them: the IR-B label is empty while the Tressel IR topology hides it.
 file_name_texts file_name_texts_for(int slot, int topology, std::string const& path_a, std::string const& path_b);
 // The same as the sub-page is built with: a hidden Tressel IR-B label still gets "IRn-B: " and its path or the

@@ -64,8 +64,8 @@ void set_stacked_controls_visible(built_editor& e, int slot, bool visible) {
 }
 
 void show_second_row(built_editor& e, int slot, int topology, float sim_ts_mode) {
-  bool const parallel = topology == 0;
-  bool const stacked = topology == 3;
+  bool const parallel = topology == topology_parallel;
+  bool const stacked = topology == topology_tressel;
   set_ir_b_file_controls_visible(e, slot, !parallel && !stacked);
   set_sim_ts_controls_visible(e, slot, parallel, sim_ts_mode);
   set_stacked_controls_visible(e, slot, stacked);

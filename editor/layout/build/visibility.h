@@ -5,6 +5,7 @@
 #pragma once
 
 #include "editor/layout/build/built_editor.h"
+#include "engine/core/engine_slot_layout.h"
 
 namespace halvane_layout {
 
@@ -17,7 +18,7 @@ void set_sim_ts_detail_visible(built_editor& e, int slot, bool visible);
 // The six stacked-IR controls; only when all six exist.
 void set_stacked_controls_visible(built_editor& e, int slot, bool visible);
 
-// The three switch calls every caller makes for topology index t (0 Parallel Stereo .. 3 Tressel IR).
+// The three switch calls every caller makes for a slot_topology (slot_topology_of the slot's value).
 void show_second_row(built_editor& e, int slot, int topology, float sim_ts_mode);
 
 // The view's names of the four switches, per slot (slot 0 is IR1).

@@ -91,15 +91,16 @@ TEST(Browser, FilterAndBadFoldersListOnlyWhatTheyShould) {
   EXPECT_EQ(l.folder_names, (std::vector<std::string>{"Alpha", "beta", "Hall.wav"}));
   EXPECT_EQ(l.file_names, (std::vector<std::string>{"Hall 44k.wav"}));
   browser_listing const all = populate_filenames_vector_from_current_path(f.folder.path(), "");
-  EXPECT_NE(std::find(all.file_names.begin(), all.file_names.end(), "Hall.wav"), all.file_names.end());
+  EXPECT_EQ(std::find(all.file_names.begin(), all.file_names.end(), "Hall.wav"), all.file_names.end())
+      << "a folder named like an IR file is a folder line alone";
   auto const zero = std::find(all.line_names.begin() + all.folders(), all.line_names.end(), "Zero rate.tir");
   EXPECT_EQ(all.line_seconds[static_cast<std::size_t>(zero - all.line_names.begin())], "---");
   EXPECT_EQ(populate_filenames_vector_from_current_path(f.folder.path() + "/missing", "").entries(), 0);
   EXPECT_EQ(populate_filenames_vector_from_current_path("/", "").entries(), 0);
 }
 
-// A folder holding FIFOs, devices and folders under IR names lists at once: they show no details, and the
-// listing never waits for a writer on a pipe (a plain open of one would, and the editor with it).
+// A folder holding FIFOs, devices and folders under IR names lists at once: the special files show no details,
+// and the listing never waits for a writer on a pipe (a plain open of one would, and the editor with it).
 TEST(Browser, SpecialFilesListWithoutDetailsAndWithoutBlocking) {
   testing_support::temp_folder folder;
   std::vector<std::unique_ptr<testing_support::special_files>> special;
@@ -109,7 +110,8 @@ TEST(Browser, SpecialFilesListWithoutDetailsAndWithoutBlocking) {
   }
   testing_support::write_silent_wav(folder.path() + "/real.wav", 48000, 2, 4800, SF_FORMAT_PCM_16);
   browser_listing const l = populate_filenames_vector_from_current_path(folder.path(), "");
-  ASSERT_EQ(l.entries(), 4 + 17);  // each folder<ext> is a folder line and a file line
+  // Each folder<ext> is a folder line alone; the FIFO, the device and the link to the FIFO are not folders.
+  ASSERT_EQ(l.entries(), 4 + 13);
   for (int e = l.folders(); e < l.entries(); ++e) {
     auto const at = static_cast<std::size_t>(e);
     SCOPED_TRACE(l.line_names[at]);
@@ -191,10 +193,12 @@ TEST(Browser, LoadRadiosSendTheirSlotsBlocks) {
       {1, 1.0f, true, {}, -1, false},  // and with the stacked kind
       {1, 0.2f, true, {}, -1, false},  // at any value that plays it
       {0, 0.2f, true, {{14, file}}, 7, true},
-      {2, 0.9f, true, {{16, file}, {17, partner}}, 43, true},  // Mono - Stereo
-      {2, 2.0f / 3.0f, true, {{16, file}, {17, partner}}, 43, true},
-      {3, 2.0f / 3.0f, true, {{17, file}}, 43, true},
-      {3, 2.0f / 3.0f, false, {{17, ""}}, 43, false},
+      {2, 0.9f, true, {{16, file}}, 43, true},  // Mono - Stereo never plays IR-B: no pairing
+      {2, 2.0f / 3.0f, true, {{16, file}}, 43, true},
+      {3, 2.0f / 3.0f, true, {}, -1, false},  // nor an IR-B load
+      {2, 0.5f, true, {{16, file}, {17, partner}}, 43, true},  // True Stereo
+      {3, 1.0f / 3.0f, true, {{17, file}}, 43, true},
+      {3, 1.0f / 3.0f, false, {{17, ""}}, 43, false},
   };
   for (auto const& c : cases) {
     recording_link link;

@@ -88,7 +88,7 @@ TEST(IrFileNames, StringCompareIsATotalOrder) {
 }
 
 // Each name gets one answer, bare as a folder listing reads it and as the end of a path a drop or a host hands
-// over: of an IR kind (any letter case, something before the suffix), a stacked set, hidden.
+// over: of an IR kind (any letter case, a name that is the suffix alone too), a stacked set, hidden.
 TEST(IrFileNames, ANameAndItsPathGetOneAnswer) {
   struct {
     char const* name;
@@ -96,7 +96,7 @@ TEST(IrFileNames, ANameAndItsPathGetOneAnswer) {
   } const cases[] = {
       {"Hall.wav", true, false, false},      {"HALL.TIR", true, true, false},   {"x.sdir", true, false, false},
       {"._Hall.wav", true, false, true},     {"._Set.tir", true, true, true},   {".hidden.AIFF", true, false, true},
-      {".tir", false, false, true},          {".wav", false, false, true},      {".", false, false, true},
+      {".tir", true, true, true},            {".wav", true, false, true},       {".", false, false, true},
       {"notes.txt", false, false, false},    {"wav", false, false, false},      {"Hall.wav.txt", false, false, false},
   };
   for (auto const& c : cases)
@@ -109,15 +109,20 @@ TEST(IrFileNames, ANameAndItsPathGetOneAnswer) {
   EXPECT_FALSE(is_hidden_file_name("/x/"));
 }
 
-TEST(IrFolderSteps, ListingKeepsIrKindsOnly) {
+TEST(IrFolderSteps, ListingKeepsFilesOfIrKindsOnly) {
   fixture_folder f({"HALL.WAV", "Hall.Wav", "Hall.mp3", "b.aiff", "c.SDIR", "d.flac", "e.sd2", "f.wir", "g.tir",
                     ".hidden.wav", "._g.tir", ".tir", "notes.txt", "wav"},
-                   {"Sub.wav"});
+                   {"Sub.wav", "zz.wav"});
   touch(f.at("Sub.wav") + "/inner.wav");
-  // Hidden names are left out, "._g.tir" and ".tir" too.
-  std::vector<std::string> const want{"b.aiff", "c.SDIR", "d.flac", "e.sd2", "f.wir", "g.tir",
-                                      "HALL.WAV", "Hall.Wav", "Sub.wav"};
+  // A link counts as what it leads to: a file, a folder, or nothing.
+  ASSERT_EQ(symlink(f.at("b.aiff").c_str(), f.at("to b.wav").c_str()), 0);
+  ASSERT_EQ(symlink(f.at("zz.wav").c_str(), f.at("to zz.wav").c_str()), 0);
+  ASSERT_EQ(symlink(f.at("gone").c_str(), f.at("to gone.wav").c_str()), 0);
+  // Hidden names are left out, "._g.tir" and ".tir" too; folders are no IR files, whatever their names.
+  std::vector<std::string> const want{"b.aiff", "c.SDIR", "d.flac", "e.sd2",    "f.wir",
+                                      "g.tir",  "HALL.WAV", "Hall.Wav", "to b.wav"};
   EXPECT_EQ(list_ir_folder(f.folder.path() + "/"), want);
+  EXPECT_EQ(list_ir_folder(f.folder.path()), want) << "the browser names its folder without the last \"/\"";
   EXPECT_TRUE(list_ir_folder(f.at("missing/")).empty());
 }
 
@@ -135,11 +140,35 @@ TEST(IrFolderSteps, UnpairedStepsVisitEveryFileOnceInBothDirections) {
     EXPECT_EQ(get_next_prev_file(f.at(order[i]), true), i + 1 < order.size() ? f.at(order[i + 1]) : "");
     EXPECT_EQ(get_next_prev_file(f.at(order[i]), false), i > 0 ? f.at(order[i - 1]) : "");
   }
-  for (bool next : {true, false}) {
-    EXPECT_EQ(get_next_prev_file(f.at("Readme.txt"), next), "");
-    EXPECT_EQ(get_next_prev_file(f.at("._Hall L.wav"), next), "") << "a hidden file is not listed";
-  }
+  for (bool next : {true, false}) EXPECT_EQ(get_next_prev_file(f.at("Readme.txt"), next), "");
   EXPECT_EQ(get_next_prev_file("", true), "");
+}
+
+// A hidden file is never listed, but one chosen in the dialog, dropped or set by the host steps from where its
+// name sorts among the listed files: hidden names start with ".", which sorts after "#", "(" and "-" and before
+// digits and letters. A file of another kind, a folder, a name gone from the disk steps nowhere.
+TEST(IrFolderSteps, HiddenFilesStepFromWhereTheirNamesSort) {
+  fixture_folder f({"#1 Dry.wav", "-Plate.wav", "Hall.wav", "Room.wav", "._Hall.wav", ".Plate.wav", ".tir",
+                    ".notes", "Readme.txt"},
+                   {"zz.wav"});
+  struct {
+    char const* from;
+    char const* next;
+    char const* previous;
+  } const cases[] = {
+      {"._Hall.wav", "Hall.wav", "-Plate.wav"}, {".Plate.wav", "Hall.wav", "-Plate.wav"},
+      {".tir", "Hall.wav", "-Plate.wav"},       {".notes", "Hall.wav", "-Plate.wav"},  // any hidden file
+      {".gone.wav", "Hall.wav", "-Plate.wav"},  // hidden and deleted since it was loaded
+      {"-Plate.wav", "Hall.wav", "#1 Dry.wav"}, {"Room.wav", "", "Hall.wav"},  // "zz.wav" is a folder
+      {"Readme.txt", "", ""},                   {"zz.wav", "", ""},           {"gone.wav", "", ""},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(get_next_prev_file(f.at(c.from), true), *c.next ? f.at(c.next) : "") << c.from;
+    EXPECT_EQ(get_next_prev_file(f.at(c.from), false), *c.previous ? f.at(c.previous) : "") << c.from;
+  }
+  fixture_folder g({"Hall.wav", ".tir"});
+  EXPECT_EQ(get_next_prev_file(g.at(".tir"), false), "") << "nothing sorts before it";
+  EXPECT_EQ(get_next_prev_file(g.at(".tir"), true), g.at("Hall.wav"));
 }
 
 struct paired_case {
@@ -188,6 +217,11 @@ TEST(IrFolderSteps, PairedStepsMoveByPairsAndCentreFiles) {
   run_paired(h, {"Aux.wav", true, "Hall R.wav", "Hall L.wav"});
   fixture_folder k({"A C.wav", "B C.wav", "Hall R.wav", "Z.wav"});
   run_paired(k, {"Z.wav", false, "A C.wav", "Hall R.wav"});
+  // A hidden pair's partner is not listed: the first pair after the hidden one is the next, the last before it
+  // the previous.
+  fixture_folder m({"-Dry L.wav", "-Dry R.wav", "._Hall L.wav", "._Hall R.wav", "Room L.wav", "Room R.wav"});
+  run_paired(m, {"._Hall L.wav", true, "Room L.wav", "Room R.wav"});
+  run_paired(m, {"._Hall L.wav", false, "-Dry L.wav", "-Dry R.wav"});
 }
 
 TEST(IrFolderSteps, UnpairedAndBStepsTouchOneHalf) {
@@ -237,7 +271,7 @@ TEST(IrFolderSteps, StepToAPathTooLongForThePresetIsRefused) {
 std::string dialog_answer;
 std::string answer_dialog(void*, file_dialog_request const&) { return dialog_answer; }
 
-TEST(IrSlotLoading, DialogLoadPairsOnlyForTrueStereoOrMonoStereo) {
+TEST(IrSlotLoading, DialogLoadPairsOnlyInTrueStereo) {
   fixture_folder f({"Hall L.wav", "Hall R.wav", "Plate.tir"});
   set_file_dialog_provider(answer_dialog, nullptr);
   // The topology a file's kind needs is set by the parameters object as it takes the path, not here.
@@ -248,7 +282,7 @@ TEST(IrSlotLoading, DialogLoadPairsOnlyForTrueStereoOrMonoStereo) {
     std::vector<int> blocks;
   } const cases[] = {
       {"Hall L.wav", 1.0f / 3.0f, ir1_a, {14, 15}},
-      {"Hall L.wav", 2.0f / 3.0f, ir2_a, {16, 17}},
+      {"Hall L.wav", 2.0f / 3.0f, ir2_a, {16}},  // Mono - Stereo never plays IR-B
       {"Hall L.wav", 0.0f, ir1_a, {14}},
       {"Hall L.wav", 1.0f, ir1_a, {14}},  // the stacked kind: no pair
       {"Hall L.wav", 0.2f, ir1_a, {14}},  // a value that plays it

@@ -325,20 +325,31 @@ TEST(VisPanel, OverlappingHandlesSelectTheHigherBandAndCutBandsKeepTheirGain) {
   f.panel->onMouseUp(up, 0);
 }
 
-TEST(VisPanel, LegendClicksChooseTheChannelRowsThatExist) {
-  panel_fixture f;
-  f.editor.multi = true;
-  f.panel->set_mode(1);
-  f.editor.state->current_program.ir1_topology = 0.0f;  // Parallel Stereo without Sim-TS: three rows
-  CPoint fourth(580, 109 + 14 * 3 + 5);
-  f.panel->onMouseDown(fourth, kLButton);
-  EXPECT_EQ(f.editor.rows[0], 0);
-  CPoint third(580, 109 + 14 * 2 + 5);
-  f.panel->onMouseDown(third, kLButton);
-  EXPECT_EQ(f.editor.rows[0], 2);
-  f.editor.state->current_program.ir1_topology = 1.0f / 3.0f;
-  f.panel->onMouseDown(fourth, kLButton);
-  EXPECT_EQ(f.editor.rows[0], 3);
+// The IRn-B rows are there where the engine plays the IR's pair-B channels: True Stereo, Parallel Stereo with
+// Sim-TS on (the mode at 0.5 or more), Tressel IR; never in Mono - Stereo, which loads IR-B but never plays it.
+TEST(VisPanel, LegendClicksChooseTheChannelRowsThatPlay) {
+  struct {
+    float topology, sim_ts;
+    bool b_rows;
+  } const cases[] = {
+      {0.0f, 0.0f, false}, {0.0f, 0.3f, false}, {0.0f, 0.5f, true}, {0.0f, 1.0f, true}, {1.0f / 3.0f, 0.0f, true},
+      {2.0f / 3.0f, 0.0f, false}, {0.9f, 1.0f, false}, {1.0f, 0.0f, true}, {0.2f, 0.0f, true},
+  };
+  for (auto const& c : cases) {
+    for (int slot : {1, 2}) {
+      panel_fixture f;
+      f.editor.multi = true;
+      f.panel->set_mode(slot == 1 ? 1 : 3);
+      VST_Plugin_Program& engine = f.editor.state->current_program;
+      (slot == 1 ? engine.ir1_topology : engine.ir2_topology) = c.topology;
+      (slot == 1 ? engine.ir1_sts_toggle : engine.ir2_sts_toggle) = c.sim_ts;
+      CPoint third(580, 109 + 14 * 2 + 5), fourth(580, 109 + 14 * 3 + 5);
+      f.panel->onMouseDown(third, kLButton);
+      EXPECT_EQ(f.editor.rows[slot - 1], 2);
+      f.panel->onMouseDown(fourth, kLButton);
+      EXPECT_EQ(f.editor.rows[slot - 1], c.b_rows ? 3 : 2) << "slot " << slot << " " << c.topology << " " << c.sim_ts;
+    }
+  }
 }
 
 TEST(VisPanel, DropsLoadIrFilesOnTheIrViewsOnly) {
@@ -356,7 +367,7 @@ TEST(VisPanel, DropsLoadIrFilesOnTheIrViewsOnly) {
   } const cases[] = {
       {9, "Hall L.WAV", true, {14, 15}}, {3, "Hall L.WAV", true, {16, 17}}, {2, "Hall L.WAV", true, {}},
       {1, "notes.txt", false, {}},
-      {1, ".tir", false, {}},           // a hidden file, no stacked set without a name
+      {1, ".tir", true, {14}},          // hidden, but chosen: a set saved without a name
       {1, "._Hall L.WAV", true, {14}},  // hidden, but chosen: taken, with no partner
   };
   for (auto const& c : cases) {

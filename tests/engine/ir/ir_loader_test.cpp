@@ -426,8 +426,11 @@ TEST(CheckFilenameExtension, CaseOfTheNameOnly) {
   EXPECT_TRUE(check_filename_extension("IR.WAV", ".wav"));
   EXPECT_TRUE(check_filename_extension("x.flac", ".flac"));
   EXPECT_TRUE(check_filename_extension("/a/b/Hall.Wir", ".wir"));
-  EXPECT_FALSE(check_filename_extension(".wav", ".wav"));
-  EXPECT_FALSE(check_filename_extension("/a/.wav", ".wav")) << "nothing but the extension, as in a bare name";
+  // A hidden file named by its extension alone is of that kind, bare and at the end of a path alike.
+  EXPECT_TRUE(check_filename_extension(".wav", ".wav"));
+  EXPECT_TRUE(check_filename_extension("/a/.TIR", ".tir"));
+  EXPECT_FALSE(check_filename_extension("wav", ".wav"));
+  EXPECT_FALSE(check_filename_extension("/a.wav/", ".wav"));
   EXPECT_FALSE(check_filename_extension("x.wav", ".WAV"));
   EXPECT_FALSE(check_filename_extension("x.wav", ".flac"));
   EXPECT_FALSE(check_filename_extension("", ".wav"));

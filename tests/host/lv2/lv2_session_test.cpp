@@ -1169,17 +1169,20 @@ TEST_F(Lv2Session, FilePathLongerThanTheProgramHoldsIsRefused) {
 // A stacked set chosen through the host's file parameter plays as one chosen in the editor does: the slot
 // follows the file's kind into the Tressel IR topology, and out of it for an ordinary file; a session saved after
 // each choice reopens playing it, in both restore orders. A set's suffix counts in any letter case, whether the
-// host left the topology alone or had already set Tressel IR, at 1.0 or at a value of its slider that plays it.
+// host left the topology alone or had already set Tressel IR, at 1.0 or at a value of its slider that plays it,
+// and a set named ".tir" alone is one too.
 TEST_F(Lv2Session, FileChosenByTheHostSetsTheTopologyByItsKind) {
   ASSERT_NE(plugin, nullptr);
   std::string const stacked = dir.path() + "/irs/set.tir";
   std::string const capitals = dir.path() + "/irs/hall.TIR";
   std::string const mixed = dir.path() + "/irs/room.Tir";
+  std::string const hidden = dir.path() + "/irs/.tir";  // saved without a name: hidden, and a set all the same
   std::filesystem::create_directories(dir.path() + "/irs");
   // Every group the blend can draw holds sound, so that the set is heard whenever it is measured.
   tir_testing::tir_layout full;
   full.tail_count = 32;
-  for (std::string const& set : {stacked, capitals, mixed}) tir_testing::write_file(set, tir_testing::tir_image(full));
+  for (std::string const& set : {stacked, capitals, mixed, hidden})
+    tir_testing::write_file(set, tir_testing::tir_image(full));
   std::string const plain = impulse_at(dir.path() + "/irs/plain.wav");
   constexpr float heard = 1e-4f;  // the small set below peaks near 5e-4; silence is 0
   constexpr int one_second = 750;
@@ -1198,7 +1201,8 @@ TEST_F(Lv2Session, FileChosenByTheHostSetsTheTopologyByItsKind) {
     float set_first;  // the topology the host sets before it chooses the file
   } const choices[] = {{stacked, 1.0f, left_alone}, {plain, 0.0f, left_alone}, {capitals, 1.0f, left_alone},
                        {plain, 0.0f, left_alone},   {capitals, 1.0f, 1.0f},    {mixed, 1.0f, 1.0f},
-                       {plain, 0.0f, 0.2f},         {stacked, 0.25f, 0.25f}};
+                       {plain, 0.0f, 0.2f},         {stacked, 0.25f, 0.25f},   {plain, 0.0f, left_alone},
+                       {hidden, 1.0f, left_alone}};
   for (choice const& c : choices) {
     SCOPED_TRACE(c.file + (c.set_first == left_alone ? "" : " after the topology was set to " +
                                                                std::to_string(c.set_first)));

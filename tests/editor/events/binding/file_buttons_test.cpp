@@ -2,6 +2,7 @@
 // parameters object: the path blocks it is sent, in order, for a fixture folder and a scripted file dialog.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ struct scripted_dialogs {
 };
 
 constexpr double true_stereo = 1.0 / 3.0;
+constexpr double mono_stereo = 2.0 / 3.0;
 constexpr double parallel_stereo = 0.0;
 
 class file_buttons : public ::testing::Test {
@@ -126,12 +128,23 @@ TEST_F(file_buttons, previous_and_next_send_the_neighbour_as_the_halfs_block) {
       // The B buttons step B alone.
       {0, true_stereo, "Hall L.wav", "Hall R.wav", 375, {{15, "Room L.wav"}}},
       {1, true_stereo, "Hall L.wav", "Hall R.wav", 383, {{17, "Hall L.wav"}}},
-      // Ends of the folder and a B button where B is not heard: nothing is sent.
+      // Mono - Stereo never plays IR-B: A steps alone.
+      {0, mono_stereo, "Hall C.wav", "", 371, {{14, "Hall L.wav"}}},
+      {1, mono_stereo, "Room L.wav", "Room R.wav", 379, {{16, "Hall R.wav"}}},
+      // A hidden file loaded from the dialog steps from where its name sorts: before every listed name here.
+      {0, parallel_stereo, ".Plate.wav", "", 371, {{14, "Hall C.wav"}}},
+      // Ends of the folder (the sub-folder "zz.wav" is no file) and a B button where B is not heard: nothing is
+      // sent.
       {0, parallel_stereo, "Room R.wav", "", 371, {}},
       {1, parallel_stereo, "Hall C.wav", "", 379, {}},
+      {0, parallel_stereo, ".Plate.wav", "", 370, {}},
       {0, true_stereo, "Room L.wav", "Room R.wav", 371, {}},
       {0, parallel_stereo, "Hall L.wav", "Hall R.wav", 375, {}},
+      {0, mono_stereo, "Hall L.wav", "Hall R.wav", 375, {}},
+      {1, mono_stereo, "Hall L.wav", "Hall R.wav", 383, {}},
   };
+  std::ofstream(folder() + ".Plate.wav") << "x";
+  std::filesystem::create_directory(folder() + "zz.wav");
   for (step const& s : steps) {
     SCOPED_TRACE(std::string(s.a) + " tag " + std::to_string(s.tag));
     prepare(s.slot, s.topology, folder() + s.a, *s.b ? folder() + s.b : "");
@@ -182,10 +195,11 @@ TEST_F(file_buttons, eject_loads_the_chosen_file_and_pairs_an_a_file) {
 }
 
 // The file chosen for IR-A sets the slot's topology by its kind as the parameters object takes it: a ".tir" file
-// (in any letter case) into Tressel IR, any other existing file out of it. The slot counts as Tressel IR wherever
-// the engine plays it so: at 1.0, and at a value below 0.3 that a host's slider may stand at.
+// (in any letter case, one named ".tir" alone too) into Tressel IR, any other existing file out of it. The slot
+// counts as Tressel IR wherever the engine plays it so: at 1.0, and at a value below 0.3 that a host's slider may
+// stand at.
 TEST_F(file_buttons, an_a_files_kind_sets_the_topology_as_it_is_taken) {
-  for (char const* name : {"hall.tir", "hall.TIR", "room.wav", "plain"}) std::ofstream(folder() + name) << "x";
+  for (char const* name : {"hall.tir", "hall.TIR", "room.wav", "plain", ".tir"}) std::ofstream(folder() + name) << "x";
   struct row {
     double from;
     char const* file;
@@ -203,6 +217,9 @@ TEST_F(file_buttons, an_a_files_kind_sets_the_topology_as_it_is_taken) {
       {true_stereo, "plain", true_stereo},
       {true_stereo, "missing.tir", true_stereo},
       {1.0, "hall.tir", 1.0},
+      {true_stereo, ".tir", 1.0},  // a set saved without a name is hidden, and a set all the same
+      {1.0, "room.wav", 0.0},
+      {0.2, ".tir", 0.2},
   };
   scripted_dialogs dialogs;
   for (row const& r : table) {

@@ -224,7 +224,8 @@ TEST_F(browser_page_test, EachLoadRadioSendsItsSlotsDataBlocks) {
     bool loads;
   } const roads[] = {
       {0, 0.0f, 7, 14, true},  {1, 1.0f / 3, 7, 15, true}, {1, 0.0f, 7, 15, false},
-      {2, 0.0f, 43, 16, true}, {3, 2.0f / 3, 43, 17, true}, {3, 1.0f, 43, 17, false},
+      {2, 0.0f, 43, 16, true}, {3, 1.0f / 3, 43, 17, true}, {3, 1.0f, 43, 17, false},
+      {3, 2.0f / 3, 43, 17, false},  // Mono - Stereo never plays IR-B
   };
   for (road const& r : roads) {
     link = recording_link{};

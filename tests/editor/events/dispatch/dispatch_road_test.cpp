@@ -117,18 +117,20 @@ TEST_F(road, load_and_unload_each_of_the_four_files) {
       {page::ir2_file, "ir_b_unload", 0.0f, {"set 17 size 1 \"\"", "browser off"}},
       {page::ir1_file, "ir_a_eject", 0.0f,
        {"home pref", "send ir1_toggle 1", "get 14", "start folder /a/b/", "load 0A dialog", "browser off"}},
-      {page::ir1_file, "ir_b_eject", 2.0f / 3.0f,
+      {page::ir1_file, "ir_b_eject", 1.0f / 3.0f,
        {"send ir1_toggle 1", "home pref", "get 15", "start folder /a/b/", "load 0B dialog", "browser off"}},
       {page::ir2_file, "ir_a_eject", 0.0f,
        {"home pref", "send ir2_toggle 1", "get 16", "start folder /a/b/", "load 1A dialog", "browser off"}},
       {page::ir2_file, "ir_b_eject", 1.0f / 3.0f,
        {"send ir2_toggle 1", "home pref", "get 17", "start folder /a/b/", "load 1B dialog", "browser off"}},
-      // IR-B is not heard in Parallel Stereo or Tressel IR: only the load buttons are reset.
+      // IR-B is not heard in Parallel Stereo, Mono - Stereo or Tressel IR: only the load buttons are reset.
       {page::ir1_file, "ir_b_eject", 0.0f, {"browser off"}},
+      {page::ir1_file, "ir_b_eject", 2.0f / 3.0f, {"browser off"}},
+      {page::ir2_file, "ir_b_next", 0.9f, {"browser off"}},
       {page::ir2_file, "ir_b_next", 1.0f, {"browser off"}},
       {page::ir1_file, "ir_b_eject", 0.2f, {"browser off"}},  // a value that plays Tressel IR
       {page::ir1_file, "ir_a_next", 0.0f, {"send ir1_toggle 1", "load 0A next", "browser off"}},
-      {page::ir2_file, "ir_b_previous", 2.0f / 3.0f, {"send ir2_toggle 1", "load 1B previous", "browser off"}},
+      {page::ir2_file, "ir_b_previous", 0.5f, {"send ir2_toggle 1", "load 1B previous", "browser off"}},
   };
   for (row const& r : table) {
     host.reset();
