@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/engine_slot_layout.h"
 #include "engine/ir/tir_file.h"
 #include "host/rodazavo_parameters.h"
 #include "host/state/bank_sanitiser.h"
@@ -301,15 +302,15 @@ void RodaZavo_Parameters::set_ir_path(int block, uint32_t size, void const* data
 void RodaZavo_Parameters::check_for_automatic_topology_update(char const* topology_id, std::string const& path) {
   // The slot counts as stacked when the engine plays it so, whatever value of that range a host left there.
   float const value = return_parameter_float_value(topology_id);
-  bool const stacked = VST_Plugin_Program::get_topology_from_unity(value, false, false) == 3;
+  bool const stacked = slot_topology_of(value) == topology_tressel;
   if (path.empty() || !check_file_path(path.c_str())) return;
   if (get_filename_extension(path).size() < 2) return;
   bool const stacked_file = is_stacked_ir_file(path);
   // As a host parameter change, so that the host hears of it as of the editor's own.
   if (stacked && !stacked_file)
-    SetParameterNormalizedValue(topology_id, VST_Plugin_Program::get_topology_as_unity(0, false));
+    SetParameterNormalizedValue(topology_id, VST_Plugin_Program::get_topology_as_unity(topology_parallel, false));
   else if (!stacked && stacked_file)
-    SetParameterNormalizedValue(topology_id, VST_Plugin_Program::get_topology_as_unity(3, false));
+    SetParameterNormalizedValue(topology_id, VST_Plugin_Program::get_topology_as_unity(topology_tressel, false));
 }
 
 void RodaZavo_Parameters::set_tempo(double bpm) {
