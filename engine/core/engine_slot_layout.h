@@ -9,7 +9,7 @@ enum slot_topology : int { topology_parallel = 0, topology_true_stereo = 1, topo
 enum sts_mode : int { sts_off = 0, sts_clear = 1, sts_dense = 2 };
 
 struct slot_layout {
-  bool on;             // word_on of the slot's toggle word
+  bool on;             // the slot's toggle word as switches::slot_on reads it
   int topology;        // slot_topology
   int sts;             // sts_mode; only ever on in Parallel Stereo
   int channels;        // IR channels the slot uses: 2, or 4 when pair B is loaded
