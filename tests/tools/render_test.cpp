@@ -1086,4 +1086,39 @@ TEST(RenderProgram, ListsEveryHostParameter) {
   EXPECT_EQ(sounds.size(), 3u) << "Off, Clear and Dense sound alike";
 }
 
+// A switch is listed as on/off with the point where the engine plays it on, and a render holds to that: IR1's
+// Reverse nudged off 0 renders as at 1. A lock status blends the locked and the program's value, and stays a range.
+TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
+  outcome const o = render("--list");
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  struct row {
+    char const* id;
+    char const* meaning;
+  } const rows[] = {
+      {"ir1_reverse", "0 = Off, 1 = On; on above 0"},
+      {"ir2_normalise", "0 = Off, 1 = On; on above 0"},
+      {"master_stereo_mono", "0 = Off, 1 = On; on above 0"},
+      {"ir1_cross_channel", "0 = Off, 1 = On; on above 0"},
+      {"ir2_delay_r_tempo_lock", "0 = Off, 1 = On; on above 0"},
+      {"ir2_flt5_gain_mod_shape", "0 = Off, 1 = On; on above 0.1"},
+      {"ir1_stacked_head_permit_mod", "0 = Early Tressel Off, 1 = Early Tressel On; on at 1 only"},
+      {"master_gain_lock_status", "0 .. 1; kept in program 0 for the whole bank"},
+  };
+  for (row const& r : rows) {
+    std::size_t const at = o.output.find(std::string("\n") + r.id + " ");
+    ASSERT_NE(at, std::string::npos) << r.id;
+    std::string const line = o.output.substr(at + 1, o.output.find('\n', at + 1) - at - 1);
+    EXPECT_TRUE(line.ends_with(std::string("  ") + r.meaning)) << line;
+  }
+  temp_folder dir;
+  auto reversed = [&](char const* value) {
+    std::string const out = dir.path() + "/reverse-" + value + ".wav";
+    EXPECT_EQ(render("-o '" + out + "' ir1_reverse=" + value).exit_code, 0) << value;
+    return file_text(out);
+  };
+  std::string const on = reversed("1");
+  EXPECT_EQ(reversed("0.3"), on);
+  EXPECT_NE(reversed("0"), on);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/ir/regular_sound_file.h"
 #include "engine/ir/tir_file.h"
 #include "engine/core/vst_plugin.h"
+#include "engine/program/switch_words.h"
 #include "host/engine_state_block.h"
 #include "host/lv2/plugin_settled.h"
 #include "host/parameter_table.h"
@@ -214,11 +215,19 @@ std::string choices_text(parameter_row const* row) {
   return text;
 }
 
+// A switch's two values by name and where the engine plays it on: "0 = Off, 1 = On; on above 0".
+std::string switch_text(switch_group const& s) {
+  static constexpr char const* where[] = {"above 0", "from 0.5", "above 0.1", "at 1 only"};
+  return std::string("0 = ") + s.off_name + ", 1 = " + s.on_name + "; on " + where[static_cast<int>(s.rule)];
+}
+
 // What a parameter's value means, where the parameter table says more than its range.
 std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
   std::string text = choices_text(row);
+  switch_group const* const s = row ? find_switch(row->index) : nullptr;
   if (text.empty())
     text = p.steps == 2           ? "0 = Off, 1 = On"
+           : s                    ? switch_text(*s)
            : row && row->word < 0 ? "selects program trunc(48 x value) + 1 when above 0.001"
                                   : "0 .. 1";
   if (p.id == "master_mix") text += "; 1 = 100 % wet";
