@@ -69,15 +69,15 @@ int main(int argc, char** argv) {
       return row ? find_switch(row->index) : nullptr;
     };
     // Choices the editor offers by name, a host offers by the same names. A switch that a toggle would misstate
-    // (the engine plays it on from some other point) offers its two values alone, so that a host never holds a
-    // value between them; a parameter of 2 steps is made one of them by the plug-in and stays a toggle.
+    // (the engine plays it on from some other point than above 0) offers its two values alone, so that a host never
+    // holds a value between them.
     source.choices = [&](int p) {
       std::vector<aax_lv2::scale_point> points;
       if (parameter_row const* row = find_parameter(list.parameters()[std::size_t(p)].id))
         for (halvane_layout::named_value const& v : halvane_layout::menu_choices(row->index))
           points.push_back({v.value, v.name});
       switch_group const* s = switch_of(p);
-      if (points.empty() && s && s->rule != switch_rule::above_zero && list.parameters()[std::size_t(p)].steps != 2)
+      if (points.empty() && s && s->rule != switch_rule::above_zero)
         points = {{0.0, s->off_name}, {1.0, s->on_name}};
       return points;
     };

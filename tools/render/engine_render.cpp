@@ -226,8 +226,8 @@ std::string meaning(aax_host::parameter_info const& p, parameter_row const* row)
   std::string text = choices_text(row);
   switch_group const* const s = row ? find_switch(row->index) : nullptr;
   if (text.empty())
-    text = p.steps == 2           ? "0 = Off, 1 = On"
-           : s                    ? switch_text(*s)
+    text = s                      ? switch_text(*s)
+           : p.steps == 2         ? "0 = Off, 1 = On"
            : row && row->word < 0 ? "selects program trunc(48 x value) + 1 when above 0.001"
                                   : "0 .. 1";
   if (p.id == "master_mix") text += "; 1 = 100 % wet";

@@ -241,7 +241,7 @@ TEST(Lv2Bundle, NamedChoicesAreOfferedAsLists) {
 // Every parameter the engine plays as on or off reaches a host as a switch, never as a slider whose middle values
 // the engine and the editor would read apart: a toggle where the engine plays it on above 0, as a host reads a
 // toggle; otherwise its two values alone, named as the editor names them (the Tressel head switch plays on at 1
-// alone, an EQ sweep shape above 0.1). A lock status blends two gains and stays a range.
+// alone, an EQ band from 0.5, an EQ sweep shape above 0.1). A lock status blends two gains and stays a range.
 TEST(Lv2Bundle, SwitchesAreOnOffToAHost) {
   lilv_world_holder w;
   LilvPlugin const* p = w.plugin("stereo");
@@ -266,6 +266,8 @@ TEST(Lv2Bundle, SwitchesAreOnOffToAHost) {
       {"ir1_stacked_head_permit_mod", offered::two_values, {{0.0f, "Early Tressel Off"}, {1.0f, "Early Tressel On"}}},
       {"ir2_stacked_head_permit_mod", offered::two_values, {{0.0f, "Early Tressel Off"}, {1.0f, "Early Tressel On"}}},
       {"ir1_flt1_freq_mod_shape", offered::two_values, {{0.0f, "Off"}, {1.0f, "On"}}},
+      {"flt1_toggle", offered::two_values, {{0.0f, "Off"}, {1.0f, "On"}}},
+      {"ir1_toggle", offered::toggle, {}},
       {"master_gain_lock_status", offered::range, {}},
       {"master_mix_lock_status", offered::range, {}},
   };
