@@ -340,9 +340,10 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   report.ir_frames = state.ir_length_frames[0];
   report.latency = plugin->latency();
   std::uint64_t tail = static_cast<std::uint64_t>(std::max(state.ir_length_frames[0], 0));
-  if (plugin->parameter_value("ir2_toggle") > 0.0) {
+  if (switches::slot_on.is_on(static_cast<float>(plugin->parameter_value("ir2_toggle")))) {
     auto const tail2 = static_cast<std::uint64_t>(std::max(state.ir_length_frames[1], 0));
-    tail = plugin->parameter_value("ir1_ir2_chain") != 0.0 ? tail + tail2 : std::max(tail, tail2);
+    bool const chained = switches::chain.is_on(static_cast<float>(plugin->parameter_value("ir1_ir2_chain")));
+    tail = chained ? tail + tail2 : std::max(tail, tail2);
   }
   tail *= static_cast<std::uint64_t>(rate_divider);
 
