@@ -217,8 +217,16 @@ std::string choices_text(parameter_row const* row) {
 
 // A switch's two values by name and where the engine plays it on: "0 = Off, 1 = On; on above 0".
 std::string switch_text(switch_group const& s) {
-  static constexpr char const* where[] = {"above 0", "from 0.5", "above 0.1", "at 1 only"};
-  return std::string("0 = ") + s.off_name + ", 1 = " + s.on_name + "; on " + where[static_cast<int>(s.rule)];
+  auto where = [](switch_rule r) {
+    switch (r) {
+      case switch_rule::above_zero: return "above 0";
+      case switch_rule::from_half: return "from 0.5";
+      case switch_rule::above_tenth: return "above 0.1";
+      case switch_rule::at_one: return "at 1 only";
+    }
+    return "";
+  };
+  return std::string("0 = ") + s.off_name + ", 1 = " + s.on_name + "; on " + where(s.rule);
 }
 
 // What a parameter's value means, where the parameter table says more than its range.
