@@ -38,7 +38,7 @@ constexpr bool rows_consistent(std::array<control_row, N> const& rows) {
     if (c.kind == control_class::CAnimKnob && c.frames != knob_frames) return false;
     // A button shows its switch as the engine plays it, and only a switch is read so: a button over a range (a
     // lock's blend) shows the plain value.
-    bool const shows_switch = find_switch(c.shows) != nullptr;
+    bool const shows_switch = is_switch(c.shows);
     bool const reads_switch = c.source == value_source::switch_state || c.source == value_source::text_by_parameter;
     if (reads_switch && !shows_switch) return false;
     if (c.kind == control_class::COnOffButton && c.source == value_source::parameter && shows_switch) return false;

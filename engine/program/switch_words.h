@@ -130,15 +130,19 @@ inline constexpr std::array<int8_t, parameter_count> group_of = make_group_of();
 
 }  // namespace switch_words_detail
 
+// Whether the engine reads parameter index i as a switch (not as a range or a list).
+constexpr bool is_switch(int parameter) {
+  return parameter >= 0 && parameter < parameter_count &&
+         switch_words_detail::group_of[static_cast<std::size_t>(parameter)] >= 0;
+}
+
 // The switch group of parameter index i; null for a parameter the engine reads as a range or a list.
 constexpr switch_group const* find_switch(int parameter) {
-  if (parameter < 0 || parameter >= parameter_count) return nullptr;
-  int const g = switch_words_detail::group_of[static_cast<std::size_t>(parameter)];
-  return g < 0 ? nullptr : switches::groups[g];
+  return is_switch(parameter) ? switches::groups[switch_words_detail::group_of[static_cast<std::size_t>(parameter)]]
+                              : nullptr;
 }
 
 // Whether the engine plays parameter index i on at this value; false for a parameter that is no switch.
 constexpr bool parameter_on(int parameter, float value) {
-  switch_group const* g = find_switch(parameter);
-  return g && g->is_on(value);
+  return is_switch(parameter) && find_switch(parameter)->is_on(value);
 }
