@@ -123,7 +123,7 @@ enum class value_source : uint8_t {
   normalisation_gain,          // the slot's published normalisation gain
   topology_entry,              // get_topology_from_unity(parameter, false, true)
   played_topology,             // code / 3 of get_topology_from_unity(parameter): the picture of what plays
-  slot_switch,                 // 1 while the slot plays (word_on of the parameter), else 0
+  switch_state,                // 1 where the engine plays the parameter's switch on (parameter_on), else 0
   ir_type,                     // the slot's IR type word of the program record
   program_word,                // a 32-bit integer word of the program record (menus of the generators)
   eq_preview,                  // the view's EQ preview position of the slot
@@ -147,7 +147,7 @@ enum class value_source : uint8_t {
   biquad_type_text,            // label text of the band's type
   high_pass_text,              // "HPF: ..." from the published Sim-TS high-pass frequency
   file_name_text,              // IR-A / IR-B file-name label, filled by the file-name redraw
-  text_by_parameter,           // texts[0] when the parameter is 0 or less, texts[1] above
+  text_by_parameter,           // texts[1] where the parameter's switch plays on (parameter_on), else texts[0]
   delay_note_index,            // note menu entry from the channel's stored note length
   delay_tempo_text,            // "%.2f" of the channel's stored tempo
 };
@@ -238,7 +238,8 @@ constexpr control_row large_knob(int row, char const* role, int tag, int strip, 
   return knob(row, role, tag, strip, {left, top, left + K, top + K}, default_value);
 }
 
-// On/off button: its two-frame bitmap's width and half its height at the rectangle's corner.
+// On/off button: its two-frame bitmap's width and half its height at the rectangle's corner. It shows its
+// parameter's switch as the engine plays it.
 constexpr control_row button(int row, char const* role, int tag, int bitmap, rect_rule r, float default_value) {
   control_row c;
   c.row = static_cast<uint8_t>(row);
@@ -250,7 +251,7 @@ constexpr control_row button(int row, char const* role, int tag, int bitmap, rec
   c.bitmap = static_cast<int16_t>(bitmap);
   c.frames = 2;
   c.default_value = default_value;
-  c.source = value_source::parameter;
+  c.source = value_source::switch_state;
   c.shows = tag;
   return c;
 }

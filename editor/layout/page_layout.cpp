@@ -15,6 +15,7 @@
 #include "editor/layout/pages/modulation_pages.h"
 #include "editor/layout/pages/presets_page.h"
 #include "engine/program/plugin_programs.h"
+#include "engine/program/switch_words.h"
 
 namespace halvane_layout {
 namespace {
@@ -35,6 +36,12 @@ constexpr bool rows_consistent(std::array<control_row, N> const& rows) {
       for (term const& t : e->terms)
         if (t.of == measure::right_of_row && t.ref >= c.row) return false;  // only rows placed before
     if (c.kind == control_class::CAnimKnob && c.frames != knob_frames) return false;
+    // A button shows its switch as the engine plays it, and only a switch is read so: a button over a range (a
+    // lock's blend) shows the plain value.
+    bool const shows_switch = is_switch(c.shows);
+    bool const reads_switch = c.source == value_source::switch_state || c.source == value_source::text_by_parameter;
+    if (reads_switch && !shows_switch) return false;
+    if (c.kind == control_class::COnOffButton && c.source == value_source::parameter && shows_switch) return false;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "engine/core/engine_slot_layout.h"
 
 #include "engine/ir/tir_file.h"
+#include "engine/program/switch_words.h"
 
 slot_layout decode_slot_layout(VST_Plugin_Program const& p, int slot) {
   bool const first = slot == 1;
@@ -11,14 +12,15 @@ slot_layout decode_slot_layout(VST_Plugin_Program const& p, int slot) {
   float const section2 = first ? p.pitch_mod_ir1_section2_toggle : p.pitch_mod_ir2_section2_toggle;
 
   slot_layout l{};
-  l.on = word_on(toggle);
+  l.on = switches::slot_on.is_on(toggle);
   l.topology = slot_topology_of(topology_word);
   double const twice = 2.0 * static_cast<double>(sts_word);
   if (l.topology == topology_parallel && twice >= 1.0) l.sts = twice >= 2.0 ? sts_dense : sts_clear;
   l.loads_pair_b = l.topology == topology_true_stereo || l.topology == topology_mono_stereo || l.sts != sts_off;
   l.plays_pair_b = l.topology == topology_true_stereo || l.sts != sts_off;
   l.channels = l.loads_pair_b ? 4 : 2;
-  l.split = (word_on(section1) || word_on(section2)) && l.topology != topology_tressel;
+  l.split = (switches::pitch_section.is_on(section1) || switches::pitch_section.is_on(section2)) &&
+            l.topology != topology_tressel;
   return l;
 }
 

@@ -14,7 +14,7 @@ inline slot_topology slot_topology_of(float topology_word) {
 }
 
 struct slot_layout {
-  bool on;             // word_on of the slot's toggle word
+  bool on;             // the slot's toggle word as switches::slot_on reads it
   int topology;        // slot_topology
   int sts;             // sts_mode; only ever on in Parallel Stereo
   int channels;        // IR channels the slot uses: 2, or 4 when pair B is loaded

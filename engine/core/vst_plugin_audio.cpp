@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "engine/program/display_levels.h"
+#include "engine/program/switch_words.h"
 #include "engine/ir/ir_edit.h"
 #include "engine/core/vst_plugin.h"
 #include "kits/dsp/vector.h"
@@ -112,7 +113,7 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
   };
   float const l1 = sounding(ir1_length_ms, ir1_sounding_frames);
   float const l2 = sounding(ir2_length_ms, ir2_sounding_frames);
-  bool const chained = p.ir1_ir2_chain > 0.0f;
+  bool const chained = switches::chain.is_on(p.ir1_ir2_chain);
   float const longest_frames = chained ? l1 + l2 : std::max(l1, l2);
   float const latency = static_cast<float>((chained ? 2 : 1) * latency_frames());
   int const lines = modulated_line_frames(p);
@@ -120,9 +121,10 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
   // Feedback and filters ring on after that: the wet bus must also have stayed below hearing for longer than a
   // line, or a chorus echo could be on its way between two quiet steps.
   bool const wet_ringing = wet_quiet_frames_ <= lines;
-  bool const delays_on = word_on(p.master_delay_l_toggle) || word_on(p.master_delay_r_toggle) ||
-                         word_on(p.ir1_delay_l_toggle) || word_on(p.ir1_delay_r_toggle) ||
-                         word_on(p.ir2_delay_l_toggle) || word_on(p.ir2_delay_r_toggle);
+  auto const delay_on = [](float toggle) { return switches::delay_on.is_on(toggle); };
+  bool const delays_on = delay_on(p.master_delay_l_toggle) || delay_on(p.master_delay_r_toggle) ||
+                         delay_on(p.ir1_delay_l_toggle) || delay_on(p.ir1_delay_r_toggle) ||
+                         delay_on(p.ir2_delay_l_toggle) || delay_on(p.ir2_delay_r_toggle);
   if (!(ringing || wet_ringing || delays_on) || !enabled.load(std::memory_order_relaxed)) {
     copy2(in, out, frames);
     publish_bypass_meters(out, frames);
@@ -146,13 +148,13 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
 int VST_Plugin::modulated_line_frames(VST_Plugin_Program const& p) const {
   auto pitch_line = [](float section1, float section2, halvane_dsp::pitch_mod const* own,
                        blended_convolver const* blended) {
-    if (!word_on(section1) && !word_on(section2)) return 0;
+    if (!switches::pitch_section.is_on(section1) && !switches::pitch_section.is_on(section2)) return 0;
     int line = own ? own->lines.line_length : 0;
     if (blended && blended->pitch_units[0]) line = std::max(line, blended->pitch_units[0]->lines.line_length);
     return line;
   };
   auto chorus_line = [](float toggle, halvane_dsp::chorus const* c) {
-    return word_on(toggle) && c ? c->line_length : 0;
+    return switches::chorus_on.is_on(toggle) && c ? c->line_length : 0;
   };
   int const lines = pitch_line(p.pitch_mod_ir1_section1_toggle, p.pitch_mod_ir1_section2_toggle,
                                ir1_pitch_mod_s1.get(), ir1_blended.get()) +
@@ -219,7 +221,7 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
   }
 
   begin_mixer_step(m);
-  if (p.master_mixer_modulation_order > 0.0f) mixer_pre_convolution_pass(m);
+  if (switches::modulation_order.is_on(p.master_mixer_modulation_order)) mixer_pre_convolution_pass(m);
 
   bool const split1 = layout1_.split, split2 = layout2_.split;
   zero2(ir1_conv_out, m);
@@ -261,8 +263,8 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
       convolve_slot(r.slot, m, r.split, false);
     }
     if (r.split && active) {
-      if (word_on(r.mod1_on) && r.mod1) r.mod1->process_replacing(r.conv_out, m);
-      if (word_on(r.mod2_on) && r.mod2) r.mod2->process_replacing(r.conv_out2, m);
+      if (switches::pitch_section.is_on(r.mod1_on) && r.mod1) r.mod1->process_replacing(r.conv_out, m);
+      if (switches::pitch_section.is_on(r.mod2_on) && r.mod2) r.mod2->process_replacing(r.conv_out2, m);
     }
     copy2(r.conv_out, r.wet, m);
     if (r.split) {
@@ -274,7 +276,7 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
       dspkit::vec_scale(g, r.wet[0], m);
       dspkit::vec_scale(g, r.wet[1], m);
     }
-    if (r.slot == 1 && p.ir1_ir2_chain != 0.0f) copy2(ir1_wet_buffer, ir2_input_buffer, m);
+    if (r.slot == 1 && switches::chain.is_on(p.ir1_ir2_chain)) copy2(ir1_wet_buffer, ir2_input_buffer, m);
   }
 
   // Dry path, delayed like the convolvers.
@@ -284,20 +286,23 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
   // Per-slot effects.
   if (layout1_.on && !pending && ir1_delay) ir1_delay->process_replacing(ir1_wet_buffer, m);
   if (layout2_.on && !pending && ir2_delay) ir2_delay->process_replacing(ir2_wet_buffer, m);
-  if (word_on(p.chorus_ir1_toggle) && layout1_.on && !pending && ir1_chorus) ir1_chorus->process_replacing(ir1_wet_buffer, m);
-  if (word_on(p.chorus_ir2_toggle) && layout2_.on && !pending && ir2_chorus) ir2_chorus->process_replacing(ir2_wet_buffer, m);
-  if (p.ir1_cross_channel > 0.0f) stereo_channel_swap(ir1_wet_buffer, 2, m);
-  if (p.ir2_cross_channel > 0.0f) stereo_channel_swap(ir2_wet_buffer, 2, m);
-  if (p.ir1_stereo_mono != 0.0f) mono_sum(ir1_wet_buffer, m);
-  if (p.ir2_stereo_mono != 0.0f) mono_sum(ir2_wet_buffer, m);
+  if (switches::chorus_on.is_on(p.chorus_ir1_toggle) && layout1_.on && !pending && ir1_chorus)
+    ir1_chorus->process_replacing(ir1_wet_buffer, m);
+  if (switches::chorus_on.is_on(p.chorus_ir2_toggle) && layout2_.on && !pending && ir2_chorus)
+    ir2_chorus->process_replacing(ir2_wet_buffer, m);
+  if (switches::cross_channel.is_on(p.ir1_cross_channel)) stereo_channel_swap(ir1_wet_buffer, 2, m);
+  if (switches::cross_channel.is_on(p.ir2_cross_channel)) stereo_channel_swap(ir2_wet_buffer, 2, m);
+  if (switches::stereo_mono.is_on(p.ir1_stereo_mono)) mono_sum(ir1_wet_buffer, m);
+  if (switches::stereo_mono.is_on(p.ir2_stereo_mono)) mono_sum(ir2_wet_buffer, m);
 
   mixer_output_pass(m);
 
-  if (p.ir1_ir2_chain != 0.0f) zero2(ir1_wet_buffer, m);
+  if (switches::chain.is_on(p.ir1_ir2_chain)) zero2(ir1_wet_buffer, m);
   dspkit::vec_add(ir2_wet_buffer[0], ir1_wet_buffer[0], m);
   dspkit::vec_add(ir2_wet_buffer[1], ir1_wet_buffer[1], m);
-  if (word_on(p.chorus_master_toggle) && !pending && master_chorus) master_chorus->process_replacing(ir1_wet_buffer, m);
-  if (word_on(p.flt_master_toggle) && !pending) process_biquad_filters_inplace(ir1_wet_buffer, m);
+  if (switches::chorus_on.is_on(p.chorus_master_toggle) && !pending && master_chorus)
+    master_chorus->process_replacing(ir1_wet_buffer, m);
+  if (switches::eq_on.is_on(p.flt_master_toggle) && !pending) process_biquad_filters_inplace(ir1_wet_buffer, m);
   if (!pending && master_delay) master_delay->process_replacing(ir1_wet_buffer, m);
   // While a change is pending the effects hold their lines: their quiet is not the tail's.
   if (!pending) {
@@ -310,7 +315,7 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
   }
   dspkit::vec_add(ir1_wet_buffer[0], dry_buffer[0], m);
   dspkit::vec_add(ir1_wet_buffer[1], dry_buffer[1], m);
-  if (p.master_stereo_mono != 0.0f) mono_sum(dry_buffer, m);
+  if (switches::stereo_mono.is_on(p.master_stereo_mono)) mono_sum(dry_buffer, m);
 
   int const k = std::min(m, 32);
   meter_out_l.store(0.9f * calculate_signal_level_db_unity(dry_buffer[0], k, 0, -96.0f), std::memory_order_relaxed);
@@ -408,7 +413,7 @@ void VST_Plugin::process_biquad_filters_inplace(float** buffer, int frames) {
       if (!master_eq[b][c]) return;
   for (int pos = 0; pos < frames; pos += 32) {
     int const n = std::min(32, frames - pos);
-    if (!word_on(view_->current.flt_master_toggle)) continue;
+    if (!switches::eq_on.is_on(view_->current.flt_master_toggle)) continue;
     for (int c = 0; c < 2; ++c)
       halvane_dsp::compute_5x_cascade(buffer[c] + pos, n, c, nullptr, nullptr, master_eq[0][c].get(),
                                       master_eq[1][c].get(), master_eq[2][c].get(), master_eq[3][c].get(),

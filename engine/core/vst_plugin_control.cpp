@@ -5,6 +5,7 @@
 #include "platform/message_title.h"
 #include "engine/program/program_words.h"
 #include "engine/program/word_ranges.h"
+#include "engine/program/switch_words.h"
 #include "platform/message_box.h"
 #include "engine/core/post_eq_band.h"
 #include "engine/core/vst_plugin.h"
@@ -152,7 +153,8 @@ void VST_Plugin::update_delay(int which) {
       d->set_feedback_opposite_unity(ch.feedback_opposite, c);
       d->set_wet_unity(ch.wet, c);
     }
-    for (int c = 0; c < 2; ++c) d->set_tempo(w.ch[c].tempo_lock > 0.0f ? tempo_bpm : w.ch[c].tempo, c);
+    for (int c = 0; c < 2; ++c)
+      d->set_tempo(switches::tempo_lock.is_on(w.ch[c].tempo_lock) ? tempo_bpm : w.ch[c].tempo, c);
     for (int c = 0; c < 2; ++c) d->set_num_den(w.ch[c].num, w.ch[c].den, c);
   }
   engine_updated.store(1, release);
@@ -191,7 +193,7 @@ void VST_Plugin::update_tempo(float bpm) {
       {ir2_delay.get(), 0, p.ir2_delay_l_tempo_lock},       {ir2_delay.get(), 1, p.ir2_delay_r_tempo_lock},
   };
   for (channel_lock const& c : order)
-    if (c.delay && c.lock > 0.0f) c.delay->set_tempo(bpm, c.channel);
+    if (c.delay && switches::tempo_lock.is_on(c.lock)) c.delay->set_tempo(bpm, c.channel);
   engine_updated.store(1, release);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/program/display_levels.h"
+#include "engine/program/switch_words.h"
 #include "engine/ir/ir_edit.h"
 #include "engine/ir/ir_eq.h"
 #include "engine/ir/ir_loader.h"
@@ -54,7 +55,7 @@ void obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, s
                       char const* path_a, char const* path_b, int& frames) {
   int const rate = e.sample_rate;
   int const C = layout.channels;
-  bool const eq_on = w.flt_master_toggle > 0.0f;
+  bool const eq_on = switches::eq_on.is_on(w.flt_master_toggle);
   s.cache = std::make_unique<IrBufferSet>();
   if ((w.type == 1 && !s.er) || (w.type == 2 && !s.generator)) throw std::runtime_error("IR generator missing");
   switch (w.type) {
@@ -235,7 +236,7 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
 
   if (w.type == 1 && s.er) {
     s.er->overlay_computed_reflections(set, frames, C);
-    if (w.flt_master_toggle > 0.0f)
+    if (switches::eq_on.is_on(w.flt_master_toggle))
       add_shaped_noise(set, frames, C, 2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, rate);
   }
   // Target rate of the length control, a multiple of 32 (44096 at 44.1 kHz for the centre value).
@@ -244,7 +245,7 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   float const rate_f = static_cast<float>(rate);
   resampled_length_ms = static_cast<int>(std::ceil(static_cast<double>(static_cast<float>(target) / rate_f) *
                                                      static_cast<double>(static_cast<float>(frames) / rate_f) * 1000.0));
-  if (w.reverse > 0.0f)
+  if (switches::reverse.is_on(w.reverse))
     for (int c = 0; c < C; ++c) std::reverse(set[c], set[c] + frames);
   crop_audio_file_into_preallocated_memory(set, frames, w.crop_from_start * w.crop_from_start,
                                            w.crop_from_end * w.crop_from_end, C, rate);
@@ -257,11 +258,11 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   clip_audio_file_into_preallocated_memory(set, frames, C);
   float const x = 2.0f * (w.width - 0.5f);
   if (!(x > -0.01f && x < 0.01f)) multichannel_width(set, C, frames, w.width, rate_f);
-  if (w.normalise > 0.0f) normalise_gain = multichannel_normalise(set, frames, C, 1000.0f);
+  if (switches::normalise.is_on(w.normalise)) normalise_gain = multichannel_normalise(set, frames, C, 1000.0f);
   if (sample_rate_level_factor != 1.0f)
     for (int c = 0; c < C; ++c) dspkit::vec_scale(sample_rate_level_factor, set[c], frames);
   apply_adshr(set, C, frames, w);
-  if (w.flt_master_toggle > 0.0f) {
+  if (switches::eq_on.is_on(w.flt_master_toggle)) {
     for (int b = 0; b < 5; ++b) slot == 1 ? update_ir1_filter_coeffs(b, program) : update_ir2_filter_coeffs(b, program);
     slot == 1 ? process_ir1_biquad_filters_inplace(set, frames, C, program)
               : process_ir2_biquad_filters_inplace(set, frames, C, program);
@@ -276,7 +277,7 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
     float const g = static_cast<float>(std::pow(10.0, ((1.0 - static_cast<double>(w.sts_relative_gain)) * -12.0) / 20.0));
     for (int c = 2; c < 4; ++c) dspkit::vec_scale(g, set[c], frames);
   }
-  if (layout.sts != sts_off && read_ir_eq_words(program, slot).sts_high_pass_toggle != 0.0f)
+  if (layout.sts != sts_off && switches::sts_high_pass.is_on(read_ir_eq_words(program, slot).sts_high_pass_toggle))
     slot == 1 ? process_sts_ir1_filters_inplace(set, frames, program)
               : process_sts_ir2_filters_inplace(set, frames, program);
 

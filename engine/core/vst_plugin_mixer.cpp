@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/program/display_levels.h"
+#include "engine/program/switch_words.h"
 #include "engine/core/engine_mixer.h"
 #include "engine/core/vst_plugin.h"
 #include "kits/dsp/vector.h"
@@ -72,7 +73,7 @@ void VST_Plugin::mixer_modulation_step(int sub_block) {
 void VST_Plugin::mixer_pre_convolution_pass(int frames) {
   VST_Plugin_Program const& p = view_->current;
   int const smoothing_limit = smoothing_active_ ? 2 : frames;
-  for (int pos = 0; pos < frames && p.master_mixer_modulation_order > 0.0f;) {
+  for (int pos = 0; pos < frames && switches::modulation_order.is_on(p.master_mixer_modulation_order);) {
     int const L = std::min({pre_pass_base_, frames - pos, smoothing_limit});
     mixer_modulation_step(L);
     for (int b = 0; b < 5; ++b)
@@ -98,7 +99,7 @@ void VST_Plugin::mixer_output_pass(int frames) {
   VST_Plugin_Program const& p = view_->current;
   VST_Plugin_Program const& first = view_->first;
   bool const pending = program_change_pending.load(std::memory_order_acquire) != 0;
-  bool const mix_here = p.master_mixer_modulation_order == 0.0f;
+  bool const mix_here = !switches::modulation_order.is_on(p.master_mixer_modulation_order);
   int const smoothing_limit = smoothing_active_ ? 2 : frames;
   int last = 0;  // length of the last sub-block: it sets how many frames the meters read
   for (int pos = 0; pos < frames;) {
@@ -142,7 +143,8 @@ void VST_Plugin::mixer_output_pass(int frames) {
       dspkit::vec_scale(D, dry_buffer[c] + pos, L);
       if (layout1_.on) dspkit::vec_scale(ir1[c], ir1_wet_buffer[c] + pos, L);
       if (layout2_.on) dspkit::vec_scale(ir2[c], ir2_wet_buffer[c] + pos, L);
-      if (p.ir1_ir2_chain > 0.0f && layout2_.on) dspkit::vec_scale(chain[c], ir2_wet_buffer[c] + pos, L);
+      if (switches::chain.is_on(p.ir1_ir2_chain) && layout2_.on)
+        dspkit::vec_scale(chain[c], ir2_wet_buffer[c] + pos, L);
     }
     pos += L;
   }

@@ -12,6 +12,7 @@
 #include "engine/core/ir_slot.h"
 #include "engine/ir/tir_file.h"
 #include "engine/core/vst_plugin.h"
+#include "engine/program/switch_words.h"
 #include "kits/dsp/vector.h"
 
 void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program) {
@@ -28,7 +29,7 @@ void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   request.user_resample_factor = w.user_resample_factor;
   std::tie(request.head_weight, request.tail_weight) =
       VST_Plugin_Program::get_head_tail_mix_tuple_power(w.stacked_head_tail_mix);
-  request.permit_mod = w.stacked_head_permit_mod == 1.0f;
+  request.permit_mod = switches::head_permit.is_on(w.stacked_head_permit_mod);
   stacked_ir_set ir;
   tir_result const read = read_stacked_ir_file(path, request, ir);
   // Other rejections pass in silence, but a pipe or a device in place of the file is worth a word: nothing in
@@ -49,7 +50,7 @@ void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   s.buffer_frames = buffer;
   int const resampled_length_ms = static_cast<int>(static_cast<float>(converted) / rate_f * 1000.0f);
 
-  if (w.reverse > 0.0f)
+  if (switches::reverse.is_on(w.reverse))
     for (int c = 0; c < total; ++c) std::reverse(set[c], set[c] + frames);
   crop_audio_file_into_preallocated_memory(set, frames, w.crop_from_start * w.crop_from_start,
                                            w.crop_from_end * w.crop_from_end, total, rate);
@@ -59,9 +60,9 @@ void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   if (!(x > -0.01f && x < 0.01f))
     for (int g = 0; g < total; g += 4) multichannel_width(set + g, 4, frames, w.width, rate_f);
   // At most unity: a stacked set is only ever turned down.
-  if (w.normalise > 0.0f) normalise_gain = multichannel_normalise(set, frames, total, 1.0f);
+  if (switches::normalise.is_on(w.normalise)) normalise_gain = multichannel_normalise(set, frames, total, 1.0f);
   apply_adshr(set, total, frames, w);
-  if (w.flt_master_toggle > 0.0f) {
+  if (switches::eq_on.is_on(w.flt_master_toggle)) {
     for (int b = 0; b < 5; ++b) slot == 1 ? update_ir1_filter_coeffs(b, program) : update_ir2_filter_coeffs(b, program);
     for (int g = 0; g < total; g += 4)
       slot == 1 ? process_ir1_biquad_filters_inplace(set + g, frames, 4, program)
@@ -91,6 +92,6 @@ void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
     for (int c = 0; c < total; ++c) dspkit::vec_scale(g, set[c], buffer);
   // The edited length, not the converted one: nothing of a pre-delayed IR is cut and a crop stays a crop.
   s.blended->set_sample_frames(set, frames);
-  s.blended->fixed_group_enabled.store(w.stacked_head_permit_mod != 1.0f ? 1 : 0);
+  s.blended->fixed_group_enabled.store(switches::head_permit.is_on(w.stacked_head_permit_mod) ? 0 : 1);
   publish_sizes(*this, s, frames, resampled_length_ms, normalise_gain);
 }

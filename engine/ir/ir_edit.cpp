@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/program/switch_words.h"
 #include "platform/message_title.h"
 #include "kits/dsp/complex.h"
 #include "kits/dsp/gaussian.h"
@@ -177,7 +178,7 @@ void compute_adshr_envelope(float* buffer, int length, float const* levels, floa
   auto base = [](float shape, float inverse) {
     float b = std::max(1.0f - shape, 0.00001f);
     if (b >= 1.0f) b = 0.99999f;
-    if (inverse > 0.0f) b = 1.0f / b;
+    if (switches::curve_inverted.is_on(inverse)) b = 1.0f / b;
     return b;
   };
   float const attack_c = 1.0f / base(shapes[0], inverses[0]);

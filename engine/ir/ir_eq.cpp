@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/program/switch_words.h"
 #include "kits/dsp/parallel.h"
 #include "platform/win_threads.h"
 
@@ -95,16 +96,16 @@ ir_eq_sweep start_ir_eq_sweep(biquad_filter_upsampling const& f, ir_eq_band_word
 void advance_ir_eq_sweep(ir_eq_sweep& s, ir_eq_band_words const& w, int p) {
   if (s.sweep_f && s.fs <= p && p <= s.fe) {
     float const t = static_cast<float>(p - s.fs) / static_cast<float>(s.fe - s.fs);
-    if (static_cast<double>(w.freq_mod_shape) > 0.1 && s.f0 <= s.f1)
+    if (switches::sweep_shape.is_on(w.freq_mod_shape) && s.f0 <= s.f1)
       s.f = s.f1 - (s.f1 - s.f0) * curve_k(static_cast<float>(2.0 * (1.0 - static_cast<double>(t))));
-    else if (static_cast<double>(w.freq_mod_shape) > 0.1)
+    else if (switches::sweep_shape.is_on(w.freq_mod_shape))
       s.f = s.f0 + (s.f1 - s.f0) * curve_k(2.0f * t);
     else
       s.f = s.f0 + t * (s.f1 - s.f0);
   }
   if (s.sweep_g && s.gs <= p && p <= s.ge) {
     float const t = static_cast<float>(p - s.gs) / static_cast<float>(s.ge - s.gs);
-    if (static_cast<double>(w.gain_mod_shape) > 0.1) {
+    if (switches::sweep_shape.is_on(w.gain_mod_shape)) {
       float const angle = static_cast<float>(static_cast<double>(t) * 3.14159265 - 1.570796325);
       float const weight = static_cast<float>(0.5 * static_cast<double>(sinf(angle)) + 0.5);
       s.g = s.g0 + (s.g1 - s.g0) * weight;
@@ -131,7 +132,7 @@ void process_ir_biquad_filters_inplace(ir_eq_filters& eq, ir_eq_words const& wor
   }
   for (int b = 0; b < 5; ++b) set_band_coefficients(eq, b, sweeps[b].g0, sweeps[b].f0);
   // With the equaliser switched off the IR passes unfiltered.
-  if (frames <= 0 || !(words.master_toggle > 0.0f)) return;
+  if (frames <= 0 || !switches::eq_on.is_on(words.master_toggle)) return;
   int const block = ir_eq_step_frames(frames);
   int const cascade_rate = static_cast<int>(rates.host_sample_rate);
   // Every channel walks the same staircase of coefficient sets, computed from the same settings on its own
@@ -173,7 +174,7 @@ void process_sts_filters_inplace(biquad_filter_upsampling& filter, ir_eq_words c
     filter.clear_filter_buffers();
     return;
   }
-  if (!(words.sts_high_pass_toggle > 0.0f)) return;
+  if (!switches::sts_high_pass.is_on(words.sts_high_pass_toggle)) return;
   // Channel 3 runs beside channel 2 on a twin of the filter, from the same cleared memory.
   biquad_filter_upsampling twin;
   twin.copy_settings(&filter);

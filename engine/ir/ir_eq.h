@@ -20,7 +20,7 @@ struct ir_eq_band_words {
 
 // The words of one slot (1 or 2) that the IR equaliser and the Sim-TS high-pass read.
 struct ir_eq_words {
-  float master_toggle;  // the equaliser runs when above 0
+  float master_toggle;  // the equaliser runs while switches::eq_on reads it on
   ir_eq_band_words band[5];
   float sts_toggle, sts_high_pass_freq, sts_high_pass_toggle;
 };

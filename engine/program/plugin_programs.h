@@ -135,9 +135,15 @@ std::string program_path_too_long_text(std::string_view path);
 // field is unchanged.
 bool set_program_path(char (&field)[program_path_bytes], std::string_view path);
 
-// A switch word (a slot's toggle, a chorus's, a delay line's): on when above 0, NaN off. The engine plays by
-// this, so whatever shows a slot's switch asks it too.
-inline bool word_on(float value) { return value > 0.0f; }
+// The parameter index of each float word by the word's name (parameter_index::ir1_reverse is 19); -1 for a word
+// no parameter sets.
+namespace parameter_index {
+#define HALVANE_SKIP(...)
+#define HALVANE_F(w, n, i, d) inline constexpr int n = i;
+HALVANE_PROGRAM_WORDS(HALVANE_SKIP, HALVANE_F, HALVANE_SKIP, HALVANE_SKIP, HALVANE_SKIP)
+#undef HALVANE_F
+#undef HALVANE_SKIP
+}  // namespace parameter_index
 
 // Word of parameter index i, or -1 for the program selector and for indices outside 0..365.
 int parameter_word(int index);

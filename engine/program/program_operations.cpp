@@ -8,6 +8,7 @@
 
 #include "engine/program/display_levels.h"
 #include "engine/program/program_words.h"
+#include "engine/program/switch_words.h"
 #include "platform/typed_settings.h"
 
 namespace {
@@ -346,7 +347,8 @@ void VST_Plugin_Program::get_rate_hz_char(float value, char* text) {
 }
 
 void VST_Plugin_Program::get_head_permit_char(float value, char* text) {
-  std::snprintf(text, value_text_bytes, "%s", value == 1.0f ? "Early Tressel On" : "Early Tressel Off");
+  switch_group const& g = switches::head_permit;
+  std::snprintf(text, value_text_bytes, "%s", g.is_on(value) ? g.on_name : g.off_name);
 }
 
 std::pair<float, float> VST_Plugin_Program::get_head_tail_mix_tuple_power(float value) {

@@ -419,6 +419,40 @@ TEST(EditorScript, SlotSwitchAndTopologyShowWhatPlays) {
   }
 }
 
+// A host's slider left between the ends plays a switch as the engine reads it, and the editor draws the switch so:
+// nudged off 0, IR1's Reverse and the section overview's Stereo/Mono, cross-channel and chain switches (on the
+// Delay page) play on and show on; the Tressel head switch plays on at 1 alone, so 0.999 shows off beside its
+// "Off" text.
+TEST(EditorScript, SwitchesAHostMovesShowWhatPlays) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  tool_runs::outcome const o = play(folder.path(),
+                                    "set ir1_reverse 0.3\n"
+                                    "set ir1_stereo_mono 0.3\n"
+                                    "set ir1_cross_channel 0.3\n"
+                                    "set master_stereo_mono 0.3\n"
+                                    "set ir1_ir2_chain 0.3\n"
+                                    "set ir1_topology 1\n"
+                                    "set ir1_stacked_head_permit_mod 0.999\n"
+                                    "settle\n"
+                                    "tab 0\n"
+                                    "read 120 84\n"   // Reverse
+                                    "read 452 171\n"  // the head switch, on the IR file sub-page
+                                    "read 500 172\n"  // its text
+                                    "tab 6\n"
+                                    "read 348 275\n"  // IR1 Stereo/Mono
+                                    "read 348 286\n"  // IR1 cross-channel
+                                    "read 596 222\n"  // master Stereo/Mono
+                                    "read 92 313\n"   // the chain's two lamps
+                                    "read 317 285\n");
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_EQ(reads_of(o.output),
+            (std::vector<std::string>{"value 1", "value 0", "text \"Early Tressel Off\"", "value 1", "value 1",
+                                      "value 1", "value 1", "value 1"}))
+      << o.output;
+}
+
 TEST(EditorScript, SessionComesBackFromItsChunk) {
   temp_preferences preferences;  // the tool inherits the folder
   CheckPrefs();

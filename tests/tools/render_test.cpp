@@ -1197,4 +1197,56 @@ TEST(RenderProgram, ListsEveryHostParameter) {
   EXPECT_EQ(sounds.size(), 3u) << "Off, Clear and Dense sound alike";
 }
 
+// A switch is listed as on/off with the point where the engine plays it on, and a render holds to that: IR1's
+// Reverse nudged off 0 renders as at 1, an EQ band just below 0.5 as off. A lock status blends the locked and the
+// program's value, and stays a range.
+TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
+  outcome const o = render("--list");
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  struct row {
+    char const* id;
+    char const* meaning;
+  } const rows[] = {
+      {"ir1_reverse", "0 = Off, 1 = On; on above 0"},
+      {"ir2_normalise", "0 = Off, 1 = On; on above 0"},
+      {"master_stereo_mono", "0 = Off, 1 = On; on above 0"},
+      {"ir1_cross_channel", "0 = Off, 1 = On; on above 0"},
+      {"ir2_delay_r_tempo_lock", "0 = Off, 1 = On; on above 0"},
+      {"ir2_flt5_gain_mod_shape", "0 = Off, 1 = On; on above 0.1"},
+      {"ir1_flt3_toggle", "0 = Off, 1 = On; on from 0.5"},
+      {"chorus_master_toggle", "0 = Off, 1 = On; on above 0"},
+      {"ir1_stacked_head_permit_mod", "0 = Early Tressel Off, 1 = Early Tressel On; on at 1 only"},
+      {"master_gain_lock_status", "0 .. 1; kept in program 0 for the whole bank"},
+  };
+  for (row const& r : rows) {
+    std::size_t const at = o.output.find(std::string("\n") + r.id + " ");
+    ASSERT_NE(at, std::string::npos) << r.id;
+    std::string const line = o.output.substr(at + 1, o.output.find('\n', at + 1) - at - 1);
+    EXPECT_TRUE(line.ends_with(std::string("  ") + r.meaning)) << line;
+  }
+  // A value between the ends renders as the end on its side of the listed point.
+  temp_folder dir;
+  struct probe {
+    char const* setting;  // what makes the switch heard
+    char const* field;
+    char const* value;
+    bool plays_on;
+  } const probes[] = {
+      {"", "ir1_reverse", "0.3", true},
+      {"flt_master_toggle=1 flt1_gain=0.9", "flt1_toggle", "0.49", false},
+      {"flt_master_toggle=1 flt1_gain=0.9", "flt1_toggle", "0.5", true},
+  };
+  for (probe const& r : probes) {
+    SCOPED_TRACE(std::string(r.field) + "=" + r.value);
+    auto rendered = [&](char const* value) {
+      std::string const out = dir.path() + "/" + r.field + "-" + value + ".wav";
+      EXPECT_EQ(render("-o '" + out + "' " + r.setting + " " + r.field + "=" + value).exit_code, 0) << value;
+      return file_text(out);
+    };
+    std::string const on = rendered("1"), off = rendered("0");
+    EXPECT_NE(on, off);
+    EXPECT_EQ(rendered(r.value), r.plays_on ? on : off);
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "editor/layout/page_layout.h"
 #include "engine/program/plugin_programs.h"
+#include "engine/program/switch_words.h"
 #include "host/lv2/file_properties.h"
 #include "host/parameter_table.h"
 #include "host/rodazavo_parameters.h"
@@ -62,13 +63,27 @@ int main(int argc, char** argv) {
       if (list.parameters()[std::size_t(p)].id != program_selector_id) return list.value_text(p, v);
       return programs[std::min<std::size_t>(std::size_t(v * programs.size()), programs.size() - 1)];
     };
-    // Choices the editor offers by name, a host offers by the same names.
+    // A switch as the engine plays it (null for any other parameter).
+    auto switch_of = [&](int p) {
+      parameter_row const* row = find_parameter(list.parameters()[std::size_t(p)].id);
+      return row ? find_switch(row->index) : nullptr;
+    };
+    // Choices the editor offers by name, a host offers by the same names. A switch that a toggle would misstate
+    // (the engine plays it on from some other point than above 0) offers its two values alone, so that a host never
+    // holds a value between them.
     source.choices = [&](int p) {
       std::vector<aax_lv2::scale_point> points;
       if (parameter_row const* row = find_parameter(list.parameters()[std::size_t(p)].id))
         for (halvane_layout::named_value const& v : halvane_layout::menu_choices(row->index))
           points.push_back({v.value, v.name});
+      switch_group const* s = switch_of(p);
+      if (points.empty() && s && s->rule != switch_rule::above_zero)
+        points = {{0.0, s->off_name}, {1.0, s->on_name}};
       return points;
+    };
+    source.toggled = [&](int p) {
+      switch_group const* s = switch_of(p);
+      return s && s->rule == switch_rule::above_zero;
     };
     source.files.assign(std::begin(halvane_file_properties), std::end(halvane_file_properties));
     source.binary = argv[2];

@@ -25,6 +25,7 @@
 #include "engine/ir/tir_file.h"
 #include "engine/core/engine_slot_layout.h"
 #include "engine/core/vst_plugin.h"
+#include "engine/program/switch_words.h"
 #include "host/engine_state_block.h"
 #include "host/lv2/plugin_settled.h"
 #include "host/parameter_table.h"
@@ -332,11 +333,27 @@ std::string decoded_text(decoded_word const& w, parameter_row const& row) {
   return text;
 }
 
+// A switch's two values by name and where the engine plays it on: "0 = Off, 1 = On; on above 0".
+std::string switch_text(switch_group const& s) {
+  auto where = [](switch_rule r) {
+    switch (r) {
+      case switch_rule::above_zero: return "above 0";
+      case switch_rule::from_half: return "from 0.5";
+      case switch_rule::above_tenth: return "above 0.1";
+      case switch_rule::at_one: return "at 1 only";
+    }
+    return "";
+  };
+  return std::string("0 = ") + s.off_name + ", 1 = " + s.on_name + "; on " + where(s.rule);
+}
+
 // What a parameter's value means, where the parameter table says more than its range.
 std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
   std::string text = choices_text(row);
+  switch_group const* const s = row ? find_switch(row->index) : nullptr;
   if (text.empty())
-    text = p.steps == 2           ? "0 = Off, 1 = On"
+    text = s                      ? switch_text(*s)
+           : p.steps == 2         ? "0 = Off, 1 = On"
            : row && row->word < 0 ? "selects program trunc(48 x value) + 1 when above 0.001"
                                   : "0 .. 1";
   for (decoded_word const& w : decoded_words)
@@ -456,9 +473,10 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   report.ir_frames = state.ir_length_frames[0];
   report.latency = plugin->latency();
   std::uint64_t tail = static_cast<std::uint64_t>(std::max(state.ir_length_frames[0], 0));
-  if (plugin->parameter_value("ir2_toggle") > 0.0) {
+  if (switches::slot_on.is_on(static_cast<float>(plugin->parameter_value("ir2_toggle")))) {
     auto const tail2 = static_cast<std::uint64_t>(std::max(state.ir_length_frames[1], 0));
-    tail = plugin->parameter_value("ir1_ir2_chain") != 0.0 ? tail + tail2 : std::max(tail, tail2);
+    bool const chained = switches::chain.is_on(static_cast<float>(plugin->parameter_value("ir1_ir2_chain")));
+    tail = chained ? tail + tail2 : std::max(tail, tail2);
   }
   tail *= static_cast<std::uint64_t>(rate_divider);
 

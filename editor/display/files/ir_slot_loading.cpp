@@ -2,6 +2,7 @@
 
 #include "editor/display/files/ir_file_names.h"
 #include "editor/display/files/ir_folder_steps.h"
+#include "engine/program/switch_words.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
@@ -30,7 +31,8 @@ bool load_dropped_ir_file(editor_link& link, int slot, std::string const& path, 
                           float engine_topology_value) {
   if (!is_ir_file_name(path)) return false;
   if (!slot_path_fits(path)) return false;
-  if (!word_on(link.get_parameter(ir_toggle_index(slot)))) link.set_parameter(ir_toggle_index(slot), 1.0f);
+  if (!switches::slot_on.is_on(link.get_parameter(ir_toggle_index(slot))))
+    link.set_parameter(ir_toggle_index(slot), 1.0f);
   int const a = slot == 1 ? ir1_a : ir2_a;
   send_slot_path(link, a, path);
   if (auto_pair && ir_b_active(engine_topology_value)) {

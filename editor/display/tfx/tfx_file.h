@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/display/files/editor_link.h"
+#include "engine/program/switch_words.h"
 
 inline constexpr std::size_t tfx_header_bytes = 56;
 inline constexpr std::size_t tfx_file_bytes = tfx_header_bytes + sizeof(program_bank) + 2;  // 142,714
@@ -56,8 +57,8 @@ void create_tfxs_from_current_ir_in_dir(editor_link& link, PressNext press_next,
       ++count;
     }
     previous = a;
-    if (word_on(link.get_parameter(ir_toggle_index(1)))) press_next(1);
-    if (word_on(link.get_parameter(ir_toggle_index(2)))) press_next(2);
+    if (switches::slot_on.is_on(link.get_parameter(ir_toggle_index(1)))) press_next(1);
+    if (switches::slot_on.is_on(link.get_parameter(ir_toggle_index(2)))) press_next(2);
     if (last) break;
   }
   refresh();

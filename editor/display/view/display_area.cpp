@@ -84,7 +84,7 @@ void RodaZavo_View::set_up_vis(CFrame* frame) {
     CRect const size(CPoint(s.x, s.y), CPoint(bitmap->getWidth(), bitmap->getHeight() / 2));
     auto* button = new COnOffButton_aax_ext(size, this, s.tag, bitmap);
     if (parameter_row const* row = find_parameter(s.value))
-      button->setValue(overview_switch_shows(s.tag, get_parameter(row->index)));
+      button->setValue(overview_switch_shows(row->index, get_parameter(row->index)));
     overview_container->addView(button);
     bitmap->forget();  // the button holds it
   }

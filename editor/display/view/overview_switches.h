@@ -3,7 +3,7 @@
 // bitmap and the parameter it starts from. The background draws the signal flow around these places.
 #pragma once
 
-#include "engine/program/plugin_programs.h"
+#include "engine/program/switch_words.h"
 
 // Where the display area (the overview and the IR and EQ display, both of the overview's size) stands in the
 // editor window.
@@ -15,11 +15,10 @@ struct overview_switch {
   long tag;
   int bitmap;         // offset in the scheme's bitmaps
   char const* value;  // parameter whose value it starts from
-  bool slot = false;  // a slot's switch: on while the slot plays, as the IR Edit pages show it
 };
 
 inline constexpr overview_switch overview_switches[] = {
-    {111, 78, 416, 141, "ir1_toggle", true},     {111, 120, 417, 141, "ir2_toggle", true},
+    {111, 78, 416, 141, "ir1_toggle"},           {111, 120, 417, 141, "ir2_toggle"},
     {156, 78, 418, 141, "ir1_flt_master_toggle"}, {156, 120, 419, 141, "ir2_flt_master_toggle"},
     {198, 78, 428, 141, "ir1_delay_l_toggle"},   {213, 78, 429, 141, "ir1_delay_r_toggle"},
     {198, 120, 430, 141, "ir2_delay_l_toggle"},  {213, 120, 431, 141, "ir2_delay_r_toggle"},
@@ -32,9 +31,5 @@ inline constexpr overview_switch overview_switches[] = {
     {578, 19, 5, 184, "master_stereo_mono"},
 };
 
-// What the switch with this tag shows for its parameter's value.
-inline float overview_switch_shows(long tag, float value) {
-  for (overview_switch const& s : overview_switches)
-    if (s.tag == tag && s.slot) return word_on(value) ? 1.0f : 0.0f;
-  return value;
-}
+// What a switch shows for its parameter's value: on where the engine plays it on, as every page shows it.
+inline float overview_switch_shows(int parameter, float value) { return parameter_on(parameter, value) ? 1.0f : 0.0f; }

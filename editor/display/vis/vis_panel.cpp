@@ -9,6 +9,7 @@
 
 #include "editor/display/files/ir_slot_loading.h"
 #include "engine/ir/ir_edit.h"
+#include "engine/program/switch_words.h"
 #include "platform/message_box.h"
 #include "platform/message_title.h"
 
@@ -198,7 +199,7 @@ void CVisPanel::draw_ir_view(COffscreenContext* oc, int slot) {
       }
   }
 
-  bool const slot_on = word_on(link.get_parameter(slot == 1 ? 7 : 43));
+  bool const slot_on = switches::slot_on.is_on(link.get_parameter(slot == 1 ? 7 : 43));
   // 2. Envelope line with its shadow.
   CColor const line = with_alpha(colour(editor->scheme_word(slot_on ? 8 : 9)), 255);
   int previous_c = 0;
@@ -324,9 +325,9 @@ void CVisPanel::draw_splitmod_line(COffscreenContext* oc) {
   editor_link& link = editor->link();
   int const w = plot_width(), h = plot_height();
   float const split = link.get_parameter(slot == 1 ? 346 : 353);
-  bool const section_on = link.get_parameter(slot == 1 ? 347 : 354) > 0.0f ||
-                          link.get_parameter(slot == 1 ? 350 : 357) > 0.0f;
-  bool const slot_on = link.get_parameter(slot == 1 ? 7 : 43) != 0.0f;
+  bool const section_on = switches::pitch_section.is_on(link.get_parameter(slot == 1 ? 347 : 354)) ||
+                          switches::pitch_section.is_on(link.get_parameter(slot == 1 ? 350 : 357));
+  bool const slot_on = switches::slot_on.is_on(link.get_parameter(slot == 1 ? 7 : 43));
   CColor const before = oc->getFrameColor();
   oc->setFrameColor(colour(editor->scheme_word(section_on && slot_on ? 8 : 9)));
   int const x = static_cast<int>(35.0f + split * split * static_cast<float>(w - 37));
@@ -434,7 +435,7 @@ void CVisPanel::draw_handles(COffscreenContext* oc) {
   VST_Plugin_Program const parameters = current_parameters();
   editor->eq_model().update_gui_mono_all_filter_coeffs(parameters, editor->eq_state());
   editor_eq_model::bank const& bank = editor->eq_model().filters_of(slot);
-  bool const eq_on = link.get_parameter(eq_band_parameters(slot, 0).master) > 0.0f;
+  bool const eq_on = switches::eq_on.is_on(link.get_parameter(eq_band_parameters(slot, 0).master));
   CDrawMode const before = oc->getDrawMode();
   oc->setDrawMode(kAntiAliasing);
   oc->setFont(kNormalFontVerySmall);
@@ -442,8 +443,8 @@ void CVisPanel::draw_handles(COffscreenContext* oc) {
     eq_band_indices const b = eq_band_parameters(slot, k);
     CColor outline = colour(editor->scheme_word(eq_on ? 21 : 22));
     CColor fill = with_alpha(colour(editor->scheme_word(eq_on ? 20 : 23)), 150);
-    float const toggle = link.get_parameter(b.toggle);
-    if (toggle == 0.0f) fill = with_alpha(colour(editor->scheme_word(25)), 180);
+    bool const band_on = switches::eq_band_on.is_on(link.get_parameter(b.toggle));
+    if (!band_on) fill = with_alpha(colour(editor->scheme_word(25)), 180);
     float const f = link.get_parameter(b.freq);
     int const x = std::clamp(static_cast<int>(f * (w - plot_left) + plot_left) - 6, plot_left, std::max(w - 13, plot_left));
     bool const cut = bank[k] && is_cut(bank[k]->get_mode());
@@ -458,7 +459,7 @@ void CVisPanel::draw_handles(COffscreenContext* oc) {
     oc->setFillColor(fill);
     oc->drawEllipse(CRect(x, y, x + 13, y + 13), kDrawFilledAndStroked);
     // Glow rings: a count word, bounded so that a stray scheme value cannot stall drawing.
-    int const rings = std::clamp(static_cast<int>(editor->scheme_word(toggle == 1.0f ? 18 : 19)), 0, 16);
+    int const rings = std::clamp(static_cast<int>(editor->scheme_word(band_on ? 18 : 19)), 0, 16);
     double alpha = outline.alpha;
     for (int r = 1; r <= rings; ++r) {
       alpha /= 1.8;

@@ -6,6 +6,7 @@
 #include "editor/display/files/ir_file_names.h"
 #include "editor/display/files/ir_slot_loading.h"
 #include "editor/display/vis/vis_panel.h"
+#include "engine/program/switch_words.h"
 
 using namespace VSTGUI;
 
@@ -87,7 +88,7 @@ CMouseEventResult CVisPanel::onMouseDown(CPoint& where, long const& pressed) {
       handled = true;
     }
     if ((pressed & kDoubleClick) && (pressed & kLButton)) {
-      link.set_parameter(b.toggle, 1.0f - link.get_parameter(b.toggle));
+      link.set_parameter(b.toggle, parameter_on(b.toggle, link.get_parameter(b.toggle)) ? 0.0f : 1.0f);
       switch_on(link, b.master);
       handled = true;
     }
@@ -163,8 +164,8 @@ bool CVisPanel::onWheel(CPoint const& where, float const& distance, long const& 
       editor_link& link = editor->link();
       eq_band_indices const b = eq_band_parameters(slot, selected_band);
       link.set_parameter(b.q, std::clamp(link.get_parameter(b.q) + distance / 300.0f, 0.0f, 1.0f));
-      if (link.get_parameter(b.toggle) == 0.0f) link.set_parameter(b.toggle, 1.0f);
-      if (link.get_parameter(b.master) == 0.0f) link.set_parameter(b.master, 1.0f);
+      if (!parameter_on(b.toggle, link.get_parameter(b.toggle))) link.set_parameter(b.toggle, 1.0f);
+      if (!parameter_on(b.master, link.get_parameter(b.master))) link.set_parameter(b.master, 1.0f);
     }
   }
   endEdit();

@@ -314,7 +314,7 @@ void view_binding::show_in_section_overview(int index) {
     if (!c) return;
     std::optional<copy_mirror> const m = mirror_of(c->getTag());
     if (c->getTag() != index && !(m && m->index == index)) return;
-    c->setValue(overview_switch_shows(c->getTag(), value));
+    c->setValue(overview_switch_shows(index, value));
     c->invalid();
   });
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "editor/shell/format/delay_note_menu.h"
+#include "engine/program/switch_words.h"
 
 namespace halvane_events {
 namespace {
@@ -61,7 +62,7 @@ void delay_notes::tempo_field(delay_channel const& c, VSTGUI::CTextEdit* field) 
   if (parameters_.get_block(c.tempo, sizeof tempo, &tempo) != sizeof tempo) tempo = 0.0f;
   // The kit commits a typed text inside an edit gesture; the idle and refresh passes call outside one.
   bool const committed_by_user = field->VSTGUI::CControl::isEditing();
-  if (parameters_.get_parameter(c.lock) > 0.0f) {
+  if (parameter_on(c.lock, parameters_.get_parameter(c.lock))) {
     tempo = services_.host_tempo();
   } else if (std::optional<float> const typed = committed_by_user ? typed_tempo(field->getText()) : std::nullopt) {
     tempo = *typed;

@@ -9,6 +9,7 @@
 #include "editor/shell/controls/entering_value.h"
 #include "engine/core/engine_slot_layout.h"
 #include "engine/program/plugin_programs.h"
+#include "engine/program/switch_words.h"
 #include "host/parameter_table.h"
 #include "platform/file_paths.h"
 
@@ -128,7 +129,7 @@ void event_dispatch::file_button(int tag) {
     if (row.tag == tag) b = &row;
   if (!b) return;
   auto slot_on = [&] {
-    if (!word_on(parameters_.get_parameter(slot_on_index(b->slot)))) send(slot_on_index(b->slot), 1.0);
+    if (!switches::slot_on.is_on(parameters_.get_parameter(slot_on_index(b->slot)))) send(slot_on_index(b->slot), 1.0);
   };
   bool const b_inactive = b->file == 1 && !ir_b_active(parameters_.get_parameter(topology_index(b->slot)));
 

@@ -12,6 +12,7 @@
 #include "editor/layout/pages/eq_band_pages.h"
 #include "engine/core/engine_slot_layout.h"
 #include "engine/program/plugin_programs.h"
+#include "engine/program/switch_words.h"
 
 using namespace halvane_layout;
 
@@ -142,12 +143,13 @@ void parameter_redraw::entry(int index, layout_values const& v) {
     changed.push_back(c->control);
   }
   if (normalisation) {
-    normalisation->setValue(v.parameter(index) == 0.0f ? 0.0f : v.normalisation_gain(slot));
+    normalisation->setValue(parameter_on(index, v.parameter(index)) ? v.normalisation_gain(slot) : 0.0f);
     changed.push_back(normalisation);
   }
   if (high_pass_label) {
+    int const on = sim_ts_index(slot, high_pass_on);
     if (auto* label = dynamic_cast<VSTGUI::CTextLabel*>(high_pass_label))
-      label->setText(high_pass_text(v.parameter(sim_ts_index(slot, high_pass_on)), v.sim_ts_high_pass_hz(slot)).c_str());
+      label->setText(high_pass_text(parameter_on(on, v.parameter(on)), v.sim_ts_high_pass_hz(slot)).c_str());
     changed.push_back(high_pass_label);
     // The switch and the slider of the high-pass are redrawn together.
     for (char const* role : {"high_pass_on", "high_pass_frequency"})
@@ -176,8 +178,9 @@ void parameter_redraw::update_glows(layout_values const& v) {
     if (found.empty()) return;
     lamps[k] = found.front();
   }
-  auto on = [&](int i) { return v.parameter(i) > 0.0f; };
+  auto on = [&](int i) { return parameter_on(i, v.parameter(i)); };
   auto any = [&](std::initializer_list<int> list) { return std::any_of(list.begin(), list.end(), on); };
+  auto moved = [&](int depth) { return v.parameter(depth) > 0.0f; };  // a modulation depth
   std::array<bool, 9> const lit = {
       on(7),
       on(79),
@@ -187,7 +190,8 @@ void parameter_redraw::update_glows(layout_values const& v) {
       any({267, 275, 283}),
       any({286, 292, 301, 307, 316, 322}),
       on(214),
-      on(4) || v.parameter(3) != 0.5f || on(13) || on(49) || v.parameter(12) != 0.5f || v.parameter(48) != 0.5f,
+      moved(4) || v.parameter(3) != 0.5f || moved(13) || moved(49) || v.parameter(12) != 0.5f ||
+          v.parameter(48) != 0.5f,
   };
   for (VSTGUI::CControl* lamp : lamps) lamp->setValue(0.0f);
   for (size_t k = 0; k < lamps.size(); ++k)

@@ -17,6 +17,7 @@
 #include <span>
 
 #include "editor/events/dispatch/editor_ports.h"
+#include "engine/program/switch_words.h"
 
 namespace VSTGUI {
 class CControl;
@@ -96,7 +97,7 @@ class eq_commands {
 
  private:
   void send(int index, double value);
-  bool off(int index) { return parameters_.get_parameter(index) == 0.0f; }
+  bool off(int index) { return !parameter_on(index, parameters_.get_parameter(index)); }
 
   parameter_port& parameters_;
   editor_services& services_;

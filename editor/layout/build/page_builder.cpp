@@ -22,6 +22,7 @@
 #include "engine/core/engine_slot_layout.h"
 #include "engine/program/display_levels.h"
 #include "engine/program/plugin_programs.h"
+#include "engine/program/switch_words.h"
 
 using namespace VSTGUI;
 
@@ -129,7 +130,7 @@ std::optional<float> starting_value(control_row const& row, int slot, layout_val
     case value_source::normalisation_gain: return v.normalisation_gain(slot);
     case value_source::topology_entry: return static_cast<float>(VST_Plugin_Program::get_topology_from_unity(p, false, true));
     case value_source::played_topology: return VST_Plugin_Program::get_topology_as_unity(slot_topology_of(p), false);
-    case value_source::slot_switch: return word_on(p) ? 1.0f : 0.0f;
+    case value_source::switch_state: return parameter_on(row.shows, p) ? 1.0f : 0.0f;
     case value_source::ir_type: return static_cast<float>(v.ir_type(slot));
     case value_source::eq_preview: return v.eq_preview(slot);
     case value_source::lfo_rate_hz: return static_cast<float>(std::pow(100.0, static_cast<double>(p)) / 10.0);
@@ -174,7 +175,10 @@ std::string starting_text(control_row const& row, int slot, layout_values const&
                                                       v.file_path(slot, 0), v.file_path(slot, 1));
       return row.group == visibility_group::ir_b_file ? t.b : t.a;
     }
-    case value_source::high_pass_text: return high_pass_text(v.parameter(335 + 5 * slot), v.sim_ts_high_pass_hz(slot));
+    case value_source::high_pass_text: {
+      int const on = parameter_index::ir1_sts_high_pass_toggle + 5 * slot;
+      return high_pass_text(parameter_on(on, v.parameter(on)), v.sim_ts_high_pass_hz(slot));
+    }
     case value_source::biquad_type_text: {
       halvane_dsp::biquad_filter const* b = biquad_of(row, v);
       return b ? b->get_mode_text_ret() : "";
@@ -187,7 +191,7 @@ std::string starting_text(control_row const& row, int slot, layout_values const&
       return text;
     }
     case value_source::text_by_parameter: {
-      size_t const i = v.parameter(row.shows) > 0.0f ? 1 : 0;
+      size_t const i = parameter_on(row.shows, v.parameter(row.shows)) ? 1 : 0;
       return i < row.texts.size() ? std::string(row.texts[i]) : std::string();
     }
     default: return row.texts.empty() ? std::string() : std::string(row.texts[0]);

@@ -41,8 +41,8 @@ file_name_texts built_file_name_texts(int slot, int topology, std::string const&
   return out;
 }
 
-std::string high_pass_text(float switch_value, float engine_hz) {
-  if (!(switch_value > 0.0f)) return "HPF: Off";
+std::string high_pass_text(bool on, float engine_hz) {
+  if (!on) return "HPF: Off";
   float const f = std::max(20.0f, engine_hz);
   char text[64];
   if (f > 1000.0f)

@@ -21,6 +21,6 @@ file_name_texts built_file_name_texts(int slot, int topology, std::string const&
 
 // "HPF: Off" while the switch is off; otherwise the engine's frequency, at least 20 Hz, in Hz up to 1000
 // and in kHz above.
-std::string high_pass_text(float switch_value, float engine_hz);
+std::string high_pass_text(bool on, float engine_hz);
 
 }  // namespace halvane_layout

@@ -51,9 +51,6 @@ constexpr std::array<control_row, 37> ir_edit_rows(int slot) {
   control_row gain_copy = large_knob(13, "gain_copy", tag::ir1_gain_copy + slot, 137, 556, 60, 0.3f);
   gain_copy.shows = p(11);
 
-  control_row slot_on = section_button(35, "slot_on", p(7), 143, 1.0f);
-  slot_on.source = value_source::slot_switch;
-
   control_row page = page_menu(37, slot == 0 ? tag::ir1_page_menu : tag::ir2_page_menu, 168,
                                ir_edit_menu_entries[static_cast<size_t>(slot)]);
   page.transparent = slot == 1;
@@ -103,7 +100,7 @@ constexpr std::array<control_row, 37> ir_edit_rows(int slot) {
                  value_source::topology_entry),
       value_menu(34, "ir_type_menu", tag::ir1_type_menu + slot, 190, bitmap_at(556, 134, 190), align::left,
                  ir_type_entries, value_source::ir_type),
-      slot_on,
+      section_button(35, "slot_on", p(7), 143, 1.0f),
       busy_lamp(36, 568),
       page,
   }};

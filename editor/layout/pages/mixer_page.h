@@ -59,8 +59,11 @@ constexpr control_row switch_label(int row, char const* role, rect_rule r, int p
   return c;
 }
 
+// A lock status is a blend of the locked and the program's own value, not a switch: the button shows the nearer
+// end of it.
 constexpr control_row lock_switch(int row, char const* role, int tag, extent left) {
   control_row c = recipe::button_at(row, role, tag, 191, left, 110, 0.0f);
+  c.source = value_source::parameter;
   c.hidden = true;
   return c;
 }

@@ -127,7 +127,7 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
     std::vector<scale_point> const named = s.choices ? s.choices(controls[k]) : std::vector<scale_point>();
     if (!named.empty()) {
       enumeration(o, named);
-    } else if (p.steps == 2) {
+    } else if (p.steps == 2 || (s.toggled && s.toggled(controls[k]))) {
       o << " ;\n    lv2:portProperty lv2:toggled";
     } else if (int32_t const steps = enumerated_steps(p)) {
       // One scale point in the middle of each step, labelled as the plug-in shows it.

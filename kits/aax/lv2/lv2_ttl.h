@@ -28,6 +28,9 @@ struct bundle_source {
   // The values a parameter (by position) takes as a few named choices; empty for any other. Its port offers
   // only these (lv2:enumeration) and is never declared on/off, whatever its step count.
   std::function<std::vector<scale_point>(int)> choices;
+  // Whether a parameter (by position) plays on above 0 and off at 0, as a host reads a toggle: its port is on/off
+  // (lv2:toggled) whatever its step count. A parameter of 2 steps without named choices always is.
+  std::function<bool(int)> toggled;
   std::vector<file_property> files;  // offered as patch:writable file parameters
   std::string binary;      // path of the shared object inside the bundle
   std::string file_stem;   // the .ttl files are <stem>-<suffix>.ttl

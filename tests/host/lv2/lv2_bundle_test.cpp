@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "engine/core/engine_slot_layout.h"
+#include "engine/program/switch_words.h"
+#include "host/parameter_table.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
 #include "tests/host/lv2/file_choices.h"
@@ -232,6 +234,71 @@ TEST(Lv2Bundle, NamedChoicesAreOfferedAsLists) {
     EXPECT_EQ(decode_slot_layout(program, 1).sts, int(k)) << sim_ts[k].second;
   }
   EXPECT_TRUE(lilv_port_has_property(p, w.port(p, "ir1_toggle"), toggled));
+  lilv_node_free(toggled);
+  lilv_node_free(enumeration);
+}
+
+// Every parameter the engine plays as on or off reaches a host as a switch, never as a slider whose middle values
+// the engine and the editor would read apart: a toggle where the engine plays it on above 0, as a host reads a
+// toggle; otherwise its two values alone, named as the editor names them (the Tressel head switch plays on at 1
+// alone, an EQ band from 0.5, an EQ sweep shape above 0.1). A lock status blends two gains and stays a range.
+TEST(Lv2Bundle, SwitchesAreOnOffToAHost) {
+  lilv_world_holder w;
+  LilvPlugin const* p = w.plugin("stereo");
+  ASSERT_NE(p, nullptr);
+  LilvNode* toggled = lilv_new_uri(w.world, LV2_CORE__toggled);
+  LilvNode* enumeration = lilv_new_uri(w.world, LV2_CORE__enumeration);
+  using points = std::vector<std::pair<float, std::string>>;
+  enum class offered { toggle, two_values, range };
+  struct row {
+    char const* symbol;
+    offered as;
+    points values;
+  } const rows[] = {
+      {"ir1_reverse", offered::toggle, {}},
+      {"ir2_reverse", offered::toggle, {}},
+      {"ir1_normalise", offered::toggle, {}},
+      {"master_stereo_mono", offered::toggle, {}},
+      {"ir1_stereo_mono", offered::toggle, {}},
+      {"ir1_cross_channel", offered::toggle, {}},
+      {"ir2_delay_l_tempo_lock", offered::toggle, {}},
+      {"pitch_mod_ir2_section1_toggle", offered::toggle, {}},
+      {"ir1_stacked_head_permit_mod", offered::two_values, {{0.0f, "Early Tressel Off"}, {1.0f, "Early Tressel On"}}},
+      {"ir2_stacked_head_permit_mod", offered::two_values, {{0.0f, "Early Tressel Off"}, {1.0f, "Early Tressel On"}}},
+      {"ir1_flt1_freq_mod_shape", offered::two_values, {{0.0f, "Off"}, {1.0f, "On"}}},
+      {"flt1_toggle", offered::two_values, {{0.0f, "Off"}, {1.0f, "On"}}},
+      {"ir1_toggle", offered::toggle, {}},
+      {"master_gain_lock_status", offered::range, {}},
+      {"master_mix_lock_status", offered::range, {}},
+  };
+  auto offered_as = [&](LilvPort const* port) {
+    if (lilv_port_has_property(p, port, toggled)) return offered::toggle;
+    return lilv_port_has_property(p, port, enumeration) ? offered::two_values : offered::range;
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.symbol);
+    LilvPort const* port = w.port(p, r.symbol);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(offered_as(port), r.as);
+    EXPECT_EQ(scale_points_of(p, port), r.values);
+  }
+  // And none left out: each is a toggle, or its two values 0 and 1 alone.
+  for (parameter_row const& row : parameter_table) {
+    switch_group const* s = row.position >= 0 ? find_switch(row.index) : nullptr;
+    if (!s) continue;
+    SCOPED_TRACE(row.id);
+    LilvPort const* port = w.port(p, row.id);
+    ASSERT_NE(port, nullptr);
+    points const values = scale_points_of(p, port);
+    if (offered_as(port) == offered::toggle) {
+      EXPECT_TRUE(values.empty());
+    } else {
+      EXPECT_EQ(offered_as(port), offered::two_values);
+      ASSERT_EQ(values.size(), 2u);
+      EXPECT_EQ(values[0].first, 0.0f);
+      EXPECT_EQ(values[1].first, 1.0f);
+    }
+  }
   lilv_node_free(toggled);
   lilv_node_free(enumeration);
 }

@@ -1,4 +1,12 @@
 // Roads through the event entry: what reaches the parameters object, in order, and what the editor shows.
+#include <lilv/lilv.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "editor/events/copies/copy_controls.h"
+#include "editor/layout/pages/eq_band_pages.h"
 #include "tests/editor/events/recording_editor.h"
 
 namespace halvane_events::testing {
@@ -72,35 +80,80 @@ TEST_F(road, topology_switch_table) {
   }
 }
 
-// Each item of a host parameter's menu stores the value its name stands for in a host's list of the parameter's
-// choices, and the menu shows that item again for the value stored.
+// The choices a host is offered for a parameter of the stereo plug-in, as it reads them from the LV2 bundle's
+// .ttl: each scale point's label and value.
+std::map<std::string, float> offered_to_a_host(std::string const& symbol) {
+  struct world {
+    LilvWorld* lilv;
+    LilvPlugin const* plugin = nullptr;
+    world() {
+      setenv("LV2_PATH", HALVANE_BUILD_DIR, 1);
+      lilv = lilv_world_new();
+      lilv_world_load_all(lilv);
+      LilvNode* uri = lilv_new_uri(lilv, "urn:com.quellwave.halvane:stereo");
+      plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(lilv), uri);
+      lilv_node_free(uri);
+    }
+    ~world() { lilv_world_free(lilv); }
+  };
+  static world const w;
+  std::map<std::string, float> points;
+  if (!w.plugin) return points;
+  LilvNode* name = lilv_new_string(w.lilv, symbol.c_str());
+  LilvPort const* port = lilv_plugin_get_port_by_symbol(w.plugin, name);
+  lilv_node_free(name);
+  LilvScalePoints* found = port ? lilv_port_get_scale_points(w.plugin, port) : nullptr;
+  if (!found) return points;
+  LILV_FOREACH(scale_points, i, found) {
+    LilvScalePoint const* point = lilv_scale_points_get(found, i);
+    points[lilv_node_as_string(lilv_scale_point_get_label(point))] =
+        lilv_node_as_float(lilv_scale_point_get_value(point));
+  }
+  lilv_scale_points_free(found);
+  return points;
+}
+
+// Each menu of a host parameter stores, for each item, the value that a host's list of the parameter's choices
+// gives the item's name, offers an item for every choice of that list, and shows the item again for the value
+// stored. The menus: the topologies, the Sim-TS modes, the mix law, and the EQ overviews' band type menus (copies
+// of the bands' type switches, under tags of their own).
 TEST_F(road, menu_items_store_the_choices_a_host_offers_by_name) {
+  struct row {
+    int parameter;
+    int menu_tag;
+  };
+  std::vector<row> rows = {{8, 8}, {44, 44}, {332, 332}, {337, 337}, {345, 345}};
+  for (int band = 0; band < eq_bands; ++band) {
+    rows.push_back({216 + 9 * band, 452 + band});  // post EQ
+    rows.push_back({81 + 5 * band, 477 + band});   // IR1 EQ
+    rows.push_back({107 + 5 * band, 502 + band});  // IR2 EQ
+  }
   build();
-  int menus = 0;
-  for (int index = 0; index < parameter_count; ++index) {
-    std::vector<named_value> const choices = menu_choices(index);
-    if (choices.empty()) continue;
-    VSTGUI::COptionMenu* menu = nullptr;
-    for (VSTGUI::CControl* c : editor->built().with_tag(index))
-      if (auto* m = dynamic_cast<VSTGUI::COptionMenu*>(c)) menu = m;
-    if (!menu) continue;  // an EQ band's type menu: a copy of the band's switch, with a tag of its own
-    ++menus;
-    std::size_t next = 0;
+  copy_controls copies(editor->built(), host, dispatch->redraw());
+  copies.install(*dispatch);
+  for (row const& r : rows) {
+    std::string const id = parameter_at_index(r.parameter)->id;
+    SCOPED_TRACE(id);
+    std::map<std::string, float> const offered = offered_to_a_host(id);
+    ASSERT_FALSE(offered.empty());
+    auto* menu = with_tag<VSTGUI::COptionMenu>(r.menu_tag);
+    ASSERT_NE(menu, nullptr);
+    std::set<std::string> items;
     for (long item = 0; item < menu->getNbEntries(); ++item) {
       std::string text = menu->getEntry(item);
       if (text == "-") continue;
+      text = text.substr(0, text.find_last_not_of(' ') + 1);
       SCOPED_TRACE(text);
-      ASSERT_LT(next, choices.size());
-      EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), choices[next].name);
+      auto const choice = offered.find(text);
+      ASSERT_NE(choice, offered.end()) << "a host is not offered this item";
       ASSERT_TRUE(menu->chooseEntry(item));
-      EXPECT_FLOAT_EQ(host.get_parameter(index), choices[next].value);
-      dispatch->redraw().redraw(index);
+      EXPECT_FLOAT_EQ(host.get_parameter(r.parameter), choice->second);
+      dispatch->redraw().redraw(r.parameter);
       EXPECT_EQ(menu->getCurrentIndex(), item);
-      ++next;
+      items.insert(text);
     }
-    EXPECT_EQ(next, choices.size());
+    EXPECT_EQ(items.size(), offered.size()) << "a choice a host is offered has no item";
   }
-  EXPECT_EQ(menus, 5) << "the topologies, the Sim-TS modes and the mix law";
 }
 
 TEST_F(road, load_and_unload_each_of_the_four_files) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/program/switch_words.h"
 #include "tests/editor/events/recording_editor.h"
 
 namespace halvane_events::testing {
@@ -50,6 +51,58 @@ TEST_F(redraw, values_and_texts_follow_the_stored_parameter) {
     host.store(r.index, r.value);
     dispatch->redraw().redraw(r.index);
     EXPECT_EQ(text_of(r.p, r.role), r.text) << r.index;
+  }
+}
+
+// Every kind of on/off button shows its switch where the engine plays it on, whether the page is built with the
+// value or a host's change is redrawn, and the text beside a switch agrees with it. Each row sits at the edge of
+// its switch: above 0 for most, 0.5 for an EQ band, 0.1 for a sweep shape, 1 alone for the head switch. A lock
+// status is a blend, no switch: its button shows the plain value.
+TEST_F(redraw, switches_show_on_where_the_engine_plays_them_on) {
+  struct row {
+    int index;
+    float value;
+    page p;
+    char const* role;
+    float shown;  // the button's value: 1 drawn on, 0 drawn off
+    char const* label = nullptr;
+    char const* text = nullptr;
+  };
+  row const table[] = {
+      {19, 0.3f, page::ir1_edit, "reverse", 1.0f},  // a host's slider nudged off 0 reverses the IR
+      {10, 0.01f, page::ir1_edit, "normalise", 1.0f},
+      {65, 0.4f, page::ir2_edit, "attack_shape_inverted", 1.0f},
+      {7, 0.3f, page::ir1_edit, "slot_on", 1.0f},
+      {6, 0.3f, page::mixer, "modulation_order", 1.0f, "modulation_order_label", "Mod Pre-IR"},
+      {284, 0.3f, page::mixer, "chain", 1.0f, "chain_label", "Chain IR1/IR2"},
+      {335, 0.3f, page::ir1_file, "high_pass_on", 1.0f, "high_pass_label", "HPF: 20 Hz"},
+      {364, 0.999f, page::ir1_file, "head_permit", 0.0f, "head_permit_box", "Early Tressel Off"},
+      {365, 1.0f, page::ir2_file, "head_permit", 1.0f, "head_permit_box", "Early Tressel On"},
+      {191, 0.1f, page::ir1_eq_band1, "frequency_sweep_shape", 1.0f},
+      {207, 0.05f, page::ir2_eq_band2, "gain_sweep_shape", 0.0f},
+      {80, 0.49f, page::ir1_eq_band1, "band_on", 0.0f},
+      {215, 0.5f, page::post_eq_band1, "band_on", 1.0f},
+      {215, 0.5f, page::post_eq_overview, "band_on", 1.0f},  // the band's copy on the overview
+      {313, 0.01f, page::delay_ir1, "left_tempo_lock", 1.0f},
+      {286, 0.3f, page::delay_post, "left_on", 1.0f},
+      {275, 0.3f, page::chorus_ir1, "on", 1.0f},
+      {357, 0.3f, page::splitmod_ir2, "section2_on", 1.0f},
+      {330, 0.3f, page::mixer, "gain_lock", 0.3f},
+  };
+  for (row const& r : table) {
+    SCOPED_TRACE(std::to_string(r.index) + " at " + std::to_string(r.value));
+    host.reset();
+    host.store(r.index, r.value);
+    build();
+    EXPECT_FLOAT_EQ(at(r.p, r.role)->getValue(), r.shown) << "built";
+    host.store(r.index, r.shown > 0.5f ? 0.0f : 1.0f);
+    dispatch->redraw().redraw(r.index);
+    host.store(r.index, r.value);
+    dispatch->redraw().redraw(r.index);
+    EXPECT_FLOAT_EQ(at(r.p, r.role)->getValue(), r.shown) << "redrawn";
+    if (r.label) {
+      EXPECT_EQ(text_of(r.p, r.label), r.text);
+    }
   }
 }
 
@@ -110,7 +163,7 @@ enum class law {
   split_point,     // P² × edited length, −1 in the Tressel IR topology
   topology_item,   // the topology's menu item: 0 to 2, or 4 for Tressel IR
   topology_played, // the topology's picture: the code that P plays, over 3
-  slot_plays,      // the slot switch: 1 while the engine plays the slot (P above 0), else 0
+  switch_plays,    // an on/off button: 1 where the engine plays its switch on, else 0
   live_balance,    // the slot's balance plus the engine's offset within 0..1, −2 while P (the depth) is 0
   live_mix,        // the IR1/IR2 mix plus the engine's offset
   text,            // a label or a converter that follows the value: its text changes
@@ -150,9 +203,9 @@ std::vector<entry_row> entry_table() {
       {3, {{mixer, "ir1_ir2_mix", p}, {mixer, "ir1_share", p}, {mixer, "ir2_share", p}}},
       {4, {{mixer, "ir1_ir2_mix_mod", p}, {mixer, "ir1_share_mod", live_mix}, {mixer, "ir2_share_mod", live_mix}}},
       {5, {}},  // the section overview's own button
-      {6, {{mixer, "modulation_order", p}, {mixer, "modulation_order_label", text}}},
+      {6, {{mixer, "modulation_order", switch_plays}, {mixer, "modulation_order_label", text}}},
       {213, {{mixer, "lfo_rate", p}, {mixer, "lfo_rate_box", p}}},
-      {284, {{mixer, "chain", p}, {mixer, "chain_label", text}}},
+      {284, {{mixer, "chain", switch_plays}, {mixer, "chain_label", text}}},
       {330, {{mixer, "gain_lock", p}, {mixer, "master_gain", p, 0}, {mixer, "master_gain_box", master_gain_db, 0}}, 0},
       {331, {{mixer, "dry_wet_lock", p}, {mixer, "dry_wet", p, 1}, {mixer, "dry_wet_box", p, 1}}, 1},
       {342, {}},
@@ -162,12 +215,12 @@ std::vector<entry_row> entry_table() {
     std::string const ir = s == 0 ? "ir1" : "ir2";
     page const edit = edit_page(s), file = file_page(s), er = er_page(s), tail = tail_page(s);
     std::vector<entry_row> const slot = {
-        {7 + i, {{edit, "slot_on", slot_plays}}},
+        {7 + i, {{edit, "slot_on", switch_plays}}},
         // The IR-B file label's text depends on the topology too; it follows at once.
         {8 + i, {{edit, "topology_picture", topology_played}, {edit, "topology_menu", topology_item},
                  {file, "ir_b_file_name", text}}},
         {9 + i, {{edit, "stereo_width", p}, {edit, "stereo_width_box", p}}},
-        {10 + i, {{edit, "normalise", p}, {edit, "normalisation_gain", normalisation}}},
+        {10 + i, {{edit, "normalise", switch_plays}, {edit, "normalisation_gain", normalisation}}},
         {11 + i, {{mixer, ir + "_gain", p}, {mixer, ir + "_gain_box", ir_gain_db}, {edit, "gain_copy", p},
                   {edit, "gain_box", ir_gain_db}}},
         {12 + i, {{mixer, ir + "_balance", p}, {mixer, ir + "_balance_box", p}}},
@@ -178,7 +231,7 @@ std::vector<entry_row> entry_table() {
         {16 + i, {{edit, "resample_factor", p}, {edit, "resample_factor_box", p_plus_half}}},
         {17 + i, {{edit, "crop_from_start", p}, {edit, "crop_from_start_box", squared_full}}},
         {18 + i, {{edit, "crop_from_end", p}, {edit, "crop_from_end_box", squared_full}}},
-        {19 + i, {{edit, "reverse", p}}},
+        {19 + i, {{edit, "reverse", switch_plays}}},
         {20 + i, {{edit, "pre_delay", p}, {edit, "pre_delay_box", pre_delay_ms}}},
         {21 + i, {{edit, "attack", p}, {edit, "attack_box", squared_edited}}},
         {22 + i, {{edit, "decay", p}, {edit, "decay_box", squared_edited}}},
@@ -188,9 +241,9 @@ std::vector<entry_row> entry_table() {
         {26 + i, {{edit, "attack_shape", p}}},
         {27 + i, {{edit, "decay_shape", p}}},
         {28 + i, {{edit, "release_shape", p}}},
-        {29 + i, {{edit, "attack_shape_inverted", p}}},
-        {30 + i, {{edit, "decay_shape_inverted", p}}},
-        {31 + i, {{edit, "release_shape_inverted", p}}},
+        {29 + i, {{edit, "attack_shape_inverted", switch_plays}}},
+        {30 + i, {{edit, "decay_shape_inverted", switch_plays}}},
+        {31 + i, {{edit, "release_shape_inverted", switch_plays}}},
         {32 + i, {{er, "er_size", p}, {er, "er_size_box", room_size}}},
         {33 + i, {{er, "er_diffusion", p}, {er, "er_diffusion_box", p}}},
         {34 + i, {{er, "er_distance", p}, {er, "er_distance_box", distance}}},
@@ -206,13 +259,13 @@ std::vector<entry_row> entry_table() {
         {332 + 5 * s, {{file, "sim_ts_mode_menu", twice_p}}},
         {333 + 5 * s, {{file, "sim_ts_gain", p}, {file, "sim_ts_gain_box", sim_ts_gain}}},
         {334 + 5 * s, {{file, "high_pass_frequency", p}, {file, "high_pass_label", text}}},
-        {335 + 5 * s, {{file, "high_pass_on", p}, {file, "high_pass_label", text}}},
+        {335 + 5 * s, {{file, "high_pass_on", switch_plays}, {file, "high_pass_label", text}}},
         {336 + 5 * s, {{file, "sim_ts_pre_delay", p}, {file, "sim_ts_pre_delay_box", sim_ts_delay}}},
         {343 + s, {{s == 0 ? page::ir1_eq_overview : page::ir2_eq_overview, "additive_noise", p},
                    {s == 0 ? page::ir1_eq_overview : page::ir2_eq_overview, "additive_noise_box", twice_p}}},
         {360 + s, {{file, "head_tail_mix", p}, {file, "head_tail_mix_box", p}}},
         {362 + s, {{file, "stacked_rate", p}, {file, "stacked_rate_box", p}}},
-        {364 + s, {{file, "head_permit", p}, {file, "head_permit_box", p}}},
+        {364 + s, {{file, "head_permit", switch_plays}, {file, "head_permit_box", p}}},
     };
     t.insert(t.end(), slot.begin(), slot.end());
     page const split = s == 0 ? page::splitmod_ir1 : page::splitmod_ir2;
@@ -221,7 +274,7 @@ std::vector<entry_row> entry_table() {
     for (int section = 0; section < 2; ++section) {
       std::string const name = "section" + std::to_string(section + 1);
       int const k = m + 1 + 3 * section;
-      t.push_back({k, {{split, name + "_on", p}}});
+      t.push_back({k, {{split, name + "_on", switch_plays}}});
       t.push_back({k + 1, {{split, name + "_rate", p}, {split, name + "_rate_box", p}}});
       t.push_back({k + 2, {{split, name + "_depth", p}, {split, name + "_depth_box", p}}});
     }
@@ -231,7 +284,7 @@ std::vector<entry_row> entry_table() {
     char const* const knobs[] = {"feedback", "width", "dry", "wet", "delay", "depth", "rate"};
     for (int k = 0; k < 7; ++k)
       t.push_back({260 + 8 * c + k, {{choruses[c], knobs[k], p}, {choruses[c], std::string(knobs[k]) + "_box", p}}});
-    t.push_back({267 + 8 * c, {{choruses[c], "on", p}}});
+    t.push_back({267 + 8 * c, {{choruses[c], "on", switch_plays}}});
   }
   page const delays[] = {page::delay_post, page::delay_ir1, page::delay_ir2};
   for (int d = 0; d < 3; ++d) {
@@ -241,11 +294,11 @@ std::vector<entry_row> entry_table() {
     for (int channel = 0; channel < 2; ++channel) {
       std::string const side = channel == 0 ? "left_" : "right_";
       int const c = base + 1 + 6 * channel;
-      t.push_back({c, {{on, side + "on", p}}});
+      t.push_back({c, {{on, side + "on", switch_plays}}});
       char const* const knobs[] = {"depth", "rate", "feedback", "cross_feedback", "wet"};
       for (int k = 0; k < 5; ++k)
         t.push_back({c + 1 + k, {{on, side + knobs[k], p}, {on, side + knobs[k] + "_box", p}}});
-      t.push_back({base + 13 + channel, {{on, side + "tempo_lock", p}}});
+      t.push_back({base + 13 + channel, {{on, side + "tempo_lock", switch_plays}}});
     }
   }
   return t;
@@ -334,7 +387,7 @@ TEST_F(redraw, every_entry_sets_exactly_its_controls_to_what_its_table_gives) {
         return static_cast<float>(t == 3 ? 4 : t);
       }
       case law::topology_played: return VST_Plugin_Program::get_topology_from_unity(v, false, false) / 3.0f;
-      case law::slot_plays: return v > 0.0f ? 1.0f : 0.0f;
+      case law::switch_plays: return parameter_on(index, v) ? 1.0f : 0.0f;
       case law::live_balance: {
         int const s = index >= 43 ? 1 : 0;  // the index is the slot's balance modulation depth
         float const offset = host.engine[static_cast<size_t>(s)].balance_offset;

@@ -96,7 +96,8 @@ inline bool sets_a_value(control_row const& r) {
     case control_class::CAnimKnob:
     case control_class::CHorizontalSlider:
     case control_class::CVerticalSwitch: return true;
-    case control_class::COnOffButton: return r.source == value_source::parameter;
+    case control_class::COnOffButton:
+      return r.source == value_source::parameter || r.source == value_source::switch_state;
     case control_class::COptionMenu: return r.style == style::value_menu;
     default: return false;
   }
