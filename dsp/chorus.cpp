@@ -106,6 +106,9 @@ void chorus::process_replacing(float** buffers, int frames) {
       delay_block_for(delay_ms, delay_mod_ms, delay_mod_rate_hz, static_cast<float>(sample_rate), L);
   bool const may_grow = loop_may_grow(feedback);
   for (int c = 0; c < delay_max_channels; ++c) add_anti_denormal(buffers[c][0]);
+  // The cross-channel high-passes run a sample at a time, held in locals for the block; each takes the offset on
+  // every sample, as a one-sample run of the filter does, and its memory is looked at once, when it is stored.
+  biquad_run highpass[delay_max_channels] = {biquad_run(*cross_highpass[0]), biquad_run(*cross_highpass[1])};
 
   for (int i = 0; i < frames; ++i) {
     lfo_counter = (lfo_counter + 1) % block.period;
@@ -122,9 +125,10 @@ void chorus::process_replacing(float** buffers, int frames) {
       y[c] = finite_or_zero(read.eta * line[c][read.tap_a] + line[c][read.tap_b] - read.eta * frame[c]);
       frame[c] = y[c];
       cross[c] = -y[c];
-      cross_highpass[c]->compute_filter_inplace(&cross[c], 1);
-      // Only a delayed signal near the float range's end overflows the filter, which then drops its memory.
-      cross[c] = finite_or_zero(cross[c]);
+      add_anti_denormal(cross[c]);
+      // Only a delayed signal near the float range's end overflows the filter: its output counts as silence, and
+      // its memory is dropped at the end of the block.
+      cross[c] = finite_or_zero(highpass[c].tick(cross[c]));
     }
     for (int c = 0; c < delay_max_channels; ++c) {
       int o = lines.opposite_channel[c];
@@ -132,6 +136,7 @@ void chorus::process_replacing(float** buffers, int frames) {
     }
     write_pos = next[write_pos];
   }
+  for (int c = 0; c < delay_max_channels; ++c) highpass[c].store(*cross_highpass[c]);
 }
 
 void chorus_delay_ms_str(float x, char* out) { std::snprintf(out, value_text_size, "%.1fms", 20.0f * x); }

@@ -107,12 +107,12 @@ void delay_line_set::silence() {
 }
 
 bool loop_may_grow(float const own[2], float const across[2]) {
-  // With non-negative gains, I - A is a nonsingular M-matrix (spectral radius below 1) exactly when its leading
-  // principal minors are positive. Magnitudes bound the loop whatever the signs; a NaN fails every test.
-  double const a = std::fabs(own[0]), d = std::fabs(own[1]);
-  double const b = std::fabs(across[0]), c = std::fabs(across[1]);
-  bool const dies_away = a < 1.0 && d < 1.0 && (1.0 - a) * (1.0 - d) > b * c;
-  return !dies_away;
+  // Line 0 takes own[0] of itself and across[1] of line 1, line 1 own[1] of itself and across[0] of line 0. The
+  // sums are exact in double precision; a NaN fails the test.
+  double const into0 = std::fabs(own[0]) + double(std::fabs(across[1]));
+  double const into1 = std::fabs(own[1]) + double(std::fabs(across[0]));
+  bool const bounded = into0 < 1.0 && into1 < 1.0;
+  return !bounded;
 }
 
 float saturated_loop_write(float input, float fed) {

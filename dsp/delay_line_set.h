@@ -49,20 +49,25 @@ class delay_line_set {
   int* opposite_channel = nullptr;  // (c + 1) mod channels
 };
 
-// What a feedback loop writes back into its line. A loop whose settings let its echo die away is left exactly
-// linear at any level: its gain is below 1, so it stays finite without a bound, and a bound would only distort a
-// loud but dying echo. Where the settings would let an echo grow, the fed-back signal passes unchanged up to the
-// knee (0 dBFS) and is saturated softly above it towards the ceiling (+3.5 dBFS), so the loop settles, as a tape
-// delay does when it self-oscillates, instead of growing until it overflows. The ceiling is low because the
-// interpolated read peaks at up to about twice its line's level (three times at the fastest modulation).
+// What a feedback loop writes back into its line. A loop whose gains hold its level within a bound, whatever its
+// delays and modulation, is left exactly linear at any level: every line takes back less than 1 in all (the sum
+// of the magnitudes of what it takes of itself and of the other line), so it stays below its input over 1 minus
+// that sum without a bound, and a bound would only distort a loud echo that is bounded anyway. Elsewhere (an
+// echo that grows, or one that could rise far above its input before it dies away) the fed-back signal passes
+// unchanged up to the knee (0 dBFS) and is saturated softly above it towards the ceiling (+3.5 dBFS), so the
+// loop settles, as a tape delay does when it self-oscillates, instead of growing until it overflows. The
+// ceiling is low because the interpolated read peaks at up to about twice its line's level (three times at the
+// fastest modulation).
 constexpr float loop_knee = 1.0f;
 constexpr float loop_ceiling = 1.5f;
 
-// Whether a line that feeds itself back by `gain` can let an echo grow: a gain of 1 or more (or NaN).
+// Whether a line that feeds itself back by `gain` lacks that bound: a gain of 1 or more (or NaN).
 inline bool loop_may_grow(float gain) { return !(std::fabs(gain) < 1.0f); }
 
-// The same for two lines that each feed themselves back by own[c] and the other line by across[c]: the echo dies
-// away exactly when the larger eigenvalue of the loop's 2 x 2 gain matrix is below 1, whatever the delays.
+// The same for two lines that each feed themselves back by own[c] and the other line by across[c]: each line's
+// own gain plus the cross gain into it, in magnitude, must stay below 1. (That the echo dies away, the larger
+// eigenvalue of the loop's gain matrix below 1, says nothing of how loud it gets on the way: one line feeding
+// the other fully can rise tens of dB with both eigenvalues below 1.)
 bool loop_may_grow(float const own[2], float const across[2]);
 
 // The rare case of loop_write: the input plus the saturated fed-back signal, or 0 for a value that is not finite.

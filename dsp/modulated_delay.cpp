@@ -65,7 +65,11 @@ void modulated_delay::set_delay_mod_rate_hz_unity(float x, int channel) {
 }
 
 void modulated_delay::set_toggle(bool on_value, int channel) {
-  on[channel] = on_value ? 1 : 0;
+  uint8_t const value = on_value ? 1 : 0;
+  // A control update sets every switch again, often to where it stands: only a real switch empties the lines,
+  // so that a change of feedback or level keeps the echo playing.
+  if (on[channel] == value) return;
+  on[channel] = value;
   silence_delay_lines();
 }
 

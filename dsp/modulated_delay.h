@@ -40,7 +40,8 @@ class modulated_delay {
   float get_delay_mod_rate_hz(int channel) const { return delay_mod_rate_hz[channel]; }
   void set_delay_mod_ms_unity(float x, int channel);
   void set_delay_mod_rate_hz_unity(float x, int channel);  // 1000^x / 50 Hz
-  // Switching a channel empties every channel's line and all-pass memory (positions and LFOs stay).
+  // Switching a channel on or off empties every channel's line and all-pass memory (positions and LFOs stay);
+  // setting the state it already has changes nothing.
   void set_toggle(bool on_value, int channel);
   void set_toggle_unity(float x, int channel) { set_toggle(x > 0.0f, channel); }
   void silence_delay_lines();

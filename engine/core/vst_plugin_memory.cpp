@@ -141,7 +141,13 @@ void VST_Plugin::silence_buffers() {
     if (!zero_latency && dry_delay_line)
       for (int c = 0; c < 2; ++c)
         if (dry_delay_line[c]) dspkit::vec_zero(dry_delay_line[c], dry_delay_length);
-    for (auto* d : {master_delay.get(), ir1_delay.get(), ir2_delay.get()})
+    // The delays and the slots' pitch units empty their lines here and when a channel is switched, never on a
+    // mere change of their settings.
+    halvane_dsp::modulated_delay* const lines[] = {master_delay.get(),     ir1_delay.get(),
+                                                   ir2_delay.get(),        ir1_pitch_mod_s1.get(),
+                                                   ir1_pitch_mod_s2.get(), ir2_pitch_mod_s1.get(),
+                                                   ir2_pitch_mod_s2.get()};
+    for (halvane_dsp::modulated_delay* d : lines)
       if (d) d->silence_delay_lines();
   } catch (std::exception const& e) {
     MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during resume").c_str(), halvane_message_title, MB_OK);

@@ -1,6 +1,6 @@
 // The feedback loops of the modulated delays (stereo delay, pitch modulation, chorus): exact at any level where the
-// settings let the echo die away, bounded where the loop gain passes 1, and rid of a value that is not finite once
-// it has passed.
+// settings bound the loop's level (every line takes back less than 1 in all), bounded elsewhere, and rid of a value
+// that is not finite once it has passed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,8 +44,8 @@ struct plain_loop {
   float at(int c, int n, int k) const { return n - k >= 0 ? v[c][n - k] : 0.0f; }
 };
 
-// Loops whose echo dies away (loop gains 0.45 and 0.4) sum exactly as the plain loop at any level: near full scale,
-// and far above it, where the fed-back signal passes the knee that bounds a loop that would grow.
+// Loops whose lines take back 0.5 and 0.4 in all sum exactly as the plain loop at any level: near full scale, and far
+// above it, where the fed-back signal passes the knee that bounds the other loops.
 struct level_row {
   float scale;     // of noise in [-1, 1)
   float fed_from;  // the loudest fed-back value reaches at least this
@@ -192,6 +192,17 @@ std::shared_ptr<stereo_delay> delay_at_the_top() {
   return d;
 }
 
+// The left line fed fully into the right one and nothing back, 18 ms each, with the same feedback on both sides: both
+// eigenvalues of the loop are that feedback, so the echo dies away, but the right line's first rises tens of dB.
+std::shared_ptr<stereo_delay> fed_across(float feedback) {
+  auto d = engine_delay(feedback);
+  for (int c = 0; c < 2; ++c) {
+    d->set_delay_ms(18.0f, c);
+    d->set_feedback_opposite(c == 0 ? 1.0f : 0.0f, c);
+  }
+  return d;
+}
+
 // The engine's pitch unit (wet only, 1 ms swung by 1 ms at 0.7 Hz), here with feedback as well.
 std::shared_ptr<pitch_mod> pitch_unit(float feedback) {
   auto p = std::make_shared<pitch_mod>(fs);
@@ -227,7 +238,8 @@ float peak_of(std::vector<float> const& v, std::size_t from = 0) {
 
 // Loops whose gain passes 1 settle as a tape delay does when it self-oscillates: what they write back stays
 // within the ceiling above their input, and the echo stays below +12 dBFS however long it rings. A chorus at
-// feedback 1 fed a tone on its resonance (half the rate: the tap 99 frames back is in antiphase) grows too.
+// feedback 1 fed a tone on its resonance (half the rate: the tap 99 frames back is in antiphase) grows too. A loop
+// whose echo dies away after rising far is bounded alike (left linear, it rose far above +12 dBFS).
 TEST(FeedbackLoop, LoopsThatWouldGrowSettle) {
   constexpr int seconds = 20, frames = seconds * fs;
   auto burst = testing_support::noise(fs / 5, 44);
@@ -240,19 +252,23 @@ TEST(FeedbackLoop, LoopsThatWouldGrowSettle) {
     loop_case effect;
     std::vector<float> const& input;
     float output_limit;
+    bool rings_on = true;  // false: the echo dies away within the render
   } const rows[] = {
       {case_of("stereo delay at feedback 1", engine_delay(1.0f)), struck, plus_12_dbfs},
       {case_of("stereo delay at feedback 0.75", engine_delay(0.75f)), struck, plus_12_dbfs},
       {case_of("stereo delay at every knob's top", delay_at_the_top()), struck, INFINITY},
       {case_of("pitch unit feeding back", pitch_unit(0.9f)), struck, plus_12_dbfs},
       {case_of("chorus at feedback 1 on its resonance", steady_chorus(1.0f)), resonant, plus_12_dbfs},
+      {case_of("stereo delay fed fully across at feedback 0.99", fed_across(0.99f)), struck, plus_12_dbfs, false},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.effect.name);
     auto l = r.input, right = r.input;
     r.effect.process(l, right);
     EXPECT_LT(std::max(peak_of(l), peak_of(right)), r.output_limit);
-    EXPECT_GT(peak_of(l, frames - fs), 0.3f) << "still sounding at the end";
+    if (r.rings_on) {
+      EXPECT_GT(peak_of(l, frames - fs), 0.3f) << "still sounding at the end";
+    }
     float line_peak = 0.0f;
     std::vector<float const*> const memories = r.effect.memories();
     for (int c = 0; c < 2; ++c)
@@ -261,7 +277,7 @@ TEST(FeedbackLoop, LoopsThatWouldGrowSettle) {
   }
 }
 
-// Where the settings let the echo die away, a loop is linear at any level, as a full-scale tone shows: the same
+// Where the settings bound the loop's level, it is linear at any level, as a full-scale tone shows: the same
 // tone at 1/128 (a power of two, so every product scales exactly) gives 1/128 of the output, up to the rounding
 // that the anti-denormal offsets change (below -100 dB; a bound on the loop was off by -30 dB or more). The delays
 // at the engine's cross feedback build a steady tone up well above full scale.

@@ -150,6 +150,8 @@ TEST(PitchMod, DelayIsHeldAtFiveSamples) {
   for (int n = 0; n < 64; ++n) EXPECT_NEAR(l[n], n == 13 ? 1.0 : 0.0, 1e-6) << n;  // d = 5 reads 3 back
 }
 
+// Switching one channel clears both lines; setting a channel to the state it has (as every update of the
+// settings does) keeps them.
 TEST(PitchMod, SwitchingOneChannelClearsBothLines) {
   pitch_mod p(44100);
   auto l = testing_support::noise(200, 6), r = testing_support::noise(200, 7);
@@ -161,6 +163,10 @@ TEST(PitchMod, SwitchingOneChannelClearsBothLines) {
   };
   ASSERT_GT(line_energy(0), 0.0);
   p.set_toggle(true, 1);
+  p.set_toggle_unity(1.0f, 0);
+  EXPECT_GT(line_energy(0), 0.0);
+  EXPECT_GT(line_energy(1), 0.0);
+  p.set_toggle(false, 1);
   EXPECT_EQ(line_energy(0), 0.0);
   EXPECT_EQ(line_energy(1), 0.0);
 }

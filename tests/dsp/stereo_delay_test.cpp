@@ -113,8 +113,8 @@ TEST(StereoDelay, LongDelayEchoesAtTheStatedPosition) {
 }
 
 // Feedback and cross feedback against an independent model with the modulation off (both feedback taps lie
-// Dint - 1 frames back in the line they read; the opposite share is the sending channel's). The echo dies away at
-// these gains, so the loop is plain at any level.
+// Dint - 1 frames back in the line they read; the opposite share is the sending channel's). The lines take back
+// 0.9 and 0.55 in all at these gains, so the loop is plain at any level.
 TEST(StereoDelay, FeedbackAndCrossFeedbackMatchAnIndependentModel) {
   int const fs = 10000, frames = 3000;
   stereo_delay d(fs);

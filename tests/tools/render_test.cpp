@@ -916,11 +916,68 @@ TEST(RenderProgram, DelayEchoesThatWouldGrowSettle) {
   }
 }
 
-// Where the settings let an echo die away, the effects are linear at any level: 3 s of a full-scale tone rendered
+// The master delay with one line fed fully by the other (cross feedback 1 from left to right, none back) and the
+// same feedback on both sides: both eigenvalues of its loop are that feedback, so the echo dies away, but on the
+// way the right line's would rise far above its input (left linear: 1 s of noise at -6 dBFS to +15 dBFS at the
+// default delay times and +45 dBFS at 18 ms, a full-scale click at feedback 0.999 to +48 dBFS). Bounded as the
+// loops that grow are, the echo stays below +12 dBFS and sounds on. At 100 % wet through an impulse that passes
+// the input at unity (an IR of one sample, 16000 / 44100 making up for the rate's scaling), so the delay takes the
+// input itself.
+TEST(RenderProgram, EchoesThatWouldRiseFarBeforeTheyDieAwayAreBounded) {
+  temp_folder dir;
+  constexpr int rate = 16000;
+  std::string const ir = dir.path() + "/unity.wav", in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
+  std::vector<float> dirac(64, 0.0f);
+  dirac[0] = float(rate) / 44100.0f;
+  write_wav(ir, {dirac}, rate);
+  std::string const fed_across =
+      " master_mix=1 ir1_normalise=0 ir1_gain=0.560206 master_delay_l_toggle=1 master_delay_r_toggle=1"
+      " master_delay_l_feedback_opposite=1 master_delay_r_feedback_opposite=0";
+  std::string const at_18_ms =
+      " master_delay_l_tempo_lock=0 master_delay_r_tempo_lock=0 master_delay_l_tempo=200 master_delay_r_tempo=200"
+      " master_delay_l_note_num=1 master_delay_r_note_num=1 master_delay_l_note_den=64 master_delay_r_note_den=64";
+  auto const burst_l = testing_support::noise(rate, 51), burst_r = testing_support::noise(rate, 52);
+  struct row {
+    char const* name;
+    bool click;  // else 1 s of noise at -6 dBFS
+    char const* feedback;
+    std::string times;
+    int seconds;
+  } const rows[] = {
+      {"noise at the default delay times", false, "0.99", "", 20},
+      {"noise at 18 ms", false, "0.99", at_18_ms, 10},
+      {"a click at 18 ms", true, "0.999", at_18_ms, 20},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<float> x[2] = {std::vector<float>(std::size_t(r.seconds) * rate, 0.0f),
+                               std::vector<float>(std::size_t(r.seconds) * rate, 0.0f)};
+    for (int n = 0; n < rate; ++n) {
+      x[0][n] = r.click ? (n == 100 ? 1.0f : 0.0f) : 0.5f * burst_l[n];
+      x[1][n] = r.click ? x[0][n] : 0.5f * burst_r[n];
+    }
+    write_wav(in, {x[0], x[1]}, rate);
+    outcome const o = render("'" + in + "' '" + ir + "' '" + out + "'" + fed_across + r.times +
+                             " master_delay_l_feedback=" + r.feedback + " master_delay_r_feedback=" + r.feedback);
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    auto const y = read_wav(out);
+    ASSERT_EQ(y.size(), 2u);
+    float peak = 0.0f, late = 0.0f;
+    for (std::size_t n = 0; n < y[1].size(); ++n) {
+      float const v = std::max(std::fabs(y[0][n]), std::fabs(y[1][n]));
+      peak = std::max(peak, v);
+      if (n >= std::size_t(r.seconds / 2) * rate) late = std::max(late, v);
+    }
+    EXPECT_LT(peak, 3.98107f) << "+12 dBFS";
+    EXPECT_GT(late, 0.1f) << "the echo sounds on";
+  }
+}
+
+// Where the settings bound a loop's level, the effects are linear at any level: 3 s of a full-scale tone rendered
 // through the factory plate at 100 % wet is 128 times the same tone rendered at 1/128 (a power of two, so every
 // product scales exactly), up to rounding and the end of the tail, where the quiet render falls below the silence
 // gate sooner (below -80 dB in all; bounding the loops put these renders off by -51 dB and more). The delays'
-// default cross feedback (0.40, 0.45) builds a steady tone up well above the input even where the echo dies away.
+// default cross feedback (0.40, 0.45) builds a steady tone up well above the input even where the loop is linear.
 TEST(RenderProgram, EchoesThatDieAwayAreLinearAtAnyLevel) {
   temp_folder dir;
   std::string const plate = std::string(HALVANE_TEST_FACTORY_LIBRARY_DIR) +

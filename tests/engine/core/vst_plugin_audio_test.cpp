@@ -2,6 +2,7 @@
 // program changes, and clean output under arbitrary parameter words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -585,6 +586,39 @@ TEST_F(EngineAudio, BufferSilencingNeverEmptiesAChunkInFlight) {
     emptied += out_l[100] != 0.5f || out_r[4000] != 0.5f;
   }
   EXPECT_EQ(emptied, 0);
+}
+
+// The buffer silencing after an IR rebuild leaves nothing of the sound before it, in the convolvers, the dry line,
+// the master delay and the slot's pitch units alike (an update of their settings keeps what their lines hold):
+// what follows in silence is silence, up to the anti-denormal offsets.
+TEST_F(EngineAudio, SilencedBuffersHoldNothingOfTheSoundBefore) {
+  engine_test::write_settings(settings{1024});
+  VST_Plugin engine(44100);
+  engine_test::edit_program(engine, [](VST_Plugin_Program& p) {
+    engine_test::plain_program(p);
+    p.master_mix = 0.5f;
+    p.pitch_mod_ir1_section1_toggle = 1.0f;
+    p.pitch_mod_ir1_section2_toggle = 1.0f;
+    p.master_delay_l_toggle = p.master_delay_r_toggle = 1.0f;
+    p.master_delay_l_feedback = p.master_delay_r_feedback = 0.4f;
+  });
+  auto ir = testing_support::noise(2000, 15);
+  for (std::size_t n = 0; n < ir.size(); ++n) ir[n] *= 0.2f * std::exp(-float(n) / 400.0f);
+  engine_test::install_ir1(engine, ir, ir);
+  std::vector<float> c2 = ir, c3 = ir, c4 = ir, c5 = ir;
+  float* section2[4] = {c2.data(), c3.data(), c4.data(), c5.data()};
+  engine.set_ir_1_sample_frames_section2(section2, static_cast<int>(ir.size()));
+  engine.ir1_length_ms.store(100);
+  auto const x = testing_support::noise(20000, 16);
+  auto const sounding = engine_test::run(engine, x, x, 512);
+  ASSERT_GT(*std::max_element(sounding.first.begin(), sounding.first.end()), 0.1f);
+  engine.silence_buffers();
+  std::vector<float> const quiet(8000, 0.0f);
+  auto const after = engine_test::run(engine, quiet, quiet, 512);
+  float left_over = 0.0f;
+  for (std::size_t n = 0; n < quiet.size(); ++n)
+    left_over = std::max({left_over, std::fabs(after.first[n]), std::fabs(after.second[n])});
+  EXPECT_LT(left_over, 1e-6f);
 }
 
 // Chained, IR2 convolves IR1's output, so the reverb arrives two latencies late: the silence bypass must wait

@@ -4,9 +4,9 @@
 // them (another program, a page menu): reopened, the session must play what was saved, not the stale ports.
 // A change the host made in the block before the save is saved, however fast the host runs its blocks and
 // whether or not its audio thread runs on beside the save; the host's order holds however far the plug-in's
-// timer rounds fall behind, and across a pause of the audio. The plug-in runs in this process, so that the tests
-// take the editor's roads (data blocks) beside the host's and hear its messages; the bundle's .ttl describes it
-// to liblilv as to any host.
+// timer rounds fall behind, and across a pause of the audio; the controls a host moves while it plays keep the
+// sound whole. The plug-in runs in this process, so that the tests take the editor's roads (data blocks) beside
+// the host's and hear its messages; the bundle's .ttl describes it to liblilv as to any host.
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
@@ -176,7 +176,17 @@ class session_instance {
   // Runs a block, then waits until the plug-in has taken in everything.
   void settle() {
     run();
-    ASSERT_TRUE(plugin().wait_until(&halvane_plugin_settled, 60000));
+    take_in();
+  }
+  // Waits, between two blocks, until the plug-in has taken in everything: a timer round that falls there.
+  void take_in() { ASSERT_TRUE(plugin().wait_until(&halvane_plugin_settled, 60000)); }
+  // One block of `source` (the sample of each host frame, into both inputs) through the plug-in; its outputs are
+  // appended to `out`.
+  void play(std::function<float(int64_t)> const& source, std::vector<float> (&out)[2]) {
+    for (uint32_t i = 0; i < block; ++i) audio_[i] = audio_[block + i] = source(frames_played_ + i);
+    run();
+    frames_played_ += block;
+    for (int c = 0; c < 2; ++c) out[c].insert(out[c].end(), &audio_[(2 + c) * block], &audio_[(3 + c) * block]);
   }
   // The plug-in side: what the editor sends.
   void send_block(uint32_t block_id, int32_t word) {
@@ -326,6 +336,7 @@ class session_instance {
   std::thread audio_thread_;
   std::atomic<bool> audio_on_{false};
   std::atomic<int64_t> blocks_run_{0};
+  int64_t frames_played_ = 0;  // by play()
   std::mutex changes_mutex_;
   std::vector<std::function<void()>> changes_;  // for the audio thread's next blocks, one a block
 };
@@ -889,6 +900,104 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, Lv2SessionPause,
                                                   ? "edit_then_program_while_paused"
                                                   : "program_then_edit_while_paused");
                          });
+
+// A control of a delay or of the pitch modulation moved by the host while a full-scale 1 kHz tone plays, each move
+// taken in by a timer round between two blocks, as it lands while a host plays: the lines keep what they hold.
+// The output keeps its level through the change (an emptied line left only the reverb, or silence at 100 % wet,
+// until it filled again), and a change of feedback leaves it continuous: no step between two samples larger than
+// the tone's own of the second before (the echo read out in the next few hundred ms was written before it).
+TEST_F(Lv2Session, DelayAndPitchControlsMovedWhileATonePlaysKeepTheSound) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  std::string const room = dir.path() + "/irs/room.wav", stacked = dir.path() + "/irs/set.tir";
+  std::filesystem::create_directories(dir.path() + "/irs");
+  std::vector<float> h = testing_support::noise(4800, 31);
+  for (std::size_t n = 0; n < h.size(); ++n) h[n] *= 0.1f * std::exp(-float(n) / 600.0f);
+  testing_support::write_wav(room, {h}, rate);
+  // Every group of the blended set passes each input straight through to its own side, so that its pitch units
+  // are heard alone (a group's channels: left to left, left to right, right to left, right to right).
+  tir_testing::tir_layout straight;
+  straight.tail_count = 32;
+  straight.head_sample = straight.tail_sample = [](int k, int frame) {
+    return frame == 0 && (k % 4 == 0 || k % 4 == 3) ? 1.0f : 0.0f;
+  };
+  tir_testing::write_file(stacked, tir_testing::tir_image(straight));
+
+  using ports = std::map<std::string, float>;
+  // The master delay's echo alone (no dry signal), at feedback 0.4 and its default cross feedback (0.4, 0.45).
+  ports const delay = {{"master_delay_l_toggle", 1.0f},   {"master_delay_r_toggle", 1.0f},
+                       {"master_delay_l_feedback", 0.4f}, {"master_delay_r_feedback", 0.4f},
+                       {"master_delay_dry", 0.0f}};
+  std::vector<ports> ramp;  // an automation ramp: one step a block
+  for (int k = 1; k <= 10; ++k)
+    ramp.push_back({{"master_delay_l_feedback", 0.4f + 0.01f * k}, {"master_delay_r_feedback", 0.4f + 0.01f * k}});
+  // Pitch section 2 alone plays the whole IR (split point 0).
+  ports const pitch = {{"pitch_mod_ir1_section2_toggle", 1.0f}, {"pitch_mod_ir1_split_point", 0.0f}};
+  struct row {
+    char const* name;
+    std::string const& ir;
+    ports setup;
+    std::vector<ports> moves;
+    bool continuous;  // false: the move changes a delay time, which moves the sound at once
+  } const rows[] = {
+      {"master delay's feedback", room, delay,
+       {{{"master_delay_l_feedback", 0.5f}, {"master_delay_r_feedback", 0.5f}}}, true},
+      {"master delay's cross feedback", room, delay,
+       {{{"master_delay_l_feedback_opposite", 0.3f}, {"master_delay_r_feedback_opposite", 0.3f}}}, true},
+      {"master delay's feedback in a ramp", room, delay, ramp, true},
+      {"pitch modulation depth", room, pitch, {{{"pitch_mod_ir1_section2_mod_depth", 0.8f}}}, false},
+      {"pitch modulation depth of a blended set", stacked, pitch, {{{"pitch_mod_ir1_section2_mod_depth", 0.8f}}},
+       false},
+  };
+  auto tone = [](int64_t n) { return float(std::sin(2.0 * M_PI * 1000.0 * double(n) / rate)); };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    session_instance s(plugin, map);
+    ASSERT_TRUE(s.ready());
+    s.port("ir2_toggle") = 0.0f;
+    for (auto const& [symbol, value] : r.setup) s.port(symbol.c_str()) = value;
+    s.choose_file("ir1_file_a", r.ir);
+    s.activate();
+    s.settle();
+    ASSERT_EQ(s.ir1a_path(), r.ir);
+    std::vector<float> y[2];
+    while (y[0].size() < std::size_t(4 * rate)) s.play(tone, y);
+    std::size_t const moved = y[0].size();
+    for (ports const& move : r.moves) {
+      for (auto const& [symbol, value] : move) s.port(symbol.c_str()) = value;
+      s.play(tone, y);
+      s.take_in();
+    }
+    while (y[0].size() < moved + rate / 4) s.play(tone, y);
+
+    // Per channel, over the second before the first move and the quarter second from it: the largest step
+    // between two samples, and the smallest peak of 24 frames (half the tone's period, so a sine peaks in each).
+    auto largest_step = [](std::vector<float> const& v, std::size_t from, std::size_t to) {
+      float step = 0.0f;
+      for (std::size_t n = from; n < to; ++n) step = std::max(step, std::fabs(v[n] - v[n - 1]));
+      return step;
+    };
+    auto smallest_peak = [](std::vector<float> const& v, std::size_t from, std::size_t to) {
+      float smallest = INFINITY;
+      for (std::size_t n = from; n + 24 <= to; n += 24) {
+        float peak = 0.0f;
+        for (std::size_t k = n; k < n + 24; ++k) peak = std::max(peak, std::fabs(v[k]));
+        smallest = std::min(smallest, peak);
+      }
+      return smallest;
+    };
+    std::size_t const before = moved - rate, after = moved + rate / 4;
+    for (int c = 0; c < 2; ++c) {
+      SCOPED_TRACE(c ? "right" : "left");
+      float const level = smallest_peak(y[c], before, moved);
+      ASSERT_GT(level, 0.01f) << "sounding";
+      EXPECT_GT(smallest_peak(y[c], moved, after), 0.5f * level) << "the level is kept";
+      if (r.continuous) {
+        EXPECT_LE(largest_step(y[c], moved, after), 1.25f * largest_step(y[c], before, moved)) << "no step";
+      }
+    }
+  }
+}
 
 // What the host changes while it writes out a state it saves beside its running audio thread: an edit or a file
 // for the program playing, then, a few blocks later, another program; with or without the load of a long
