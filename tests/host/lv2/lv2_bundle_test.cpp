@@ -571,7 +571,8 @@ struct bundle_instance {
   control_sequence control;
   std::vector<uint64_t> notify = std::vector<uint64_t>(1024);
 
-  bundle_instance(lilv_world_holder const& world, char const* suffix, double rate = 48000.0)
+  // `frames`: the audio buffers' length, the largest block run() can run.
+  bundle_instance(lilv_world_holder const& world, char const* suffix, double rate = 48000.0, uint32_t frames = block)
       : w(world), p(world.plugin(suffix)) {
     if (!p) return;
     LV2_Feature const* features[] = {&m.feature, nullptr};
@@ -589,7 +590,7 @@ struct bundle_instance {
       auto& buffers = names == audio_in_names ? in : out;
       for (int c = 0; c < 3; ++c)
         if (LilvPort const* port = w.port(p, names[c])) {
-          buffers.emplace_back(block, 0.0f);
+          buffers.emplace_back(frames, 0.0f);
           lilv_instance_connect_port(instance, lilv_port_get_index(p, port), buffers.back().data());
         }
     }
@@ -605,7 +606,8 @@ struct bundle_instance {
   }
   uint32_t index(char const* symbol) const { return lilv_port_get_index(p, w.port(p, symbol)); }
   float& port(char const* symbol) { return values[index(symbol)]; }
-  // One block of `frames` (at most `block`); the notify port's messages come back as (property URI, path).
+  // One block of `frames` (at most the buffers' length); the notify port's messages come back as (property URI,
+  // path).
   std::vector<std::pair<std::string, std::string>> run(uint32_t frames = block) {
     auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(notify.data());
     seq->atom.type = 0;
@@ -709,6 +711,77 @@ TEST(Lv2Bundle, DryImpulseComesOutAtTheReportedLatency) {
       // half-rate filters in zero-latency mode).
       for (std::size_t n = 0; n < std::size_t(r.latency); ++n) ASSERT_EQ(y[n], 0.0f) << "frame " << n;
       EXPECT_GT(y[std::size_t(r.latency)], 0.5f);
+    }
+  }
+}
+
+// In half-rate mode the host's blocks change nothing: at 96 and 192 kHz, blocks of 1, 3 or 511 frames, or of
+// sizes that change from block to block, play what blocks of 512 play, to the rounding that sets two instances
+// apart. The input: noise whose channels cancel, during which the host bypasses the plug-in and takes it back and
+// deactivates and activates it; then a silence long enough for the plug-in to pass it through, ended by a click
+// on the second frame of a pair (which the pairs drop) and one on a first frame.
+TEST(Lv2Bundle, HalfRatePlaysAlikeWhateverBlocksTheHostSends) {
+  new_user user;
+  ASSERT_TRUE(user.set("SRNorm", 2));
+  std::string const room = user.dir.path() + "/room.wav";
+  std::vector<float> h = testing_support::noise(2000, 21);
+  for (std::size_t n = 0; n < h.size(); ++n) h[n] *= 0.3f * std::exp(-float(n) / 400.0f);
+  std::vector<float> const noise = testing_support::noise(9600, 22);
+  // The host's moves, at frames where a block starts in every run.
+  constexpr std::size_t bypassed = 2048, taken_back = 6144, reactivated = 8192;
+  std::vector<std::vector<uint32_t>> const splits = {{512}, {1}, {3}, {511}, {1, 3, 511, 2, 7, 1024, 1023, 5, 64}};
+  lilv_world_holder w;
+  for (int const rate : {96000, 192000}) {
+    write_mono(room, h, rate);
+    // The silence outlasts what the plug-in counts as sounding (half a second of the room here) and the latency.
+    std::size_t const click = noise.size() + std::size_t(rate) * 6 / 10 + 1;
+    std::vector<float> x(click + 6000, 0.0f);
+    for (std::size_t n = 0; n < noise.size(); ++n) x[n] = 0.5f * noise[n];
+    x[click] = x[click + 39] = 1.0f;
+    std::vector<float> want;
+    for (std::vector<uint32_t> const& split : splits) {
+      SCOPED_TRACE(std::to_string(rate) + " Hz, blocks of " + std::to_string(split[0]) +
+                   (split.size() > 1 ? " and on" : ""));
+      bundle_instance b(w, "stereo", rate, 1024);
+      ASSERT_NE(b.instance, nullptr);
+      b.port("ir2_toggle") = 0.0f;
+      b.port("master_mix") = 0.5f;
+      // IR2 as well, in place of the second of silence it holds for the default file, which would sound longer.
+      b.control.fill(b.m, {{"ir1_file_a", room}, {"ir2_file_a", room}});
+      lilv_instance_run(b.instance, 0);
+      lilv_instance_deactivate(b.instance);
+      lilv_instance_activate(b.instance);  // waits until the files are taken in
+      ASSERT_EQ(int(b.port("latency")), 2048);
+      std::vector<float> y;  // interleaved
+      for (std::size_t pos = 0, k = 0; pos < x.size(); ++k) {
+        if (pos == bypassed || pos == taken_back) b.port("enabled") = pos == bypassed ? 0.0f : 1.0f;
+        if (pos == reactivated) {
+          lilv_instance_deactivate(b.instance);
+          lilv_instance_activate(b.instance);
+        }
+        std::size_t frames = std::min<std::size_t>(split[k % split.size()], x.size() - pos);
+        for (std::size_t at : {bypassed, taken_back, reactivated})
+          if (at > pos) frames = std::min(frames, at - pos);
+        for (std::size_t i = 0; i < frames; ++i) {
+          b.in[0][i] = x[pos + i];
+          b.in[1][i] = -x[pos + i];
+        }
+        b.run(uint32_t(frames));
+        for (std::size_t i = 0; i < frames; ++i)
+          for (auto const& out : b.out) y.push_back(out[i]);
+        pos += frames;
+      }
+      if (want.empty()) {
+        want = y;
+        continue;
+      }
+      float peak = 0.0f;
+      for (float v : want) peak = std::max(peak, std::fabs(v));
+      ASSERT_GT(peak, 0.1f);
+      std::size_t n = 0;
+      while (n < y.size() && std::fabs(y[n] - want[n]) <= 1e-5f * peak) ++n;
+      if (n < y.size())
+        ADD_FAILURE() << y[n] << " in place of " << want[n] << " at frame " << n / 2 << " of channel " << n % 2;
     }
   }
 }
