@@ -746,7 +746,8 @@ std::string half_rate_bundle(std::string const& folder) {
 
 // The latency the render compensates is the plug-in's, in frames of the input's rate: a full-scale sample through
 // the dry line (`master_mix` 0) starts the output, also in half-rate mode ("SRNorm" 2 in the shipped defaults),
-// which from 88 kHz up makes the latency twice the setting.
+// which from 88 kHz up makes the latency twice the setting, and in blocks of any size. At half rate the sample is
+// held for a second frame; at zero latency its filters spread it, with their largest product a frame later.
 TEST(RenderProgram, CompensatesTheLatencyInFramesOfTheInputsRate) {
   temp_folder dir;
   std::string const half_rate = half_rate_bundle(dir.path());
@@ -756,10 +757,17 @@ TEST(RenderProgram, CompensatesTheLatencyInFramesOfTheInputsRate) {
     bool half_rate;
     char const* options;
     char const* said;
+    std::size_t largest_at;  // frame of the output
   } const rows[] = {
-      {96000, true, "", "latency:  2048 samples"},        {192000, true, "--latency 256", "latency:  512 samples"},
-      {48000, true, "", "latency:  1024 samples"},        {96000, false, "", "latency:  1024 samples"},
-      {96000, true, "--latency 0", "latency:  0 samples"},
+      {96000, true, "", "latency:  2048 samples", 0},
+      {192000, true, "--latency 256", "latency:  512 samples", 0},
+      {48000, true, "", "latency:  1024 samples", 0},
+      {96000, false, "", "latency:  1024 samples", 0},
+      {96000, true, "--latency 0", "latency:  0 samples", 1},
+      {96000, true, "--block 511", "latency:  2048 samples", 0},
+      {192000, true, "--latency 256 --block 3", "latency:  512 samples", 0},
+      {96000, true, "--latency 0 --block 1", "latency:  0 samples", 1},
+      {192000, true, "--latency 0 --block 511", "latency:  0 samples", 1},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(std::to_string(r.rate) + (r.half_rate ? " Hz, half rate " : " Hz ") + r.options);
@@ -775,7 +783,9 @@ TEST(RenderProgram, CompensatesTheLatencyInFramesOfTheInputsRate) {
     auto const y = read_wav(out);
     ASSERT_EQ(y.size(), 1u);
     ASSERT_GE(y[0].size(), x.size());
-    EXPECT_GT(y[0][0], 0.5f);  // held for a second frame at half rate, spread by its filters at zero latency
+    auto const louder = [](float a, float b) { return std::fabs(a) < std::fabs(b); };
+    EXPECT_EQ(std::size_t(std::max_element(y[0].begin(), y[0].end(), louder) - y[0].begin()), r.largest_at);
+    EXPECT_GT(y[0][r.largest_at], 0.5f);
   }
 }
 

@@ -675,42 +675,54 @@ TEST(Lv2Bundle, BypassIsClickFreeAndKeepsTheLatency) {
 }
 
 // One full-scale sample through the dry line (`master_mix` 0) comes out at the latency the plug-in reports, with
-// the host's bypass off and on: in host frames, so twice the setting in half-rate mode ("SRNorm" 2, which halves
-// the processing rate from 88 kHz up), the setting below that rate and without half rate, none at zero latency.
+// the host's bypass off and on, in blocks of any size: in host frames, so twice the setting in half-rate mode
+// ("SRNorm" 2, which halves the processing rate from 88 kHz up), the setting below that rate and without half
+// rate, none at zero latency. At half rate the plug-in holds the sample for a second frame; in zero-latency mode
+// its half-rate filters spread it from the latency on, their largest product a frame later.
 TEST(Lv2Bundle, DryImpulseComesOutAtTheReportedLatency) {
   struct row {
     int rate, sr_norm, setting;
     int latency;  // host frames
+    int largest;  // host frame of the largest output sample
   } const rows[] = {
-      {48000, 2, 1024, 1024}, {64000, 2, 1024, 1024}, {87999, 2, 1024, 1024}, {88000, 2, 1024, 2048},
-      {96000, 2, 1024, 2048}, {192000, 2, 1024, 2048}, {192000, 2, 256, 512},  {96000, 0, 1024, 1024},
-      {48000, 0, 0, 0},       {96000, 2, 0, 0},
+      {48000, 2, 1024, 1024, 1024}, {64000, 2, 1024, 1024, 1024},  {87999, 2, 1024, 1024, 1024},
+      {88000, 2, 1024, 2048, 2048}, {96000, 2, 1024, 2048, 2048},  {192000, 2, 1024, 2048, 2048},
+      {192000, 2, 256, 512, 512},   {96000, 0, 1024, 1024, 1024}, {48000, 0, 0, 0, 0},
+      {96000, 2, 0, 0, 1},          {192000, 2, 0, 0, 1},
   };
   lilv_world_holder w;
   for (row const& r : rows) {
     new_user user;
     ASSERT_TRUE(user.set("Latency", r.setting) && user.set("SRNorm", r.sr_norm));
     for (float const enabled : {1.0f, 0.0f}) {
-      SCOPED_TRACE(std::to_string(r.rate) + " Hz, SRNorm " + std::to_string(r.sr_norm) + ", Latency " +
-                   std::to_string(r.setting) + (enabled > 0.0f ? "" : ", bypassed"));
-      bundle_instance b(w, "mono", r.rate);
-      ASSERT_NE(b.instance, nullptr);
-      b.port("master_mix") = 0.0f;
-      b.port("enabled") = enabled;
-      lilv_instance_deactivate(b.instance);
-      lilv_instance_activate(b.instance);  // takes the ports in; the bypass starts where "enabled" stands
-      std::vector<float> y;
-      for (int k = 0; k < 12; ++k) {
-        std::fill(b.in[0].begin(), b.in[0].end(), 0.0f);
-        b.in[0][0] = k == 0 ? 1.0f : 0.0f;
-        b.run();
-        y.insert(y.end(), b.out[0].begin(), b.out[0].end());
+      // The pairs of half-rate mode meet odd blocks.
+      bool const half_rate = r.sr_norm == 2 && r.rate >= 88000;
+      for (uint32_t const frames : half_rate ? std::vector<uint32_t>{256, 511, 1} : std::vector<uint32_t>{256}) {
+        SCOPED_TRACE(std::to_string(r.rate) + " Hz, SRNorm " + std::to_string(r.sr_norm) + ", Latency " +
+                     std::to_string(r.setting) + (enabled > 0.0f ? "" : ", bypassed") + ", blocks of " +
+                     std::to_string(frames));
+        bundle_instance b(w, "mono", r.rate, frames);
+        ASSERT_NE(b.instance, nullptr);
+        b.port("master_mix") = 0.0f;
+        b.port("enabled") = enabled;
+        lilv_instance_deactivate(b.instance);
+        lilv_instance_activate(b.instance);  // takes the ports in; the bypass starts where "enabled" stands
+        std::vector<float> y;
+        while (y.size() < std::size_t(r.latency) + 1024) {
+          std::fill(b.in[0].begin(), b.in[0].end(), 0.0f);
+          b.in[0][0] = y.empty() ? 1.0f : 0.0f;
+          b.run(frames);
+          y.insert(y.end(), b.out[0].begin(), b.out[0].end());
+        }
+        ASSERT_EQ(int(b.port("latency")), r.latency);
+        for (std::size_t n = 0; n < std::size_t(r.latency); ++n) ASSERT_EQ(y[n], 0.0f) << "frame " << n;
+        EXPECT_NE(y[std::size_t(r.latency)], 0.0f);
+        // Bypassed, the output is the input itself, delayed.
+        std::size_t const largest = enabled > 0.0f ? std::size_t(r.largest) : std::size_t(r.latency);
+        auto const louder = [](float a, float b) { return std::fabs(a) < std::fabs(b); };
+        EXPECT_EQ(std::size_t(std::max_element(y.begin(), y.end(), louder) - y.begin()), largest);
+        EXPECT_GT(y[largest], 0.5f);
       }
-      ASSERT_EQ(int(b.port("latency")), r.latency);
-      // Nothing before the latency, the sample at it (held for a second frame at half rate, spread by the
-      // half-rate filters in zero-latency mode).
-      for (std::size_t n = 0; n < std::size_t(r.latency); ++n) ASSERT_EQ(y[n], 0.0f) << "frame " << n;
-      EXPECT_GT(y[std::size_t(r.latency)], 0.5f);
     }
   }
 }
