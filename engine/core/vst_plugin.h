@@ -7,6 +7,7 @@
 // within a limit, and deletes the engine; an engine whose IR thread would not stop is kept instead).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -365,8 +366,8 @@ class VST_Plugin {
   void mixer_modulation_step(int sub_block);
   void begin_mixer_step(int frames);
   void note_audio_error(char const* text, char const* suffix);
-  void half_rate_down(float** in, int n);
-  void half_rate_up(float** out, int n, int m);
+  int half_rate_down(float** in, int n, bool odd_start);
+  void half_rate_up(float** out, int n, int m, bool odd_start);
   int modulated_line_frames(VST_Plugin_Program const& p) const;
   void publish_bypass_meters(float* const* out, int frames);
 
@@ -381,4 +382,8 @@ class VST_Plugin {
   int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass
   slot_layout layout1_{}, layout2_{};  // per step: decoded slot words
   int wet_quiet_frames_ = INT_MAX;     // host frames the wet bus has stayed inaudible, saturating
+  // Half-rate pairs, counted from the first host frame: the next frame is a pair's second, which repeats the
+  // held output frame of each channel.
+  bool half_rate_odd_ = false;
+  std::array<float, 2> half_rate_held_ = {};
 };

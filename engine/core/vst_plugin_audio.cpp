@@ -125,9 +125,15 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
   bool const delays_on = delay_on(p.master_delay_l_toggle) || delay_on(p.master_delay_r_toggle) ||
                          delay_on(p.ir1_delay_l_toggle) || delay_on(p.ir1_delay_r_toggle) ||
                          delay_on(p.ir2_delay_l_toggle) || delay_on(p.ir2_delay_r_toggle);
+  // Half-rate pairs run on from chunk to chunk. Every step but a chunk's last is even, so all of a chunk's steps
+  // start on the chunk's phase, and the chunk's length alone moves it, whether the chunk plays, is bypassed or fails.
+  bool const ends_odd = half_rate && half_rate_odd_ != (frames % 2 != 0);
   if (!(ringing || wet_ringing || delays_on) || !enabled.load(std::memory_order_relaxed)) {
     copy2(in, out, frames);
     publish_bypass_meters(out, frames);
+    // A pair the chunk leaves open goes on as the chunk played its first frame.
+    if (ends_odd) half_rate_held_ = {out[0][frames - 1], out[1][frames - 1]};
+    half_rate_odd_ = ends_odd;
     return;
   }
   try {
@@ -141,6 +147,7 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
   } catch (...) {
     note_audio_error("Unhandled exception", ": \nSeen during process_replacing");
   }
+  half_rate_odd_ = ends_odd;
 }
 
 // Host frames the modulated lines in use can hold a signal back: a slot's pitch units (its own, or the blended
@@ -187,9 +194,14 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
   layout2_ = decode_slot_layout(p, 2);
 
   int m = n;
+  bool const odd_start = half_rate_odd_;  // the step opens with the second frame of a pair
   if (half_rate) {
-    half_rate_down(in, n);
-    m = (n + 1) / 2;  // every input frame at an even offset is kept, the last one of an odd step included
+    m = half_rate_down(in, n, odd_start);
+    // A step that only completes the pair before it keeps no frame: the road has nothing to run.
+    if (m == 0) {
+      half_rate_up(out, n, 0, odd_start);
+      return;
+    }
   }
   zero2(ir1_wet_buffer, m);
   zero2(ir2_wet_buffer, m);
@@ -306,12 +318,13 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
   if (!pending && master_delay) master_delay->process_replacing(ir1_wet_buffer, m);
   // While a change is pending the effects hold their lines: their quiet is not the tail's.
   if (!pending) {
+    int const host_frames = m * rate_divider;  // the pairs this step begins, each counted once
     float const peak =
         std::max(dspkit::vec_max_abs(ir1_wet_buffer[0], m), dspkit::vec_max_abs(ir1_wet_buffer[1], m));
     if (!(peak <= inaudible_level))
       wet_quiet_frames_ = 0;
     else
-      wet_quiet_frames_ = wet_quiet_frames_ > INT_MAX - n ? INT_MAX : wet_quiet_frames_ + n;
+      wet_quiet_frames_ = wet_quiet_frames_ > INT_MAX - host_frames ? INT_MAX : wet_quiet_frames_ + host_frames;
   }
   dspkit::vec_add(ir1_wet_buffer[0], dry_buffer[0], m);
   dspkit::vec_add(ir1_wet_buffer[1], dry_buffer[1], m);
@@ -322,33 +335,40 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
   meter_out_r.store(0.9f * calculate_signal_level_db_unity(dry_buffer[1], k, 0, -96.0f), std::memory_order_relaxed);
 
   if (half_rate)
-    half_rate_up(out, n, m);
+    half_rate_up(out, n, m, odd_start);
   else
     copy2(dry_buffer, out, m);
 }
 
-void VST_Plugin::half_rate_down(float** in, int n) {
+// Keeps the first frame of every pair, counting pairs from the start of the stream rather than of the step, so
+// that how a host splits its audio changes nothing. Returns the frames kept.
+int VST_Plugin::half_rate_down(float** in, int n, bool odd_start) {
   copy2(in, dry_buffer, n);
   if (aa_filter_down) aa_filter_down->process_replacing(dry_buffer, n);
-  int const kept = (n + 1) / 2;
+  int const first = odd_start ? 1 : 0;
+  int const kept = (n - first + 1) / 2;
   for (int c = 0; c < 2; ++c) {
-    float const* from = dry_buffer[c];
+    float const* from = dry_buffer[c] + first;
     float* to = ir1_wet_buffer[c];
     for (int k = 0; k < kept; ++k) to[k] = from[2 * k];
     dspkit::vec_copy(to, in[c], kept);
   }
+  return kept;
 }
 
-// Zero-stuffing followed by a sample-and-hold of every odd frame is a plain repeat of each sample; an odd step's
-// last frame is the repeat's first half, so every output frame is defined.
-void VST_Plugin::half_rate_up(float** out, int n, int m) {
+// Zero-stuffing followed by a sample-and-hold of every odd frame is a plain repeat of each sample. A pair split
+// between two steps repeats its sample across them: the step that begins it holds the sample for the next.
+void VST_Plugin::half_rate_up(float** out, int n, int m, bool odd_start) {
+  int const first = odd_start ? 1 : 0;
   for (int c = 0; c < 2; ++c) {
     float const* from = dry_buffer[c];
     float* to = ir1_wet_buffer[c];
+    if (odd_start) to[0] = half_rate_held_[c];
     for (int k = 0; k < m; ++k) {
-      to[2 * k] = from[k];
-      if (2 * k + 1 < n) to[2 * k + 1] = from[k];
+      to[first + 2 * k] = from[k];
+      if (first + 2 * k + 1 < n) to[first + 2 * k + 1] = from[k];
     }
+    if (m > 0) half_rate_held_[c] = from[m - 1];
   }
   if (aa_filter_up) aa_filter_up->process_replacing(ir1_wet_buffer, n);
   copy2(ir1_wet_buffer, out, n);

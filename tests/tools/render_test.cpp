@@ -833,28 +833,44 @@ TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
   }
 }
 
-// The latency the render compensates is the plug-in's, in frames of the input's rate: a full-scale sample through
-// the dry line (`master_mix` 0) starts the output, also in half-rate mode ("SRNorm" 2 in the shipped defaults),
-// which from 88 kHz up makes the latency twice the setting.
-TEST(RenderProgram, CompensatesTheLatencyInFramesOfTheInputsRate) {
-  temp_folder dir;
+// A copy of the build's bundle settings in `folder` with "SRNorm" 2 (half-rate mode from 88 kHz up), for
+// HALVANE_BUNDLE_DIR.
+std::string half_rate_bundle(std::string const& folder) {
   std::string defaults = file_text(HALVANE_SOURCE_DIR "/resources/Halvane.xml");
   std::string const sr_norm = "Halvane:SRNorm>";
   std::size_t const at = defaults.find(sr_norm);
-  ASSERT_NE(at, std::string::npos);
-  defaults.replace(at + sr_norm.size(), 1, "2");
-  std::string const half_rate = dir.path() + "/half-rate";
-  std::filesystem::create_directories(half_rate + "/Contents/Resources");
-  std::ofstream(half_rate + "/Contents/Resources/Halvane.xml") << defaults;
+  if (at == std::string::npos) return {};
+  defaults[at + sr_norm.size()] = '2';  // over the shipped 0
+  std::string const bundle = folder + "/half-rate";
+  std::filesystem::create_directories(bundle + "/Contents/Resources");
+  std::ofstream(bundle + "/Contents/Resources/Halvane.xml") << defaults;
+  return bundle;
+}
+
+// The latency the render compensates is the plug-in's, in frames of the input's rate: a full-scale sample through
+// the dry line (`master_mix` 0) starts the output, also in half-rate mode ("SRNorm" 2 in the shipped defaults),
+// which from 88 kHz up makes the latency twice the setting, and in blocks of any size. At half rate the sample is
+// held for a second frame; at zero latency its filters spread it, with their largest product a frame later.
+TEST(RenderProgram, CompensatesTheLatencyInFramesOfTheInputsRate) {
+  temp_folder dir;
+  std::string const half_rate = half_rate_bundle(dir.path());
+  ASSERT_FALSE(half_rate.empty());
   struct row {
     int rate;
     bool half_rate;
     char const* options;
     char const* said;
+    std::size_t largest_at;  // frame of the output
   } const rows[] = {
-      {96000, true, "", "latency:  2048 samples"},        {192000, true, "--latency 256", "latency:  512 samples"},
-      {48000, true, "", "latency:  1024 samples"},        {96000, false, "", "latency:  1024 samples"},
-      {96000, true, "--latency 0", "latency:  0 samples"},
+      {96000, true, "", "latency:  2048 samples", 0},
+      {192000, true, "--latency 256", "latency:  512 samples", 0},
+      {48000, true, "", "latency:  1024 samples", 0},
+      {96000, false, "", "latency:  1024 samples", 0},
+      {96000, true, "--latency 0", "latency:  0 samples", 1},
+      {96000, true, "--block 511", "latency:  2048 samples", 0},
+      {192000, true, "--latency 256 --block 3", "latency:  512 samples", 0},
+      {96000, true, "--latency 0 --block 1", "latency:  0 samples", 1},
+      {192000, true, "--latency 0 --block 511", "latency:  0 samples", 1},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(std::to_string(r.rate) + (r.half_rate ? " Hz, half rate " : " Hz ") + r.options);
@@ -870,7 +886,64 @@ TEST(RenderProgram, CompensatesTheLatencyInFramesOfTheInputsRate) {
     auto const y = read_wav(out);
     ASSERT_EQ(y.size(), 1u);
     ASSERT_GE(y[0].size(), x.size());
-    EXPECT_GT(y[0][0], 0.5f);  // held for a second frame at half rate, spread by its filters at zero latency
+    auto const louder = [](float a, float b) { return std::fabs(a) < std::fabs(b); };
+    EXPECT_EQ(std::size_t(std::max_element(y[0].begin(), y[0].end(), louder) - y[0].begin()), r.largest_at);
+    EXPECT_GT(y[0][r.largest_at], 0.5f);
+  }
+}
+
+// Half-rate mode pairs the frames from the start of the stream, not of each block, so the host's blocks change
+// nothing: renders in blocks of 1, 3 or 511 frames are the 512-frame render to its rounding, one in blocks of 2
+// is the same samples. The input: noise whose channels cancel, then a click on the second frame of a pair (which
+// the pairs drop) and one on a first frame.
+TEST(RenderProgram, HalfRateOutputDoesNotDependOnTheHostsBlocks) {
+  temp_folder dir;
+  std::string const half_rate = "HALVANE_BUNDLE_DIR='" + half_rate_bundle(dir.path()) + "'";
+  struct setting {
+    int rate;
+    char const* options;
+  } const settings[] = {{96000, ""}, {96000, "--latency 0"}, {192000, "--latency 256"}};
+  struct split {
+    int block;
+    bool same_samples;
+  } const splits[] = {{2, true}, {1, false}, {3, false}, {511, false}};
+  std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", out = dir.path() + "/out.wav";
+  for (setting const& s : settings) {
+    std::vector<float> left(5000, 0.0f);
+    std::vector<float> const burst = testing_support::noise(1920, 4);
+    for (std::size_t n = 0; n < burst.size(); ++n) left[n] = 0.5f * burst[n];
+    std::vector<float> right(left);
+    for (float& v : right) v = -v;
+    left[4001] = left[4040] = 1.0f;
+    write_wav(in, {left, right}, s.rate);
+    std::vector<float> h = testing_support::noise(1000, 6);
+    for (std::size_t n = 0; n < h.size(); ++n) h[n] *= std::exp(-float(n) / 200.0f);
+    write_wav(ir, {h}, s.rate);
+    std::string const args = std::string(s.options) + " '" + in + "' '" + ir + "' -o '" + out + "' master_mix=0.5";
+    ASSERT_EQ(render(args, half_rate).exit_code, 0) << s.rate << " Hz " << s.options;
+    auto const want = read_wav(out);
+    ASSERT_EQ(want.size(), 2u);
+    float peak = 0.0f;
+    for (auto const& channel : want)
+      for (float v : channel) peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 0.1f);
+    for (split const& b : splits) {
+      SCOPED_TRACE(std::to_string(s.rate) + " Hz " + s.options + ", blocks of " + std::to_string(b.block));
+      outcome const o = render("--block " + std::to_string(b.block) + " " + args, half_rate);
+      ASSERT_EQ(o.exit_code, 0) << o.output;
+      auto const got = read_wav(out);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t c = 0; c < got.size(); ++c) {
+        ASSERT_EQ(got[c].size(), want[c].size());
+        auto const apart = [&](std::size_t n) {
+          return b.same_samples ? got[c][n] != want[c][n] : std::fabs(got[c][n] - want[c][n]) > 1e-6f * peak;
+        };
+        std::size_t n = 0;
+        while (n < got[c].size() && !apart(n)) ++n;
+        if (n < got[c].size()) ADD_FAILURE() << got[c][n] << " in place of " << want[c][n] << " at frame " << n
+                                             << " of channel " << c;
+      }
+    }
   }
 }
 

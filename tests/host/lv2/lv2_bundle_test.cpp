@@ -638,7 +638,8 @@ struct bundle_instance {
   control_sequence control;
   std::vector<uint64_t> notify = std::vector<uint64_t>(1024);
 
-  bundle_instance(lilv_world_holder const& world, char const* suffix, double rate = 48000.0)
+  // `frames`: the audio buffers' length, the largest block run() can run.
+  bundle_instance(lilv_world_holder const& world, char const* suffix, double rate = 48000.0, uint32_t frames = block)
       : w(world), p(world.plugin(suffix)) {
     if (!p) return;
     LV2_Feature const* features[] = {&m.feature, nullptr};
@@ -656,7 +657,7 @@ struct bundle_instance {
       auto& buffers = names == audio_in_names ? in : out;
       for (int c = 0; c < 3; ++c)
         if (LilvPort const* port = w.port(p, names[c])) {
-          buffers.emplace_back(block, 0.0f);
+          buffers.emplace_back(frames, 0.0f);
           lilv_instance_connect_port(instance, lilv_port_get_index(p, port), buffers.back().data());
         }
     }
@@ -672,7 +673,8 @@ struct bundle_instance {
   }
   uint32_t index(char const* symbol) const { return lilv_port_get_index(p, w.port(p, symbol)); }
   float& port(char const* symbol) { return values[index(symbol)]; }
-  // One block of `frames` (at most `block`); the notify port's messages come back as (property URI, path).
+  // One block of `frames` (at most the buffers' length); the notify port's messages come back as (property URI,
+  // path).
   std::vector<std::pair<std::string, std::string>> run(uint32_t frames = block) {
     auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(notify.data());
     seq->atom.type = 0;
@@ -740,42 +742,125 @@ TEST(Lv2Bundle, BypassIsClickFreeAndKeepsTheLatency) {
 }
 
 // One full-scale sample through the dry line (`master_mix` 0) comes out at the latency the plug-in reports, with
-// the host's bypass off and on: in host frames, so twice the setting in half-rate mode ("SRNorm" 2, which halves
-// the processing rate from 88 kHz up), the setting below that rate and without half rate, none at zero latency.
+// the host's bypass off and on, in blocks of any size: in host frames, so twice the setting in half-rate mode
+// ("SRNorm" 2, which halves the processing rate from 88 kHz up), the setting below that rate and without half
+// rate, none at zero latency. At half rate the plug-in holds the sample for a second frame; in zero-latency mode
+// its half-rate filters spread it from the latency on, their largest product a frame later.
 TEST(Lv2Bundle, DryImpulseComesOutAtTheReportedLatency) {
   struct row {
     int rate, sr_norm, setting;
     int latency;  // host frames
+    int largest;  // host frame of the largest output sample
   } const rows[] = {
-      {48000, 2, 1024, 1024}, {64000, 2, 1024, 1024}, {87999, 2, 1024, 1024}, {88000, 2, 1024, 2048},
-      {96000, 2, 1024, 2048}, {192000, 2, 1024, 2048}, {192000, 2, 256, 512},  {96000, 0, 1024, 1024},
-      {48000, 0, 0, 0},       {96000, 2, 0, 0},
+      {48000, 2, 1024, 1024, 1024}, {64000, 2, 1024, 1024, 1024},  {87999, 2, 1024, 1024, 1024},
+      {88000, 2, 1024, 2048, 2048}, {96000, 2, 1024, 2048, 2048},  {192000, 2, 1024, 2048, 2048},
+      {192000, 2, 256, 512, 512},   {96000, 0, 1024, 1024, 1024}, {48000, 0, 0, 0, 0},
+      {96000, 2, 0, 0, 1},          {192000, 2, 0, 0, 1},
   };
   lilv_world_holder w;
   for (row const& r : rows) {
     new_user user;
     ASSERT_TRUE(user.set("Latency", r.setting) && user.set("SRNorm", r.sr_norm));
     for (float const enabled : {1.0f, 0.0f}) {
-      SCOPED_TRACE(std::to_string(r.rate) + " Hz, SRNorm " + std::to_string(r.sr_norm) + ", Latency " +
-                   std::to_string(r.setting) + (enabled > 0.0f ? "" : ", bypassed"));
-      bundle_instance b(w, "mono", r.rate);
-      ASSERT_NE(b.instance, nullptr);
-      b.port("master_mix") = 0.0f;
-      b.port("enabled") = enabled;
-      lilv_instance_deactivate(b.instance);
-      lilv_instance_activate(b.instance);  // takes the ports in; the bypass starts where "enabled" stands
-      std::vector<float> y;
-      for (int k = 0; k < 12; ++k) {
-        std::fill(b.in[0].begin(), b.in[0].end(), 0.0f);
-        b.in[0][0] = k == 0 ? 1.0f : 0.0f;
-        b.run();
-        y.insert(y.end(), b.out[0].begin(), b.out[0].end());
+      // The pairs of half-rate mode meet odd blocks.
+      bool const half_rate = r.sr_norm == 2 && r.rate >= 88000;
+      for (uint32_t const frames : half_rate ? std::vector<uint32_t>{256, 511, 1} : std::vector<uint32_t>{256}) {
+        SCOPED_TRACE(std::to_string(r.rate) + " Hz, SRNorm " + std::to_string(r.sr_norm) + ", Latency " +
+                     std::to_string(r.setting) + (enabled > 0.0f ? "" : ", bypassed") + ", blocks of " +
+                     std::to_string(frames));
+        bundle_instance b(w, "mono", r.rate, frames);
+        ASSERT_NE(b.instance, nullptr);
+        b.port("master_mix") = 0.0f;
+        b.port("enabled") = enabled;
+        lilv_instance_deactivate(b.instance);
+        lilv_instance_activate(b.instance);  // takes the ports in; the bypass starts where "enabled" stands
+        std::vector<float> y;
+        while (y.size() < std::size_t(r.latency) + 1024) {
+          std::fill(b.in[0].begin(), b.in[0].end(), 0.0f);
+          b.in[0][0] = y.empty() ? 1.0f : 0.0f;
+          b.run(frames);
+          y.insert(y.end(), b.out[0].begin(), b.out[0].end());
+        }
+        ASSERT_EQ(int(b.port("latency")), r.latency);
+        for (std::size_t n = 0; n < std::size_t(r.latency); ++n) ASSERT_EQ(y[n], 0.0f) << "frame " << n;
+        EXPECT_NE(y[std::size_t(r.latency)], 0.0f);
+        // Bypassed, the output is the input itself, delayed.
+        std::size_t const largest = enabled > 0.0f ? std::size_t(r.largest) : std::size_t(r.latency);
+        auto const louder = [](float a, float b) { return std::fabs(a) < std::fabs(b); };
+        EXPECT_EQ(std::size_t(std::max_element(y.begin(), y.end(), louder) - y.begin()), largest);
+        EXPECT_GT(y[largest], 0.5f);
       }
-      ASSERT_EQ(int(b.port("latency")), r.latency);
-      // Nothing before the latency, the sample at it (held for a second frame at half rate, spread by the
-      // half-rate filters in zero-latency mode).
-      for (std::size_t n = 0; n < std::size_t(r.latency); ++n) ASSERT_EQ(y[n], 0.0f) << "frame " << n;
-      EXPECT_GT(y[std::size_t(r.latency)], 0.5f);
+    }
+  }
+}
+
+// In half-rate mode the host's blocks change nothing: at 96 and 192 kHz, blocks of 1, 3 or 511 frames, or of
+// sizes that change from block to block, play what blocks of 512 play, to the rounding that sets two instances
+// apart. The input: noise whose channels cancel, during which the host bypasses the plug-in and takes it back and
+// deactivates and activates it; then a silence long enough for the plug-in to pass it through, ended by a click
+// on the second frame of a pair (which the pairs drop) and one on a first frame.
+TEST(Lv2Bundle, HalfRatePlaysAlikeWhateverBlocksTheHostSends) {
+  new_user user;
+  ASSERT_TRUE(user.set("SRNorm", 2));
+  std::string const room = user.dir.path() + "/room.wav";
+  std::vector<float> h = testing_support::noise(2000, 21);
+  for (std::size_t n = 0; n < h.size(); ++n) h[n] *= 0.3f * std::exp(-float(n) / 400.0f);
+  std::vector<float> const noise = testing_support::noise(9600, 22);
+  // The host's moves, at frames where a block starts in every run.
+  constexpr std::size_t bypassed = 2048, taken_back = 6144, reactivated = 8192;
+  std::vector<std::vector<uint32_t>> const splits = {{512}, {1}, {3}, {511}, {1, 3, 511, 2, 7, 1024, 1023, 5, 64}};
+  lilv_world_holder w;
+  for (int const rate : {96000, 192000}) {
+    write_mono(room, h, rate);
+    // The silence outlasts what the plug-in counts as sounding (half a second of the room here) and the latency.
+    std::size_t const click = noise.size() + std::size_t(rate) * 6 / 10 + 1;
+    std::vector<float> x(click + 6000, 0.0f);
+    for (std::size_t n = 0; n < noise.size(); ++n) x[n] = 0.5f * noise[n];
+    x[click] = x[click + 39] = 1.0f;
+    std::vector<float> want;
+    for (std::vector<uint32_t> const& split : splits) {
+      SCOPED_TRACE(std::to_string(rate) + " Hz, blocks of " + std::to_string(split[0]) +
+                   (split.size() > 1 ? " and on" : ""));
+      bundle_instance b(w, "stereo", rate, 1024);
+      ASSERT_NE(b.instance, nullptr);
+      b.port("ir2_toggle") = 0.0f;
+      b.port("master_mix") = 0.5f;
+      // IR2 as well, in place of the second of silence it holds for the default file, which would sound longer.
+      b.control.fill(b.m, {{"ir1_file_a", room}, {"ir2_file_a", room}});
+      lilv_instance_run(b.instance, 0);
+      lilv_instance_deactivate(b.instance);
+      lilv_instance_activate(b.instance);  // waits until the files are taken in
+      ASSERT_EQ(int(b.port("latency")), 2048);
+      std::vector<float> y;  // interleaved
+      for (std::size_t pos = 0, k = 0; pos < x.size(); ++k) {
+        if (pos == bypassed || pos == taken_back) b.port("enabled") = pos == bypassed ? 0.0f : 1.0f;
+        if (pos == reactivated) {
+          lilv_instance_deactivate(b.instance);
+          lilv_instance_activate(b.instance);
+        }
+        std::size_t frames = std::min<std::size_t>(split[k % split.size()], x.size() - pos);
+        for (std::size_t at : {bypassed, taken_back, reactivated})
+          if (at > pos) frames = std::min(frames, at - pos);
+        for (std::size_t i = 0; i < frames; ++i) {
+          b.in[0][i] = x[pos + i];
+          b.in[1][i] = -x[pos + i];
+        }
+        b.run(uint32_t(frames));
+        for (std::size_t i = 0; i < frames; ++i)
+          for (auto const& out : b.out) y.push_back(out[i]);
+        pos += frames;
+      }
+      if (want.empty()) {
+        want = y;
+        continue;
+      }
+      float peak = 0.0f;
+      for (float v : want) peak = std::max(peak, std::fabs(v));
+      ASSERT_GT(peak, 0.1f);
+      std::size_t n = 0;
+      while (n < y.size() && std::fabs(y[n] - want[n]) <= 1e-5f * peak) ++n;
+      if (n < y.size())
+        ADD_FAILURE() << y[n] << " in place of " << want[n] << " at frame " << n / 2 << " of channel " << n % 2;
     }
   }
 }
