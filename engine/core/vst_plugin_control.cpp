@@ -223,12 +223,12 @@ void VST_Plugin::assign_pitch_delay_mod(int slot) {
   }
   blended_convolver* b = first ? ir1_blended.get() : ir2_blended.get();
   if (b) {
-    if (t1 > 0.0f) {
+    if (switches::pitch_section.is_on(t1)) {
       b->set_pitch_modulation_parameter(0, r1);
       b->set_pitch_modulation_parameter(1, d1);
     }
     b->set_pitch_modulation_parameter(4, t1);
-    if (t2 > 0.0f) {
+    if (switches::pitch_section.is_on(t2)) {
       b->set_pitch_modulation_parameter(2, r2);
       b->set_pitch_modulation_parameter(3, d2);
     }
