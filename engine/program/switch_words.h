@@ -146,3 +146,10 @@ constexpr switch_group const* find_switch(int parameter) {
 constexpr bool parameter_on(int parameter, float value) {
   return is_switch(parameter) && find_switch(parameter)->is_on(value);
 }
+
+// Whether a program plays any switch of the group on (any delay line, say).
+inline bool any_on(switch_group const& group, VST_Plugin_Program const& program) {
+  for (int parameter : group.members())
+    if (group.is_on(*parameter_value(program, parameter))) return true;
+  return false;
+}
