@@ -136,6 +136,12 @@ chorus_words read_chorus_words(VST_Plugin_Program const& p, int which) {
 
 }  // namespace
 
+// The delays, choruses and pitch units take their switch words as they stand and play them on above 0
+// (set_toggle_unity), which is what the switch table says of them.
+static_assert(switches::delay_on.rule == switch_rule::above_zero &&
+              switches::chorus_on.rule == switch_rule::above_zero &&
+              switches::pitch_section.rule == switch_rule::above_zero);
+
 void VST_Plugin::update_delay(int which) {
   halvane_dsp::stereo_delay* d = which == 1 ? master_delay.get() : which == 2 ? ir1_delay.get() : ir2_delay.get();
   if (d) {
