@@ -48,7 +48,7 @@ void set_sim_ts_controls_visible(built_editor& e, int slot, bool visible, float 
   }
   if (!visible)
     set_sim_ts_detail_visible(e, slot, false);
-  else if (sim_ts_mode != 0.0f)
+  else if (sts_mode_of(sim_ts_mode) != sts_off)
     set_sim_ts_detail_visible(e, slot, true);
 }
 

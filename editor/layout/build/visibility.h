@@ -11,7 +11,8 @@ namespace halvane_layout {
 
 // Label and four buttons of IR-B; only when all five and the top tab view exist.
 void set_ir_b_file_controls_visible(built_editor& e, int slot, bool visible);
-// The mode menu; showing it shows the details too while the mode is not 0, hiding it hides them.
+// The mode menu; showing it shows the details too while the mode plays Sim-TS (sts_mode_of), hiding it hides
+// them.
 void set_sim_ts_controls_visible(built_editor& e, int slot, bool visible, float sim_ts_mode);
 // The seven detail controls and the labels captioning them, each one that exists.
 void set_sim_ts_detail_visible(built_editor& e, int slot, bool visible);

@@ -45,6 +45,7 @@ struct case_row {
 
 constexpr case_row after_building[] = {
     {0.0f, 0.0f, {false, true, false, false}},        // Parallel Stereo, Sim-TS off: the menu alone
+    {0.0f, 0.3f, {false, true, false, false}},        // below Sim-TS clear, which plays off: the menu alone
     {0.0f, 0.5f, {false, true, true, false}},         // Sim-TS clear: the details too
     {0.0f, 1.0f, {false, true, true, false}},
     {1.0f / 3.0f, 1.0f, {true, false, false, false}}, // True Stereo
@@ -81,8 +82,8 @@ TEST_F(second_row, switches_follow_the_rule_and_keep_hidden_details_hidden) {
   EXPECT_EQ(seen(0), (groups{true, false, false, false}));
 }
 
-// Each topology and mode, from the Sim-TS details shown and from them hidden: in Parallel Stereo a mode that is on
-// shows them and one that is off leaves them as they were; elsewhere they go with the menu.
+// Each topology and mode, from the Sim-TS details shown and from them hidden: in Parallel Stereo a mode that plays
+// Sim-TS shows them and one that plays it off leaves them as they were; elsewhere they go with the menu.
 TEST_F(second_row, switches_for_each_topology_and_mode) {
   struct row {
     slot_topology topology;
@@ -90,6 +91,7 @@ TEST_F(second_row, switches_for_each_topology_and_mode) {
     groups from_shown, from_hidden;
   } const table[] = {
       {topology_parallel, 0.0f, {false, true, true, false}, {false, true, false, false}},
+      {topology_parallel, 0.3f, {false, true, true, false}, {false, true, false, false}},  // plays off
       {topology_parallel, 0.5f, {false, true, true, false}, {false, true, true, false}},
       {topology_parallel, 1.0f, {false, true, true, false}, {false, true, true, false}},
       {topology_true_stereo, 1.0f, {true, false, false, false}, {true, false, false, false}},
