@@ -1,7 +1,6 @@
 #include "host/rodazavo_direct_data.h"
 
-#include <cstring>
-
+#include "engine/program/switch_words.h"
 #include "host/rodazavo_parameters.h"
 #include "platform/tick_count.h"
 #include "platform/win_threads.h"
@@ -9,18 +8,6 @@
 namespace {
 
 constexpr AAX_CFieldIndex private_data_field = 11;
-
-// Words of the six delay channels' on/off switches: master, IR1 and IR2, left then right.
-constexpr int delay_toggle_words[] = {459, 471, 481, 490, 715, 724};
-
-bool any_delay_on(VST_Plugin_Program const& p) {
-  for (int word : delay_toggle_words) {
-    float v;
-    std::memcpy(&v, reinterpret_cast<unsigned char const*>(&p) + 4 * word, 4);
-    if (v > 0.0f) return true;
-  }
-  return false;
-}
 
 // Takes a flag: true when it was raised, and it is cleared.
 bool take(pending_flag_block& flags, int flag) {
@@ -83,7 +70,7 @@ void RodaZavo_DirectData::run_pass(VST_Plugin& engine, pending_flag_block& flags
     if (index_ok) {
       float const tempo = static_cast<float>(flags.tempo_bpm);
       if (take(flags, flag_program_load)) engine.signal_set_program_disable_audio();
-      if (any_delay_on(bank[index]) || flags.flag[flag_tempo]) engine.update_tempo(tempo);
+      if (any_on(switches::delay_on, bank[index]) || flags.flag[flag_tempo]) engine.update_tempo(tempo);
       flags.flag[flag_tempo] = 0;
 
       if (flags.flag[flag_ir1_full] && flags.flag[flag_ir2_full]) {

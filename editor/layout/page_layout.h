@@ -4,7 +4,7 @@
 // A builder takes page_controls(p), places them with place_controls(rows, sizes, container width) and
 // makes each row in order by the recipe of its class: the row's tag, bitmaps, frames, style, default,
 // starting value (source, shows, scale, offset), converter, alignment, colours and texts say the rest.
-// Rows of a visibility group on the IR file sub-pages start as visible_after_building() says.
+// Rows of a visibility group on the IR file sub-pages start as the slot's topology shows them (show_second_row).
 #pragma once
 
 #include <array>

@@ -14,8 +14,7 @@ slot_layout decode_slot_layout(VST_Plugin_Program const& p, int slot) {
   slot_layout l{};
   l.on = switches::slot_on.is_on(toggle);
   l.topology = slot_topology_of(topology_word);
-  double const twice = 2.0 * static_cast<double>(sts_word);
-  if (l.topology == topology_parallel && twice >= 1.0) l.sts = twice >= 2.0 ? sts_dense : sts_clear;
+  if (l.topology == topology_parallel) l.sts = sts_mode_of(sts_word);
   l.loads_pair_b = l.topology == topology_true_stereo || l.topology == topology_mono_stereo || l.sts != sts_off;
   l.plays_pair_b = l.topology == topology_true_stereo || l.sts != sts_off;
   l.channels = l.loads_pair_b ? 4 : 2;

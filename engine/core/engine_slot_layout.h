@@ -13,6 +13,13 @@ inline slot_topology slot_topology_of(float topology_word) {
   return static_cast<slot_topology>(VST_Plugin_Program::get_topology_from_unity(topology_word, false, false));
 }
 
+// The Sim-TS mode a slot's Sim-TS word selects, whatever value a host left there: Clear from 0.5, Dense at 1. It
+// plays in Parallel Stereo alone (decode_slot_layout).
+inline sts_mode sts_mode_of(float sts_word) {
+  double const twice = 2.0 * static_cast<double>(sts_word);
+  return twice >= 2.0 ? sts_dense : twice >= 1.0 ? sts_clear : sts_off;
+}
+
 struct slot_layout {
   bool on;             // the slot's toggle word as switches::slot_on reads it
   int topology;        // slot_topology

@@ -2,6 +2,10 @@
 
 #include "engine/ir/ir_eq.h"
 #include "engine/program/display_levels.h"
+#include "engine/program/switch_words.h"
+
+// A band's filter takes its switch word as it stands and filters from 0.5 on, which is what the switch table says.
+static_assert(switches::eq_band_on.rule == switch_rule::from_half);
 
 void load_post_eq_band(halvane_dsp::biquad_filter_upsampling& f, VST_Plugin_Program const& p, int band,
                        int sample_rate, bool rate_dependent) {

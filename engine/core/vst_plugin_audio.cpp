@@ -121,10 +121,7 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out
   // Feedback and filters ring on after that: the wet bus must also have stayed below hearing for longer than a
   // line, or a chorus echo could be on its way between two quiet steps.
   bool const wet_ringing = wet_quiet_frames_ <= lines;
-  auto const delay_on = [](float toggle) { return switches::delay_on.is_on(toggle); };
-  bool const delays_on = delay_on(p.master_delay_l_toggle) || delay_on(p.master_delay_r_toggle) ||
-                         delay_on(p.ir1_delay_l_toggle) || delay_on(p.ir1_delay_r_toggle) ||
-                         delay_on(p.ir2_delay_l_toggle) || delay_on(p.ir2_delay_r_toggle);
+  bool const delays_on = any_on(switches::delay_on, p);
   // Half-rate pairs run on from chunk to chunk. Every step but a chunk's last is even, so all of a chunk's steps
   // start on the chunk's phase, and the chunk's length alone moves it, whether the chunk plays, is bypassed or fails.
   bool const ends_odd = half_rate && half_rate_odd_ != (frames % 2 != 0);

@@ -136,6 +136,12 @@ chorus_words read_chorus_words(VST_Plugin_Program const& p, int which) {
 
 }  // namespace
 
+// The delays, choruses and pitch units take their switch words as they stand and play them on above 0
+// (set_toggle_unity), which is what the switch table says of them.
+static_assert(switches::delay_on.rule == switch_rule::above_zero &&
+              switches::chorus_on.rule == switch_rule::above_zero &&
+              switches::pitch_section.rule == switch_rule::above_zero);
+
 void VST_Plugin::update_delay(int which) {
   halvane_dsp::stereo_delay* d = which == 1 ? master_delay.get() : which == 2 ? ir1_delay.get() : ir2_delay.get();
   if (d) {
@@ -223,12 +229,12 @@ void VST_Plugin::assign_pitch_delay_mod(int slot) {
   }
   blended_convolver* b = first ? ir1_blended.get() : ir2_blended.get();
   if (b) {
-    if (t1 > 0.0f) {
+    if (switches::pitch_section.is_on(t1)) {
       b->set_pitch_modulation_parameter(0, r1);
       b->set_pitch_modulation_parameter(1, d1);
     }
     b->set_pitch_modulation_parameter(4, t1);
-    if (t2 > 0.0f) {
+    if (switches::pitch_section.is_on(t2)) {
       b->set_pitch_modulation_parameter(2, r2);
       b->set_pitch_modulation_parameter(3, d2);
     }

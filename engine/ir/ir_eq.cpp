@@ -57,6 +57,9 @@ float eq_top_frequency(int sample_rate, bool rate_dependent) {
   return rate_dependent ? static_cast<float>(sample_rate / 2) : 22050.0f;
 }
 
+// A band's filter takes its switch word as it stands and filters from 0.5 on, which is what the switch table says.
+static_assert(switches::eq_band_on.rule == switch_rule::from_half);
+
 void load_ir_eq_band(biquad_filter_upsampling& f, ir_eq_band_words const& w, ir_filter_rates const& rates) {
   f.set_freq_fs(static_cast<float>(rates.sample_rate));
   f.set_freq_max_f0(eq_top_frequency(rates.sample_rate, rates.amplitude_only_normalisation));

@@ -1,6 +1,8 @@
 // The program words that switch something on or off, and the one rule by which each is read. The engine plays
-// every switch by its group's is_on; the editor draws its on/off buttons by parameter_on, and a host and the
-// render's --list are told the same rule, so that all of them agree on where a switch is on.
+// every switch by its group's is_on (the delays, choruses, pitch units and EQ bands, which read the words handed
+// to them themselves, by the same rule, checked where the engine hands them over); the editor draws its on/off
+// buttons by parameter_on, and a host and the render's --list are told the same rule, so that all of them agree
+// on where a switch is on.
 //
 // A word the engine reads as a range (the gain and mix lock statuses blend) or as one of several choices (a
 // topology, a Sim-TS mode, an EQ band's type) is no switch and is not listed here.
@@ -145,4 +147,11 @@ constexpr switch_group const* find_switch(int parameter) {
 // Whether the engine plays parameter index i on at this value; false for a parameter that is no switch.
 constexpr bool parameter_on(int parameter, float value) {
   return is_switch(parameter) && find_switch(parameter)->is_on(value);
+}
+
+// Whether a program plays any switch of the group on (any delay line, say).
+inline bool any_on(switch_group const& group, VST_Plugin_Program const& program) {
+  for (int parameter : group.members())
+    if (group.is_on(*parameter_value(program, parameter))) return true;
+  return false;
 }

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -241,9 +240,10 @@ struct stretch {
   int decoded;
 };
 
-// The stretches of 0 .. 1, in order. Steps of 1/1000 find each change of the decoding, which is then pinned to the
-// float value where it happens.
-std::vector<stretch> stretches_of(std::function<int(float)> const& decode) {
+// The stretches of 0 .. 1, in order, of `decode` (a value to what the engine plays). Steps of 1/1000 find each
+// change of the decoding, which is then pinned to the float value where it happens.
+template <class Decode>
+std::vector<stretch> stretches_of(Decode const& decode) {
   constexpr int steps = 1000;
   std::vector<stretch> found;
   stretch now{0.0f, 0.0f, decode(0.0f)};
@@ -280,40 +280,36 @@ std::string plain_text(float v) {
   return std::strtof(text, nullptr) == v && !std::strchr(text, 'e') ? text : "";
 }
 
-// The name of a decoded value: the text of the first choice that decodes to it.
-std::string decoded_name(parameter_row const& row, std::function<int(float)> const& decode, int decoded) {
-  for (halvane_layout::named_value const& c : halvane_layout::menu_choices(row.index))
-    if (decode(c.value) == decoded) return c.name;
-  return std::to_string(decoded);
-}
-
-// What the engine plays at every value of a decoded word, each stretch named by the choice that decodes to it:
-// "0: Parallel Stereo, above 0 to below 0.3: Tressel IR, ..."; for the Sim-TS modes first the topologies they act
-// in, and the stretches as they play there.
+// What the engine plays at every value of a decoded word, each stretch named by the first of the word's choices
+// that plays so: "0: Parallel Stereo, above 0 to below 0.3: Tressel IR, ..."; for the Sim-TS modes first the
+// topologies they act in, and the stretches as they play there.
 std::string decoded_text(decoded_word const& w, parameter_row const& row) {
+  // The engine decodes the slot from a record of defaults with the word, and for the Sim-TS modes the topology, set.
   VST_Plugin_Program record;
-  auto decoding = [&record, slot = w.slot](parameter_row const& r, int slot_layout::*decoded) {
-    return std::function<int(float)>([&record, index = r.index, slot, decoded](float v) {
-      *parameter_value(record, index) = v;
-      return decode_slot_layout(record, slot).*decoded;
-    });
+  float& word = *parameter_value(record, row.index);
+  auto const decode = [&](float v) {
+    word = v;
+    return decode_slot_layout(record, w.slot).*w.decoded;
   };
-  std::function<int(float)> const decode = decoding(row, w.decoded);
+  auto const name_of = [&](int decoded) {
+    for (halvane_layout::named_value const& c : halvane_layout::menu_choices(row.index))
+      if (decode(c.value) == decoded) return c.name;
+    return std::to_string(decoded);
+  };
   std::string text;
   if (w.decoded == &slot_layout::sts) {
-    parameter_row const* topology_row = find_parameter(w.slot == 1 ? "ir1_topology" : "ir2_topology");
-    if (!topology_row) return text;
-    std::function<int(float)> const topology = decoding(*topology_row, &slot_layout::topology);
+    // The topologies in which the last mode plays as more than off; the stretches are read in the last of them.
+    int const topology_parameter = w.slot == 1 ? parameter_index::ir1_topology : parameter_index::ir2_topology;
+    float& topology = *parameter_value(record, topology_parameter);
     std::string where;
     float acting = 0.0f;
-    for (int code = topology_tressel; code >= topology_parallel; --code) {
-      float const value = VST_Plugin_Program::get_topology_as_unity(code, false);
-      topology(value);
+    for (halvane_layout::named_value const& t : halvane_layout::menu_choices(topology_parameter)) {
+      topology = t.value;
       if (decode(1.0f) == sts_off) continue;
-      acting = value;
-      where = decoded_name(*topology_row, topology, code) + (where.empty() ? "" : " and " + where);
+      acting = t.value;
+      where += (where.empty() ? "" : " and ") + t.name;
     }
-    topology(acting);
+    topology = acting;
     text = " (simulated true stereo, in the " + where + " topology)";
   }
   std::vector<stretch> const found = stretches_of(decode);
@@ -328,7 +324,7 @@ std::string decoded_text(decoded_word const& w, parameter_row const& row) {
                                                     : exact_text(s.last);
       values = from + " to " + to;
     }
-    text += (i == 0 ? "; the engine plays " : ", ") + values + ": " + decoded_name(row, decode, s.decoded);
+    text += (i == 0 ? "; the engine plays " : ", ") + values + ": " + name_of(s.decoded);
   }
   return text;
 }

@@ -342,7 +342,7 @@ void CVisPanel::draw_eq_view(COffscreenContext* oc) {
   int const base = h - 16;
   int const slot = eq_slot();
   editor_link& link = editor->link();
-  bool const eq_on = link.get_parameter(eq_band_parameters(slot, 0).master) != 0.0f;
+  bool const eq_on = switches::eq_on.is_on(link.get_parameter(eq_band_parameters(slot, 0).master));
   CColor const curve = colour(editor->scheme_word(eq_on ? 15 : 16));
   CColor const rgb = with_alpha(curve, 255);
   uint8_t const fill_alpha = first_byte(editor->scheme_word(17));

@@ -208,7 +208,7 @@ void event_dispatch::valueChanged_parameter_element(VSTGUI::CControl* control) {
     case 347:
     case 354:
       send(index, value);
-      if (value > 0.0f) send(index == 347 ? 364 : 365, 0.0);  // the section excludes the head permit
+      if (parameter_on(index, value)) send(index == 347 ? 364 : 365, 0.0);  // the section excludes the head permit
       break;
     default: send(index, value);
   }

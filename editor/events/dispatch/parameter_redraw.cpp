@@ -164,8 +164,7 @@ void parameter_redraw::entry(int index, layout_values const& v) {
     if (auto* b = editor_.find_as<VSTGUI::CTextLabel>(file, "ir_b_file_name")) b->setText(texts.b.c_str());
   }
   if (is_sim_ts_mode && slot_topology_of(v.parameter(topology_index(slot))) == topology_parallel) {
-    if (VSTGUI::CControl* menu = editor_.find(file, "sim_ts_mode_menu"))
-      set_sim_ts_detail_visible(editor_, slot, menu->getValue() > 0.0f);
+    set_sim_ts_detail_visible(editor_, slot, sts_mode_of(v.parameter(index)) != sts_off);
   }
   if (marks_display(index)) services_.mark_display();
   redraw_all(changed);

@@ -414,20 +414,11 @@ void build_rows(page p, size_t first, size_t end, CViewContainer& container, bui
     out.controls.push_back({p, &rows[i], make_control(rows[i], placed[i], slot, container, ctx)});
 }
 
-// The second row right after building: IR-B shown and the rest hidden, then the topology's rule for
-// Parallel Stereo and Tressel IR.
+// The second row right after building: the Sim-TS details start hidden, then the slot's topology shows its
+// groups as every later change of it does.
 void settle_file_page(int slot, layout_values const& v, built_editor& out) {
-  set_ir_b_file_controls_visible(out, slot, true);
-  page const p = file_page(slot);
-  for (built_control const& c : out.controls)
-    if (c.on == p && c.row->group == visibility_group::sim_ts_menu) {
-      c.control->setVisible(false);
-      c.control->invalid();
-    }
   set_sim_ts_detail_visible(out, slot, false);
-  set_stacked_controls_visible(out, slot, false);
-  slot_topology const t = slot_topology_of(v.parameter(topology_parameter(slot)));
-  if (t == topology_parallel || t == topology_tressel) show_second_row(out, slot, t, v.parameter(332 + 5 * slot));
+  show_second_row(out, slot, slot_topology_of(v.parameter(topology_parameter(slot))), v.parameter(332 + 5 * slot));
 }
 
 // Equaliser of an overview page (0 post, 1 IR1, 2 IR2), or -1.

@@ -48,7 +48,7 @@ void set_sim_ts_controls_visible(built_editor& e, int slot, bool visible, float 
   }
   if (!visible)
     set_sim_ts_detail_visible(e, slot, false);
-  else if (sim_ts_mode != 0.0f)
+  else if (sts_mode_of(sim_ts_mode) != sts_off)
     set_sim_ts_detail_visible(e, slot, true);
 }
 
@@ -63,7 +63,7 @@ void set_stacked_controls_visible(built_editor& e, int slot, bool visible) {
   switch_all(controls, visible);
 }
 
-void show_second_row(built_editor& e, int slot, int topology, float sim_ts_mode) {
+void show_second_row(built_editor& e, int slot, slot_topology topology, float sim_ts_mode) {
   bool const parallel = topology == topology_parallel;
   bool const stacked = topology == topology_tressel;
   set_ir_b_file_controls_visible(e, slot, !parallel && !stacked);

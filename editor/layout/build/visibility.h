@@ -11,15 +11,18 @@ namespace halvane_layout {
 
 // Label and four buttons of IR-B; only when all five and the top tab view exist.
 void set_ir_b_file_controls_visible(built_editor& e, int slot, bool visible);
-// The mode menu; showing it shows the details too while the mode is not 0, hiding it hides them.
+// The mode menu; showing it shows the details too while the mode plays Sim-TS (sts_mode_of), hiding it hides
+// them.
 void set_sim_ts_controls_visible(built_editor& e, int slot, bool visible, float sim_ts_mode);
 // The seven detail controls and the labels captioning them, each one that exists.
 void set_sim_ts_detail_visible(built_editor& e, int slot, bool visible);
 // The six stacked-IR controls; only when all six exist.
 void set_stacked_controls_visible(built_editor& e, int slot, bool visible);
 
-// The three switch calls every caller makes for a slot_topology (slot_topology_of the slot's value).
-void show_second_row(built_editor& e, int slot, int topology, float sim_ts_mode);
+// Which groups a slot's topology shows: the IR-B file controls in True Stereo and Mono - Stereo, the Sim-TS menu
+// (with its details as set_sim_ts_controls_visible says) in Parallel Stereo, the stacked-IR controls in Tressel IR.
+// Every caller asks this, the page builder too, so the groups cannot disagree with the topology.
+void show_second_row(built_editor& e, int slot, slot_topology topology, float sim_ts_mode);
 
 // The view's names of the four switches, per slot (slot 0 is IR1).
 inline void set_ir1b_filecontrols_visible(built_editor& e, bool v) { set_ir_b_file_controls_visible(e, 0, v); }

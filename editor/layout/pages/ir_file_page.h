@@ -1,10 +1,8 @@
-// The IR file sub-page of slot s, and which of the three groups on its second row the slot's topology
-// shows: the IR-B file controls (True Stereo, Mono to Stereo), the Sim-TS menu with its details (Parallel
-// Stereo) or the stacked-IR controls (Tressel IR).
+// The IR file sub-page of slot s. Its second row holds three groups, of which the slot's topology shows one
+// (show_second_row): the IR-B file controls, the Sim-TS menu with its details or the stacked-IR controls.
 #pragma once
 
 #include <array>
-#include <stdexcept>
 
 #include "editor/layout/control_row.h"
 
@@ -111,46 +109,6 @@ constexpr std::array<control_row, 24> ir_file_rows(int slot) {
       stk(switch_at(23, "head_permit", stacked + 4, 435)),
       stk(box(24, "head_permit_box", {450, 17, 550, 29}, align::left, stacked + 4, converter::get_head_permit_char)),
   }};
-}
-
-// ---- Which group the topology shows ----
-
-enum class shown : uint8_t { hidden, visible, unchanged };
-
-struct second_row {
-  shown ir_b_file;
-  shown sim_ts_menu;
-  shown sim_ts_detail;
-  shown stacked_ir;
-};
-
-// What every caller applies for topology index t (0 Parallel Stereo, 1 True Stereo, 2 Mono to Stereo,
-// 3 Tressel IR): in Parallel Stereo the Sim-TS details appear only while the Sim-TS mode is not 0 and are
-// otherwise left as they are.
-constexpr second_row second_row_for(int topology, float sim_ts_mode) {
-  using enum shown;
-  switch (topology) {
-    case 0: return {hidden, visible, sim_ts_mode != 0.0f ? visible : unchanged, hidden};
-    case 1:
-    case 2: return {visible, hidden, hidden, hidden};
-    case 3: return {hidden, hidden, hidden, visible};
-    default: throw std::out_of_range("topology index");
-  }
-}
-
-// Whether a group is visible right after the sub-page is built: every group but the IR-B file controls
-// starts hidden, then the topology's rule applies.
-constexpr bool visible_after_building(visibility_group group, int topology, float sim_ts_mode) {
-  second_row const rule = second_row_for(topology, sim_ts_mode);
-  auto resolve = [](shown s, bool before) { return s == shown::unchanged ? before : s == shown::visible; };
-  switch (group) {
-    case visibility_group::always: return true;
-    case visibility_group::ir_b_file: return resolve(rule.ir_b_file, true);
-    case visibility_group::sim_ts_menu: return resolve(rule.sim_ts_menu, false);
-    case visibility_group::sim_ts_detail: return resolve(rule.sim_ts_detail, false);
-    case visibility_group::stacked_ir: return resolve(rule.stacked_ir, false);
-  }
-  return true;
 }
 
 }  // namespace halvane_layout

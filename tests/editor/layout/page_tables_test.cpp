@@ -391,38 +391,6 @@ TEST(EqOverview, NoteMenuTexts) {
 
 // ---- Second row of the IR file sub-page ----
 
-TEST(IrFileVisibility, GroupsByTopologyAndSimTsMode) {
-  using enum shown;
-  struct visibility_case {
-    int topology;
-    float mode;
-    second_row rule;
-    bool after_building[4];  // IR-B, Sim-TS menu, Sim-TS details, stacked
-  };
-  visibility_case const cases[] = {
-      {0, 0.0f, {hidden, visible, unchanged, hidden}, {false, true, false, false}},
-      {0, 0.5f, {hidden, visible, visible, hidden}, {false, true, true, false}},
-      {0, 1.0f, {hidden, visible, visible, hidden}, {false, true, true, false}},
-      {1, 1.0f, {visible, hidden, hidden, hidden}, {true, false, false, false}},
-      {2, 0.0f, {visible, hidden, hidden, hidden}, {true, false, false, false}},
-      {3, 0.5f, {hidden, hidden, hidden, visible}, {false, false, false, true}},
-  };
-  visibility_group const groups[] = {visibility_group::ir_b_file, visibility_group::sim_ts_menu,
-                                     visibility_group::sim_ts_detail, visibility_group::stacked_ir};
-  for (visibility_case const& c : cases) {
-    second_row const r = second_row_for(c.topology, c.mode);
-    EXPECT_EQ(r.ir_b_file, c.rule.ir_b_file);
-    EXPECT_EQ(r.sim_ts_menu, c.rule.sim_ts_menu);
-    EXPECT_EQ(r.sim_ts_detail, c.rule.sim_ts_detail);
-    EXPECT_EQ(r.stacked_ir, c.rule.stacked_ir);
-    for (int g = 0; g < 4; ++g)
-      EXPECT_EQ(visible_after_building(groups[g], c.topology, c.mode), c.after_building[g])
-          << "topology " << c.topology << " mode " << c.mode << " group " << g;
-  }
-  EXPECT_THROW(second_row_for(4, 0.0f), std::out_of_range);
-  EXPECT_THROW(second_row_for(-1, 0.0f), std::out_of_range);
-}
-
 TEST(IrFileVisibility, GroupsHoldTheControlsTheSwitchesAct) {
   std::map<visibility_group, std::vector<std::string_view>> members;
   for (control_row const& c : page_controls(page::ir2_file)) members[c.group].push_back(c.role);

@@ -415,7 +415,8 @@ TEST_F(EngineAudio, StepFailuresAreShownOffTheAudioThread) {
   auto const shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "Dry delay line null pointer error.: \nSeen during process_replacing");
-  EXPECT_EQ(engine.audio_error_pending.load(), 0);
+  // The note is held until the box has been shown, then cleared for the next failure.
+  EXPECT_TRUE(testing_support::wait_until([&] { return engine.audio_error_pending.load() == 0; }));
 }
 
 // On a desktop the same failure is shown with the dialog tool; while the user has it open the audio goes on.

@@ -129,6 +129,12 @@ TEST_F(redraw, sim_ts_mode_switches_details_only_in_parallel_stereo) {
   host.store(332, 1.0f);
   dispatch->redraw().redraw(332);
   EXPECT_TRUE(at(page::ir1_file, "sim_ts_gain")->isVisible());
+  host.store(332, 0.3f);  // a value a host's slider leaves below Clear: Sim-TS plays off, as the menu shows
+  dispatch->redraw().redraw(332);
+  EXPECT_FALSE(at(page::ir1_file, "sim_ts_gain")->isVisible());
+  EXPECT_EQ(text_of(page::ir1_file, "sim_ts_mode_menu"), "Sim-TS Off     ");
+  host.store(332, 1.0f);
+  dispatch->redraw().redraw(332);
   host.store(332, 0.0f);
   dispatch->redraw().redraw(332);
   EXPECT_FALSE(at(page::ir1_file, "sim_ts_gain")->isVisible());

@@ -320,11 +320,11 @@ TEST_F(captions, labels_follow_the_page_controls_and_their_group) {
   };
   for (int slot = 0; slot < 2; ++slot) {
     EXPECT_TRUE(sim_ts_captions_visible(slot));
-    show_second_row(built(), slot, 1, 1.0f);  // True Stereo
+    show_second_row(built(), slot, topology_true_stereo, 1.0f);
     EXPECT_FALSE(sim_ts_captions_visible(slot));
-    show_second_row(built(), slot, 0, 1.0f);  // back to Parallel Stereo with Sim-TS on
+    show_second_row(built(), slot, topology_parallel, 1.0f);  // back with Sim-TS on
     EXPECT_TRUE(sim_ts_captions_visible(slot));
-    show_second_row(built(), slot, 3, 1.0f);  // Tressel IR
+    show_second_row(built(), slot, topology_tressel, 1.0f);
     EXPECT_FALSE(sim_ts_captions_visible(slot));
   }
 }

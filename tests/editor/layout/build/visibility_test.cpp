@@ -45,11 +45,14 @@ struct case_row {
 
 constexpr case_row after_building[] = {
     {0.0f, 0.0f, {false, true, false, false}},        // Parallel Stereo, Sim-TS off: the menu alone
+    {0.0f, 0.3f, {false, true, false, false}},        // below Sim-TS clear, which plays off: the menu alone
     {0.0f, 0.5f, {false, true, true, false}},         // Sim-TS clear: the details too
     {0.0f, 1.0f, {false, true, true, false}},
     {1.0f / 3.0f, 1.0f, {true, false, false, false}}, // True Stereo
     {2.0f / 3.0f, 0.5f, {true, false, false, false}}, // Mono to Stereo
+    {2.0f / 3.0f, 0.0f, {true, false, false, false}},
     {1.0f, 1.0f, {false, false, false, true}},        // Tressel IR
+    {1.0f, 0.5f, {false, false, false, true}},
     {0.1f, 0.0f, {false, false, false, true}},        // any other value counts as Tressel IR
 };
 
@@ -69,14 +72,40 @@ TEST_F(second_row, switches_follow_the_rule_and_keep_hidden_details_hidden) {
   values.set(332, 1.0f);
   build();
   ASSERT_EQ(seen(0), (groups{false, true, true, false}));
-  show_second_row(built(), 0, 1, 1.0f);  // to True Stereo: menu and all seven details go in one call
+  show_second_row(built(), 0, topology_true_stereo, 1.0f);  // menu and all seven details go in one call
   EXPECT_EQ(seen(0), (groups{true, false, false, false}));
-  show_second_row(built(), 0, 0, 0.0f);  // back with the mode now off: the menu alone
+  show_second_row(built(), 0, topology_parallel, 0.0f);  // back with the mode now off: the menu alone
   EXPECT_EQ(seen(0), (groups{false, true, false, false}));
-  show_second_row(built(), 0, 3, 0.0f);
+  show_second_row(built(), 0, topology_tressel, 0.0f);
   EXPECT_EQ(seen(0), (groups{false, false, false, true}));
-  show_second_row(built(), 0, 2, 0.0f);
+  show_second_row(built(), 0, topology_mono_stereo, 0.0f);
   EXPECT_EQ(seen(0), (groups{true, false, false, false}));
+}
+
+// Each topology and mode, from the Sim-TS details shown and from them hidden: in Parallel Stereo a mode that plays
+// Sim-TS shows them and one that plays it off leaves them as they were; elsewhere they go with the menu.
+TEST_F(second_row, switches_for_each_topology_and_mode) {
+  struct row {
+    slot_topology topology;
+    float mode;
+    groups from_shown, from_hidden;
+  } const table[] = {
+      {topology_parallel, 0.0f, {false, true, true, false}, {false, true, false, false}},
+      {topology_parallel, 0.3f, {false, true, true, false}, {false, true, false, false}},  // plays off
+      {topology_parallel, 0.5f, {false, true, true, false}, {false, true, true, false}},
+      {topology_parallel, 1.0f, {false, true, true, false}, {false, true, true, false}},
+      {topology_true_stereo, 1.0f, {true, false, false, false}, {true, false, false, false}},
+      {topology_mono_stereo, 0.0f, {true, false, false, false}, {true, false, false, false}},
+      {topology_tressel, 0.5f, {false, false, false, true}, {false, false, false, true}},
+  };
+  build();
+  for (row const& r : table)
+    for (bool details_shown : {true, false}) {
+      set_sim_ts_detail_visible(built(), 0, details_shown);
+      show_second_row(built(), 0, r.topology, r.mode);
+      EXPECT_EQ(seen(0), details_shown ? r.from_shown : r.from_hidden)
+          << "topology " << r.topology << " mode " << r.mode << (details_shown ? ", details shown" : "");
+    }
 }
 
 TEST_F(second_row, switches_without_their_controls_change_nothing) {
