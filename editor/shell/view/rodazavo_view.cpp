@@ -160,8 +160,9 @@ int RodaZavo_View::redrawn_index_of(char const* id) {
   if (!id) return -1;
   parameter_row const* row = find_parameter(id);
   if (!row || row->index < 0 || row->position < 0) return -1;
-  int const i = row->index;
-  return (i <= 344 || i >= 360) ? i : -1;  // the mix law and the split modulation wait for a full refresh
+  // Every host parameter, the mix law and the split modulation included: a host's automation of them is drawn at
+  // once, as it plays, not at the next full refresh.
+  return row->index;
 }
 
 void RodaZavo_View::set_up_bitmaps() {

@@ -74,7 +74,7 @@ class RodaZavo_View : public VSTGUI_ContentView, public VSTGUI::CControlListener
   // ---- Parameter bridge (editor index 0..365) ----
   float get_parameter(int index) const;
   void set_parameter(int index, float value);
-  // Editor index of a host identifier that ParameterUpdated redraws; -1 for any other.
+  // Editor index of a host identifier, which ParameterUpdated redraws; -1 where the editor has none.
   static int redrawn_index_of(char const* id);
 
   // ---- Bitmaps and schemes ----

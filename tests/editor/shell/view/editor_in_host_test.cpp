@@ -93,4 +93,46 @@ TEST(editor_in_host, host_changes_reach_the_open_view) {
   EXPECT_EQ(plugin.set_parameter(id, 0.25), AAX_SUCCESS);  // no view: nothing to redraw, nothing breaks
 }
 
+// The values of every control a view built for a parameter, in building order.
+std::vector<float> drawn(RodaZavo_View& view, int index) {
+  std::vector<float> values;
+  view_tree::for_each_control(&view, index, [&](VSTGUI::CControl* c) { values.push_back(c->getValue()); });
+  return values;
+}
+
+// A change the host makes while the editor is open is drawn at once as a view opened afterwards draws it, on the
+// pages not showing too: the SplitMod switches and knobs and the mix law as much as a Reverse switch.
+TEST(editor_in_host, open_view_draws_host_changes_as_a_new_view_does) {
+  struct change {
+    int index;
+    float value;
+  };
+  bound_editor editor;
+  aax_host::instance_options options;
+  options.start_timer = false;
+  aax_host::plugin_instance plugin(described_effect(), options);
+  int window = 0;
+  for (change c : {change{19, 0.3f},     // IR1 Reverse, on above 0
+                   change{347, 0.3f},    // IR1 SplitMod head section switch, on above 0
+                   change{357, 1.0f},    // IR2 SplitMod tail section switch
+                   change{348, 0.9f},    // IR1 SplitMod head section rate
+                   change{346, 0.7f},    // IR1 split point
+                   change{345, 0.0f}}) {  // the mix law menu
+    SCOPED_TRACE(c.index);
+    ASSERT_TRUE(plugin.set_editor_window(&window));
+    RodaZavo_View* view = dynamic_cast<RodaZavo_GUI*>(plugin.gui())->view();
+    std::vector<float> const before = drawn(*view, c.index);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(plugin.set_parameter(parameter_at_index(c.index)->id, c.value), AAX_SUCCESS);
+    std::vector<float> const open = drawn(*view, c.index);
+
+    plugin.set_editor_window(nullptr);
+    ASSERT_TRUE(plugin.set_editor_window(&window));
+    std::vector<float> const reopened = drawn(*dynamic_cast<RodaZavo_GUI*>(plugin.gui())->view(), c.index);
+    EXPECT_NE(reopened, before);  // the change is one a page shows
+    EXPECT_EQ(open, reopened);
+    plugin.set_editor_window(nullptr);
+  }
+}
+
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(view_test, parameter_bridge_addresses_only_host_parameters) {
     bool redrawn;
   };
   for (id_case c : {id_case{"ir1_pre_delay", true}, {"automated_prog_num_sel", true},
-                    {"master_ir1_ir2_mix_law", false}, {"pitch_mod_ir1_section1_mod_rate", false},
+                    {"master_ir1_ir2_mix_law", true}, {"pitch_mod_ir1_section1_mod_rate", true},
                     {"ir1_stacked_depth", false}, {"ir1_tail_variant", false}, {"no_such_parameter", false}})
     EXPECT_EQ(RodaZavo_View::redrawn_index_of(c.id) >= 0, c.redrawn) << c.id;
 }
