@@ -3,8 +3,9 @@
 //
 // Life cycle: construct with the host rate (reads the machine-wide settings once; a failure is reported in a
 // message box and leaves the engine disabled, passing audio through) -> replace_bank / signal calls from the
-// host bridge, host moves and processReplacing from the audio thread -> retire (stops the IR thread, then every FFT worker, each
-// within a limit, and deletes the engine; an engine whose IR thread would not stop is kept instead).
+// host bridge, host moves and processReplacing from the audio thread -> retire (stops the IR thread, then every
+// FFT worker, each within a limit, and deletes the engine; an engine whose IR thread would not stop is kept
+// instead).
 #pragma once
 
 #include <array>

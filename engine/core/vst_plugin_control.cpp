@@ -110,7 +110,8 @@ void VST_Plugin::play_host_moves(bool fresh_view) {
     host_move const& m = host_moves_[static_cast<std::size_t>(i)];
     uint64_t const post = m.post.load(std::memory_order_acquire);
     if (post <= v.moves_through) continue;
-    store_host_value(v.current, &v.first, m.word.load(std::memory_order_relaxed), m.value.load(std::memory_order_relaxed));
+    int const word = m.word.load(std::memory_order_relaxed);
+    store_host_value(v.current, &v.first, word, m.value.load(std::memory_order_relaxed));
     uint64_t& played = moves_played_[static_cast<std::size_t>(i)];
     if (post != played || effects_reset) needs |= m.needs.load(std::memory_order_relaxed);
     played = post;

@@ -424,7 +424,8 @@ class front_instance {
       // Seen only once queued: a save that reads this value finds the change queued (see save()).
       float const value = port_to_parameter(steps_[k], v);
       if (!instance_->post_from_audio(controls_[k], value)) return false;
-      if (state->config.play_change) state->config.play_change(*instance_, controls_[k], value, instance_->audio_posts());
+      if (state->config.play_change)
+        state->config.play_change(*instance_, controls_[k], value, instance_->audio_posts());
       seen_[k].store(v, std::memory_order_release);
       following_[k].store(nothing_followed, std::memory_order_relaxed);
     }

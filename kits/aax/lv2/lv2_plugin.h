@@ -11,12 +11,12 @@
 // the plug-in holds (on the notify port) are written back. activate() applies what run() queued before the host
 // paused, then the control values at hand, at once, and, when the plug-in glue can tell, waits until the plug-in
 // has taken them in, so that an offline host renders the settings it asked for from the first sample; after a
-// deactivate() the algorithm first forgets the sound it played (the host reinitialises the instance). The plug-in's chunk is
-// its LV2 state, so a host's session keeps what no port holds (the IR files); the ports' values as last seen
-// are saved beside it, so that a restored session takes the host's saved ports for what they were, whatever
-// the plug-in changed behind them (another program, a page menu). A block whose changes the host core cannot
-// take yet (or that meets a save) keeps them as a block; the next block takes the blocks waiting first, in the
-// host's order. A save, which a host may make beside run(), holds every change queued before it and the blocks
+// deactivate() the algorithm first forgets the sound it played (the host reinitialises the instance). The
+// plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the IR files); the ports'
+// values as last seen are saved beside it, so that a restored session takes the host's saved ports for what they
+// were, whatever the plug-in changed behind them (another program, a page menu). A block whose changes the host
+// core cannot take yet (or that meets a save) keeps them as a block; the next block takes the blocks waiting
+// first, in the host's order. A save, which a host may make beside run(), holds every change queued before it and the blocks
 // waiting; a restore drops what waits.
 #pragma once
 

@@ -1420,7 +1420,8 @@ TEST_F(Lv2Session, AutomationPlaysFromItsBlockAtAnyPace) {
   for (float v : still) peak = std::max(peak, std::fabs(v));
   ASSERT_GT(peak, 0.1f);
   float const alike = peak * 1e-5f;  // -100 dB
-  std::size_t const frames = std::size_t(blocks) * session_instance::block, moved = move_block * session_instance::block;
+  std::size_t const frames = std::size_t(blocks) * session_instance::block;
+  std::size_t const moved = move_block * session_instance::block;
 
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
