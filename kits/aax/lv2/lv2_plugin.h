@@ -16,8 +16,8 @@
 // values as last seen are saved beside it, so that a restored session takes the host's saved ports for what they
 // were, whatever the plug-in changed behind them (another program, a page menu). A block whose changes the host
 // core cannot take yet (or that meets a save) keeps them as a block; the next block takes the blocks waiting
-// first, in the host's order. A save, which a host may make beside run(), holds every change queued before it and the blocks
-// waiting; a restore drops what waits.
+// first, in the host's order. A save, which a host may make beside run(), holds every change queued before it and
+// the blocks waiting; a restore drops what waits.
 #pragma once
 
 #include <lv2/core/lv2.h>
