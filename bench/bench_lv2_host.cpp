@@ -2,7 +2,8 @@
 // liblilv, at 48 kHz, with a 3 s stereo IR chosen through its file property. A host audio thread (SCHED_FIFO
 // where the system permits it) sleeps to each period's deadline and times every run(); beside it run the
 // plug-in's own timer (the LV2 front's idle road) and a host idle thread that reads the output ports 30 times a
-// second and, with --edits, moves automatable controls the way a host's automation does.
+// second and, with --edits, moves automatable controls the way a host's automation does; with --moves the host's
+// audio thread moves three controls in every block, as a dense automation lane does.
 //
 // Per block size: the worst call, the 99.9th and 99th percentiles as fractions of the period, and the calls
 // that took longer than the period. To tell the plug-in's waits from a busy machine, each call also notes
@@ -47,13 +48,14 @@ struct options {
   int priority = 70;  // a usual priority for a host's audio thread
   bool fifo = true;
   bool edits = false;
+  bool moves = false;
   int top = 0;
 };
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: bench_lv2_host [seconds] [--blocks 64,256] [--ir seconds] [--priority N] [--no-fifo] "
-               "[--edits] [--top N]\n");
+               "[--edits] [--moves] [--top N]\n");
   std::exit(2);
 }
 
@@ -83,6 +85,8 @@ options parse(int argc, char** argv) {
       o.fifo = false;
     } else if (a == "--edits") {
       o.edits = true;
+    } else if (a == "--moves") {
+      o.moves = true;
     } else if (a == "--top") {
       o.top = std::max(0, std::atoi(value()));
     } else if (!a.empty() && a[0] != '-') {
@@ -252,6 +256,18 @@ result run(LilvWorld* world, LilvPlugin const* plugin, options const& o, int blo
         edits.push_back({i, mins[i], maxs[i]});
       }
     }
+  // Controls the audio thread moves in every block: a word the mixer reads, a delay setting, a post-EQ gain.
+  std::vector<edit> moves;
+  if (o.moves)
+    for (char const* symbol : {"master_gain", "master_delay_l_feedback", "flt1_gain"}) {
+      LilvNode* s = lilv_new_string(world, symbol);
+      LilvPort const* p = lilv_plugin_get_port_by_symbol(plugin, s);
+      lilv_node_free(s);
+      if (p) {
+        uint32_t const i = lilv_port_get_index(plugin, p);
+        moves.push_back({i, mins[i], maxs[i]});
+      }
+    }
   std::atomic<float> edit_values[8];
   for (std::size_t e = 0; e < edits.size(); ++e) edit_values[e].store(values[edits[e].port]);
 
@@ -307,6 +323,9 @@ result run(LilvWorld* world, LilvPlugin const* plugin, options const& o, int blo
       std::memcpy(in_r.data(), noise_r.data() + pos, sizeof(float) * frames);
       pos += frames;
       for (std::size_t e = 0; e < edits.size(); ++e) values[edits[e].port] = edit_values[e].load(std::memory_order_relaxed);
+      for (std::size_t m = 0; m < moves.size(); ++m)
+        values[moves[m].port] =
+            moves[m].low + (moves[m].high - moves[m].low) * (0.5f + 0.4f * std::sin(0.01f * float(k) + float(m)));
       rusage u0, u1;
       getrusage(RUSAGE_THREAD, &u0);
       double const c0 = thread_cpu_s();
@@ -382,8 +401,9 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
 
   std::printf("stereo LV2 plug-in through liblilv, 48 kHz, %.3g s stereo IR in IR1, latency 1024, %.0f s of audio "
-              "per row%s\n",
-              o.ir_seconds, o.seconds, o.edits ? ", host automation of 5 controls" : "");
+              "per row%s%s\n",
+              o.ir_seconds, o.seconds, o.edits ? ", host automation of 5 controls" : "",
+              o.moves ? ", 3 controls moved in every block" : "");
   std::printf("host audio thread: %s; load average before %s, after %s\n\n", results.front().policy.c_str(),
               load_before.c_str(), load_after.c_str());
   std::printf("%6s %9s %8s %9s %8s %8s %8s %9s %6s %8s %9s %7s\n", "block", "period ms", "calls", "median/T", "p99/T",

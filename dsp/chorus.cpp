@@ -1,5 +1,6 @@
 #include "dsp/chorus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -27,6 +28,13 @@ void chorus::chorus_destroy() {
   critical_section_lock hold(lock);
   for (auto& filter : cross_highpass) filter.reset();
   lines.release();
+}
+
+void chorus::silence_lines() {
+  critical_section_lock hold(lock);
+  lines.silence();
+  for (auto& filter : cross_highpass)
+    if (filter) std::fill(std::begin(filter->state), std::end(filter->state), 0.0f);
 }
 
 void chorus::do_internal_checks(int rate, int length) const {

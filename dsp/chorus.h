@@ -39,6 +39,7 @@ class chorus {
   void set_delay_mod_ms_unity(float x) { delay_mod_ms = 10.0f * x; }
   void set_delay_mod_rate_hz_unity(float x);  // 1000^x / 50 Hz
   void set_toggle_unity(float x) { on = x > 0.0f ? 1 : 0; }  // the lines keep their contents
+  void silence_lines();  // lines, all-pass memories and the cross-channel filters' memories
   // Two channels in place; silence when built for another number of channels.
   void process_replacing(float** buffers, int frames);
 

@@ -86,6 +86,13 @@ void convolver_ts_stack_modulated::release_buffers() {
   }
 }
 
+void convolver_ts_stack_modulated::silence() {
+  critical_section_lock hold(stack_lock);
+  if (stack) stack->clear_buffers();
+  for (auto& unit : pitch_units)
+    if (unit) unit->silence_delay_lines();
+}
+
 void convolver_ts_stack_modulated::set_sample_frames(float** ir, int length) {
   {
     critical_section_lock hold(stack_lock);

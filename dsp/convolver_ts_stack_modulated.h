@@ -37,6 +37,8 @@ class convolver_ts_stack_modulated {
   void set_mod_rate(float rate_hz);
   // One stereo block (audio thread).
   void process_frames(float** in, float** out, int frames);
+  // Forgets what it played: the stack's histories and the pitch units' lines. The IR set and the blend stay.
+  void silence();
 
   critical_section stack_lock;                  // held while buffers are made or released and IR sets load
   float mod_rate_hz = 1.0f;                     // blend LFO rate

@@ -8,23 +8,10 @@
 
 namespace {
 
-constexpr int gain_word = 6, mix_word = 7;
-constexpr int mix_lock_word = 438, locked_mix_word = 439, gain_lock_word = 440, locked_gain_word = 441;
-
 float word_of(VST_Plugin_Program const& p, int word) {
   float v;
   std::memcpy(&v, reinterpret_cast<unsigned char const*>(&p) + 4 * word, 4);
   return v;
-}
-
-void store_word(VST_Plugin_Program& p, int word, float v) {
-  std::memcpy(reinterpret_cast<unsigned char*>(&p) + 4 * word, &v, 4);
-}
-
-// L x V in single precision, the rest in double, as the lock blend has always been computed.
-float lock_blend(float lock, float locked, float own) {
-  float const lv = lock * locked;
-  return static_cast<float>(static_cast<double>(lv) + (1.0 - static_cast<double>(lock)) * static_cast<double>(own));
 }
 
 }  // namespace
@@ -35,10 +22,8 @@ float RodaZavo_Parameters::return_parameter_float_value(char const* id) {
   if (!current || !row || row->word < 0) return 0.0f;
   VST_Plugin_Program const& first = (*bank_)[0];
   std::string_view const name(row->id);
-  if (name == "master_gain")
-    return lock_blend(word_of(first, gain_lock_word), word_of(first, locked_gain_word), word_of(*current, gain_word));
-  if (name == "master_mix")
-    return lock_blend(word_of(first, mix_lock_word), word_of(first, locked_mix_word), word_of(*current, mix_word));
+  if (name == "master_gain") return effective_master_gain(first, *current);
+  if (name == "master_mix") return effective_master_mix(first, *current);
   return word_of(row->program0 ? first : *current, row->word);
 }
 
@@ -57,11 +42,8 @@ void RodaZavo_Parameters::assign_parameter_float_value(char const* id, float val
   }
   VST_Plugin_Program* current = current_program();
   if (current && row && row->word >= 0) {
-    VST_Plugin_Program& first = (*bank_)[0];
     std::string_view const name(row->id);
-    store_word(row->program0 ? first : *current, row->word, value);
-    if (name == "master_gain") store_word(first, locked_gain_word, value);
-    if (name == "master_mix") store_word(first, locked_mix_word, value);
+    store_host_value(*current, &(*bank_)[0], row->word, value);
     // A lock blends the gain or mix that plays in every program: the host's value follows it.
     if (name == "master_gain_lock_status") refresh_host_parameter("master_gain");
     if (name == "master_mix_lock_status") refresh_host_parameter("master_mix");

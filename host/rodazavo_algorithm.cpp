@@ -91,6 +91,8 @@ int32_t RodaZavo_AlgorithmInitFunction(SRodaZavo_Alg_Context const* context, AAX
     }
   } else if (action == AAX_eComponentInstanceInitAction_RemovingInstance) {
     destroy_engine(private_data);
+  } else if (action == AAX_eComponentInstanceInitAction_ResetInstance && private_data && private_data->engine) {
+    private_data->engine->clear_audio_history();
   }
   return 0;
 }

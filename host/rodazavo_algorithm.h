@@ -1,5 +1,6 @@
 // The algorithm: its context (one field pointer per declared field) and the real-time procedures that run it,
-// one instance per stem configuration. Init creates the engine for an instance and deletes it again; process
+// one instance per stem configuration. Init creates the engine for an instance, makes it forget the sound it
+// played when the host resets the instance, and deletes it again; process
 // hands each block to the engine, or passes the audio through while bypassed or without an engine, and keeps
 // the two peak meters.
 #pragma once

@@ -48,6 +48,10 @@ AAX_Result RodaZavo_DirectData::TimerWakeup_PrivateDataAccess(AAX_IPrivateDataAc
   parameters->GetCustomData(block_pending_flags, sizeof flags, &flags, &reported);
   reported = 0;
   parameters->GetCustomData(block_bank, bank_bytes, received_bank_->data(), &reported);
+  // The host's rounds take its audio thread's changes between two timer calls, never beside one: the bank just
+  // read holds exactly the changes taken so far, which the engine may already be playing.
+  moves_through_ = 0;
+  if (AAX_IController* controller = Controller()) controller->GetAudioChangesTaken(&moves_through_);
   // Without a bank of this pass nothing may reach the engine: every flag goes back.
   if (engine && engine->enabled.load() && reported == bank_bytes) run_pass(*engine, flags);
   parameters->SetCustomData(block_pending_flags, sizeof flags, &flags);
@@ -66,7 +70,7 @@ void RodaZavo_DirectData::run_pass(VST_Plugin& engine, pending_flag_block& flags
     bool const index_ok = index >= 0 && index < programs_per_bank;
     // The engine takes the bank and its current program as one view; its audio thread picks the view up whole
     // at its next step, so no block runs with half of either.
-    engine.replace_bank(bank, index_ok ? index : -1);
+    engine.replace_bank(bank, index_ok ? index : -1, moves_through_);
     if (index_ok) {
       float const tempo = static_cast<float>(flags.tempo_bpm);
       if (take(flags, flag_program_load)) engine.signal_set_program_disable_audio();

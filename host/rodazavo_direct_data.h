@@ -31,4 +31,5 @@ class RodaZavo_DirectData : public AAX_CEffectDirectData {
   std::unique_ptr<engine_published_state> scratch_;   // the engine's copy it is built from
   std::unique_ptr<program_bank> received_bank_;       // data block 3 of the current pass
   int64_t last_run_ms_ = 0;
+  uint64_t moves_through_ = 0;                        // the host's audio-thread changes the pass's bank holds
 };

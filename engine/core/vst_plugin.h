@@ -3,8 +3,9 @@
 //
 // Life cycle: construct with the host rate (reads the machine-wide settings once; a failure is reported in a
 // message box and leaves the engine disabled, passing audio through) -> replace_bank / signal calls from the
-// host bridge, processReplacing from the audio thread -> retire (stops the IR thread, then every FFT worker, each
-// within a limit, and deletes the engine; an engine whose IR thread would not stop is kept instead).
+// host bridge, host moves and processReplacing from the audio thread -> retire (stops the IR thread, then every
+// FFT worker, each within a limit, and deletes the engine; an engine whose IR thread would not stop is kept
+// instead).
 #pragma once
 
 #include <array>
@@ -116,10 +117,34 @@ class VST_Plugin {
 
   // ---- Bank (host bridge) ----
   // Copies the bank and selects the current program; the audio and IR threads pick the copy up whole.
-  void replace_bank(program_bank const& source, int program_index);
+  // `moves_through`: the host moves (numbered as take_host_move's) the bank holds; later ones play over it.
+  void replace_bank(program_bank const& source, int program_index, uint64_t moves_through = 0);
   void select_program(int program_index);  // 0..47, others ignored
   // The current program with every float word that is not finite replaced by its default, as the engine plays it.
   VST_Plugin_Program current_program_copy() const;
+
+  // ---- Host moves (the host's audio thread) ----
+  // What a move needs besides its word, as the bridge's flags would ask for it.
+  enum host_move_need : uint32_t {
+    need_master_chorus = 1u << 0,
+    need_ir1_chorus = 1u << 1,
+    need_ir2_chorus = 1u << 2,
+    need_master_delay = 1u << 3,
+    need_ir1_delay = 1u << 4,
+    need_ir2_delay = 1u << 5,
+    need_ir1_pitch = 1u << 6,
+    need_ir2_pitch = 1u << 7,
+    need_post_eq = 1u << 8,
+    need_ir1_partial = 1u << 9,
+    need_ir2_partial = 1u << 10,
+    need_ir1_full = 1u << 11,
+    need_ir2_full = 1u << 12,
+  };
+  // The host set its parameter `slot` (0..365, one per host parameter), whose value lives in record word `word`,
+  // to `value` in its change numbered `post` (from 1, rising), which the bridge will hand over later with the
+  // bank: the audio road plays it from its next step, an IR rebuild it needs starts now, and the IR thread reads
+  // it with the program. Any thread, one at a time; never blocks or allocates.
+  void take_host_move(int slot, int word, float value, uint64_t post, uint32_t needs);
 
   // ---- Control entry points (host bridge timer) ----
   void signal_recompute_ir1_partial();
@@ -198,6 +223,11 @@ class VST_Plugin {
   // Shows an error the audio road met (the audio thread never shows a box itself); any thread but the audio one.
   void report_audio_error();
   void silence_buffers();
+  // For a host that starts its audio afresh: everything the audio road keeps of the sound it played goes, beyond
+  // what silence_buffers empties (the choruses, the blended convolvers, the convolvers' heads, the post EQ's and
+  // half-rate filters' memories, the half-rate pairing, the silence count and the meters). The program, the IRs
+  // and every setting stay. Not beside processReplacing.
+  void clear_audio_history();
 
   // Host frames by which the engine delays all it plays (host_latency_frames of its settings).
   int latency_frames() const { return host_latency_frames(zero_latency ? 0 : 2 * partition_size, rate_divider); }
@@ -330,9 +360,26 @@ class VST_Plugin {
   struct audio_view {
     VST_Plugin_Program current;
     VST_Plugin_Program first;
+    uint64_t moves_through = 0;  // host moves the bank held; the audio thread writes later ones over the view
   };
   void publish_audio_view();  // bridge side, under bank_mutex
   void refresh_audio_view();
+  // A host parameter's newest move, written by take_host_move, read by the audio and IR threads.
+  struct host_move {
+    std::atomic<int> word{-1};
+    std::atomic<float> value{0.0f};
+    std::atomic<uint32_t> needs{0};
+    std::atomic<uint64_t> post{0};  // 0: never moved
+  };
+  // Writes the moves after `through` over a record of the current program (and program 0, when given).
+  void write_host_moves(VST_Plugin_Program& current, VST_Plugin_Program* first, uint64_t through) const;
+  // Audio thread, under audio_lock: the moves the view lacks go into it, and what they need into the effects.
+  void play_host_moves(bool fresh_view);
+  // The effects' settings from a program; audio_lock held by the caller.
+  void set_delay(int which, VST_Plugin_Program const& p);
+  void set_chorus(int which, VST_Plugin_Program const& p);
+  void set_pitch_delay_mod(int slot, VST_Plugin_Program const& p);
+  void set_effects(uint32_t needs, VST_Plugin_Program const& p);
   bool wait_for_program_change();
   void process_slot_heads(int slot, int frames, bool split);
   void process_slot_ffts(int slot, int frames, bool split);
@@ -377,6 +424,13 @@ class VST_Plugin {
   int view_back_ = 2;                       // the bridge's slot (under bank_mutex)
   int view_front_ = 0;                      // the audio thread's slot
   audio_view const* view_ = nullptr;        // views_[view_front_]
+  uint64_t bank_moves_through_ = 0;         // host moves the bank holds (under bank_mutex)
+  std::array<host_move, parameter_count> host_moves_;  // per host parameter
+  std::atomic<uint64_t> host_moves_taken_{0};          // take_host_move calls so far
+  uint64_t host_moves_seen_ = 0;                       // audio thread: of them, looked at
+  std::array<uint64_t, parameter_count> moves_played_{};  // audio thread: post last put into the effects
+  std::atomic<uint32_t> effects_set_{0};    // settings the bridge gave the effects, counted under audio_lock
+  uint32_t effects_set_seen_ = 0;           // audio thread: of them, looked at
   int program_change_waited_ms_ = 0;  // waited in the current pending episode
   bool smoothing_active_ = false;     // per step: the mix is being smoothed
   int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass

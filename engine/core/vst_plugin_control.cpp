@@ -1,4 +1,5 @@
 // Engine control entry points (host bridge), the bank copy, getParameter and the published state.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,13 +17,14 @@ constexpr auto release = std::memory_order_release;
 
 }  // namespace
 
-void VST_Plugin::replace_bank(program_bank const& source, int program_index) {
+void VST_Plugin::replace_bank(program_bank const& source, int program_index, uint64_t moves_through) {
   std::lock_guard<std::mutex> lock(bank_mutex);
   copy_bank(bank, source);
   // A damaged bank or a host sending garbage must not reach the audio: a NaN word would poison the mixer's
   // smoothing and the effects for good, a finite word far outside 0..1 makes gains of +inf.
   for (VST_Plugin_Program& p : bank) clamp_program_words(p);
   if (program_index >= 0 && program_index < bank_size) current_program = &bank[program_index];
+  bank_moves_through_ = std::max(bank_moves_through_, moves_through);
   publish_audio_view();
 }
 
@@ -35,10 +37,13 @@ void VST_Plugin::select_program(int program_index) {
 
 VST_Plugin_Program VST_Plugin::current_program_copy() const {
   VST_Plugin_Program copy;
+  uint64_t through = 0;
   {
     std::lock_guard<std::mutex> lock(bank_mutex);
     copy_program(copy, *current_program);
+    through = bank_moves_through_;
   }
+  write_host_moves(copy, nullptr, through);
   clamp_program_words(copy);
   return copy;
 }
@@ -49,14 +54,82 @@ void VST_Plugin::publish_audio_view() {
   copy_program(slot.first, bank[0]);
   clamp_program_words(slot.current);
   clamp_program_words(slot.first);
+  slot.moves_through = bank_moves_through_;
   view_back_ = view_middle_.exchange(view_back_ | view_fresh, std::memory_order_acq_rel) & 3;
 }
 
-// Never waits: takes the newest complete view when the bridge has published one since the last step.
+// Never waits: takes the newest complete view when the bridge has published one since the last step, with the
+// host's moves that its bank did not hold yet.
 void VST_Plugin::refresh_audio_view() {
-  if (!(view_middle_.load(std::memory_order_acquire) & view_fresh)) return;
-  view_front_ = view_middle_.exchange(view_front_, std::memory_order_acq_rel) & 3;
-  view_ = &views_[view_front_];
+  bool const fresh = (view_middle_.load(std::memory_order_acquire) & view_fresh) != 0;
+  if (fresh) {
+    view_front_ = view_middle_.exchange(view_front_, std::memory_order_acq_rel) & 3;
+    view_ = &views_[view_front_];
+  }
+  play_host_moves(fresh);
+}
+
+void VST_Plugin::take_host_move(int slot, int word, float value, uint64_t post, uint32_t needs) {
+  if (slot < 0 || slot >= parameter_count || post == 0) return;
+  host_move& m = host_moves_[static_cast<std::size_t>(slot)];
+  m.word.store(word, std::memory_order_relaxed);
+  m.value.store(value, std::memory_order_relaxed);
+  m.needs.store(needs, std::memory_order_relaxed);
+  m.post.store(post, std::memory_order_release);
+  host_moves_taken_.fetch_add(1, std::memory_order_release);
+  // The IR thread reads the program with the move written over it (current_program_copy).
+  if (needs & need_ir1_full) signal_recompute_ir1_full();
+  else if (needs & need_ir1_partial) signal_recompute_ir1_partial();
+  if (needs & need_ir2_full) signal_recompute_ir2_full();
+  else if (needs & need_ir2_partial) signal_recompute_ir2_partial();
+}
+
+void VST_Plugin::write_host_moves(VST_Plugin_Program& current, VST_Plugin_Program* first, uint64_t through) const {
+  if (host_moves_taken_.load(std::memory_order_acquire) == 0) return;
+  for (int i = 0; i < parameter_count; ++i) {
+    host_move const& m = host_moves_[static_cast<std::size_t>(i)];
+    if (m.post.load(std::memory_order_acquire) > through)
+      store_host_value(current, first, m.word.load(std::memory_order_relaxed), m.value.load(std::memory_order_relaxed));
+  }
+}
+
+// A move the view's bank already holds plays as the bank has it: the bridge gives the effects its settings. A
+// later one is written over every view the audio thread takes until a bank holds it, and its effects take it
+// once, and again whenever the bridge has set them from a bank without it.
+void VST_Plugin::play_host_moves(bool fresh_view) {
+  uint64_t const taken = host_moves_taken_.load(std::memory_order_acquire);
+  uint32_t const set = effects_set_.load(std::memory_order_relaxed);
+  bool const moved = taken != host_moves_seen_;
+  bool const effects_reset = set != effects_set_seen_;
+  if (taken == 0 || !(fresh_view || moved || effects_reset)) return;
+  host_moves_seen_ = taken;
+  effects_set_seen_ = set;
+  audio_view& v = views_[view_front_];
+  uint32_t needs = 0;
+  for (int i = 0; i < parameter_count; ++i) {
+    host_move const& m = host_moves_[static_cast<std::size_t>(i)];
+    uint64_t const post = m.post.load(std::memory_order_acquire);
+    if (post <= v.moves_through) continue;
+    int const word = m.word.load(std::memory_order_relaxed);
+    store_host_value(v.current, &v.first, word, m.value.load(std::memory_order_relaxed));
+    uint64_t& played = moves_played_[static_cast<std::size_t>(i)];
+    if (post != played || effects_reset) needs |= m.needs.load(std::memory_order_relaxed);
+    played = post;
+  }
+  set_effects(needs, v.current);
+}
+
+void VST_Plugin::set_effects(uint32_t needs, VST_Plugin_Program const& p) {
+  if (needs & need_master_delay) set_delay(1, p);
+  if (needs & need_ir1_delay) set_delay(2, p);
+  if (needs & need_ir2_delay) set_delay(3, p);
+  if (needs & need_master_chorus) set_chorus(1, p);
+  if (needs & need_ir1_chorus) set_chorus(2, p);
+  if (needs & need_ir2_chorus) set_chorus(3, p);
+  if (needs & need_ir1_pitch) set_pitch_delay_mod(1, p);
+  if (needs & need_ir2_pitch) set_pitch_delay_mod(2, p);
+  if (needs & need_post_eq)
+    for (int b = 0; b < 5; ++b) load_master_filter_band(b, p);
 }
 
 void VST_Plugin::signal_recompute_ir1_partial() { recompute_ir1.store(1, release); }
@@ -143,11 +216,20 @@ static_assert(switches::delay_on.rule == switch_rule::above_zero &&
               switches::pitch_section.rule == switch_rule::above_zero);
 
 void VST_Plugin::update_delay(int which) {
-  halvane_dsp::stereo_delay* d = which == 1 ? master_delay.get() : which == 2 ? ir1_delay.get() : ir2_delay.get();
-  if (d) {
-    delay_words const w = read_delay_words(current_program_copy(), which);
+  VST_Plugin_Program const p = current_program_copy();
+  {
     // The audio thread runs the delay under this lock; settings change between its chunks, never inside one.
     critical_section_lock lock(audio_lock);
+    set_delay(which, p);
+    effects_set_.fetch_add(1, std::memory_order_relaxed);
+  }
+  engine_updated.store(1, release);
+}
+
+void VST_Plugin::set_delay(int which, VST_Plugin_Program const& p) {
+  halvane_dsp::stereo_delay* d = which == 1 ? master_delay.get() : which == 2 ? ir1_delay.get() : ir2_delay.get();
+  if (d) {
+    delay_words const w = read_delay_words(p, which);
     d->set_dry_unity(w.dry, 0);
     d->set_dry_unity(w.dry, 1);
     for (int c = 0; c < 2; ++c) {
@@ -163,14 +245,22 @@ void VST_Plugin::update_delay(int which) {
       d->set_tempo(switches::tempo_lock.is_on(w.ch[c].tempo_lock) ? tempo_bpm : w.ch[c].tempo, c);
     for (int c = 0; c < 2; ++c) d->set_num_den(w.ch[c].num, w.ch[c].den, c);
   }
-  engine_updated.store(1, release);
 }
 
 void VST_Plugin::update_chorus(int which) {
+  VST_Plugin_Program const p = current_program_copy();
+  {
+    critical_section_lock lock(audio_lock);
+    set_chorus(which, p);
+    effects_set_.fetch_add(1, std::memory_order_relaxed);
+  }
+  engine_updated.store(1, release);
+}
+
+void VST_Plugin::set_chorus(int which, VST_Plugin_Program const& p) {
   halvane_dsp::chorus* c = which == 1 ? master_chorus.get() : which == 2 ? ir1_chorus.get() : ir2_chorus.get();
   if (c) {
-    chorus_words const w = read_chorus_words(current_program_copy(), which);
-    critical_section_lock lock(audio_lock);
+    chorus_words const w = read_chorus_words(p, which);
     c->set_feedback_unity(w.feedback);
     c->set_width_unity(w.width);
     c->set_dry_unity(w.dry);
@@ -180,19 +270,20 @@ void VST_Plugin::update_chorus(int which) {
     c->set_delay_mod_rate_hz_unity(w.delay_mod_rate_hz);
     c->set_toggle_unity(w.toggle);
   }
-  engine_updated.store(1, release);
 }
 
 void VST_Plugin::update_tempo(float bpm) {
   if (bpm == tempo_bpm) return;
-  tempo_bpm = bpm;
   VST_Plugin_Program const p = current_program_copy();
   struct channel_lock {
     halvane_dsp::stereo_delay* delay;
     int channel;
     float lock;
   };
+  // The audio thread reads the tempo when a host move sets a delay, under this lock.
   critical_section_lock lock(audio_lock);
+  tempo_bpm = bpm;
+  effects_set_.fetch_add(1, std::memory_order_relaxed);
   channel_lock const order[6] = {
       {master_delay.get(), 0, p.master_delay_l_tempo_lock}, {master_delay.get(), 1, p.master_delay_r_tempo_lock},
       {ir1_delay.get(), 0, p.ir1_delay_l_tempo_lock},       {ir1_delay.get(), 1, p.ir1_delay_r_tempo_lock},
@@ -205,6 +296,12 @@ void VST_Plugin::update_tempo(float bpm) {
 
 void VST_Plugin::assign_pitch_delay_mod(int slot) {
   VST_Plugin_Program const p = current_program_copy();
+  critical_section_lock lock(audio_lock);
+  set_pitch_delay_mod(slot, p);
+  effects_set_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void VST_Plugin::set_pitch_delay_mod(int slot, VST_Plugin_Program const& p) {
   bool const first = slot == 1;
   halvane_dsp::pitch_mod* s1 = first ? ir1_pitch_mod_s1.get() : ir2_pitch_mod_s1.get();
   halvane_dsp::pitch_mod* s2 = first ? ir1_pitch_mod_s2.get() : ir2_pitch_mod_s2.get();
@@ -214,7 +311,6 @@ void VST_Plugin::assign_pitch_delay_mod(int slot) {
   float const t2 = first ? p.pitch_mod_ir1_section2_toggle : p.pitch_mod_ir2_section2_toggle;
   float const r2 = first ? p.pitch_mod_ir1_section2_mod_rate : p.pitch_mod_ir2_section2_mod_rate;
   float const d2 = first ? p.pitch_mod_ir1_section2_mod_depth : p.pitch_mod_ir2_section2_mod_depth;
-  critical_section_lock lock(audio_lock);
   if (s1 && s2) {
     s1->set_toggle_unity(t1, 0);
     s2->set_toggle_unity(t2, 0);
@@ -263,12 +359,14 @@ void VST_Plugin::update_master_filter_coeffs_all() {
   VST_Plugin_Program const p = current_program_copy();
   critical_section_lock lock(audio_lock);
   for (int b = 0; b < 5; ++b) load_master_filter_band(b, p);
+  effects_set_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void VST_Plugin::update_master_filter_coeffs(int band) {
   VST_Plugin_Program const p = current_program_copy();
   critical_section_lock lock(audio_lock);
   load_master_filter_band(band, p);
+  effects_set_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void VST_Plugin::load_master_filter_band(int band, VST_Plugin_Program const& p) {

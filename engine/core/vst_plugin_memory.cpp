@@ -1,5 +1,6 @@
 // Engine working memory, FFT convolvers and direct-FIR heads: made once at construction, cleared after IR
 // rebuilds, freed at teardown.
+#include <climits>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -152,6 +153,34 @@ void VST_Plugin::silence_buffers() {
   } catch (std::exception const& e) {
     MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during resume").c_str(), halvane_message_title, MB_OK);
   }
+}
+
+void VST_Plugin::clear_audio_history() {
+  if (!enabled.load(std::memory_order_acquire)) return;
+  silence_buffers();
+  critical_section_lock lock(audio_lock);
+  try {
+    for (auto* c : {master_chorus.get(), ir1_chorus.get(), ir2_chorus.get()})
+      if (c) c->silence_lines();
+    for (blended_convolver* b : {ir1_blended.get(), ir2_blended.get()})
+      if (b) b->silence();
+    for (auto const& h : head)
+      if (h) h->clear_delay_line();
+    for (direct_fir* f : {aa_filter_down.get(), aa_filter_up.get()})
+      if (f) f->clear_delay_line();
+  } catch (std::exception const& e) {
+    MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during resume").c_str(), halvane_message_title, MB_OK);
+  }
+  for (auto const& band : master_eq)
+    for (auto const& f : band)
+      if (f) f->clear_filter_buffers();
+  half_rate_odd_ = false;
+  half_rate_held_ = {};
+  silent_sample_count = INT_MAX;  // nothing of the input is left to sound
+  wet_quiet_frames_ = INT_MAX;
+  smoothed_ir1_ir2_mix = view_->current.master_ir1_ir2_mix;
+  for (std::atomic<float>* m : {&meter_ir1_l, &meter_ir1_r, &meter_ir2_l, &meter_ir2_r, &meter_out_l, &meter_out_r})
+    m->store(0.0f, std::memory_order_relaxed);
 }
 
 void VST_Plugin::set_section_ir(int slot, int section, float** ir, int frames, slot_layout const* given) {

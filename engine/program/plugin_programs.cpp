@@ -126,6 +126,17 @@ float effective_master_mix(VST_Plugin_Program const& program0, VST_Plugin_Progra
   return lock_blend(program0.master_mix_lock_status, program0.master_mix_locked_value, current.master_mix);
 }
 
+void store_host_value(VST_Plugin_Program& current, VST_Plugin_Program* first, int word, float value) {
+  if (word < 0 || static_cast<std::size_t>(word) >= sizeof(VST_Plugin_Program) / 4) return;
+  bool const in_first = word == parameter_word(parameter_index::master_gain_lock_status) ||
+                        word == parameter_word(parameter_index::master_mix_lock_status);
+  if (in_first && !first) return;
+  std::memcpy(reinterpret_cast<unsigned char*>(in_first ? first : &current) + 4 * std::size_t(word), &value, 4);
+  if (!first) return;
+  if (word == parameter_word(parameter_index::master_gain)) first->master_gain_locked_value = value;
+  if (word == parameter_word(parameter_index::master_mix)) first->master_mix_locked_value = value;
+}
+
 std::array<program_word_info, program_named_word_count> const program_words = {{
 #define HALVANE_SKIP(...)
 #define HALVANE_F(w, n, i, d) {w, i, false, #n},

@@ -156,6 +156,12 @@ float const* parameter_value(VST_Plugin_Program const& program, int index);
 float effective_master_gain(VST_Plugin_Program const& program0, VST_Plugin_Program const& current);
 float effective_master_mix(VST_Plugin_Program const& program0, VST_Plugin_Program const& current);
 
+// Stores a host parameter's value where the bank keeps it: in the parameter's float word of the current
+// program, or of program 0 for the gain and mix lock statuses; master gain and mix go into program 0's locked
+// value as well, so that the value plays whether or not it is locked. `first` (program 0) may be null where only
+// the current program is at hand; a word outside the record stores nothing.
+void store_host_value(VST_Plugin_Program& current, VST_Plugin_Program* first, int word, float value);
+
 // Every named word of the record, in word order (text and reserved fields excluded).
 struct program_word_info {
   int word;

@@ -3,6 +3,7 @@
 #include "engine/core/engine_rates.h"
 #include "host/lv2/file_properties.h"
 #include "host/lv2/file_refused.h"
+#include "host/lv2/host_moves.h"
 #include "host/lv2/plugin_settled.h"
 #include "host/parameter_table.h"
 #include "host/rodazavo_describe.h"
@@ -16,6 +17,7 @@ aax_lv2::front_config halvane_front_config() {
   c.file_count = 4;
   c.file_refused = &halvane_file_refused;
   c.program_parameter = program_selector_id;
+  c.play_change = &halvane_play_change;
   c.lowest_rate = lowest_host_rate;
   c.highest_rate = highest_host_rate;
   return c;

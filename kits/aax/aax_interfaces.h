@@ -19,6 +19,14 @@ class AAX_IController {
   // Posts data to a data-in port of every context of the instance; delivered before the next audio call.
   virtual AAX_Result PostPacket(AAX_CFieldIndex field, void const* payload, uint32_t size) = 0;
   virtual AAX_Result GetSampleRate(AAX_CSampleRate* rate) const = 0;
+  // How many of the changes the host made on its audio thread the effect parameters have taken so far (applied,
+  // or dropped for a state restored after them), counted from the instance's start. The plug-in may already play
+  // a change from its own audio thread; this says which of them its parameters hold. 0 from a host without such
+  // changes.
+  virtual AAX_Result GetAudioChangesTaken(uint64_t* count) const {
+    if (count) *count = 0;
+    return AAX_ERROR_UNIMPLEMENTED;
+  }
 };
 
 class AAX_ITransport {

@@ -34,6 +34,11 @@ class plugin_instance::host_services : public AAX_IController,
     *rate = owner_.options_.sample_rate;
     return AAX_SUCCESS;
   }
+  AAX_Result GetAudioChangesTaken(uint64_t* count) const override {
+    if (!count) return AAX_ERROR_NULL_OBJECT;
+    *count = owner_.posts_taken_.load(std::memory_order_acquire);
+    return AAX_SUCCESS;
+  }
 
   AAX_Result GetCurrentTempo(double* bpm) const override {
     if (!bpm) return AAX_ERROR_NULL_OBJECT;
@@ -405,6 +410,7 @@ bool plugin_instance::post_from_audio(int parameter, float normalized) {
     }
   }
   audio_queue_[head] = {parameter, normalized, 0};
+  posts_queued_.fetch_add(1, std::memory_order_relaxed);
   audio_head_.store(next, std::memory_order_release);
   return true;
 }
@@ -446,6 +452,7 @@ bool plugin_instance::post_to_mailbox(int index, void const* data, uint32_t size
   }
   m.open.store(open_post(m.posted, slot), std::memory_order_release);
   audio_queue_[head] = {mailbox_mark - index, 0.0f, m.posted++};
+  posts_queued_.fetch_add(1, std::memory_order_relaxed);
   audio_head_.store(next, std::memory_order_release);
   return true;
 }
@@ -463,6 +470,7 @@ uint32_t plugin_instance::take_post(mailbox& m, uint32_t post) {
 void plugin_instance::apply_audio_changes(bool drop) {
   uint32_t tail = audio_tail_.load(std::memory_order_relaxed);
   uint32_t const head = audio_head_.load(std::memory_order_acquire);
+  uint32_t const taken = (head + audio_queue_size - tail) % audio_queue_size;
   while (tail != head) {
     pending_change const c = audio_queue_[tail];
     tail = (tail + 1) % audio_queue_size;
@@ -485,6 +493,7 @@ void plugin_instance::apply_audio_changes(bool drop) {
     }
   }
   audio_tail_.store(tail, std::memory_order_release);
+  posts_taken_.fetch_add(taken, std::memory_order_release);
 }
 
 void plugin_instance::apply_queued() {
@@ -492,6 +501,10 @@ void plugin_instance::apply_queued() {
   std::lock_guard<std::mutex> lock(main_mutex_);
   apply_audio_changes();
   answer_requests();
+}
+
+void plugin_instance::reset_algorithm() {
+  if (instance_added_) procedure_->procs.Init(context_.data(), AAX_eComponentInstanceInitAction_ResetInstance);
 }
 
 void plugin_instance::tick() {

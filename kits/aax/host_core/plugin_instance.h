@@ -16,7 +16,9 @@
 // procedure and keeps the meters; it never allocates or locks. Changes that arrive on the audio thread
 // (a plug-in front's control ports and file choices) go through `post_from_audio` and the mailboxes and are
 // applied, in the order they were posted, by the next timer round, or before a chunk is saved or restored,
-// whichever comes first. A mailbox post that a newer one of the same mailbox replaced is never applied.
+// whichever comes first. A mailbox post that a newer one of the same mailbox replaced is never applied. Posts are
+// numbered from 1 as they are queued; the plug-in's objects learn how many were taken (`GetAudioChangesTaken`),
+// so that a plug-in that plays a change from its audio thread at once knows when its parameters hold it too.
 #pragma once
 
 #include <atomic>
@@ -145,12 +147,17 @@ class plugin_instance {
   // Applies at once, on the main side, what the audio thread queued so far: for a host that starts its audio
   // again after a pause, before it sets anything itself. Not beside the audio thread's posts.
   void apply_queued();
+  // The algorithm forgets what it played (the init procedure's "reset"), keeping its settings: for a host that
+  // starts its audio again afresh. Not beside `process`.
+  void reset_algorithm();
 
   // ---- audio thread ----
   // Processes one block; `in` and `out` may be the same buffers.
   void process(float const* const* in, float* const* out, int32_t frames);
   // A parameter change seen on the audio thread, applied by the next timer round. False when the queue is full.
   bool post_from_audio(int parameter, float normalized);
+  // The number of the newest post queued (1 for the first), on the thread that posts.
+  uint64_t audio_posts() const { return posts_queued_.load(std::memory_order_relaxed); }
   // A custom-data block handed over from the audio thread (a front's file choice): `add_mailbox` sets one up
   // before audio runs (main side); `post_to_mailbox` copies a post, zero-padded, without blocking or waiting for
   // the timer. The next round hands every post to SetCustomData in its place among the parameter changes
@@ -254,6 +261,8 @@ class plugin_instance {
   pending_change audio_queue_[audio_queue_size];   // single producer (audio), single consumer (timer)
   std::atomic<uint32_t> audio_head_{0};            // next slot the audio thread writes
   std::atomic<uint32_t> audio_tail_{0};            // next slot the timer reads
+  std::atomic<uint64_t> posts_queued_{0};          // posts queued, ever (the posting thread)
+  std::atomic<uint64_t> posts_taken_{0};           // of them, applied or dropped (round lock)
   std::vector<std::unique_ptr<mailbox>> mailboxes_;  // set up before audio runs
   int program_parameter_ = -1;                       // its posts close the mailboxes' open posts
 

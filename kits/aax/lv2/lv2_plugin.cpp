@@ -233,10 +233,15 @@ class front_instance {
     if (port < ports_.size()) ports_[port] = data;
   }
 
+  void deactivate() { deactivated_ = true; }
+
   // Not real-time. What run() queued before the host paused is applied first, then the blocks it could not
   // queue, in their order, so that each change lands in the program playing when it was made; then the control
   // values at hand, as one block, at once.
   void activate() {
+    // Reinitialised by the host: nothing of the sound before the pause may come back, whatever was set since.
+    if (deactivated_) instance_->reset_algorithm();
+    deactivated_ = false;
     instance_->apply_queued();
     bool const after_restore = rebased_.exchange(false, std::memory_order_acquire);
     {
@@ -417,7 +422,10 @@ class front_instance {
         continue;
       }
       // Seen only once queued: a save that reads this value finds the change queued (see save()).
-      if (!instance_->post_from_audio(controls_[k], port_to_parameter(steps_[k], v))) return false;
+      float const value = port_to_parameter(steps_[k], v);
+      if (!instance_->post_from_audio(controls_[k], value)) return false;
+      if (state->config.play_change)
+        state->config.play_change(*instance_, controls_[k], value, instance_->audio_posts());
       seen_[k].store(v, std::memory_order_release);
       following_[k].store(nothing_followed, std::memory_order_relaxed);
     }
@@ -620,6 +628,7 @@ class front_instance {
   std::atomic<bool> files_asked_{false};    // a patch:Get came in
   std::atomic<bool> files_unsent_{false};   // a hand-over waits for the audio thread
   std::atomic<bool> changes_busy_{false};   // the waiting changes are being taken (by run(), a save, activate())
+  bool deactivated_ = false;                // deactivate() came after the last activate()
   block_changes now_;                       // audio thread: this block's changes
   block_queue held_;                        // under changes_busy_: blocks the host core could not take yet
   block_queue skipped_;                     // audio thread: blocks that met a save holding changes_busy_
@@ -670,7 +679,7 @@ LV2_Handle instantiate(LV2_Descriptor const* d, double rate, char const*, LV2_Fe
 void connect_port(LV2_Handle h, uint32_t port, void* data) { static_cast<front_instance*>(h)->connect(port, data); }
 void activate(LV2_Handle h) { static_cast<front_instance*>(h)->activate(); }
 void run(LV2_Handle h, uint32_t frames) { static_cast<front_instance*>(h)->run(frames); }
-void deactivate(LV2_Handle) {}
+void deactivate(LV2_Handle h) { static_cast<front_instance*>(h)->deactivate(); }
 void cleanup(LV2_Handle h) { delete static_cast<front_instance*>(h); }
 LV2_State_Status save_state(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
                             LV2_Feature const* const*) {

@@ -4,17 +4,20 @@
 // the plug-in runs at, with the latency the effect declares when described for that rate.
 //
 // In run() (audio thread) a control port that moved since it was last seen, and a file the host chose, are
-// queued for the host core's next timer round, a program change first; the audio block goes to the instance
-// and through the front's own bypass (lv2:enabled); the meters, the latency and the files the plug-in holds
-// (on the notify port) are written back. activate() applies what run() queued before the host paused, then the
-// control values at hand, at once, and, when the plug-in glue can tell, waits until the plug-in has taken them
-// in, so that an offline host renders the settings it asked for from the first sample. The plug-in's chunk is
-// its LV2 state, so a host's session keeps what no port holds (the IR files); the ports' values as last seen
-// are saved beside it, so that a restored session takes the host's saved ports for what they were, whatever
-// the plug-in changed behind them (another program, a page menu). A block whose changes the host core cannot
-// take yet (or that meets a save) keeps them as a block; the next block takes the blocks waiting first, in the
-// host's order. A save, which a host may make beside run(), holds every change queued before it and the blocks
-// waiting; a restore drops what waits.
+// queued for the host core's next timer round, a program change first; each control's change is also handed to
+// the plug-in's audio side as it is queued (`play_change`), so that it plays from the block that carries it
+// however fast the host runs its blocks, while the round does the rest (the editor, the state). The audio block
+// goes to the instance and through the front's own bypass (lv2:enabled); the meters, the latency and the files
+// the plug-in holds (on the notify port) are written back. activate() applies what run() queued before the host
+// paused, then the control values at hand, at once, and, when the plug-in glue can tell, waits until the plug-in
+// has taken them in, so that an offline host renders the settings it asked for from the first sample; after a
+// deactivate() the algorithm first forgets the sound it played (the host reinitialises the instance). The
+// plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the IR files); the ports'
+// values as last seen are saved beside it, so that a restored session takes the host's saved ports for what they
+// were, whatever the plug-in changed behind them (another program, a page menu). A block whose changes the host
+// core cannot take yet (or that meets a save) keeps them as a block; the next block takes the blocks waiting
+// first, in the host's order. A save, which a host may make beside run(), holds every change queued before it and
+// the blocks waiting; a restore drops what waits.
 #pragma once
 
 #include <lv2/core/lv2.h>
@@ -44,6 +47,11 @@ struct front_config {
   // block's other port changes and files, so that what the host changes with a program change lands in the
   // program chosen, as its ports say when the block ends.
   char const* program_parameter = nullptr;
+  // Told (on the thread that queues it: the audio thread, or a save's on its behalf) of a control's change as it
+  // is queued for the timer round, with the number the host core gave the post (plugin_instance::audio_posts):
+  // the plug-in plays it from its audio thread's next block. Must neither block nor allocate. Null: a change
+  // plays once a timer round has applied it.
+  void (*play_change)(aax_host::plugin_instance& instance, int parameter, float normalized, uint64_t post) = nullptr;
   // Host rates (Hz) the plug-in runs at: instantiate refuses any other, saying so on standard error.
   double lowest_rate = 0.0;
   double highest_rate = std::numeric_limits<double>::infinity();

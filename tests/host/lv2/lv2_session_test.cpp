@@ -93,6 +93,8 @@ class session_instance {
   session_instance(session_instance const&) = delete;
   session_instance& operator=(session_instance const&) = delete;
 
+  static constexpr uint32_t block = 64;
+
   bool ready() const { return view_.instance != nullptr; }
   aax_host::plugin_instance& plugin() { return *view_.instance; }
 
@@ -180,11 +182,11 @@ class session_instance {
   }
   // Waits, between two blocks, until the plug-in has taken in everything: a timer round that falls there.
   void take_in() { ASSERT_TRUE(plugin().wait_until(&halvane_plugin_settled, 60000)); }
-  // One block of `source` (the sample of each host frame, into both inputs) through the plug-in; its outputs are
-  // appended to `out`.
+  // One block of `source` (the sample of each host frame, into both inputs) through the plug-in, at the host's
+  // pace; its outputs are appended to `out`.
   void play(std::function<float(int64_t)> const& source, std::vector<float> (&out)[2]) {
     for (uint32_t i = 0; i < block; ++i) audio_[i] = audio_[block + i] = source(frames_played_ + i);
-    run();
+    run_paced();
     frames_played_ += block;
     for (int c = 0; c < 2; ++c) out[c].insert(out[c].end(), &audio_[(2 + c) * block], &audio_[(3 + c) * block]);
   }
@@ -291,7 +293,6 @@ class session_instance {
   }
 
  private:
-  static constexpr uint32_t block = 64;
   static constexpr std::chrono::microseconds block_duration{1333};  // 64 frames at 48 kHz
 
   void run_paced() {
@@ -1367,6 +1368,127 @@ TEST_F(Lv2Session, TopologyOfAChosenSetKeepsTheHostsOrder) {
       EXPECT_EQ(word_in(program_in(chunk, program), "ir1_topology"), word_in(program_in(before, program), "ir1_topology"));
       EXPECT_EQ(record_without_index(program_in(chunk, program)), record_without_index(program_in(before, program)))
           << "the program chosen after the set is as it was";
+    }
+  }
+}
+
+// A host's automation while a tone plays, the host running its blocks back to back (an export, a bounce) or at the
+// pace of real time: each move plays from the block that carries it, and the same automation gives the same
+// output run after run, whenever the plug-in's timer rounds fall. A change of gain or mix is heard in its own
+// block (nothing of it earlier, the whole block after its first frame); a feedback change when its echo comes
+// back, never before its block.
+TEST_F(Lv2Session, AutomationPlaysFromItsBlockAtAnyPace) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr int move_block = 150, blocks = 600;  // the left delay brings the move back within 0.6 s
+  auto tone = [](int64_t n) { return float(0.5 * std::sin(2.0 * M_PI * 1000.0 * double(n) / rate)); };
+  using ports = std::map<std::string, float>;
+  // 50 % wet, with the master delay's echo on the wet bus.
+  ports const setup = {{"master_mix", 0.5f},
+                       {"master_delay_l_toggle", 1.0f},
+                       {"master_delay_r_toggle", 1.0f},
+                       {"master_delay_l_feedback", 0.4f},
+                       {"master_delay_r_feedback", 0.4f}};
+  struct row {
+    char const* name;
+    ports move;
+    bool heard_in_its_block;
+  } const rows[] = {
+      {"master gain", {{"master_gain", 0.35f}}, true},
+      {"master mix", {{"master_mix", 0.8f}}, true},
+      {"a delay's feedback", {{"master_delay_l_feedback", 0.6f}, {"master_delay_r_feedback", 0.6f}}, false},
+  };
+  auto render = [&](ports const* move, host_pace pace) {
+    session_instance s(plugin, map);
+    EXPECT_TRUE(s.ready());
+    std::vector<float> y[2];
+    if (!s.ready()) return y[0];
+    for (auto const& [symbol, value] : setup) s.port(symbol.c_str()) = value;
+    s.activate();
+    s.settle();
+    s.start(pace);
+    for (int b = 0; b < blocks; ++b) {
+      if (move && b == move_block)
+        for (auto const& [symbol, value] : *move) s.port(symbol.c_str()) = value;
+      s.play(tone, y);
+    }
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  std::vector<float> const still = render(nullptr, host_pace::unpaced);
+  float peak = 0.0f;
+  for (float v : still) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.1f);
+  float const alike = peak * 1e-5f;  // -100 dB
+  std::size_t const frames = std::size_t(blocks) * session_instance::block;
+  std::size_t const moved = move_block * session_instance::block;
+
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::vector<float>> runs;
+    for (host_pace pace : {host_pace::unpaced, host_pace::unpaced, host_pace::unpaced, host_pace::paced})
+      runs.push_back(render(&r.move, pace));
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      SCOPED_TRACE(k < 3 ? "back to back, run " + std::to_string(k) : std::string("paced in real time"));
+      ASSERT_EQ(runs[k].size(), still.size());
+      float most = 0.0f;
+      for (std::size_t n = 0; n < still.size(); ++n) most = std::max(most, std::fabs(runs[k][n] - runs[0][n]));
+      EXPECT_LE(most, alike) << "the same as the first run";
+      // Where the move is first heard, per channel (the two channels lie one after the other).
+      std::size_t heard = frames;
+      for (std::size_t c = 0; c < 2; ++c) {
+        std::size_t first = frames;
+        for (std::size_t n = 0; n < frames && first == frames; ++n)
+          if (std::fabs(runs[k][c * frames + n] - still[c * frames + n]) > alike) first = n;
+        EXPECT_GE(first, moved) << "nothing of the move before its block";
+        if (r.heard_in_its_block) {
+          EXPECT_LT(first, moved + 16) << "heard from the start of its block";
+        }
+        heard = std::min(heard, first);
+      }
+      EXPECT_LT(heard, frames) << "heard";
+    }
+  }
+}
+
+// A host that reinitialises the instance (deactivate, then activate) while the reverb and a delay's echo still
+// ring hears nothing of them again; the program, its IR and the host's settings play on as before.
+TEST_F(Lv2Session, ReactivatedInstanceForgetsWhatItPlayed) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  std::vector<float> const burst = testing_support::noise(std::size_t(rate / 5), 7);
+  auto source = [&](int64_t n) { return n < int64_t(burst.size()) ? 0.5f * burst[std::size_t(n)] : 0.0f; };
+  auto peak_of = [](std::vector<float> const (&y)[2], std::size_t from) {
+    float p = 0.0f;
+    for (auto const& channel : y)
+      for (std::size_t n = from; n < channel.size(); ++n) p = std::max(p, std::fabs(channel[n]));
+    return p;
+  };
+  for (bool const reactivated : {false, true}) {
+    SCOPED_TRACE(reactivated ? "deactivated and activated" : "left active");
+    session_instance s(plugin, map);
+    ASSERT_TRUE(s.ready());
+    for (auto const& [symbol, value] :
+         std::map<std::string, float>{{"master_delay_l_toggle", 1.0f}, {"master_delay_r_toggle", 1.0f},
+                                      {"master_delay_l_feedback", 0.6f}, {"master_delay_r_feedback", 0.6f}})
+      s.port(symbol.c_str()) = value;
+    s.activate();
+    s.settle();
+    std::vector<unsigned char> const state = s.plugin().save_chunk();
+    std::vector<float> y[2];
+    while (y[0].size() < std::size_t(rate / 2)) s.play(source, y);
+    if (reactivated) {
+      s.deactivate();
+      s.activate();
+    }
+    std::size_t const resumed = y[0].size();
+    while (y[0].size() < resumed + std::size_t(rate / 2)) s.play(source, y);
+    float const after = peak_of(y, resumed);
+    if (reactivated) {
+      EXPECT_LT(after, 1e-4f) << "below -80 dBFS";
+      EXPECT_EQ(s.plugin().save_chunk(), state) << "the program and its settings as they were";
+    } else {
+      EXPECT_GT(after, 1e-2f) << "the tail rings on";
     }
   }
 }

@@ -1,0 +1,55 @@
+#include "host/lv2/host_moves.h"
+
+#include <array>
+
+#include "host/change_classes.h"
+#include "host/parameter_table.h"
+#include "host/rodazavo_algorithm.h"
+
+namespace {
+
+constexpr AAX_CFieldIndex private_field = 11;
+
+// What the engine must do for a move of each row, besides taking its word: the bridge's flags for the same
+// change, read from the same predicates. A slot or pitch section switched on or off empties the buffers in the
+// IR thread's next pass, which the bridge asks for once the change reaches it.
+uint32_t needs_of(char const* id) {
+  struct need {
+    pending_flag flag;
+    uint32_t need;
+  };
+  static constexpr need needs[] = {
+      {flag_ir1_partial, VST_Plugin::need_ir1_partial}, {flag_ir2_partial, VST_Plugin::need_ir2_partial},
+      {flag_ir1_full, VST_Plugin::need_ir1_full},       {flag_ir2_full, VST_Plugin::need_ir2_full},
+      {flag_chorus_master, VST_Plugin::need_master_chorus}, {flag_chorus_ir1, VST_Plugin::need_ir1_chorus},
+      {flag_chorus_ir2, VST_Plugin::need_ir2_chorus},   {flag_delay_master, VST_Plugin::need_master_delay},
+      {flag_delay_ir1, VST_Plugin::need_ir1_delay},     {flag_delay_ir2, VST_Plugin::need_ir2_delay},
+      {flag_pitch_ir1, VST_Plugin::need_ir1_pitch},     {flag_pitch_ir2, VST_Plugin::need_ir2_pitch},
+      {flag_post_eq, VST_Plugin::need_post_eq},
+  };
+  uint32_t all = 0;
+  for (change_class const& c : change_classes)
+    for (need const& n : needs)
+      if (c.flag == n.flag && c.applies(id)) all |= n.need;
+  return all;
+}
+
+// Per row of the parameter table, worked out once when the plug-in is loaded, never on the audio thread.
+std::array<uint32_t, parameter_row_count> const row_needs = [] {
+  std::array<uint32_t, parameter_row_count> rows{};
+  for (int r = 0; r < parameter_row_count; ++r) rows[static_cast<std::size_t>(r)] = needs_of(parameter_table[r].id);
+  return rows;
+}();
+
+}  // namespace
+
+void halvane_play_change(aax_host::plugin_instance& instance, int parameter, float normalized, uint64_t post) {
+  auto const& parameters = instance.parameters();
+  if (parameter < 0 || static_cast<std::size_t>(parameter) >= parameters.size()) return;
+  parameter_row const* row = find_parameter(parameters[static_cast<std::size_t>(parameter)].id);
+  if (!row || row->position < 0 || row->word < 0) return;  // the program selector waits for the round
+  SRodaZavo_Private p{};
+  if (instance.read_private_data(private_field, 0, sizeof p, &p) != AAX_SUCCESS || !p.engine) return;
+  p.engine->take_host_move(row->position, row->word, normalized, post,
+                           row_needs[static_cast<std::size_t>(row - parameter_table)]);
+}
