@@ -134,11 +134,12 @@ class VST_Plugin {
     need_ir2_delay = 1u << 5,
     need_ir1_pitch = 1u << 6,
     need_ir2_pitch = 1u << 7,
-    need_post_eq = 1u << 8,
-    need_ir1_partial = 1u << 9,
-    need_ir2_partial = 1u << 10,
-    need_ir1_full = 1u << 11,
-    need_ir2_full = 1u << 12,
+    need_ir1_partial = 1u << 8,
+    need_ir2_partial = 1u << 9,
+    need_ir1_full = 1u << 10,
+    need_ir2_full = 1u << 11,
+    need_post_eq_band1 = 1u << 12,  // band b (0..4): need_post_eq_band1 << b
+    need_post_eq = 31u << 12,       // every band
   };
   // The host set its parameter `slot` (0..365, one per host parameter), whose value lives in record word `word`,
   // to `value` in its change numbered `post` (from 1, rising), which the bridge will hand over later with the

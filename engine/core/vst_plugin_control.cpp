@@ -128,8 +128,8 @@ void VST_Plugin::set_effects(uint32_t needs, VST_Plugin_Program const& p) {
   if (needs & need_ir2_chorus) set_chorus(3, p);
   if (needs & need_ir1_pitch) set_pitch_delay_mod(1, p);
   if (needs & need_ir2_pitch) set_pitch_delay_mod(2, p);
-  if (needs & need_post_eq)
-    for (int b = 0; b < 5; ++b) load_master_filter_band(b, p);
+  for (int b = 0; b < 5; ++b)
+    if (needs & (need_post_eq_band1 << b)) load_master_filter_band(b, p);
 }
 
 void VST_Plugin::signal_recompute_ir1_partial() { recompute_ir1.store(1, release); }

@@ -1,6 +1,7 @@
 #include "host/lv2/host_moves.h"
 
 #include <array>
+#include <string_view>
 
 #include "host/change_classes.h"
 #include "host/parameter_table.h"
@@ -10,9 +11,17 @@ namespace {
 
 constexpr AAX_CFieldIndex private_field = 11;
 
+// The post-EQ band whose filter a row's word sets ("flt3_gain": band 3), or 0 where it sets every band (the LFO
+// rates, the master switch).
+int post_eq_band_of(std::string_view id) {
+  if (id.size() < 5 || id.substr(0, 3) != "flt" || id[3] < '1' || id[3] > '5' || id[4] != '_') return 0;
+  return id[3] - '0';
+}
+
 // What the engine must do for a move of each row, besides taking its word: the bridge's flags for the same
-// change, read from the same predicates. A slot or pitch section switched on or off empties the buffers in the
-// IR thread's next pass, which the bridge asks for once the change reaches it.
+// change, read from the same predicates, the post EQ narrowed to the band the row belongs to. A slot or pitch
+// section switched on or off empties the buffers in the IR thread's next pass, which the bridge asks for once the
+// change reaches it.
 uint32_t needs_of(char const* id) {
   struct need {
     pending_flag flag;
@@ -31,6 +40,8 @@ uint32_t needs_of(char const* id) {
   for (change_class const& c : change_classes)
     for (need const& n : needs)
       if (c.flag == n.flag && c.applies(id)) all |= n.need;
+  if (int const band = post_eq_band_of(id); band > 0 && (all & VST_Plugin::need_post_eq))
+    all = (all & ~VST_Plugin::need_post_eq) | VST_Plugin::need_post_eq_band1 << (band - 1);
   return all;
 }
 

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/vst_plugin.h"
 #include "engine/program/plugin_programs.h"
 #include "host/lv2/front_config.h"
 #include "host/lv2/plugin_settled.h"
@@ -1374,21 +1375,23 @@ TEST_F(Lv2Session, TopologyOfAChosenSetKeepsTheHostsOrder) {
 
 // A host's automation while a tone plays, the host running its blocks back to back (an export, a bounce) or at the
 // pace of real time: each move plays from the block that carries it, and the same automation gives the same
-// output run after run, whenever the plug-in's timer rounds fall. A change of gain or mix is heard in its own
-// block (nothing of it earlier, the whole block after its first frame); a feedback change when its echo comes
-// back, never before its block.
+// output run after run, whenever the plug-in's timer rounds fall. A change of gain, mix or an EQ band is heard
+// from the start of its own block (nothing of it earlier); a feedback change when its echo comes back, never
+// before its block.
 TEST_F(Lv2Session, AutomationPlaysFromItsBlockAtAnyPace) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
   constexpr int move_block = 150, blocks = 600;  // the left delay brings the move back within 0.6 s
   auto tone = [](int64_t n) { return float(0.5 * std::sin(2.0 * M_PI * 1000.0 * double(n) / rate)); };
   using ports = std::map<std::string, float>;
-  // 50 % wet, with the master delay's echo on the wet bus.
+  // 50 % wet, with the master delay's echo and the post EQ's second band on the wet bus.
   ports const setup = {{"master_mix", 0.5f},
                        {"master_delay_l_toggle", 1.0f},
                        {"master_delay_r_toggle", 1.0f},
                        {"master_delay_l_feedback", 0.4f},
-                       {"master_delay_r_feedback", 0.4f}};
+                       {"master_delay_r_feedback", 0.4f},
+                       {"flt_master_toggle", 1.0f},
+                       {"flt2_toggle", 1.0f}};
   struct row {
     char const* name;
     ports move;
@@ -1396,6 +1399,7 @@ TEST_F(Lv2Session, AutomationPlaysFromItsBlockAtAnyPace) {
   } const rows[] = {
       {"master gain", {{"master_gain", 0.35f}}, true},
       {"master mix", {{"master_mix", 0.8f}}, true},
+      {"a post-EQ band's gain", {{"flt2_gain", 0.9f}}, true},
       {"a delay's feedback", {{"master_delay_l_feedback", 0.6f}, {"master_delay_r_feedback", 0.6f}}, false},
   };
   auto render = [&](ports const* move, host_pace pace) {
@@ -1415,6 +1419,11 @@ TEST_F(Lv2Session, AutomationPlaysFromItsBlockAtAnyPace) {
     y[0].insert(y[0].end(), y[1].begin(), y[1].end());
     return y[0];
   };
+  // Each instance draws its own random choices (as a render fixes them): the runs differ in nothing else.
+  struct fixed_draws {
+    fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
+    ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
+  } const draws;
   std::vector<float> const still = render(nullptr, host_pace::unpaced);
   float peak = 0.0f;
   for (float v : still) peak = std::max(peak, std::fabs(v));
