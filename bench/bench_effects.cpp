@@ -81,6 +81,14 @@ int main() {
     delay.set_feedback_opposite(0.45f, c);
   }
   row("stereo_delay, self-oscillating", delay_cost(delay));
+  // Feedback moved at every block, as an automation ramp moves it: the gains glide for part of each block.
+  float moved = 0.3f;
+  row("stereo_delay, feedback moving", ns_per_frame(512, [&](float* l, float* r, int n) {
+        moved = moved < 0.5f ? moved + 0.01f : 0.3f;
+        for (int c = 0; c < 2; ++c) delay.set_feedback(moved, c);
+        float* buffers[2] = {l, r};
+        delay.process_replacing(buffers, n);
+      }));
 
   for (bool modulated : {false, true}) {
     biquad_filter_upsampling bands[2][5];

@@ -56,6 +56,7 @@ void chorus::build(int rate) {
   sample_rate = rate;
   line_length = length;
   write_pos = 0;
+  glide_.set_span(loop_glide_samples(rate));
   for (int c = 0; c < channels; ++c) {
     if (cross_highpass[c]) continue;  // filter memories carry on across rate changes
     auto filter = std::make_unique<biquad_filter>();
@@ -112,38 +113,45 @@ void chorus::process_replacing(float** buffers, int frames) {
   int const* const next = lines.next_index[0];
   delay_block const block =
       delay_block_for(delay_ms, delay_mod_ms, delay_mod_rate_hz, static_cast<float>(sample_rate), L);
-  bool const may_grow = loop_may_grow(feedback);
+  float const settings[1] = {feedback};
+  glide_.follow(settings);
+  loop_glide<1> loop = glide_;
   for (int c = 0; c < delay_max_channels; ++c) add_anti_denormal(buffers[c][0]);
   // The cross-channel high-passes run a sample at a time, held in locals for the block; each takes the offset on
   // every sample, as a one-sample run of the filter does, and its memory is looked at once, when it is stored.
   biquad_run highpass[delay_max_channels] = {biquad_run(*cross_highpass[0]), biquad_run(*cross_highpass[1])};
 
-  for (int i = 0; i < frames; ++i) {
-    lfo_counter = (lfo_counter + 1) % block.period;
-    float y[delay_max_channels], cross[delay_max_channels];
-    int const tap_f = feedback_tap(block, write_pos, L, next);
-    for (int c = 0; c < delay_max_channels; ++c) {
-      float phase = static_cast<float>(lfo_counter) * two_pi_f * block.w + static_cast<float>(c) * 3.1415927f * width;
-      float s = sine_from_table(lines.sine_table, phase, 0.159154943);
-      allpass_read read = allpass_read_at(s, block, write_pos, L, next);
-      float const fed = feedback * line[c][tap_f];
-      float v = loop_write(buffers[c][i] - fed, buffers[c][i], -fed, may_grow);
-      v = (v + 1e-18f) + -1e-18f;  // flushes the far-below-audible tail of the feedback to zero
-      line[c][write_pos] = v;
-      y[c] = finite_or_zero(read.eta * line[c][read.tap_a] + line[c][read.tap_b] - read.eta * frame[c]);
-      frame[c] = y[c];
-      cross[c] = -y[c];
-      add_anti_denormal(cross[c]);
-      // Only a delayed signal near the float range's end overflows the filter: its output counts as silence, and
-      // its memory is dropped at the end of the block.
-      cross[c] = finite_or_zero(highpass[c].tick(cross[c]));
+  run_in_motion(loop, [&](auto motion) {
+    constexpr loop_motion m = decltype(motion)::value;
+    for (int i = 0; i < frames; ++i) {
+      lfo_counter = (lfo_counter + 1) % block.period;
+      float y[delay_max_channels], cross[delay_max_channels];
+      int const tap_f = feedback_tap(block, write_pos, L, next);
+      for (int c = 0; c < delay_max_channels; ++c) {
+        float phase = static_cast<float>(lfo_counter) * two_pi_f * block.w + static_cast<float>(c) * 3.1415927f * width;
+        float s = sine_from_table(lines.sine_table, phase, 0.159154943);
+        allpass_read read = allpass_read_at(s, block, write_pos, L, next);
+        float const fed = loop[0] * line[c][tap_f];
+        float v = loop.write<m>(buffers[c][i] - fed, buffers[c][i], -fed);
+        v = (v + 1e-18f) + -1e-18f;  // flushes the far-below-audible tail of the feedback to zero
+        line[c][write_pos] = v;
+        y[c] = finite_or_zero(read.eta * line[c][read.tap_a] + line[c][read.tap_b] - read.eta * frame[c]);
+        frame[c] = y[c];
+        cross[c] = -y[c];
+        add_anti_denormal(cross[c]);
+        // Only a delayed signal near the float range's end overflows the filter: its output counts as silence, and
+        // its memory is dropped at the end of the block.
+        cross[c] = finite_or_zero(highpass[c].tick(cross[c]));
+      }
+      for (int c = 0; c < delay_max_channels; ++c) {
+        int o = lines.opposite_channel[c];
+        buffers[c][i] = dry * buffers[c][i] + wet * y[c] + wet * width * cross[o];
+      }
+      write_pos = next[write_pos];
+      loop.advance<m>();
     }
-    for (int c = 0; c < delay_max_channels; ++c) {
-      int o = lines.opposite_channel[c];
-      buffers[c][i] = dry * buffers[c][i] + wet * y[c] + wet * width * cross[o];
-    }
-    write_pos = next[write_pos];
-  }
+  });
+  glide_ = loop;
   for (int c = 0; c < delay_max_channels; ++c) highpass[c].store(*cross_highpass[c]);
 }
 

@@ -8,6 +8,7 @@
 
 #include "dsp/biquad_filter.h"
 #include "dsp/delay_line_set.h"
+#include "dsp/loop_glide.h"
 #include "platform/critical_section_lock.h"
 
 namespace halvane_dsp {
@@ -24,7 +25,7 @@ class chorus {
   // leaves the chorus as it was; should memory then run short, processing is skipped until a rate change succeeds.
   void set_sample_rate(float fs);
 
-  void set_feedback(float x) { feedback = x; }
+  void set_feedback(float x) { feedback = x; }  // glides there over loop_glide_ms
   void set_width(float x) { width = x; }
   void set_wet(float x) { wet = x; }
   void set_dry(float x) { dry = x; }
@@ -63,6 +64,8 @@ class chorus {
  private:
   void do_internal_checks(int rate, int length) const;
   void build(int rate);  // lines and tables at this rate (under the lock)
+
+  loop_glide<1> glide_;  // the feedback as played
 };
 
 // The editor's texts for control values; each writes at most value_text_size bytes.

@@ -40,6 +40,7 @@ void modulated_delay::build(int rate) {
     line_length[c] = length;
     write_pos[c] = 0;
   }
+  glide_.set_span(loop_glide_samples(rate));
 }
 
 void modulated_delay::change_sample_rate(float fs) {
@@ -76,6 +77,7 @@ void modulated_delay::set_toggle(bool on_value, int channel) {
 void modulated_delay::silence_delay_lines() {
   critical_section_lock hold(lock);
   lines.silence();
+  glide_.jump();
 }
 
 void modulated_delay::process_replacing(float** buffers, int frames) {
@@ -90,35 +92,43 @@ void modulated_delay::process_replacing(float** buffers, int frames) {
   int const* const opposite = lines.opposite_channel;
   delay_block block[delay_max_channels];
   float gate[delay_max_channels];
-  bool const may_grow = loop_may_grow(feedback, feedback_opposite);
+  float const settings[4] = {feedback[0], feedback[1], feedback_opposite[0], feedback_opposite[1]};
+  glide_.follow(settings);
+  loop_glide<4> loop = glide_;
   for (int c = 0; c < delay_max_channels; ++c) {
     block[c] = delay_block_for(delay_ms[c], delay_mod_ms[c], delay_mod_rate_hz[c], fs, L);
     gate[c] = on[c] ? 1.0f : 0.0f;
     add_anti_denormal(buffers[c][0]);
   }
 
-  for (int i = 0; i < frames; ++i) {
-    allpass_read read[delay_max_channels];
-    int tap_f[delay_max_channels];
-    for (int c = 0; c < delay_max_channels; ++c) {
-      lfo_counter[c] = (lfo_counter[c] + 1) % block[c].period;
-      float phase = static_cast<float>(lfo_counter[c]) * two_pi_f * block[c].w;
-      float s = sine_from_table(lines.sine_table, phase, 0.159154943);
-      read[c] = allpass_read_at(s, block[c], write_pos[c], L, lines.next_index[c]);
-      tap_f[c] = feedback_tap(block[c], write_pos[c], L, lines.next_index[c]);
+  run_in_motion(loop, [&](auto motion) {
+    constexpr loop_motion m = decltype(motion)::value;
+    for (int i = 0; i < frames; ++i) {
+      allpass_read read[delay_max_channels];
+      int tap_f[delay_max_channels];
+      for (int c = 0; c < delay_max_channels; ++c) {
+        lfo_counter[c] = (lfo_counter[c] + 1) % block[c].period;
+        float phase = static_cast<float>(lfo_counter[c]) * two_pi_f * block[c].w;
+        float s = sine_from_table(lines.sine_table, phase, 0.159154943);
+        read[c] = allpass_read_at(s, block[c], write_pos[c], L, lines.next_index[c]);
+        tap_f[c] = feedback_tap(block[c], write_pos[c], L, lines.next_index[c]);
+      }
+      for (int c = 0; c < delay_max_channels; ++c) {
+        int o = opposite[c];
+        float in = buffers[c][i];
+        float const own = loop[c] * line[c][tap_f[c]];
+        float const across = loop[2 + o] * line[o][tap_f[o]];
+        line[c][write_pos[c]] = loop.write<m>(gate[c] * in + own + across, gate[c] * in, own + across);
+        allpass_read const& r = read[c];
+        float y = finite_or_zero(r.eta * line[c][r.tap_a] + line[c][r.tap_b] - r.eta * frame[c]);
+        frame[c] = y;
+        buffers[c][i] = dry[c] * in + wet[c] * y;
+      }
+      for (int c = 0; c < delay_max_channels; ++c) write_pos[c] = lines.next_index[c][write_pos[c]];
+      loop.advance<m>();
     }
-    for (int c = 0; c < delay_max_channels; ++c) {
-      int o = opposite[c];
-      float in = buffers[c][i];
-      float const own = feedback[c] * line[c][tap_f[c]];
-      float const across = feedback_opposite[o] * line[o][tap_f[o]];
-      line[c][write_pos[c]] = loop_write(gate[c] * in + own + across, gate[c] * in, own + across, may_grow);
-      float y = finite_or_zero(read[c].eta * line[c][read[c].tap_a] + line[c][read[c].tap_b] - read[c].eta * frame[c]);
-      frame[c] = y;
-      buffers[c][i] = dry[c] * in + wet[c] * y;
-    }
-    for (int c = 0; c < delay_max_channels; ++c) write_pos[c] = lines.next_index[c][write_pos[c]];
-  }
+  });
+  glide_ = loop;
 }
 
 }  // namespace halvane_dsp

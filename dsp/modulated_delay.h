@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dsp/delay_line_set.h"
+#include "dsp/loop_glide.h"
 #include "platform/critical_section_lock.h"
 
 namespace halvane_dsp {
@@ -29,6 +30,7 @@ class modulated_delay {
   modulated_delay& operator=(modulated_delay const&) = delete;
 
   void set_delay_ms(float x, int channel);  // below 0.01 ms stores 0.01
+  // Feedback and cross feedback glide to a new setting over loop_glide_ms; emptied lines start at the settings.
   void set_feedback(float x, int channel) { feedback[channel] = x; }
   void set_feedback_opposite(float x, int channel) { feedback_opposite[channel] = x; }
   void set_width(float x, int channel) { width[channel] = x; }
@@ -76,6 +78,7 @@ class modulated_delay {
   void build(int rate);  // lines and tables at this rate (under the lock)
 
   modulated_delay_limits const& limits_;
+  loop_glide<4> glide_;  // own gains of lines 0 and 1, then their cross gains, as played
 };
 
 }  // namespace halvane_dsp

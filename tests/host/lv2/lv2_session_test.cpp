@@ -12,6 +12,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,10 +56,11 @@ constexpr char const* base_uri = "urn:com.quellwave.halvane:";
 enum class host_pace { unpaced, paced, audio_thread, audio_thread_back_to_back };
 
 // A running instance with every port connected, as a host keeps one: the control ports hold what the host
-// last set.
+// last set. The host runs blocks of `block_frames`.
 class session_instance {
  public:
-  session_instance(LilvPlugin const* plugin, urid_map& map) : plugin_(plugin), map_(map) {
+  session_instance(LilvPlugin const* plugin, urid_map& map, uint32_t block_frames = 64)
+      : plugin_(plugin), map_(map), block(block_frames) {
     static aax_lv2::front_config const config = [] {
       aax_lv2::front_config c = halvane_front_config();
       c.settle_timeout_ms = 60000;
@@ -94,8 +96,6 @@ class session_instance {
   session_instance(session_instance const&) = delete;
   session_instance& operator=(session_instance const&) = delete;
 
-  static constexpr uint32_t block = 64;
-
   bool ready() const { return view_.instance != nullptr; }
   aax_host::plugin_instance& plugin() { return *view_.instance; }
 
@@ -114,6 +114,32 @@ class session_instance {
   // A file chosen for a file property, sent in the next block.
   void choose_file(char const* key, std::string const& path) {
     forge_file_choices(control_.data(), control_.size() * 8, map_, {{std::string(base_uri) + key, path}});
+  }
+  // The transport's tempo, sent in the next block as a host sends its time position.
+  void send_tempo(float bpm) {
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &map_.map);
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(control_.data()), control_.size() * 8);
+    LV2_Atom_Forge_Frame sequence, position;
+    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+    lv2_atom_forge_frame_time(&forge, 0);
+    lv2_atom_forge_object(&forge, &position, 0, map_(LV2_TIME__Position));
+    lv2_atom_forge_key(&forge, map_(LV2_TIME__beatsPerMinute));
+    lv2_atom_forge_float(&forge, bpm);
+    lv2_atom_forge_pop(&forge, &position);
+    lv2_atom_forge_pop(&forge, &sequence);
+  }
+  // The tempo the parameters object passes on to the engine (the pending-flag block's, peeked at as the bridge
+  // takes it: handed over, then back).
+  double tempo_passed_on() {
+    pending_flag_block flags{};
+    uint32_t got = 0;
+    plugin().with_parameters([&](AAX_IEffectParameters& p) {
+      p.GetCustomData(block_pending_flags, sizeof flags, &flags, &got);
+      if (got == sizeof flags) p.SetCustomData(block_pending_flags, sizeof flags, &flags);
+      return AAX_SUCCESS;
+    });
+    return flags.tempo_bpm;
   }
   // The files the plug-in reported on its notify port (property key -> path), the latest report of each.
   std::map<std::string, std::string> told;
@@ -134,7 +160,7 @@ class session_instance {
         }
         run();
         blocks_run_.fetch_add(1);
-        if (pace == host_pace::audio_thread) std::this_thread::sleep_for(block_duration);
+        if (pace == host_pace::audio_thread) std::this_thread::sleep_for(block_duration());
       }
     });
   }
@@ -294,12 +320,11 @@ class session_instance {
   }
 
  private:
-  static constexpr std::chrono::microseconds block_duration{1333};  // 64 frames at 48 kHz
-
   void run_paced() {
     run();
-    if (pace_ == host_pace::paced) std::this_thread::sleep_for(block_duration);
+    if (pace_ == host_pace::paced) std::this_thread::sleep_for(block_duration());
   }
+  std::chrono::microseconds block_duration() const { return std::chrono::microseconds(block * 1000000 / 48000); }
   void read_reports() {
     for (auto const& [uri, path] : file_reports(reinterpret_cast<LV2_Atom_Sequence const*>(notify_.data()), map_))
       told[uri.substr(std::strlen(base_uri))] = path;
@@ -328,6 +353,7 @@ class session_instance {
 
   LilvPlugin const* plugin_;
   urid_map& map_;
+  uint32_t const block;  // frames
   LilvInstance instance_{nullptr, nullptr, nullptr};
   aax_lv2::instance_view view_;
   std::vector<float> values_;
@@ -1001,6 +1027,69 @@ TEST_F(Lv2Session, DelayAndPitchControlsMovedWhileATonePlaysKeepTheSound) {
   }
 }
 
+// The master delay's loop gains moved by a host at 100 BPM, in blocks of 256, while a full-scale 1 kHz tone plays
+// through the factory program at 100 % wet: a feedback move that takes the loop across the line where it is
+// bounded (each line's sum 0.95 to 1.05 with the default cross feedback), the cross feedback taken away, and the
+// feedback taken away. The echo written around the move is read out a delay time later and again at every
+// repeat, so for 2 s after the move no step between two samples may lie more than 3 dB above the largest of the
+// second before (a gain that jumped from one block to the next, or a bound that took hold in one pass, gave
+// 6 to 9 dB). The bounded loop's own echo, settled, has steps about 2.5 dB above the linear one's: at 0.6 from
+// the start as after the move.
+TEST_F(Lv2Session, LoopGainsMovedWhileAToneEchoesMakeNoStep) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block = 256;
+  using ports = std::map<std::string, float>;
+  struct row {
+    char const* name;
+    ports setup, move;
+  } const rows[] = {
+      {"feedback 0.5 to 0.6, across the bound's line",
+       {{"master_delay_l_feedback", 0.5f}, {"master_delay_r_feedback", 0.5f}},
+       {{"master_delay_l_feedback", 0.6f}, {"master_delay_r_feedback", 0.6f}}},
+      {"cross feedback 0.40 and 0.45 to 0",
+       {{"master_delay_l_feedback", 0.4f}, {"master_delay_r_feedback", 0.4f}},
+       {{"master_delay_l_feedback_opposite", 0.0f}, {"master_delay_r_feedback_opposite", 0.0f}}},
+      {"feedback 0.4 to 0",
+       {{"master_delay_l_feedback", 0.4f}, {"master_delay_r_feedback", 0.4f}},
+       {{"master_delay_l_feedback", 0.0f}, {"master_delay_r_feedback", 0.0f}}},
+  };
+  auto tone = [](int64_t n) { return float(std::sin(2.0 * M_PI * 1000.0 * double(n) / rate)); };
+  auto largest_step = [](std::vector<float> const& v, std::size_t from, std::size_t to) {
+    float step = 0.0f;
+    for (std::size_t n = from; n < to; ++n) step = std::max(step, std::fabs(v[n] - v[n - 1]));
+    return step;
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    session_instance s(plugin, map, block);
+    ASSERT_TRUE(s.ready());
+    s.port("master_mix") = 1.0f;
+    s.port("master_delay_l_toggle") = s.port("master_delay_r_toggle") = 1.0f;
+    for (auto const& [symbol, value] : r.setup) s.port(symbol.c_str()) = value;
+    s.activate();
+    s.send_tempo(100.0f);
+    s.run();
+    ASSERT_TRUE(testing_support::wait_until([&] { return s.tempo_passed_on() == 100.0; }));
+    s.take_in();
+    ASSERT_FALSE(s.ir1a_path().empty()) << "the factory program's impulse";
+
+    std::vector<float> y[2];
+    while (y[0].size() < std::size_t(6 * rate)) s.play(tone, y);
+    std::size_t const moved = y[0].size();
+    for (auto const& [symbol, value] : r.move) s.port(symbol.c_str()) = value;
+    s.play(tone, y);
+    s.take_in();
+    while (y[0].size() < moved + 2 * rate) s.play(tone, y);
+    for (int c = 0; c < 2; ++c) {
+      SCOPED_TRACE(c ? "right" : "left");
+      float const before = largest_step(y[c], moved - rate, moved), after = largest_step(y[c], moved, moved + 2 * rate);
+      ASSERT_GT(before, 0.05f) << "sounding";
+      EXPECT_LE(after, 1.4125f * before) << 20.0 * std::log10(after / before) << " dB above the tone's step";
+    }
+  }
+}
+
 // What the host changes while it writes out a state it saves beside its running audio thread: an edit or a file
 // for the program playing, then, a few blocks later, another program; with or without the load of a long
 // impulse response chosen in the block before the save.
@@ -1382,6 +1471,7 @@ TEST_F(Lv2Session, AutomationPlaysFromItsBlockAtAnyPace) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
   constexpr int move_block = 150, blocks = 600;  // the left delay brings the move back within 0.6 s
+  constexpr std::size_t block_frames = 64;
   auto tone = [](int64_t n) { return float(0.5 * std::sin(2.0 * M_PI * 1000.0 * double(n) / rate)); };
   using ports = std::map<std::string, float>;
   // 50 % wet, with the master delay's echo and the post EQ's second band on the wet bus.
@@ -1429,8 +1519,8 @@ TEST_F(Lv2Session, AutomationPlaysFromItsBlockAtAnyPace) {
   for (float v : still) peak = std::max(peak, std::fabs(v));
   ASSERT_GT(peak, 0.1f);
   float const alike = peak * 1e-5f;  // -100 dB
-  std::size_t const frames = std::size_t(blocks) * session_instance::block;
-  std::size_t const moved = move_block * session_instance::block;
+  std::size_t const frames = std::size_t(blocks) * block_frames;
+  std::size_t const moved = move_block * block_frames;
 
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
