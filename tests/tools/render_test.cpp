@@ -1328,8 +1328,8 @@ TEST(RenderProgram, ListsEveryHostParameter) {
 }
 
 // A switch is listed as on/off with the point where the engine plays it on, and a render holds to that: IR1's
-// Reverse nudged off 0 renders as at 1, an EQ band just below 0.5 as off. A lock status blends the locked and the
-// program's value, and stays a range.
+// Reverse nudged off 0 renders as at 1, an EQ band just below 0.5 as off, an IR EQ sweep shape at 0.1 as on and
+// just below as off. A lock status blends the locked and the program's value, and stays a range.
 TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
   outcome const o = render("--list");
   ASSERT_EQ(o.exit_code, 0) << o.output;
@@ -1342,7 +1342,7 @@ TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
       {"master_stereo_mono", "0 = Off, 1 = On; on above 0"},
       {"ir1_cross_channel", "0 = Off, 1 = On; on above 0"},
       {"ir2_delay_r_tempo_lock", "0 = Off, 1 = On; on above 0"},
-      {"ir2_flt5_gain_mod_shape", "0 = Off, 1 = On; on above 0.1"},
+      {"ir2_flt5_gain_mod_shape", "0 = Off, 1 = On; on from 0.1"},
       {"ir1_flt3_toggle", "0 = Off, 1 = On; on from 0.5"},
       {"chorus_master_toggle", "0 = Off, 1 = On; on above 0"},
       {"ir1_stacked_head_permit_mod", "0 = Early Tressel Off, 1 = Early Tressel On; on at 1 only"},
@@ -1356,6 +1356,8 @@ TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
   }
   // A value between the ends renders as the end on its side of the listed point.
   temp_folder dir;
+  // IR1's first EQ band swept in gain along the IR: the shape bends the sweep.
+  char const* const sweep = "ir1_flt_master_toggle=1 ir1_flt1_toggle=1 ir1_flt1_gain=0.9 ir1_flt1_gain_to=0.1";
   struct probe {
     char const* setting;  // what makes the switch heard
     char const* field;
@@ -1365,6 +1367,8 @@ TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
       {"", "ir1_reverse", "0.3", true},
       {"flt_master_toggle=1 flt1_gain=0.9", "flt1_toggle", "0.49", false},
       {"flt_master_toggle=1 flt1_gain=0.9", "flt1_toggle", "0.5", true},
+      {sweep, "ir1_flt1_gain_mod_shape", "0.1", true},
+      {sweep, "ir1_flt1_gain_mod_shape", "0.09999999", false},
   };
   for (probe const& r : probes) {
     SCOPED_TRACE(std::string(r.field) + "=" + r.value);

@@ -329,18 +329,20 @@ std::string decoded_text(decoded_word const& w, parameter_row const& row) {
   return text;
 }
 
+// Where the engine plays a switch on: "above 0".
+char const* switch_point(switch_rule r) {
+  switch (r) {
+    case switch_rule::above_zero: return "above 0";
+    case switch_rule::from_half: return "from 0.5";
+    case switch_rule::from_tenth: return "from 0.1";
+    case switch_rule::at_one: return "at 1 only";
+  }
+  return "";
+}
+
 // A switch's two values by name and where the engine plays it on: "0 = Off, 1 = On; on above 0".
 std::string switch_text(switch_group const& s) {
-  auto where = [](switch_rule r) {
-    switch (r) {
-      case switch_rule::above_zero: return "above 0";
-      case switch_rule::from_half: return "from 0.5";
-      case switch_rule::above_tenth: return "above 0.1";
-      case switch_rule::at_one: return "at 1 only";
-    }
-    return "";
-  };
-  return std::string("0 = ") + s.off_name + ", 1 = " + s.on_name + "; on " + where(s.rule);
+  return std::string("0 = ") + s.off_name + ", 1 = " + s.on_name + "; on " + switch_point(s.rule);
 }
 
 // What a parameter's value means, where the parameter table says more than its range.
