@@ -85,6 +85,7 @@ inline constexpr switch_group curve_inverted{
     {P::ir1_adshr_a_alpha_inv, P::ir1_adshr_d_alpha_inv, P::ir1_adshr_r_alpha_inv, P::ir2_adshr_a_alpha_inv,
      P::ir2_adshr_d_alpha_inv, P::ir2_adshr_r_alpha_inv}};
 inline constexpr switch_group modulation_order{above_zero, {P::master_mixer_modulation_order}};
+inline constexpr switch_group mix_law{above_zero, {P::master_ir1_ir2_mix_law}, "Raised Centre", "Flat Balance"};
 inline constexpr switch_group chain{above_zero, {P::ir1_ir2_chain}};
 inline constexpr switch_group chorus_on{above_zero, {P::chorus_master_toggle, P::chorus_ir1_toggle,
                                                      P::chorus_ir2_toggle}};
@@ -107,7 +108,8 @@ inline constexpr switch_group head_permit{at_one,
 
 inline constexpr switch_group const* groups[] = {
     &slot_on, &eq_on,   &eq_band_on, &sweep_shape, &stereo_mono, &cross_channel, &reverse, &normalise, &curve_inverted,
-    &modulation_order, &chain, &chorus_on, &delay_on, &tempo_lock, &sts_high_pass, &pitch_section, &head_permit,
+    &modulation_order, &mix_law, &chain, &chorus_on, &delay_on, &tempo_lock, &sts_high_pass, &pitch_section,
+    &head_permit,
 };
 
 }  // namespace switches

@@ -423,6 +423,40 @@ TEST(EditorScript, StepsPassFifosAndDevices) {
   EXPECT_FALSE(special.blocked());
 }
 
+// The mix law plays Flat Balance above 0, and the Mixer page shows the law that plays: with the room in both
+// slots, a host's 0.3 (a value between the menu's two items) renders as 1 does, not as 0, and the menu and IR1's
+// share of the mix show Flat Balance there, as at 1.
+TEST(EditorScript, MixLawMenuShowsTheLawThatPlays) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  tool_runs::outcome const o = play(folder.path(), rooms_on_the_mixer(folder.path()) +
+                                                       "set master_ir1_ir2_mix_law 1\n"
+                                                       "settle\n"
+                                                       "render flat\n"
+                                                       "set master_ir1_ir2_mix_law 0.3\n"
+                                                       "settle\n"
+                                                       "render between\n"
+                                                       "same flat between\n"
+                                                       "read 470 158\n"  // the mix law menu
+                                                       "read 470 135\n"  // IR1's share of the mix
+                                                       "set master_ir1_ir2_mix_law 0\n"
+                                                       "settle\n"
+                                                       "render raised\n"
+                                                       "read 470 158\n"
+                                                       "read 470 135\n");
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_EQ(reads_of(o.output), (std::vector<std::string>{"text \"1.00\"", "text \"1:-6.0dB\"", "text \"0.00\"",
+                                                          "text \"1:-3.0dB\""}))
+      << o.output;
+  auto bytes = [&](char const* name) {
+    std::ifstream in(folder.path() + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_NE(bytes("raised.wav"), bytes("flat.wav")) << "the two laws sound alike";
+}
+
 // Values a host sets that the engine plays as a slot switched on, or in a topology, are shown as what plays: the IR1
 // Edit page's switch and the section overview's IR1 switch (on the Delay page) are on wherever the slot plays, the
 // topology picture and menu show the topology that plays.

@@ -1327,9 +1327,10 @@ TEST(RenderProgram, ListsEveryHostParameter) {
   EXPECT_EQ(sounds.size(), 3u) << "Off, Clear and Dense sound alike";
 }
 
-// A switch is listed as on/off with the point where the engine plays it on, and a render holds to that: IR1's
-// Reverse nudged off 0 renders as at 1, an EQ band just below 0.5 as off, an IR EQ sweep shape at 0.1 as on and
-// just below as off. A lock status blends the locked and the program's value, and stays a range.
+// A switch is listed as on/off with the point where the engine plays it on, or by its named choices with the point
+// where the second plays, and a render holds to that: IR1's Reverse nudged off 0 renders as at 1, an EQ band just
+// below 0.5 as off, an IR EQ sweep shape at 0.1 as on and just below as off, the mix law at 0.3 as Flat Balance.
+// A lock status blends the locked and the program's value, and stays a range.
 TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
   outcome const o = render("--list");
   ASSERT_EQ(o.exit_code, 0) << o.output;
@@ -1343,6 +1344,7 @@ TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
       {"ir1_cross_channel", "0 = Off, 1 = On; on above 0"},
       {"ir2_delay_r_tempo_lock", "0 = Off, 1 = On; on above 0"},
       {"ir2_flt5_gain_mod_shape", "0 = Off, 1 = On; on from 0.1"},
+      {"master_ir1_ir2_mix_law", "0 = Raised Centre, 1 = Flat Balance; Flat Balance above 0"},
       {"ir1_flt3_toggle", "0 = Off, 1 = On; on from 0.5"},
       {"chorus_master_toggle", "0 = Off, 1 = On; on above 0"},
       {"ir1_stacked_head_permit_mod", "0 = Early Tressel Off, 1 = Early Tressel On; on at 1 only"},
@@ -1369,6 +1371,7 @@ TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
       {"flt_master_toggle=1 flt1_gain=0.9", "flt1_toggle", "0.5", true},
       {sweep, "ir1_flt1_gain_mod_shape", "0.1", true},
       {sweep, "ir1_flt1_gain_mod_shape", "0.09999999", false},
+      {"", "master_ir1_ir2_mix_law", "0.3", true},
   };
   for (probe const& r : probes) {
     SCOPED_TRACE(std::string(r.field) + "=" + r.value);

@@ -349,6 +349,8 @@ std::string switch_text(switch_group const& s) {
 std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
   std::string text = choices_text(row);
   switch_group const* const s = row ? find_switch(row->index) : nullptr;
+  if (!text.empty() && s)  // a switch named by its choices: "...; Flat Balance above 0"
+    text += std::string("; ") + s->on_name + " " + switch_point(s->rule);
   if (text.empty())
     text = s                      ? switch_text(*s)
            : p.steps == 2         ? "0 = Off, 1 = On"
