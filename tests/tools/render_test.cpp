@@ -729,14 +729,17 @@ TEST(RenderProgram, RendersGeneratedPairedAndStackedImpulses) {
 // Settings the render cannot play as given are refused before anything is written (exit 2, the output byte for
 // byte as it was), naming what is wrong: a slot that is on and cannot play its IR, IR2 (which plays IR1's source)
 // as much as IR1, however the slot is switched on or its topology is given; a field given twice; a field that says
-// otherwise than an option setting the same thing. The plug-in would have played silence, or one of two values.
-// Settings that agree, and IR2 in a topology that plays its IR, render.
+// otherwise than an option setting the same thing; a pair B that no slot plays (True Stereo alone convolves it:
+// Mono - Stereo never does, Sim-TS makes its own from A). The plug-in would have played silence, one of two values,
+// or without the file the report named. Settings that agree, and IR2 in a topology that plays its IR, render.
 TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
   temp_folder dir;
   std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", set = dir.path() + "/set.tir";
+  std::string const ir_b = dir.path() + "/quiet.wav";
   std::string const out = dir.path() + "/out.wav", other = dir.path() + "/other.wav";
   write_wav(in, {testing_support::noise(4800, 3), testing_support::noise(4800, 4)}, 48000);
   write_wav(ir, {testing_support::noise(1000, 5), testing_support::noise(1000, 6)}, 48000);
+  write_wav(ir_b, {testing_support::noise(1000, 7), testing_support::noise(1000, 8)}, 48000);
   tir_testing::write_file(set, tir_testing::tir_image({}));
   auto q = [](std::string const& s) { return "'" + s + "'"; };
   ASSERT_EQ(render(q(in) + " " + q(ir) + " " + q(out)).exit_code, 0);
@@ -744,6 +747,8 @@ TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
   std::string const with_ir = q(in) + " " + q(ir) + " " + q(out) + " ", with_set = q(in) + " " + q(set) + " " + q(out) + " ";
   std::string const generated = "-o " + q(out) + " --generate ";
   std::string const tressel_only = " is a stacked \".tir\" file, which plays only in the Tressel IR topology, not in ";
+  std::string const with_b = with_ir + "--ir-b " + q(ir_b) + " ", no_part = "--ir-b " + ir_b + " plays no part in ";
+  std::string const b_alone = ": only the True Stereo topology plays pair B";
   struct row {
     std::string args, said;
   } const rows[] = {
@@ -772,6 +777,18 @@ TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
       {generated + "reflections ir1_type=2", "--generate reflections and ir1_type=2 contradict each other"},
       {with_ir + "ir1_type=1", "the impulse file " + ir + " and ir1_type=1 contradict each other: the field plays "
                                "generated early reflections, the option an impulse file"},
+      // Pair B where no slot that is on plays it, however the topology is given.
+      {with_b + "--topology parallel", no_part + "IR1's Parallel Stereo topology (--topology parallel)" + b_alone},
+      {with_b + "--topology mono-stereo", no_part + "IR1's Mono - Stereo topology (--topology mono-stereo)" + b_alone},
+      {with_b + "ir1_topology=0", no_part + "IR1's Parallel Stereo topology (ir1_topology=0)" + b_alone},
+      {with_b + "--topology parallel ir1_sts_toggle=0.5",
+       no_part + "IR1's Parallel Stereo topology with Sim-TS Clear (--topology parallel, ir1_sts_toggle=0.5)" +
+           b_alone + " (Sim-TS makes its pair B from pair A)"},
+      {with_b + "ir1_topology=0.7 ir2_toggle=1",
+       no_part + "IR1's Mono - Stereo topology (ir1_topology=0.7) nor in IR2's Parallel Stereo topology "
+                 "(ir2_topology=0)" + b_alone},
+      {with_b + "ir1_toggle=0 ir2_toggle=1 ir2_topology=0.4 ir2_type=2",
+       "--ir-b " + ir_b + " plays no part: no slot that is on plays the impulse file"},
   };
   for (row const& r : rows) {
     outcome const o = render(r.args);
@@ -779,6 +796,8 @@ TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
     EXPECT_NE(o.output.find(r.said), std::string::npos) << r.args << "\n" << o.output;
     EXPECT_TRUE(file_text(out) == kept) << "the output changed: " << r.args;
   }
+  EXPECT_EQ(render(q(in) + " " + q(ir) + " " + q(other) + " --ir-b " + q(ir_b) + " --topology parallel").exit_code, 2);
+  EXPECT_FALSE(std::filesystem::exists(other)) << "a refused render made its output";
   // Agreeing settings render; IR2 holding the set in Tressel IR plays it, with IR1 off in a topology that could
   // not (a slot that is off plays nothing, so nothing is asked of it).
   struct accepted {
