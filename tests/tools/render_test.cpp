@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -803,9 +805,15 @@ TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
   struct accepted {
     std::string args, reported;
   } const renders[] = {
-      {q(in) + " " + q(ir) + " --topology true-stereo ir1_topology=0.4", "True Stereo"},
-      {"--generate tail ir1_type=2", "(generated tail), Parallel Stereo"},
-      {q(in) + " " + q(set) + " ir1_toggle=0 ir1_topology=0 ir2_toggle=1 ir2_topology=1", "Parallel Stereo"},
+      {q(in) + " " + q(ir) + " --topology true-stereo ir1_topology=0.4", "IR1: " + ir + ", True Stereo"},
+      {"--generate tail ir1_type=2", "IR1: (generated tail), Parallel Stereo"},
+      {q(in) + " " + q(set) + " ir1_toggle=0 ir1_topology=0 ir2_toggle=1 ir2_topology=1",
+       "IR2: " + set + ", Tressel IR"},
+      // Pair B plays where IR2 plays it, and only there is it named.
+      {q(in) + " " + q(ir) + " --ir-b " + q(ir_b) + " --topology parallel ir2_toggle=1 ir2_topology=0.4",
+       "IR1: " + ir + ", Parallel Stereo, "},
+      {q(in) + " " + q(ir) + " --ir-b " + q(ir_b) + " --topology parallel ir2_toggle=1 ir2_topology=0.4",
+       "IR2: " + ir + " + " + ir_b + ", True Stereo, "},
   };
   for (accepted const& r : renders) {
     outcome const o = render(r.args + " -o " + q(other));
@@ -823,6 +831,64 @@ TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
   }
   EXPECT_EQ(sounds.size(), 2u) << "ir2_type was not played";
   EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+}
+
+// The whole number just before the first `unit` on the report's line that starts with `line`; -1 when there is none.
+long long reported_number(std::string const& report, std::string const& line, std::string const& unit) {
+  std::size_t const at = report.find("\n" + line);
+  if (at == std::string::npos) return -1;
+  std::size_t const end = report.find(unit, at), line_end = report.find('\n', at + 1);
+  if (end == std::string::npos || end > line_end) return -1;
+  std::size_t from = end;
+  while (from > at && std::isdigit(static_cast<unsigned char>(report[from - 1]))) --from;
+  return from == end ? -1 : std::atoll(report.substr(from, end - from).c_str());
+}
+
+// The report names what each slot that is on plays, and the output holds the input and then the longest tail of
+// those slots (both tails in turn where IR2 convolves IR1's output): an IR2 of early reflections alone renders its
+// own short tail, not the long one IR1 would play.
+TEST(RenderProgram, ReportsAndRingsOutTheSlotsThatPlay) {
+  constexpr long long input_frames = 96000;  // the built-in signal: 2 s at 48 kHz, where no rate divider plays
+  temp_folder dir;
+  std::string const out = dir.path() + "/out.wav";
+  enum class tail { none, ir1, ir2, longest, both };
+  struct row {
+    std::string fields;
+    std::vector<std::string> reported, not_reported;
+    tail rings;
+  } const rows[] = {
+      {"ir1_toggle=0 ir2_toggle=1 ir2_type=1", {"IR2: (generated early reflections), Parallel Stereo, "},
+       {"IR1:"}, tail::ir2},
+      {"", {"IR1: (generated tail), Parallel Stereo, "}, {"IR2:"}, tail::ir1},
+      {"ir2_toggle=1 ir2_type=1 ir2_topology=0.9",
+       {"IR1: (generated tail), Parallel Stereo, ", "IR2: (generated early reflections), Mono - Stereo, "}, {},
+       tail::longest},
+      {"ir2_toggle=1 ir2_type=1 ir1_ir2_chain=1",
+       {"IR1: (generated tail), Parallel Stereo, ", "IR2: (generated early reflections), Parallel Stereo, "}, {},
+       tail::both},
+      {"ir1_toggle=0", {"impulse:  none (IR1 and IR2 are off)"}, {"IR1:", "IR2:"}, tail::none},
+  };
+  long long tail_frames[2] = {-1, -1};  // IR1's generated tail and IR2's reflections, as the first rows report them
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.fields);
+    outcome const o = render("--generate tail -o '" + out + "' " + r.fields);
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    for (std::string const& text : r.reported) EXPECT_NE(o.output.find(text), std::string::npos) << o.output;
+    for (std::string const& text : r.not_reported) EXPECT_EQ(o.output.find(text), std::string::npos) << o.output;
+    for (int slot : {1, 2}) {
+      long long const frames = reported_number(o.output, "impulse:  IR" + std::to_string(slot), " frames");
+      if (frames >= 0) tail_frames[slot - 1] = frames;
+    }
+    ASSERT_GT(tail_frames[1], 0) << o.output;
+    long long const output_frames = reported_number(o.output, "output:", " frames");
+    long long const ringing = r.rings == tail::none      ? 0
+                              : r.rings == tail::ir1     ? tail_frames[0]
+                              : r.rings == tail::ir2     ? tail_frames[1]
+                              : r.rings == tail::longest ? std::max(tail_frames[0], tail_frames[1])
+                                                         : tail_frames[0] + tail_frames[1];
+    EXPECT_EQ(output_frames, input_frames + ringing) << o.output;
+  }
+  EXPECT_LT(tail_frames[1], tail_frames[0]) << "the reflections ring shorter than the tail";
 }
 
 // Through the whole engine at 44.1 kHz (no rate level factor), slot gain 0 dB, normalisation off: the mono

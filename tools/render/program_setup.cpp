@@ -120,6 +120,13 @@ void check_slot(VST_Plugin_Program const& p, int slot, std::string const& file) 
                     ", which takes a stacked \".tir\" file");
 }
 
+// The topology a slot plays, with its Sim-TS mode where one plays: "Parallel Stereo with Sim-TS Clear".
+std::string played_topology(slot_layout const& layout) {
+  std::string text = topology_names[layout.topology];
+  if (layout.sts != sts_off) text += std::string(" with ") + sts_names[layout.sts];
+  return text;
+}
+
 // How the command line gave a slot's topology and Sim-TS mode, as the user typed them: "--topology parallel",
 // "ir1_topology=0, ir1_sts_toggle=0.5".
 std::string topology_given(VST_Plugin_Program const& p, options const& o, int slot, slot_layout const& layout) {
@@ -162,6 +169,20 @@ void check_pair_b(VST_Plugin_Program const& p, options const& o) {
                     (made_from_a ? " (Sim-TS makes its pair B from pair A)" : ""));
 }
 
+// What a slot that is on plays, for the report.
+played_slot slot_played(VST_Plugin_Program const& p, options const& o, int slot, slot_layout const& layout) {
+  std::string impulse;
+  switch (slot_type(p, slot)) {
+    case 0:
+      impulse = o.impulse;
+      if (layout.plays_file_b && !o.impulse_b.empty()) impulse += " + " + o.impulse_b;
+      break;
+    case 1: impulse = "(generated early reflections)"; break;
+    default: impulse = "(generated tail)"; break;
+  }
+  return {slot, impulse, played_topology(layout)};
+}
+
 }  // namespace
 
 render_program make_program(options const& o) {
@@ -176,11 +197,9 @@ render_program make_program(options const& o) {
     if (!set_program_path(p.ir1a_path, o.impulse) || !set_program_path(p.ir1b_path, o.impulse_b))
       throw std::runtime_error("Impulse response path too long (at most 299 bytes)");
     if (topology < 0) topology = is_stacked_ir_file(o.impulse) ? 3 : o.impulse_b.empty() ? 0 : 1;
-    r.impulse = o.impulse_b.empty() ? o.impulse : o.impulse + " + " + o.impulse_b;
   } else {
     p.ir1_type = o.generate == generator::reflections ? 1 : 2;
     if (topology < 0) topology = 0;
-    r.impulse = o.generate == generator::reflections ? "(generated early reflections)" : "(generated tail)";
   }
   p.ir1_topology = VST_Plugin_Program::get_topology_as_unity(topology, false);
   for (auto const& [name, value] : o.fields) set_field(p, name, value);
@@ -192,7 +211,9 @@ render_program make_program(options const& o) {
   check_fields_against_options(p, o);
   for (int slot : {1, 2}) check_slot(p, slot, o.impulse);
   check_pair_b(p, o);
-  r.topology = topology_names[decode_slot_layout(p, 1).topology];
+  for (int slot : {1, 2})
+    if (slot_layout const layout = decode_slot_layout(p, slot); layout.on)
+      r.playing.push_back(slot_played(p, o, slot, layout));
   return r;
 }
 

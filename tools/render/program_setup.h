@@ -2,16 +2,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/program/plugin_programs.h"
 #include "tools/render/options.h"
 
 namespace render {
 
+// A slot that is on, for the report.
+struct played_slot {
+  int slot;              // 1 or 2
+  std::string impulse;   // what it plays: the impulse file (with pair B where the slot plays B) or a generator
+  std::string topology;  // the topology it plays, with its Sim-TS mode
+};
+
 struct render_program {
   VST_Plugin_Program record;
-  std::string impulse;   // what IR1 plays, for the report
-  std::string topology;  // its topology's name
+  std::vector<played_slot> playing;  // each slot that is on, IR1 first
 };
 
 // IR1 playing the chosen IR, IR2 off with the same source, every other field at its default unless the command
