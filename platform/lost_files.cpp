@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/file_paths.h"
+#include "platform/regular_file.h"
 #include "platform/typed_settings.h"
 
 namespace {
@@ -64,7 +65,7 @@ std::string search_tree(std::string const& lost, std::string const& folder, int 
     bool const link = S_ISLNK(own.st_mode);
     if (check_dir_path(candidate.c_str())) {
       if (!link && !is_skipped_folder_name(name)) subfolders.push_back(name);  // links to folders are not followed
-    } else if (check_file_path(candidate.c_str())) {
+    } else if (is_regular_file(candidate)) {  // what the loader takes: a FIFO or a device so named is no IR
       files.push_back(name);
     }
   }
@@ -73,13 +74,13 @@ std::string search_tree(std::string const& lost, std::string const& folder, int 
   for (auto const& name : files) {
     if (name != target) continue;
     std::string const candidate = folder + "/" + name;
-    if (!check_file_path(candidate.c_str())) continue;
+    if (!is_regular_file(candidate)) continue;
     if (!match_parent || parent_folder_name(lost) == parent_folder_name(candidate)) return candidate;
   }
   if (depth < 1) return "";
   for (auto const& name : subfolders) {
     std::string const found = search_tree(lost, folder + "/" + name, depth - 1, match_parent, visited);
-    if (!found.empty() && check_file_path(found.c_str())) return found;
+    if (!found.empty() && is_regular_file(found)) return found;
   }
   return "";
 }
@@ -139,7 +140,7 @@ std::string check_other_volumes(std::string const& lost_path, std::vector<std::s
   if (rest.empty()) return lost_path;
   for (auto const& volume : volumes) {
     std::string const candidate = volume + rest;
-    if (check_file_path(candidate.c_str())) return candidate;
+    if (is_regular_file(candidate)) return candidate;
   }
   return lost_path;
 }

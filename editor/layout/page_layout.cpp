@@ -182,6 +182,8 @@ std::vector<named_value> menu_choices(int parameter) {
         value = VST_Plugin_Program::get_topology_as_unity(static_cast<int>(item), true);
       else if (menu.source == value_source::parameter)
         value = (static_cast<float>(item) - menu.offset) / menu.scale;
+      else if (menu.source == value_source::switch_state)
+        value = static_cast<float>(item);  // a switch's two states, off and on
       else
         throw std::logic_error(std::string("no stored value for the items of ") + menu.role);
       choices.push_back({value, std::string(text)});

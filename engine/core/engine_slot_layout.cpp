@@ -17,6 +17,7 @@ slot_layout decode_slot_layout(VST_Plugin_Program const& p, int slot) {
   if (l.topology == topology_parallel) l.sts = sts_mode_of(sts_word);
   l.loads_pair_b = l.topology == topology_true_stereo || l.topology == topology_mono_stereo || l.sts != sts_off;
   l.plays_pair_b = l.topology == topology_true_stereo || l.sts != sts_off;
+  l.plays_file_b = l.plays_pair_b && l.sts == sts_off;
   l.channels = l.loads_pair_b ? 4 : 2;
   l.split = (switches::pitch_section.is_on(section1) || switches::pitch_section.is_on(section2)) &&
             l.topology != topology_tressel;

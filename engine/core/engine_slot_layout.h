@@ -27,6 +27,7 @@ struct slot_layout {
   int channels;        // IR channels the slot uses: 2, or 4 when pair B is loaded
   bool loads_pair_b;   // the IR's channels 2 and 3 go to the pair-B convolvers
   bool plays_pair_b;   // the audio road runs the pair-B convolvers (True Stereo, Parallel Stereo with Sim-TS)
+  bool plays_file_b;   // what they play is the slot's B file (True Stereo): Sim-TS makes its pair B from A
   bool split;          // a pitch section is on outside Tressel IR: the IR runs as two sections
 };
 

@@ -83,7 +83,7 @@ void VST_Plugin::mixer_pre_convolution_pass(int frames) {
           post_eq_lfo_states[2 * b + c][1].store(master_eq[b][c]->lfo2_counter, std::memory_order_relaxed);
         }
     mixer_pair const g = mixer_mix_gains(smoothed_ir1_ir2_mix + mix_mod_value.load(std::memory_order_relaxed),
-                                         p.master_ir1_ir2_mix_law > 0.0f);
+                                         switches::mix_law.is_on(p.master_ir1_ir2_mix_law));
     mixer_pair const b1 = mixer_balance(p.ir1_balance + ir1_balance_mod_value.load(std::memory_order_relaxed));
     mixer_pair const b2 = mixer_balance(p.ir2_balance + ir2_balance_mod_value.load(std::memory_order_relaxed));
     float const gains[2][2] = {{g.first * b1.first, g.first * b1.second}, {g.second * b2.first, g.second * b2.second}};
@@ -118,7 +118,7 @@ void VST_Plugin::mixer_output_pass(int frames) {
     bool balance1 = layout1_.topology == topology_tressel, balance2 = layout2_.topology == topology_tressel;
     if (mix_here) {
       mixer_pair const g = mixer_mix_gains(smoothed_ir1_ir2_mix + mix_mod_value.load(std::memory_order_relaxed),
-                                           p.master_ir1_ir2_mix_law > 0.0f);
+                                           switches::mix_law.is_on(p.master_ir1_ir2_mix_law));
       ir1[0] = ir1[1] = g.first;
       ir2[0] = ir2[1] = g.second;
       balance1 = balance2 = true;

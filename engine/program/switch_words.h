@@ -20,7 +20,7 @@
 enum class switch_rule : uint8_t {
   above_zero,   // above 0, NaN off: the way a host reads a toggle
   from_half,    // from 0.5: an EQ band's filter (biquad_filter::toggle) passes the sound unchanged below it
-  above_tenth,  // above 0.1: an IR EQ band's sweep shape
+  from_tenth,   // from 0.1 (the float nearest 0.1 included): an IR EQ band's sweep shape
   at_one,       // at exactly 1: a stacked set's head switch
 };
 
@@ -28,7 +28,7 @@ constexpr bool switch_on(switch_rule rule, float value) {
   switch (rule) {
     case switch_rule::above_zero: return value > 0.0f;
     case switch_rule::from_half: return value >= 0.5f;
-    case switch_rule::above_tenth: return static_cast<double>(value) > 0.1;
+    case switch_rule::from_tenth: return value >= 0.1f;
     case switch_rule::at_one: return value == 1.0f;
   }
   return false;
@@ -70,7 +70,7 @@ inline constexpr switch_group eq_band_on{
      P::ir2_flt1_toggle, P::ir2_flt2_toggle, P::ir2_flt3_toggle, P::ir2_flt4_toggle, P::ir2_flt5_toggle,
      P::flt1_toggle, P::flt2_toggle, P::flt3_toggle, P::flt4_toggle, P::flt5_toggle}};
 inline constexpr switch_group sweep_shape{
-    above_tenth,
+    from_tenth,
     {P::ir1_flt1_freq_mod_shape, P::ir1_flt2_freq_mod_shape, P::ir1_flt3_freq_mod_shape, P::ir1_flt4_freq_mod_shape,
      P::ir1_flt5_freq_mod_shape, P::ir2_flt1_freq_mod_shape, P::ir2_flt2_freq_mod_shape, P::ir2_flt3_freq_mod_shape,
      P::ir2_flt4_freq_mod_shape, P::ir2_flt5_freq_mod_shape, P::ir1_flt1_gain_mod_shape, P::ir1_flt2_gain_mod_shape,
@@ -85,6 +85,7 @@ inline constexpr switch_group curve_inverted{
     {P::ir1_adshr_a_alpha_inv, P::ir1_adshr_d_alpha_inv, P::ir1_adshr_r_alpha_inv, P::ir2_adshr_a_alpha_inv,
      P::ir2_adshr_d_alpha_inv, P::ir2_adshr_r_alpha_inv}};
 inline constexpr switch_group modulation_order{above_zero, {P::master_mixer_modulation_order}};
+inline constexpr switch_group mix_law{above_zero, {P::master_ir1_ir2_mix_law}, "Raised Centre", "Flat Balance"};
 inline constexpr switch_group chain{above_zero, {P::ir1_ir2_chain}};
 inline constexpr switch_group chorus_on{above_zero, {P::chorus_master_toggle, P::chorus_ir1_toggle,
                                                      P::chorus_ir2_toggle}};
@@ -107,7 +108,8 @@ inline constexpr switch_group head_permit{at_one,
 
 inline constexpr switch_group const* groups[] = {
     &slot_on, &eq_on,   &eq_band_on, &sweep_shape, &stereo_mono, &cross_channel, &reverse, &normalise, &curve_inverted,
-    &modulation_order, &chain, &chorus_on, &delay_on, &tempo_lock, &sts_high_pass, &pitch_section, &head_permit,
+    &modulation_order, &mix_law, &chain, &chorus_on, &delay_on, &tempo_lock, &sts_high_pass, &pitch_section,
+    &head_permit,
 };
 
 }  // namespace switches

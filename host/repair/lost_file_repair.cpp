@@ -5,6 +5,7 @@
 #include "platform/file_paths.h"
 #include "platform/message_box.h"
 #include "platform/message_title.h"
+#include "platform/regular_file.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
 
@@ -14,10 +15,11 @@ constexpr int search_depth = 99;
 
 bool is_lost(std::string const& path) { return !path.empty() && !check_file_path(path.c_str()); }
 
-// Relative candidates are refused: they would name files relative to whatever folder the host runs in.
+// Relative candidates are refused: they would name files relative to whatever folder the host runs in. Only a
+// regular file is one the loader takes: a FIFO or a device of the lost file's name would leave the slot silent.
 bool acceptable(std::string const& candidate) {
   return !candidate.empty() && candidate[0] == '/' && candidate.size() < program_path_bytes &&
-         check_file_path(candidate.c_str());
+         is_regular_file(candidate);
 }
 
 // Last component of a folder path ending in "/", without the "/"; "" for folders under 3 characters.

@@ -7,6 +7,7 @@
 
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
+#include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +106,25 @@ TEST_F(LostFiles, OtherVolumes) {
   make_file("media/ann/Disk/IRs/d.wav");
   EXPECT_EQ(check_other_volumes("/Volumes/Old/IRs/d.wav", nested), media + "/ann/Disk/IRs/d.wav");
   EXPECT_EQ(check_other_volumes(media + "/ann/Gone/IRs/d.wav", nested), media + "/ann/Disk/IRs/d.wav");
+}
+
+// Where a FIFO or a device holds the lost file's name (pipe.wav, link.wav to it, zero.wav to /dev/zero), both
+// searches pass it by for the regular file of that name further on, which the loader takes; neither waits on the
+// FIFO.
+TEST_F(LostFiles, OnlyRegularFilesAreFound) {
+  std::string const media = make_folder("media"), mnt = make_folder("mnt");
+  testing_support::special_files tree_specials(make_folder("T/A"), ".wav");
+  testing_support::special_files volume_specials(make_folder("media/Old/IRs"), ".wav");
+  ASSERT_TRUE(tree_specials.made() && volume_specials.made());
+  for (char const* name : {"pipe.wav", "link.wav", "zero.wav"}) {
+    SCOPED_TRACE(name);
+    std::string const in_tree = make_file(std::string("T/B/") + name);
+    EXPECT_EQ(recursive_file_search(std::string("/X/") + name, at("T"), 99, false), in_tree);
+    std::string const on_volume = make_file(std::string("mnt/New/IRs/") + name);
+    EXPECT_EQ(check_other_volumes("/Volumes/Gone/IRs/" + std::string(name), {media, mnt}), on_volume);
+  }
+  EXPECT_FALSE(tree_specials.blocked());
+  EXPECT_FALSE(volume_specials.blocked());
 }
 
 class LostLocations : public LostFiles {

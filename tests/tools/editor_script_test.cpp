@@ -19,6 +19,7 @@
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
 #include "tests/engine/tir_test_support.h"
+#include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/tool_runs.h"
 
@@ -385,6 +386,75 @@ TEST(EditorScript, StepsPassFoldersAndGoOnFromHiddenFiles) {
   EXPECT_GT(peak_of(folder.path() + "/hidden.wav"), 0.01f);
   EXPECT_GT(peak_of(folder.path() + "/previous.wav"), 0.01f);
   EXPECT_GT(peak_of(folder.path() + "/stacked.wav"), 1e-4f) << "the set plays";
+}
+
+// Beside a.wav and q.wav lie names the loader refuses: a FIFO (pipe.wav), a link to it (link.wav), links to
+// /dev/null (dev.wav) and /dev/zero (zero.wav), and a folder (folder.wav). Next from a.wav loads q.wav, previous
+// from it a.wav again, and next from q.wav stays there: no step lands on any of them, and none waits on the FIFO.
+TEST(EditorScript, StepsPassFifosAndDevices) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  std::string const rooms = folder.path() + "/rooms";
+  for (char const* name : {"/a.wav", "/q.wav"}) std::filesystem::copy_file(rooms + "/Room.wav", rooms + name);
+  std::filesystem::remove(rooms + "/Room.wav");
+  testing_support::special_files special(rooms, ".wav");
+  ASSERT_TRUE(special.made());
+  std::filesystem::create_symlink("/dev/null", rooms + "/dev.wav");
+  std::string const label = "settle\nread 140 152\n";  // IR1-A's file name, on the IR1 Edit page
+  std::string const script = "set ir2_toggle 0\n"
+                             "set master_mix 1\n"
+                             "dialog " + rooms + "/a.wav\n"
+                             "click-tag 369\n"  // IR1-A's eject: the dialog, then its file
+                             "click-tag 371\n" + label +  // next
+                             "render next\n"
+                             "click-tag 371\n" + label +  // next again: nothing after q.wav
+                             "click-tag 370\n" + label;   // previous
+  tool_runs::outcome const o = play(folder.path(), script);
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_EQ(o.output.find("not a regular file"), std::string::npos) << o.output;
+  EXPECT_EQ(o.output.find("File loading error"), std::string::npos) << o.output;
+  std::vector<std::string> shown = reads_of(o.output);
+  for (std::string& s : shown) s = text_of(s);
+  EXPECT_EQ(shown, (std::vector<std::string>{"IR1-A: " + rooms + "/q.wav", "IR1-A: " + rooms + "/q.wav",
+                                             "IR1-A: " + rooms + "/a.wav"}));
+  EXPECT_GT(peak_of(folder.path() + "/next.wav"), 0.01f) << "the slot plays the room";
+  EXPECT_FALSE(special.blocked());
+}
+
+// The mix law plays Flat Balance above 0, and the Mixer page shows the law that plays: with the room in both
+// slots, a host's 0.3 (a value between the menu's two items) renders as 1 does, not as 0, and the menu and IR1's
+// share of the mix show Flat Balance there, as at 1.
+TEST(EditorScript, MixLawMenuShowsTheLawThatPlays) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  tool_runs::outcome const o = play(folder.path(), rooms_on_the_mixer(folder.path()) +
+                                                       "set master_ir1_ir2_mix_law 1\n"
+                                                       "settle\n"
+                                                       "render flat\n"
+                                                       "set master_ir1_ir2_mix_law 0.3\n"
+                                                       "settle\n"
+                                                       "render between\n"
+                                                       "same flat between\n"
+                                                       "read 470 158\n"  // the mix law menu
+                                                       "read 470 135\n"  // IR1's share of the mix
+                                                       "set master_ir1_ir2_mix_law 0\n"
+                                                       "settle\n"
+                                                       "render raised\n"
+                                                       "read 470 158\n"
+                                                       "read 470 135\n");
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_EQ(reads_of(o.output), (std::vector<std::string>{"text \"1.00\"", "text \"1:-6.0dB\"", "text \"0.00\"",
+                                                          "text \"1:-3.0dB\""}))
+      << o.output;
+  auto bytes = [&](char const* name) {
+    std::ifstream in(folder.path() + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_NE(bytes("raised.wav"), bytes("flat.wav")) << "the two laws sound alike";
 }
 
 // Values a host sets that the engine plays as a slot switched on, or in a topology, are shown as what plays: the IR1

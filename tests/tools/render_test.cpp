@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -729,14 +731,17 @@ TEST(RenderProgram, RendersGeneratedPairedAndStackedImpulses) {
 // Settings the render cannot play as given are refused before anything is written (exit 2, the output byte for
 // byte as it was), naming what is wrong: a slot that is on and cannot play its IR, IR2 (which plays IR1's source)
 // as much as IR1, however the slot is switched on or its topology is given; a field given twice; a field that says
-// otherwise than an option setting the same thing. The plug-in would have played silence, or one of two values.
-// Settings that agree, and IR2 in a topology that plays its IR, render.
+// otherwise than an option setting the same thing; a pair B that no slot plays (True Stereo alone convolves it:
+// Mono - Stereo never does, Sim-TS makes its own from A). The plug-in would have played silence, one of two values,
+// or without the file the report named. Settings that agree, and IR2 in a topology that plays its IR, render.
 TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
   temp_folder dir;
   std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav", set = dir.path() + "/set.tir";
+  std::string const ir_b = dir.path() + "/quiet.wav";
   std::string const out = dir.path() + "/out.wav", other = dir.path() + "/other.wav";
   write_wav(in, {testing_support::noise(4800, 3), testing_support::noise(4800, 4)}, 48000);
   write_wav(ir, {testing_support::noise(1000, 5), testing_support::noise(1000, 6)}, 48000);
+  write_wav(ir_b, {testing_support::noise(1000, 7), testing_support::noise(1000, 8)}, 48000);
   tir_testing::write_file(set, tir_testing::tir_image({}));
   auto q = [](std::string const& s) { return "'" + s + "'"; };
   ASSERT_EQ(render(q(in) + " " + q(ir) + " " + q(out)).exit_code, 0);
@@ -744,6 +749,8 @@ TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
   std::string const with_ir = q(in) + " " + q(ir) + " " + q(out) + " ", with_set = q(in) + " " + q(set) + " " + q(out) + " ";
   std::string const generated = "-o " + q(out) + " --generate ";
   std::string const tressel_only = " is a stacked \".tir\" file, which plays only in the Tressel IR topology, not in ";
+  std::string const with_b = with_ir + "--ir-b " + q(ir_b) + " ", no_part = "--ir-b " + ir_b + " plays no part in ";
+  std::string const b_alone = ": only the True Stereo topology plays pair B";
   struct row {
     std::string args, said;
   } const rows[] = {
@@ -772,6 +779,18 @@ TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
       {generated + "reflections ir1_type=2", "--generate reflections and ir1_type=2 contradict each other"},
       {with_ir + "ir1_type=1", "the impulse file " + ir + " and ir1_type=1 contradict each other: the field plays "
                                "generated early reflections, the option an impulse file"},
+      // Pair B where no slot that is on plays it, however the topology is given.
+      {with_b + "--topology parallel", no_part + "IR1's Parallel Stereo topology (--topology parallel)" + b_alone},
+      {with_b + "--topology mono-stereo", no_part + "IR1's Mono - Stereo topology (--topology mono-stereo)" + b_alone},
+      {with_b + "ir1_topology=0", no_part + "IR1's Parallel Stereo topology (ir1_topology=0)" + b_alone},
+      {with_b + "--topology parallel ir1_sts_toggle=0.5",
+       no_part + "IR1's Parallel Stereo topology with Sim-TS Clear (--topology parallel, ir1_sts_toggle=0.5)" +
+           b_alone + " (Sim-TS makes its pair B from pair A)"},
+      {with_b + "ir1_topology=0.7 ir2_toggle=1",
+       no_part + "IR1's Mono - Stereo topology (ir1_topology=0.7) nor in IR2's Parallel Stereo topology "
+                 "(ir2_topology=0)" + b_alone},
+      {with_b + "ir1_toggle=0 ir2_toggle=1 ir2_topology=0.4 ir2_type=2",
+       "--ir-b " + ir_b + " plays no part: no slot that is on plays the impulse file"},
   };
   for (row const& r : rows) {
     outcome const o = render(r.args);
@@ -779,14 +798,22 @@ TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
     EXPECT_NE(o.output.find(r.said), std::string::npos) << r.args << "\n" << o.output;
     EXPECT_TRUE(file_text(out) == kept) << "the output changed: " << r.args;
   }
+  EXPECT_EQ(render(q(in) + " " + q(ir) + " " + q(other) + " --ir-b " + q(ir_b) + " --topology parallel").exit_code, 2);
+  EXPECT_FALSE(std::filesystem::exists(other)) << "a refused render made its output";
   // Agreeing settings render; IR2 holding the set in Tressel IR plays it, with IR1 off in a topology that could
   // not (a slot that is off plays nothing, so nothing is asked of it).
   struct accepted {
     std::string args, reported;
   } const renders[] = {
-      {q(in) + " " + q(ir) + " --topology true-stereo ir1_topology=0.4", "True Stereo"},
-      {"--generate tail ir1_type=2", "(generated tail), Parallel Stereo"},
-      {q(in) + " " + q(set) + " ir1_toggle=0 ir1_topology=0 ir2_toggle=1 ir2_topology=1", "Parallel Stereo"},
+      {q(in) + " " + q(ir) + " --topology true-stereo ir1_topology=0.4", "IR1: " + ir + ", True Stereo"},
+      {"--generate tail ir1_type=2", "IR1: (generated tail), Parallel Stereo"},
+      {q(in) + " " + q(set) + " ir1_toggle=0 ir1_topology=0 ir2_toggle=1 ir2_topology=1",
+       "IR2: " + set + ", Tressel IR"},
+      // Pair B plays where IR2 plays it, and only there is it named.
+      {q(in) + " " + q(ir) + " --ir-b " + q(ir_b) + " --topology parallel ir2_toggle=1 ir2_topology=0.4",
+       "IR1: " + ir + ", Parallel Stereo, "},
+      {q(in) + " " + q(ir) + " --ir-b " + q(ir_b) + " --topology parallel ir2_toggle=1 ir2_topology=0.4",
+       "IR2: " + ir + " + " + ir_b + ", True Stereo, "},
   };
   for (accepted const& r : renders) {
     outcome const o = render(r.args + " -o " + q(other));
@@ -804,6 +831,64 @@ TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
   }
   EXPECT_EQ(sounds.size(), 2u) << "ir2_type was not played";
   EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>());
+}
+
+// The whole number just before the first `unit` on the report's line that starts with `line`; -1 when there is none.
+long long reported_number(std::string const& report, std::string const& line, std::string const& unit) {
+  std::size_t const at = report.find("\n" + line);
+  if (at == std::string::npos) return -1;
+  std::size_t const end = report.find(unit, at), line_end = report.find('\n', at + 1);
+  if (end == std::string::npos || end > line_end) return -1;
+  std::size_t from = end;
+  while (from > at && std::isdigit(static_cast<unsigned char>(report[from - 1]))) --from;
+  return from == end ? -1 : std::atoll(report.substr(from, end - from).c_str());
+}
+
+// The report names what each slot that is on plays, and the output holds the input and then the longest tail of
+// those slots (both tails in turn where IR2 convolves IR1's output): an IR2 of early reflections alone renders its
+// own short tail, not the long one IR1 would play.
+TEST(RenderProgram, ReportsAndRingsOutTheSlotsThatPlay) {
+  constexpr long long input_frames = 96000;  // the built-in signal: 2 s at 48 kHz, where no rate divider plays
+  temp_folder dir;
+  std::string const out = dir.path() + "/out.wav";
+  enum class tail { none, ir1, ir2, longest, both };
+  struct row {
+    std::string fields;
+    std::vector<std::string> reported, not_reported;
+    tail rings;
+  } const rows[] = {
+      {"ir1_toggle=0 ir2_toggle=1 ir2_type=1", {"IR2: (generated early reflections), Parallel Stereo, "},
+       {"IR1:"}, tail::ir2},
+      {"", {"IR1: (generated tail), Parallel Stereo, "}, {"IR2:"}, tail::ir1},
+      {"ir2_toggle=1 ir2_type=1 ir2_topology=0.9",
+       {"IR1: (generated tail), Parallel Stereo, ", "IR2: (generated early reflections), Mono - Stereo, "}, {},
+       tail::longest},
+      {"ir2_toggle=1 ir2_type=1 ir1_ir2_chain=1",
+       {"IR1: (generated tail), Parallel Stereo, ", "IR2: (generated early reflections), Parallel Stereo, "}, {},
+       tail::both},
+      {"ir1_toggle=0", {"impulse:  none (IR1 and IR2 are off)"}, {"IR1:", "IR2:"}, tail::none},
+  };
+  long long tail_frames[2] = {-1, -1};  // IR1's generated tail and IR2's reflections, as the first rows report them
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.fields);
+    outcome const o = render("--generate tail -o '" + out + "' " + r.fields);
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    for (std::string const& text : r.reported) EXPECT_NE(o.output.find(text), std::string::npos) << o.output;
+    for (std::string const& text : r.not_reported) EXPECT_EQ(o.output.find(text), std::string::npos) << o.output;
+    for (int slot : {1, 2}) {
+      long long const frames = reported_number(o.output, "impulse:  IR" + std::to_string(slot), " frames");
+      if (frames >= 0) tail_frames[slot - 1] = frames;
+    }
+    ASSERT_GT(tail_frames[1], 0) << o.output;
+    long long const output_frames = reported_number(o.output, "output:", " frames");
+    long long const ringing = r.rings == tail::none      ? 0
+                              : r.rings == tail::ir1     ? tail_frames[0]
+                              : r.rings == tail::ir2     ? tail_frames[1]
+                              : r.rings == tail::longest ? std::max(tail_frames[0], tail_frames[1])
+                                                         : tail_frames[0] + tail_frames[1];
+    EXPECT_EQ(output_frames, input_frames + ringing) << o.output;
+  }
+  EXPECT_LT(tail_frames[1], tail_frames[0]) << "the reflections ring shorter than the tail";
 }
 
 // Through the whole engine at 44.1 kHz (no rate level factor), slot gain 0 dB, normalisation off: the mono
@@ -1327,9 +1412,10 @@ TEST(RenderProgram, ListsEveryHostParameter) {
   EXPECT_EQ(sounds.size(), 3u) << "Off, Clear and Dense sound alike";
 }
 
-// A switch is listed as on/off with the point where the engine plays it on, and a render holds to that: IR1's
-// Reverse nudged off 0 renders as at 1, an EQ band just below 0.5 as off. A lock status blends the locked and the
-// program's value, and stays a range.
+// A switch is listed as on/off with the point where the engine plays it on, or by its named choices with the point
+// where the second plays, and a render holds to that: IR1's Reverse nudged off 0 renders as at 1, an EQ band just
+// below 0.5 as off, an IR EQ sweep shape at 0.1 as on and just below as off, the mix law at 0.3 as Flat Balance.
+// A lock status blends the locked and the program's value, and stays a range.
 TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
   outcome const o = render("--list");
   ASSERT_EQ(o.exit_code, 0) << o.output;
@@ -1342,7 +1428,8 @@ TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
       {"master_stereo_mono", "0 = Off, 1 = On; on above 0"},
       {"ir1_cross_channel", "0 = Off, 1 = On; on above 0"},
       {"ir2_delay_r_tempo_lock", "0 = Off, 1 = On; on above 0"},
-      {"ir2_flt5_gain_mod_shape", "0 = Off, 1 = On; on above 0.1"},
+      {"ir2_flt5_gain_mod_shape", "0 = Off, 1 = On; on from 0.1"},
+      {"master_ir1_ir2_mix_law", "0 = Raised Centre, 1 = Flat Balance; Flat Balance above 0"},
       {"ir1_flt3_toggle", "0 = Off, 1 = On; on from 0.5"},
       {"chorus_master_toggle", "0 = Off, 1 = On; on above 0"},
       {"ir1_stacked_head_permit_mod", "0 = Early Tressel Off, 1 = Early Tressel On; on at 1 only"},
@@ -1356,6 +1443,8 @@ TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
   }
   // A value between the ends renders as the end on its side of the listed point.
   temp_folder dir;
+  // IR1's first EQ band swept in gain along the IR: the shape bends the sweep.
+  char const* const sweep = "ir1_flt_master_toggle=1 ir1_flt1_toggle=1 ir1_flt1_gain=0.9 ir1_flt1_gain_to=0.1";
   struct probe {
     char const* setting;  // what makes the switch heard
     char const* field;
@@ -1365,6 +1454,9 @@ TEST(RenderProgram, ListsSwitchesAsTheyPlay) {
       {"", "ir1_reverse", "0.3", true},
       {"flt_master_toggle=1 flt1_gain=0.9", "flt1_toggle", "0.49", false},
       {"flt_master_toggle=1 flt1_gain=0.9", "flt1_toggle", "0.5", true},
+      {sweep, "ir1_flt1_gain_mod_shape", "0.1", true},
+      {sweep, "ir1_flt1_gain_mod_shape", "0.09999999", false},
+      {"", "master_ir1_ir2_mix_law", "0.3", true},
   };
   for (probe const& r : probes) {
     SCOPED_TRACE(std::string(r.field) + "=" + r.value);

@@ -68,14 +68,19 @@ int main(int argc, char** argv) {
       parameter_row const* row = find_parameter(list.parameters()[std::size_t(p)].id);
       return row ? find_switch(row->index) : nullptr;
     };
-    // Choices the editor offers by name, a host offers by the same names. A switch that a toggle would misstate
-    // (the engine plays it on from some other point than above 0) offers its two values alone, so that a host never
-    // holds a value between them.
-    source.choices = [&](int p) {
+    // Choices the editor offers by name, a host offers by the same names.
+    auto named_choices = [&](int p) {
       std::vector<aax_lv2::scale_point> points;
       if (parameter_row const* row = find_parameter(list.parameters()[std::size_t(p)].id))
         for (halvane_layout::named_value const& v : halvane_layout::menu_choices(row->index))
           points.push_back({v.value, v.name});
+      return points;
+    };
+    // A switch that a toggle would misstate (the engine plays it on from some other point than above 0) offers its
+    // two values alone, so that a host never holds a value between them; one the editor names by its choices (the
+    // mix law) keeps them.
+    source.choices = [&](int p) {
+      std::vector<aax_lv2::scale_point> points = named_choices(p);
       switch_group const* s = switch_of(p);
       if (points.empty() && s && s->rule != switch_rule::above_zero)
         points = {{0.0, s->off_name}, {1.0, s->on_name}};
@@ -83,7 +88,7 @@ int main(int argc, char** argv) {
     };
     source.toggled = [&](int p) {
       switch_group const* s = switch_of(p);
-      return s && s->rule == switch_rule::above_zero;
+      return s && s->rule == switch_rule::above_zero && named_choices(p).empty();
     };
     source.files.assign(std::begin(halvane_file_properties), std::end(halvane_file_properties));
     source.binary = argv[2];

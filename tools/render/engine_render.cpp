@@ -329,24 +329,28 @@ std::string decoded_text(decoded_word const& w, parameter_row const& row) {
   return text;
 }
 
+// Where the engine plays a switch on: "above 0".
+char const* switch_point(switch_rule r) {
+  switch (r) {
+    case switch_rule::above_zero: return "above 0";
+    case switch_rule::from_half: return "from 0.5";
+    case switch_rule::from_tenth: return "from 0.1";
+    case switch_rule::at_one: return "at 1 only";
+  }
+  return "";
+}
+
 // A switch's two values by name and where the engine plays it on: "0 = Off, 1 = On; on above 0".
 std::string switch_text(switch_group const& s) {
-  auto where = [](switch_rule r) {
-    switch (r) {
-      case switch_rule::above_zero: return "above 0";
-      case switch_rule::from_half: return "from 0.5";
-      case switch_rule::above_tenth: return "above 0.1";
-      case switch_rule::at_one: return "at 1 only";
-    }
-    return "";
-  };
-  return std::string("0 = ") + s.off_name + ", 1 = " + s.on_name + "; on " + where(s.rule);
+  return std::string("0 = ") + s.off_name + ", 1 = " + s.on_name + "; on " + switch_point(s.rule);
 }
 
 // What a parameter's value means, where the parameter table says more than its range.
 std::string meaning(aax_host::parameter_info const& p, parameter_row const* row) {
   std::string text = choices_text(row);
   switch_group const* const s = row ? find_switch(row->index) : nullptr;
+  if (!text.empty() && s)  // a switch named by its choices: "...; Flat Balance above 0"
+    text += std::string("; ") + s->on_name + " " + switch_point(s->rule);
   if (text.empty())
     text = s                      ? switch_text(*s)
            : p.steps == 2         ? "0 = Off, 1 = On"
@@ -394,8 +398,6 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   int const channels = in.channels();
   render_program const chosen = make_program(o);
   VST_Plugin_Program const& program = chosen.record;
-  report.impulse = chosen.impulse;
-  report.topology = chosen.topology;
 
   private_preferences preferences;
   box_collector boxes;
@@ -466,14 +468,16 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
 
   int const rate_divider = rate_divider_at(io.sample_rate);
   report.processing_rate = state.internal_rate;
-  report.ir_frames = state.ir_length_frames[0];
   report.latency = plugin->latency();
-  std::uint64_t tail = static_cast<std::uint64_t>(std::max(state.ir_length_frames[0], 0));
-  if (switches::slot_on.is_on(static_cast<float>(plugin->parameter_value("ir2_toggle")))) {
-    auto const tail2 = static_cast<std::uint64_t>(std::max(state.ir_length_frames[1], 0));
-    bool const chained = switches::chain.is_on(static_cast<float>(plugin->parameter_value("ir1_ir2_chain")));
-    tail = chained ? tail + tail2 : std::max(tail, tail2);
+  // The longest tail of the slots that play; chained, IR2 rings on after IR1's.
+  std::uint64_t tails[2] = {0, 0};
+  for (played_slot const& s : chosen.playing) {
+    int const frames = state.ir_length_frames[s.slot - 1];
+    report.slots.push_back({s.slot, s.impulse, s.topology, frames});
+    tails[s.slot - 1] = static_cast<std::uint64_t>(std::max(frames, 0));
   }
+  bool const chained = switches::chain.is_on(static_cast<float>(plugin->parameter_value("ir1_ir2_chain")));
+  std::uint64_t tail = chained ? tails[0] + tails[1] : std::max(tails[0], tails[1]);
   tail *= static_cast<std::uint64_t>(rate_divider);
 
   // After the input: zeros for the tail and for the latency that the output leaves out at its start.

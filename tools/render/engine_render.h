@@ -13,10 +13,16 @@
 
 namespace render {
 
-struct render_report {
-  std::string impulse;      // what IR1 plays
+// A slot that plays: what, in which topology, and how long its IR is.
+struct slot_report {
+  int slot = 1;
+  std::string impulse;
   std::string topology;
-  int ir_frames = 0;        // IR1's length after every edit, at the processing rate
+  int ir_frames = 0;        // the IR's length after every edit, at the processing rate
+};
+
+struct render_report {
+  std::vector<slot_report> slots;  // each slot that is on, IR1 first; none when both are off
   int processing_rate = 0;
   int latency = 0;          // samples, compensated in the output
   level_meter input;        // what was read from the source

@@ -81,8 +81,10 @@ int run(int argc, char** argv) {
   std::fprintf(text, "input:    %s, %llu frames, %d channels, %d Hz, peak %s\n", in->name().c_str(),
                static_cast<unsigned long long>(report.input.frames), in->channels(), in->sample_rate(),
                render::level_text(report.input).c_str());
-  std::fprintf(text, "impulse:  %s, %s, %d frames (%.1f ms) after editing\n", report.impulse.c_str(),
-               report.topology.c_str(), report.ir_frames, 1000.0 * report.ir_frames / std::max(report.processing_rate, 1));
+  for (render::slot_report const& s : report.slots)
+    std::fprintf(text, "impulse:  IR%d: %s, %s, %d frames (%.1f ms) after editing\n", s.slot, s.impulse.c_str(),
+                 s.topology.c_str(), s.ir_frames, 1000.0 * s.ir_frames / std::max(report.processing_rate, 1));
+  if (report.slots.empty()) std::fprintf(text, "impulse:  none (IR1 and IR2 are off)\n");
   std::fprintf(text, "latency:  %d samples (compensated)\n", report.latency);
   std::fprintf(text, "output:   %s, %llu frames, peak %s\n", o.output.c_str(),
                static_cast<unsigned long long>(out.level().frames), render::level_text(out.level()).c_str());

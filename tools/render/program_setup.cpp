@@ -16,6 +16,7 @@ namespace render {
 namespace {
 
 constexpr char const* topology_names[4] = {"Parallel Stereo", "True Stereo", "Mono - Stereo", "Tressel IR"};
+constexpr char const* sts_names[3] = {"Sim-TS Off", "Sim-TS Clear", "Sim-TS Dense"};
 
 std::string number_text(double v) {
   char text[32];
@@ -70,6 +71,9 @@ std::string const* field_given(options const& o, std::string const& name) {
   return nullptr;
 }
 
+// A slot's IR type: 0 a file, 1 early reflections, 2 a tail.
+int slot_type(VST_Plugin_Program const& p, int slot) { return slot == 1 ? p.ir1_type : p.ir2_type; }
+
 // What each IR type plays.
 constexpr char const* type_names[3] = {"an impulse file", "generated early reflections", "a generated tail"};
 
@@ -100,7 +104,7 @@ void check_fields_against_options(VST_Plugin_Program const& p, options const& o)
 void check_slot(VST_Plugin_Program const& p, int slot, std::string const& file) {
   slot_layout const layout = decode_slot_layout(p, slot);
   if (!layout.on) return;
-  int const type = slot == 1 ? p.ir1_type : p.ir2_type;
+  int const type = slot_type(p, slot);
   bool const from_file = type == 0;
   if (from_file && file.empty())
     throw usage_error("IR" + std::to_string(slot) + " is on and plays an impulse file (" + slot_field(slot, "type") +
@@ -114,6 +118,69 @@ void check_slot(VST_Plugin_Program const& p, int slot, std::string const& file) 
                       topology);
   throw usage_error((from_file ? file : std::string("a generated IR")) + " cannot play in " + topology +
                     ", which takes a stacked \".tir\" file");
+}
+
+// The topology a slot plays, with its Sim-TS mode where one plays: "Parallel Stereo with Sim-TS Clear".
+std::string played_topology(slot_layout const& layout) {
+  std::string text = topology_names[layout.topology];
+  if (layout.sts != sts_off) text += std::string(" with ") + sts_names[layout.sts];
+  return text;
+}
+
+// How the command line gave a slot's topology and Sim-TS mode, as the user typed them: "--topology parallel",
+// "ir1_topology=0, ir1_sts_toggle=0.5".
+std::string topology_given(VST_Plugin_Program const& p, options const& o, int slot, slot_layout const& layout) {
+  std::string const field = slot_field(slot, "topology");
+  std::string text;
+  if (std::string const* given = field_given(o, field))
+    text = field + "=" + *given;
+  else if (slot == 1 && o.topology >= 0)
+    text = std::string("--topology ") + topology_options[o.topology];
+  else
+    text = field + "=" + word_text(slot == 1 ? p.ir1_topology : p.ir2_topology);
+  if (layout.sts != sts_off) {
+    std::string const sts = slot_field(slot, "sts_toggle");
+    std::string const* given = field_given(o, sts);
+    text += ", " + sts + "=" + (given ? *given : word_text(slot == 1 ? p.ir1_sts_toggle : p.ir2_sts_toggle));
+  }
+  return text;
+}
+
+// Refuses a pair B that no slot plays, as the engine decodes the slots: only a slot that is on, plays the impulse
+// file and convolves its B file (True Stereo) plays it. Taken and dropped, it would name a file that is not heard.
+void check_pair_b(VST_Plugin_Program const& p, options const& o) {
+  if (o.impulse_b.empty()) return;
+  std::string where;
+  bool made_from_a = false;  // a Sim-TS mode makes its own pair B
+  for (int slot : {1, 2}) {
+    slot_layout const layout = decode_slot_layout(p, slot);
+    if (!layout.on || slot_type(p, slot) != 0) continue;
+    if (layout.plays_file_b) return;
+    made_from_a = made_from_a || layout.sts != sts_off;
+    where += std::string(where.empty() ? " in " : " nor in ") + "IR" + std::to_string(slot) + "'s " +
+             topology_names[layout.topology] + " topology" +
+             (layout.sts != sts_off ? std::string(" with ") + sts_names[layout.sts] : "") + " (" +
+             topology_given(p, o, slot, layout) + ")";
+  }
+  if (where.empty())
+    throw usage_error("--ir-b " + o.impulse_b + " plays no part: no slot that is on plays the impulse file");
+  throw usage_error("--ir-b " + o.impulse_b + " plays no part" + where +
+                    ": only the True Stereo topology plays pair B" +
+                    (made_from_a ? " (Sim-TS makes its pair B from pair A)" : ""));
+}
+
+// What a slot that is on plays, for the report.
+played_slot slot_played(VST_Plugin_Program const& p, options const& o, int slot, slot_layout const& layout) {
+  std::string impulse;
+  switch (slot_type(p, slot)) {
+    case 0:
+      impulse = o.impulse;
+      if (layout.plays_file_b && !o.impulse_b.empty()) impulse += " + " + o.impulse_b;
+      break;
+    case 1: impulse = "(generated early reflections)"; break;
+    default: impulse = "(generated tail)"; break;
+  }
+  return {slot, impulse, played_topology(layout)};
 }
 
 }  // namespace
@@ -130,11 +197,9 @@ render_program make_program(options const& o) {
     if (!set_program_path(p.ir1a_path, o.impulse) || !set_program_path(p.ir1b_path, o.impulse_b))
       throw std::runtime_error("Impulse response path too long (at most 299 bytes)");
     if (topology < 0) topology = is_stacked_ir_file(o.impulse) ? 3 : o.impulse_b.empty() ? 0 : 1;
-    r.impulse = o.impulse_b.empty() ? o.impulse : o.impulse + " + " + o.impulse_b;
   } else {
     p.ir1_type = o.generate == generator::reflections ? 1 : 2;
     if (topology < 0) topology = 0;
-    r.impulse = o.generate == generator::reflections ? "(generated early reflections)" : "(generated tail)";
   }
   p.ir1_topology = VST_Plugin_Program::get_topology_as_unity(topology, false);
   for (auto const& [name, value] : o.fields) set_field(p, name, value);
@@ -145,7 +210,10 @@ render_program make_program(options const& o) {
   std::memcpy(p.ir2b_path, p.ir1b_path, sizeof p.ir2b_path);
   check_fields_against_options(p, o);
   for (int slot : {1, 2}) check_slot(p, slot, o.impulse);
-  r.topology = topology_names[decode_slot_layout(p, 1).topology];
+  check_pair_b(p, o);
+  for (int slot : {1, 2})
+    if (slot_layout const layout = decode_slot_layout(p, slot); layout.on)
+      r.playing.push_back(slot_played(p, o, slot, layout));
   return r;
 }
 

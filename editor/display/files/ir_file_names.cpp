@@ -6,6 +6,7 @@
 #include "engine/ir/ir_loader.h"
 #include "engine/ir/tir_file.h"
 #include "platform/file_paths.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::string check_for_file_pair_file(std::string const& path) {
     if (p.stem.size() < r.min_stem || !ends_with(p.stem, r.ends)) continue;
     std::string const partner =
         p.folder + p.stem.substr(0, p.stem.size() - r.ends.size()) + std::string(r.becomes) + p.extension;
-    return check_file_path(partner.c_str()) ? partner : "";
+    return is_regular_file(partner) ? partner : "";  // as the listing: a FIFO so named is no partner to load
   }
   return "";
 }

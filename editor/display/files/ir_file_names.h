@@ -7,7 +7,7 @@
 #include <string>
 
 // Full path of the existing left/right partner of `path` ("Hall L.wav" <-> "Hall R.wav", "Left"/"Right" in
-// three letter cases), or "" when there is none or it is not a file.
+// three letter cases), or "" when there is none or it is not a regular file (the files list_ir_folder lists).
 std::string check_for_file_pair_file(std::string const& path);
 bool check_for_file_this_is_left_file(std::string const& path);
 bool check_for_file_this_is_right_file(std::string const& path);

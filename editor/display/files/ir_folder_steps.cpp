@@ -7,6 +7,7 @@
 
 #include "editor/display/files/ir_file_names.h"
 #include "platform/file_paths.h"
+#include "platform/regular_file.h"
 
 std::vector<std::string> list_ir_folder(std::string const& folder) {
   std::vector<std::string> names;
@@ -15,7 +16,7 @@ std::vector<std::string> list_ir_folder(std::string const& folder) {
   std::string const prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   while (dirent const* entry = readdir(dir.get())) {
     std::string name = entry->d_name;
-    if (is_hidden_file_name(name) || !is_ir_file_name(name) || !check_file_path((prefix + name).c_str())) continue;
+    if (is_hidden_file_name(name) || !is_ir_file_name(name) || !is_regular_file(prefix + name)) continue;
     names.push_back(std::move(name));  // a folder holds each name once
   }
   std::sort(names.begin(), names.end(), stringCompare);

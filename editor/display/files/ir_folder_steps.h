@@ -9,8 +9,9 @@
 #include "editor/display/files/editor_link.h"
 
 // Names (not paths) of the IR files directly in `folder` ("", "dir" and "dir/" all work), sorted, each once: the
-// file browser shows these and next/previous steps through them. Only files count (check_file_path, so a link
-// to a file does): a sub-folder named like an IR file is a folder, never a file to load. Hidden names are left
+// file browser shows these and next/previous steps through them. Only regular files count, as the loader takes
+// them (is_regular_file, so a link to one does): a sub-folder, a FIFO or a device named like an IR file is never
+// a file to load. Entries are looked at, never opened, so a FIFO cannot hold the listing. Hidden names are left
 // out ("._Hall.wav" beside a copied "Hall.wav" is no IR). An unreadable or missing folder lists nothing.
 std::vector<std::string> list_ir_folder(std::string const& folder);
 

@@ -199,7 +199,8 @@ std::string starting_text(control_row const& row, int slot, layout_values const&
 }
 
 converter starting_converter(control_row const& row, layout_values const& v) {
-  if (row.convert_alt != converter::none && v.parameter(mix_law_parameter) > 0.0f) return row.convert_alt;
+  if (row.convert_alt != converter::none && parameter_on(mix_law_parameter, v.parameter(mix_law_parameter)))
+    return row.convert_alt;
   return row.convert;
 }
 

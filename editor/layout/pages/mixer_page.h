@@ -15,7 +15,7 @@ inline constexpr std::array<char const*, 3> mixer_menu_entries = {
 inline constexpr std::array<char const*, 2> chain_texts = {"Chain inactive", "Chain IR1/IR2"};
 inline constexpr std::array<char const*, 2> modulation_order_texts = {"Mod Post-IR", "Mod Pre-IR"};
 
-inline constexpr int mix_law_parameter = 345;  // above 0: the mix boxes use their _alt converters
+inline constexpr int mix_law_parameter = 345;  // where it plays Flat Balance, the mix boxes use their _alt converters
 inline constexpr int mix_parameter = 3;        // master_ir1_ir2_mix, which the live mix boxes move from
 inline constexpr int meter_leds = 2000;
 
@@ -126,7 +126,7 @@ constexpr std::array<control_row, 45> mixer_rows() {
       meter(39, "meter_master_left", 538 + 2 * Wm, false),
       meter(40, "meter_master_right", 538 + 3 * Wm, true),
       value_menu(41, "mix_law_menu", mix_law_parameter, 147, bitmap_at(416, 124, 147), align::right, mix_law_entries,
-                 value_source::parameter),
+                 value_source::switch_state),
       page_menu(42, tag::mixer_page_menu, 169, mixer_menu_entries),
       busy_lamp(43, 586),
       lock_switch(44, "gain_lock", 330, 527),

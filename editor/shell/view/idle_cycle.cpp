@@ -12,6 +12,7 @@
 #include "platform/lost_files.h"
 #include "platform/message_box.h"
 #include "platform/message_title.h"
+#include "platform/regular_file.h"
 
 using namespace VSTGUI;
 
@@ -151,7 +152,8 @@ void RodaZavo_View::check_filenames_lost_in_data_model() {
     if (missing.empty() || check_file_path(missing.c_str())) continue;
     if (slot > 0 && !found_folder.empty()) {
       std::string const candidate = found_folder + get_filename_from_path(missing);
-      if (program_path_fits(candidate) && check_file_path(candidate.c_str())) {
+      // Taken unasked only where the loader takes it: a FIFO or a device so named is asked for instead.
+      if (program_path_fits(candidate) && is_regular_file(candidate)) {
         accept(slot, candidate);
         continue;
       }

@@ -99,9 +99,10 @@ TEST(Browser, FilterAndBadFoldersListOnlyWhatTheyShould) {
   EXPECT_EQ(populate_filenames_vector_from_current_path("/", "").entries(), 0);
 }
 
-// A folder holding FIFOs, devices and folders under IR names lists at once: the special files show no details,
-// and the listing never waits for a writer on a pipe (a plain open of one would, and the editor with it).
-TEST(Browser, SpecialFilesListWithoutDetailsAndWithoutBlocking) {
+// A folder holding FIFOs, devices and folders under IR names lists at once, and only what the loader takes: each
+// folder<ext> is a folder line, the FIFO, the device and the link to the FIFO are no lines at all, and the
+// listing never waits for a writer on a pipe (a plain open of one would, and the editor with it).
+TEST(Browser, SpecialFilesAreNotListedAndNeverBlock) {
   testing_support::temp_folder folder;
   std::vector<std::unique_ptr<testing_support::special_files>> special;
   for (char const* extension : {".wav", ".flac", ".wir", ".tir"}) {
@@ -110,16 +111,11 @@ TEST(Browser, SpecialFilesListWithoutDetailsAndWithoutBlocking) {
   }
   testing_support::write_silent_wav(folder.path() + "/real.wav", 48000, 2, 4800, SF_FORMAT_PCM_16);
   browser_listing const l = populate_filenames_vector_from_current_path(folder.path(), "");
-  // Each folder<ext> is a folder line alone; the FIFO, the device and the link to the FIFO are not folders.
-  ASSERT_EQ(l.entries(), 4 + 13);
-  for (int e = l.folders(); e < l.entries(); ++e) {
-    auto const at = static_cast<std::size_t>(e);
-    SCOPED_TRACE(l.line_names[at]);
-    bool const real = l.line_names[at] == "real.wav";
-    EXPECT_EQ(l.line_khz[at], real ? "48.0" : "---");
-    for (auto const* column : {&l.line_bits, &l.line_seconds, &l.line_channels})
-      EXPECT_EQ((*column)[at] == "---", !real);
-  }
+  EXPECT_EQ(l.line_names, (std::vector<std::string>{"folder.flac", "folder.tir", "folder.wav", "folder.wir",
+                                                    "real.wav"}));
+  ASSERT_EQ(l.folders(), 4);
+  ASSERT_EQ(l.entries(), 5);
+  EXPECT_EQ(l.line_khz[4], "48.0");
   for (auto const& s : special) EXPECT_FALSE(s->blocked());
 }
 

@@ -15,6 +15,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/file_paths.h"
 #include "recording_link.h"
+#include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -35,6 +36,8 @@ TEST(IrFileNames, PartnerRuleFindsOnlyExistingFilesInListedCases) {
   fixture_folder f({"Hall L.wav", "Hall R.wav", "Hall Left.aif", "Hall Right.aif", "Hall LEFT.aif", "Hall RIGHT.aif",
                     "Hall LeFt.aif", "AL.wav", "AR.wav", "Big Hall.wav", "Lone L.wav"},
                    {"Dir R.wav"});
+  ASSERT_EQ(mkfifo(f.at("Pipe R.wav").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/null", f.at("Dev R.wav").c_str()), 0);
   struct {
     char const* name;
     char const* partner;
@@ -43,6 +46,7 @@ TEST(IrFileNames, PartnerRuleFindsOnlyExistingFilesInListedCases) {
       {"Hall Right.aif", "Hall Left.aif"}, {"Hall LEFT.aif", "Hall RIGHT.aif"}, {"Hall LeFt.aif", ""},
       {"AL.wav", "AR.wav"},           {"Big Hall.wav", ""},               {"Lone L.wav", ""},
       {"Dir L.wav", ""},  // the partner is a folder
+      {"Pipe L.wav", ""}, {"Dev L.wav", ""},  // a FIFO, a link to a device: not files the loader takes
       {"L.wav", ""},      // no character before the suffix
   };
   for (auto const& c : cases) {
@@ -118,12 +122,18 @@ TEST(IrFolderSteps, ListingKeepsFilesOfIrKindsOnly) {
   ASSERT_EQ(symlink(f.at("b.aiff").c_str(), f.at("to b.wav").c_str()), 0);
   ASSERT_EQ(symlink(f.at("zz.wav").c_str(), f.at("to zz.wav").c_str()), 0);
   ASSERT_EQ(symlink(f.at("gone").c_str(), f.at("to gone.wav").c_str()), 0);
+  // Nor are FIFOs and devices, which the loader refuses: pipe.wav, link.wav (to it), zero.wav (to /dev/zero)
+  // and dev.wav (to /dev/null). Looked at, never opened: the listing does not wait for a writer.
+  testing_support::special_files special(f.folder.path(), ".wav");
+  ASSERT_TRUE(special.made());
+  ASSERT_EQ(symlink("/dev/null", f.at("dev.wav").c_str()), 0);
   // Hidden names are left out, "._g.tir" and ".tir" too; folders are no IR files, whatever their names.
   std::vector<std::string> const want{"b.aiff", "c.SDIR", "d.flac", "e.sd2",    "f.wir",
                                       "g.tir",  "HALL.WAV", "Hall.Wav", "to b.wav"};
   EXPECT_EQ(list_ir_folder(f.folder.path() + "/"), want);
   EXPECT_EQ(list_ir_folder(f.folder.path()), want) << "the browser names its folder without the last \"/\"";
   EXPECT_TRUE(list_ir_folder(f.at("missing/")).empty());
+  EXPECT_FALSE(special.blocked());
 }
 
 // Hall C, Hall L, Hall R, Room L, Room R with a dot-file, an unsupported file and mixed case around them.
@@ -222,6 +232,12 @@ TEST(IrFolderSteps, PairedStepsMoveByPairsAndCentreFiles) {
   fixture_folder m({"-Dry L.wav", "-Dry R.wav", "._Hall L.wav", "._Hall R.wav", "Room L.wav", "Room R.wav"});
   run_paired(m, {"._Hall L.wav", true, "Room L.wav", "Room R.wav"});
   run_paired(m, {"._Hall L.wav", false, "-Dry L.wav", "-Dry R.wav"});
+  // A FIFO under a partner's name is neither listed nor a partner: Hall L stands alone, and next goes on to the
+  // Room pair rather than two places on, to Room R.
+  fixture_folder n({"Hall L.wav", "Room L.wav", "Room R.wav"});
+  ASSERT_EQ(mkfifo(n.at("Hall R.wav").c_str(), 0600), 0);
+  run_paired(n, {"Hall L.wav", true, "Room L.wav", "Room R.wav"});
+  run_paired(n, {"Room L.wav", false, "Hall L.wav", ""});
 }
 
 TEST(IrFolderSteps, UnpairedAndBStepsTouchOneHalf) {

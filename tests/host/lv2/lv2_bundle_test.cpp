@@ -241,7 +241,7 @@ TEST(Lv2Bundle, NamedChoicesAreOfferedAsLists) {
 // Every parameter the engine plays as on or off reaches a host as a switch, never as a slider whose middle values
 // the engine and the editor would read apart: a toggle where the engine plays it on above 0, as a host reads a
 // toggle; otherwise its two values alone, named as the editor names them (the Tressel head switch plays on at 1
-// alone, an EQ band from 0.5, an EQ sweep shape above 0.1). A lock status blends two gains and stays a range.
+// alone, an EQ band from 0.5, an EQ sweep shape from 0.1). A lock status blends two gains and stays a range.
 TEST(Lv2Bundle, SwitchesAreOnOffToAHost) {
   lilv_world_holder w;
   LilvPlugin const* p = w.plugin("stereo");

@@ -1,6 +1,7 @@
 #include "host/repair/lost_file_repair.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <filesystem>
@@ -86,6 +87,19 @@ TEST_F(LostFileRepair, EachPlaceInTurn) {
     fs::remove(expected);
   }
   EXPECT_EQ(repaired(lost), lost) << "found nowhere: left as it was";
+}
+
+// A FIFO or a device of the lost file's name is no repair, wherever it lies: the loader would refuse it and leave
+// the slot silent. The regular file in a later place is taken.
+TEST_F(LostFileRepair, OnlyRegularFilesRepairAPath) {
+  std::string const lost = "/Volumes/Old/IRs/Hall/a.wav";
+  std::string const factory = GetPreferencePathRaw() + "Quellwave/Halvane/Presets/Factory/a.wav";
+  fs::create_directories(fs::path(factory).parent_path());
+  ASSERT_EQ(mkfifo(factory.c_str(), 0600), 0);
+  fs::create_directories(at("recent/Elsewhere"));
+  fs::create_symlink("/dev/null", at("recent/Elsewhere/a.wav"));
+  std::string const found = make_file(at("volumes/New/IRs/Hall/a.wav"));
+  EXPECT_EQ(repaired(lost), found);
 }
 
 // A bank's entry reads the search locations once and hands them over: those are searched, not the settings.

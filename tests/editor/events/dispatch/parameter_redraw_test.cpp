@@ -201,7 +201,7 @@ std::vector<entry_row> entry_table() {
   page const mixer = page::mixer;
   std::vector<entry_row> t = {
       // The law first, while the mix and its modulation sit between their ends.
-      {345, {{mixer, "mix_law_menu", p}, {mixer, "ir1_share", text}, {mixer, "ir2_share", text},
+      {345, {{mixer, "mix_law_menu", switch_plays}, {mixer, "ir1_share", text}, {mixer, "ir2_share", text},
              {mixer, "ir1_share_mod", text}, {mixer, "ir2_share_mod", text}}},
       {0, {{mixer, "master_gain", p}, {mixer, "master_gain_box", master_gain_db}}},
       {1, {{mixer, "dry_wet", p}, {mixer, "dry_wet_box", p}}},

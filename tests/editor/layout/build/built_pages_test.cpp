@@ -317,6 +317,28 @@ TEST_F(built_pages, generator_and_mixer_pages_start_from_the_engine_and_the_prog
   EXPECT_NE(shown(share), raised);
 }
 
+// The mix law's menu and the mix boxes' converters show the law the engine plays: Flat Balance above 0, so at a
+// value between the two items (automation, a render field, a host that ignores the scale points) too.
+TEST_F(built_pages, mix_law_menu_shows_the_law_that_plays) {
+  struct row {
+    float law;
+    char const* item;
+    bool flat;
+  } const rows[] = {{0.0f, "Raised Centre     ", false}, {1e-6f, "Flat Balance     ", true},
+                    {0.3f, "Flat Balance     ", true},    {1.0f, "Flat Balance     ", true}};
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.law);
+    values.set(345, r.law);
+    build();
+    EXPECT_EQ(shown(at(page::mixer, "mix_law_menu")), r.item);
+    VSTGUI::CControl* share = at(page::mixer, "ir1_share");
+    char text[64] = {};
+    converter_function(r.flat ? converter::percentStringConvert_ir1_ir2_line1_alt
+                              : converter::percentStringConvert_ir1_ir2_line1)(share->getValue(), text);
+    EXPECT_EQ(shown(share), text);
+  }
+}
+
 // Note menus and tempo fields show the program's words, each from its own line's blocks.
 TEST_F(built_pages, delay_pages_show_each_lines_note_and_tempo) {
   values.program.master_delay_l_note_num = 2;  // the eighth note
