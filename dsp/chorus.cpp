@@ -33,6 +33,7 @@ void chorus::chorus_destroy() {
 void chorus::silence_lines() {
   critical_section_lock hold(lock);
   lines.silence();
+  glide_.jump();  // emptied lines start at the settings
   for (auto& filter : cross_highpass)
     if (filter) std::fill(std::begin(filter->state), std::end(filter->state), 0.0f);
 }
