@@ -245,29 +245,24 @@ result run(LilvWorld* world, LilvPlugin const* plugin, options const& o, int blo
     uint32_t port;
     float low, high;
   };
-  std::vector<edit> edits;
-  if (o.edits)
-    for (char const* symbol : {"master_mix", "flt1_gain", "chorus_master_width", "master_delay_l_feedback", "ir1_width"}) {
+  auto controls = [&](std::initializer_list<char const*> symbols) {
+    std::vector<edit> found;
+    for (char const* symbol : symbols) {
       LilvNode* s = lilv_new_string(world, symbol);
       LilvPort const* p = lilv_plugin_get_port_by_symbol(plugin, s);
       lilv_node_free(s);
-      if (p) {
-        uint32_t const i = lilv_port_get_index(plugin, p);
-        edits.push_back({i, mins[i], maxs[i]});
-      }
+      if (!p) continue;
+      uint32_t const i = lilv_port_get_index(plugin, p);
+      found.push_back({i, mins[i], maxs[i]});
     }
+    return found;
+  };
+  std::vector<edit> const edits =
+      o.edits ? controls({"master_mix", "flt1_gain", "chorus_master_width", "master_delay_l_feedback", "ir1_width"})
+              : std::vector<edit>{};
   // Controls the audio thread moves in every block: a word the mixer reads, a delay setting, a post-EQ gain.
-  std::vector<edit> moves;
-  if (o.moves)
-    for (char const* symbol : {"master_gain", "master_delay_l_feedback", "flt1_gain"}) {
-      LilvNode* s = lilv_new_string(world, symbol);
-      LilvPort const* p = lilv_plugin_get_port_by_symbol(plugin, s);
-      lilv_node_free(s);
-      if (p) {
-        uint32_t const i = lilv_port_get_index(plugin, p);
-        moves.push_back({i, mins[i], maxs[i]});
-      }
-    }
+  std::vector<edit> const moves =
+      o.moves ? controls({"master_gain", "master_delay_l_feedback", "flt1_gain"}) : std::vector<edit>{};
   std::atomic<float> edit_values[8];
   for (std::size_t e = 0; e < edits.size(); ++e) edit_values[e].store(values[edits[e].port]);
 
