@@ -29,6 +29,7 @@ bool halvane_plugin_settled(aax_host::plugin_instance& instance) {
   for (int f = 0; f < flag_field_count; ++f)
     if (f != update_acknowledge_flag && flags[f]) return false;
 
+  // The rebuilds asked for are in the convolvers; the IR thread's pause for the editor afterwards is not waited for.
   VST_Plugin const& e = *p.engine;
-  return !e.recompute_ir1.load() && !e.recompute_ir2.load() && !e.ir_busy.load() && !e.program_change_pending.load();
+  return !e.recompute_ir1.load() && !e.recompute_ir2.load() && e.ir_work_idle();
 }
