@@ -552,9 +552,11 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
         if (!handed_over && running.load(std::memory_order_acquire)) WaitForSingleObject(done_handle, INFINITE);
         detail::lock_scope wl(&worker_lock);
         // No pass runs now: a set staged while one ran at the start of the call goes in here. A new layout
-        // starts afresh: the rest of this chunk plays what the old one's earlier stages gave.
+        // starts afresh: the rest of this chunk plays what the old one's earlier stages gave, and no pass is
+        // owed, so the done event the wait took is given back.
         if (staged_.load(std::memory_order_acquire) == layout_staged) {
           install_staged();
+          SetEvent(done_handle);
           break;
         }
         install_staged();

@@ -46,7 +46,7 @@ void handover_section::enter_turn() {
   if (owner_.load(std::memory_order_relaxed) != self) {
     uint32_t const seen = admitted_.load(std::memory_order_acquire);
     if (waiting_.load(std::memory_order_acquire) > 0) {
-      auto const until = std::chrono::steady_clock::now() + std::chrono::microseconds(admit_limit_us);
+      auto const until = std::chrono::steady_clock::now() + std::chrono::microseconds(admit_limit_us_);
       while (waiting_.load(std::memory_order_acquire) > 0 && admitted_.load(std::memory_order_acquire) == seen) {
         long const left =
             std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now()).count();

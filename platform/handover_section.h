@@ -4,8 +4,8 @@
 // With a plain mutex the busy thread takes the section back the moment it leaves, before a waiter it woke gets
 // to run, so a waiter can wait for as long as the busy thread keeps turning (a host running its blocks back to
 // back). Here the busy thread, at the top of a turn, first lets in one thread that is already waiting, then
-// enters after it; it waits at most `admit_limit_us` for that thread to get in, so a waiter that the system does
-// not run cannot hold a real-time turn for longer.
+// enters after it; it waits at most the admission limit for that thread to get in, so a waiter that the system
+// does not run cannot hold a real-time turn up for longer.
 #pragma once
 
 #include <atomic>
@@ -16,9 +16,7 @@
 
 class handover_section {
  public:
-  static constexpr int admit_limit_us = 1000;
-
-  handover_section() = default;
+  explicit handover_section(long admit_limit_us = 1000) : admit_limit_us_(admit_limit_us) {}
   handover_section(handover_section const&) = delete;
   handover_section& operator=(handover_section const&) = delete;
 
@@ -31,6 +29,7 @@ class handover_section {
  private:
   void note_entered();
 
+  long const admit_limit_us_;           // the longest a turn waits for a waiting thread to get in
   critical_section section_;
   std::atomic<int> waiting_{0};         // threads inside enter() that have not got in yet
   std::atomic<uint32_t> admitted_{0};   // entries of waiting threads, counted (a futex word)

@@ -404,9 +404,9 @@ class front_instance {
   // taken so far started. A program change or a file that found the host core's queue full is queued as the
   // rounds make room, and waited for in turn.
   void settle_offline() {
-    if (!state->config.settled) return;
+    if (!state->config.work_done) return;
     for (int turn = 0; turn < 64; ++turn) {
-      instance_->hurry_until(state->config.settled, state->config.settle_timeout_ms);
+      instance_->hurry_until(state->config.work_done, state->config.settle_timeout_ms);
       changes_held const held(changes_busy_);
       if (held_.empty()) break;
       take_held(false);

@@ -38,9 +38,11 @@ namespace aax_lv2 {
 
 struct front_config {
   AAX_Result (*describe)(AAX_ICollection*) = nullptr;  // the plug-in's entry
-  // True once the plug-in has taken in every change made so far; null: activate() and an offline run() do not
-  // wait.
+  // True once the plug-in has taken in every change made so far; null: activate() does not wait.
   bool (*settled)(aax_host::plugin_instance&) = nullptr;
+  // True once the plug-in has finished what the changes taken so far started off the audio thread (what it does
+  // afterwards only to show it not waited for); null: an offline run() does not wait.
+  bool (*work_done)(aax_host::plugin_instance&) = nullptr;
   int settle_timeout_ms = 30000;                       // activate() and an offline run() give up waiting after this
   file_property const* files = nullptr;                // files the plug-in takes by path
   int file_count = 0;
@@ -55,7 +57,7 @@ struct front_config {
   // Told (on the thread that queues it: the audio thread, or a save's on its behalf) of a control's change as it
   // is queued for the timer round, with the number the host core gave the post (plugin_instance::audio_posts):
   // the plug-in plays it from its audio thread's next block. True when the change starts work the plug-in
-  // finishes off the audio thread (an offline host waits for it, with `settled`). Must neither block nor
+  // finishes off the audio thread (an offline host waits for it, with `work_done`). Must neither block nor
   // allocate. Null: a change plays once a timer round has applied it.
   bool (*play_change)(aax_host::plugin_instance& instance, int parameter, float normalized, uint64_t post) = nullptr;
   // Host rates (Hz) the plug-in runs at: instantiate refuses any other, saying so on standard error.
