@@ -1747,4 +1747,47 @@ TEST_F(Lv2Session, RestoredStateDropsTheMovesBeforeIt) {
   }
 }
 
+// A session saved and restored with nothing changed between plays on as if nothing had happened, however fast the
+// host runs its blocks: no program is loaded again, so the reverb is never muted and no line is emptied.
+TEST_F(Lv2Session, RestoringWhatPlaysKeepsTheSoundWhole) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int saved_block = 400, restored_block = 800, blocks = 1600;  // 64-frame blocks at 48 kHz
+  std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * 64, 9);
+  auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
+  auto render = [&](bool restore, host_pace pace) {
+    session_instance s(plugin, map);
+    EXPECT_TRUE(s.ready());
+    std::vector<float> y[2];
+    if (!s.ready()) return y[0];
+    s.port("master_mix") = 0.5f;
+    s.activate();
+    s.settle();
+    s.start(pace);
+    std::string saved;
+    for (int b = 0; b < blocks; ++b) {
+      if (restore && b == saved_block) saved = s.save(world);
+      if (restore && b == restored_block) s.restore(world, saved, true);
+      s.play(source, y);
+    }
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  struct fixed_draws {
+    fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
+    ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
+  } const draws;
+  std::vector<float> const still = render(false, host_pace::unpaced);
+  float peak = 0.0f;
+  for (float v : still) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.1f);
+  for (host_pace pace : {host_pace::unpaced, host_pace::paced}) {
+    SCOPED_TRACE(pace == host_pace::paced ? "paced in real time" : "back to back");
+    std::vector<float> const restored = render(true, pace);
+    ASSERT_EQ(restored.size(), still.size());
+    float most = 0.0f;
+    for (std::size_t n = 0; n < still.size(); ++n) most = std::max(most, std::fabs(restored[n] - still[n]));
+    EXPECT_LE(most, peak * 1e-5f) << "as if nothing had been restored (-100 dB)";
+  }
+}
+
 }  // namespace
