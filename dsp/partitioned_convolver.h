@@ -13,8 +13,13 @@
 //
 // When the audio thread has to wait for the worker, the worker must not lose to it: at every hand-over the
 // audio thread notes its own scheduling class, and a worker called from a real-time thread runs real-time one
-// priority below it (time-shared otherwise). An IR load never waits for a worker pass while it holds the lock
-// the audio thread takes for its call.
+// priority below it (time-shared otherwise).
+//
+// An IR load prepares its spectra (or a whole new layout) aside and stages them. The set goes in once no call
+// and no worker pass runs: the loader puts it in itself when it finds both locks free, and the audio thread puts
+// it in at the start of its next call, or at its next threaded hand-over when a worker pass runs at the start.
+// The loader only ever tries the locks, so however fast the calls come it neither waits behind them nor holds
+// one up, and a load is heard within a call or a period of the first threaded stage.
 //
 // The two convolvers (`fft_conv_worker_thread`, `fft_conv_worker_thread_ts_stack`) derive from this template
 // (CRTP) and supply their stage rules, routing and error reporting.
@@ -103,6 +108,8 @@ class partitioned_convolver {
   void trigger_event();
   void trigger_kill();
   void process_check_and_run_triggered_threaded_block_convolutions();
+  // Prepares the IR's spectra on the calling thread and returns once they are in. One load at a time
+  // (load_lock).
   void load_ir_data(float** ir, int length);
   static int calc_num_samples_for_buffered_load(int length, int base_block_size);
   void process_not_replacing(float** in, float** out, int frames);
@@ -117,6 +124,7 @@ class partitioned_convolver {
   std::atomic<uint8_t> running{0};  // while clear the worker loop ends and processing passes input through
   EventHandle trigger_handle = nullptr;  // wakes the worker; created clear
   EventHandle done_handle = nullptr;     // set by the worker after every pass; created set
+  EventHandle installed_handle = nullptr;  // set whenever a staged set has gone in; created clear
   CriticalSectionSlot load_lock = nullptr;
   CriticalSectionSlot process_lock = nullptr;
   CriticalSectionSlot worker_lock = nullptr;
@@ -156,7 +164,20 @@ class partitioned_convolver {
   // Worker thread: moves into the class asked for, when it changed.
   void follow_caller_scheduling();
 
+  // What a loader has staged for the audio thread to put in.
+  enum staged_kind : uint8_t { nothing_staged, spectra_staged, layout_staged };
+  // Puts the staged set in; process_lock and worker_lock held by the caller. A new layout swaps with
+  // staged_layout_, which then holds the old one for the loader to free.
+  void install_staged();
+  // Audio thread, process_lock held: the staged set goes in when no worker pass runs.
+  void try_install_staged();
+  // Loader: waits until the staged set is in, putting it in itself when it finds the locks free.
+  void wait_until_installed();
+
   int worker_applied_scheduling_ = 0;  // the worker's own class as last set (worker thread only)
+  std::atomic<uint8_t> staged_{nothing_staged};   // written by the loader, cleared by whoever installs
+  IR_PARTITION_BLOCK** staged_layout_ = nullptr;  // layout_staged: the new layout, its spectra in place
+  int staged_stage_count_ = 0;
   void release_layout(IR_PARTITION_BLOCK**& layout, int& stage_count, bool strict);
 };
 

@@ -79,9 +79,11 @@ partitioned_convolver<Derived>::partitioned_convolver(int channels, int block_si
   stagger_samples = std::rand() % 98048 + 1;
   trigger_handle = CreateEvent(nullptr, 0, 0, nullptr);
   done_handle = CreateEvent(nullptr, 0, 1, nullptr);
-  if (!trigger_handle || !done_handle) {
+  installed_handle = CreateEvent(nullptr, 0, 0, nullptr);
+  if (!trigger_handle || !done_handle || !installed_handle) {
     if (trigger_handle) CloseHandle(trigger_handle);
     if (done_handle) CloseHandle(done_handle);
+    if (installed_handle) CloseHandle(installed_handle);
     DeleteCriticalSection(&worker_lock);
     DeleteCriticalSection(&process_lock);
     DeleteCriticalSection(&load_lock);
@@ -126,6 +128,7 @@ partitioned_convolver<Derived>::~partitioned_convolver() {
   }
   CloseHandle(trigger_handle);
   CloseHandle(done_handle);
+  CloseHandle(installed_handle);
   DeleteCriticalSection(&worker_lock);
   DeleteCriticalSection(&process_lock);
   DeleteCriticalSection(&load_lock);
@@ -413,31 +416,30 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
   if (schedule.padded_length > 0x7fffffff) throw std::runtime_error("Malloc allocation error in load_ir_data #2");
   int const padded = static_cast<int>(schedule.padded_length);
 
+  // Only loads change the layout, and loads run one at a time: reading it here needs no lock.
   bool const same_layout =
       stages && schedule.num_stages == num_stages && stages[0][num_stages - 1].num_blocks == schedule.last_blocks;
+  IR_PARTITION_BLOCK** target = stages;
+  int target_count = num_stages;
   if (!same_layout) {
-    IR_PARTITION_BLOCK** fresh = nullptr;
-    int fresh_count = 0;
-    allocate_convolution_memory(fresh, fresh_count, padded);
-    {
-      detail::swap_lock_scope locks(*this);
-      std::swap(stages, fresh);
-      std::swap(num_stages, fresh_count);
-    }
-    if (fresh) free_convolution_memory(fresh, fresh_count);
+    allocate_convolution_memory(staged_layout_, staged_stage_count_, padded);
+    target = staged_layout_;
+    target_count = staged_stage_count_;
   }
 
   // Channel by channel the IR is cut into the stages' partitions (past its end: zeros, up to the padded length)
-  // and transformed. The channels are independent and the plans may run on several threads at once, so they
+  // and transformed, into the spectra the audio thread does not read: the staged ring of the layout in use, or
+  // the new layout's own. The channels are independent and the plans may run on several threads at once, so they
   // are shared among a few threads of this (IR) thread's own.
   auto transform_channel = [&](int c) {
     long long offset = 0;
-    for (int s = 0; s < num_stages; ++s) {
-      IR_PARTITION_BLOCK& b = stages[c][s];
+    for (int s = 0; s < target_count; ++s) {
+      IR_PARTITION_BLOCK& b = target[c][s];
       int const n = b.block_size;
+      float** ring = same_layout ? b.h_spectra_staged : b.h_spectra;
       for (int k = 0; k < b.num_blocks; ++k) {
         if (offset + n > padded) throw std::runtime_error("Tried to copy too many samples in load_ir_data #1");
-        float* h = b.h_spectra_staged[k];
+        float* h = ring[k];
         int const taken = static_cast<int>(std::clamp<long long>(length - offset, 0, n));
         if (taken > 0) dspkit::vec_copy(ir[c] + offset, h, taken);
         dspkit::vec_zero(h + taken, 2 * n + 4 - taken);
@@ -448,11 +450,62 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
       }
     }
   };
-  dspkit::for_each_index(num_channels, transform_channel);
+  try {
+    dspkit::for_each_index(num_channels, transform_channel);
+  } catch (...) {
+    if (!same_layout) free_convolution_memory(staged_layout_, staged_stage_count_);
+    throw;
+  }
 
-  detail::swap_lock_scope locks(*this);
-  for (int c = 0; c < num_channels; ++c)
-    for (int s = 0; s < num_stages; ++s) std::swap(stages[c][s].h_spectra, stages[c][s].h_spectra_staged);
+  staged_.store(same_layout ? spectra_staged : layout_staged, std::memory_order_release);
+  wait_until_installed();
+  if (!same_layout) free_convolution_memory(staged_layout_, staged_stage_count_);  // the layout it replaced
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::install_staged() {
+  switch (staged_.load(std::memory_order_acquire)) {
+    case spectra_staged:
+      for (int c = 0; c < num_channels; ++c)
+        for (int s = 0; s < num_stages; ++s) std::swap(stages[c][s].h_spectra, stages[c][s].h_spectra_staged);
+      break;
+    case layout_staged:
+      std::swap(stages, staged_layout_);
+      std::swap(num_stages, staged_stage_count_);
+      break;
+    default:
+      return;
+  }
+  staged_.store(nothing_staged, std::memory_order_release);
+  SetEvent(installed_handle);
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::try_install_staged() {
+  if (staged_.load(std::memory_order_acquire) == nothing_staged) return;
+  if (!TryEnterCriticalSection(&worker_lock)) return;  // a pass runs: the next threaded hand-over takes it
+  install_staged();
+  LeaveCriticalSection(&worker_lock);
+}
+
+// Whoever finds both locks free first puts the set in: the audio thread at the start of a call, this thread
+// between the audio thread's calls (or when none come). This thread only ever tries the locks, so it never holds
+// up the audio thread behind a worker pass, nor waits behind the audio thread's calls; it looks again whenever
+// the audio thread has taken a set, or after a short wait.
+template <class Derived>
+void partitioned_convolver<Derived>::wait_until_installed() {
+  constexpr int poll_ms = 2;
+  while (staged_.load(std::memory_order_acquire) != nothing_staged) {
+    if (TryEnterCriticalSection(&process_lock)) {
+      if (TryEnterCriticalSection(&worker_lock)) {
+        install_staged();
+        LeaveCriticalSection(&worker_lock);
+      }
+      LeaveCriticalSection(&process_lock);
+      if (staged_.load(std::memory_order_acquire) == nothing_staged) break;
+    }
+    WaitForSingleObject(installed_handle, poll_ms);
+  }
 }
 
 template <class Derived>
@@ -474,6 +527,7 @@ template <class Derived>
 void partitioned_convolver<Derived>::process_not_replacing(float** in, float** out, int frames) {
   if (frames <= 0) return;
   detail::lock_scope lock(&process_lock);
+  try_install_staged();
   if (!running.load(std::memory_order_acquire) || !stages) {
     self().pass_through(in, out, frames);
     return;
@@ -497,6 +551,15 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
         // waiting again would never end. worker_lock still waits out a pass in progress.
         if (!handed_over && running.load(std::memory_order_acquire)) WaitForSingleObject(done_handle, INFINITE);
         detail::lock_scope wl(&worker_lock);
+        // No pass runs now: a set staged while one ran at the start of the call goes in here. A new layout
+        // starts afresh: the rest of this chunk plays what the old one's earlier stages gave, and no pass is
+        // owed, so the done event the wait took is given back.
+        if (staged_.load(std::memory_order_acquire) == layout_staged) {
+          install_staged();
+          SetEvent(done_handle);
+          break;
+        }
+        install_staged();
         self().rotate_stage(s);
         // The bits of the block handed over, taken here: the owner rewrites them on every call, and a pass
         // that read them itself would enter or leave channels at whatever moment its thread happened to run.

@@ -39,8 +39,11 @@ AAX_Result RodaZavo_DirectData::TimerWakeup_PrivateDataAccess(AAX_IPrivateDataAc
   fill_engine_state_block(engine, *scratch_, *state_);
   parameters->SetCustomData(block_engine_state, static_cast<uint32_t>(state_size_), state_.get());
 
+  // A host that waits for the plug-in (an offline render) gets a pass on every call.
+  AAX_CBoolean hurried = 0;
+  if (AAX_IController* controller = Controller()) controller->GetTimersHurried(&hurried);
   int64_t const now = tick_count_milliseconds();
-  if (now - last_run_ms_ <= pass_interval_ms) return AAX_SUCCESS;
+  if (!hurried && now - last_run_ms_ <= pass_interval_ms) return AAX_SUCCESS;
   last_run_ms_ = now;
 
   pending_flag_block flags{};

@@ -32,6 +32,7 @@
 #include "engine/ir/tail.h"
 #include "engine/core/worker_thread_01.h"
 #include "platform/critical_section_lock.h"
+#include "platform/handover_section.h"
 
 
 // Display values of the generators (24 words, in the published order).
@@ -155,6 +156,9 @@ class VST_Plugin {
   void signal_recompute_ir2_full();
   void signal_recompute_both_full();
   void signal_set_program_disable_audio();
+  // True when every rebuild asked for so far is in the convolvers and no program change is pending: what a host
+  // that renders offline waits for before its next block.
+  bool ir_work_idle() const;
   void signal_update_ir1_delay() { update_delay(2); }
   void signal_update_ir2_delay() { update_delay(3); }
   void signal_update_master_delay() { update_delay(1); }
@@ -302,7 +306,9 @@ class VST_Plugin {
   std::unique_ptr<IrBufferSet> ir1_multichannel_load_ir_buffer, ir2_multichannel_load_ir_buffer;
 
   critical_section ir_display_lock;  // guards the published pictures
-  critical_section audio_lock;       // held by the audio road per chunk, buffer silencing and post-EQ updates
+  // Held by the audio road per chunk, by buffer silencing and by the effects' updates. The road lets a thread
+  // that waits for it in before its next chunk, so the others get in however fast the host runs its blocks.
+  handover_section audio_lock;
 
   std::unique_ptr<WorkerThread_01> ir_thread;
   ThreadHandle ir_thread_handle = nullptr;
@@ -403,6 +409,9 @@ class VST_Plugin {
   void read_settings_before_guard();
   void run_guarded_construction(int host_rate);
   void teardown();
+  void ask_for_rebuild(bool ir1, bool ir2, bool reload);
+  void wake_ir_thread();
+  void note_ir_work_done(uint64_t asked);  // IR thread: every request counted up to `asked` is served
   // Tells the IR thread to end and waits for it within the limit; true once it has left (or never ran).
   bool stop_ir_thread();
   void stop_convolvers();
@@ -433,6 +442,10 @@ class VST_Plugin {
   std::atomic<uint32_t> effects_set_{0};    // settings the bridge gave the effects, counted under audio_lock
   uint32_t effects_set_seen_ = 0;           // audio thread: of them, looked at
   int program_change_waited_ms_ = 0;  // waited in the current pending episode
+  std::atomic<uint64_t> ir_work_asked_{0};  // rebuild requests so far
+  std::atomic<uint64_t> ir_work_done_{0};   // of them, served (IR thread)
+  // The program of each slot's last finished rebuild from its own paths (IR thread); null after a failure.
+  std::unique_ptr<VST_Plugin_Program> ir1_built_, ir2_built_;
   bool smoothing_active_ = false;     // per step: the mix is being smoothed
   int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass
   slot_layout layout1_{}, layout2_{};  // per step: decoded slot words

@@ -57,7 +57,7 @@ void VST_Plugin::processReplacing(float** in, float** out, int frames) {
     int const n = std::min(chunk_limit, frames - pos);
     // The staging buffers are among those the IR thread silences under this lock: hold it from copy-in to
     // copy-out, or a chunk could be emptied between the two.
-    critical_section_lock lock(audio_lock);
+    handover_lock lock(audio_lock, handover_lock::turn::busy_thread);
     dspkit::vec_copy(in[0] + pos, stage_in[0], n);
     dspkit::vec_copy(layout == 2 ? in[1] + pos : in[0] + pos, stage_in[1], n);
     process_replacing_mono_stereo_formatted(stage_in, stage_out, n);
@@ -91,7 +91,7 @@ bool VST_Plugin::wait_for_program_change() {
 
 void VST_Plugin::process_replacing_mono_stereo_formatted(float** in, float** out, int frames) {
   set_denormals_flush(true);
-  critical_section_lock lock(audio_lock);
+  handover_lock lock(audio_lock, handover_lock::turn::busy_thread);
   refresh_audio_view();
   VST_Plugin_Program const& p = view_->current;
 

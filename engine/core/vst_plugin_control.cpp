@@ -132,25 +132,29 @@ void VST_Plugin::set_effects(uint32_t needs, VST_Plugin_Program const& p) {
     if (needs & (need_post_eq_band1 << b)) load_master_filter_band(b, p);
 }
 
-void VST_Plugin::signal_recompute_ir1_partial() { recompute_ir1.store(1, release); }
-void VST_Plugin::signal_recompute_ir2_partial() { recompute_ir2.store(1, release); }
-void VST_Plugin::signal_recompute_both_partial() {
-  recompute_ir1.store(1, release);
-  recompute_ir2.store(1, release);
+void VST_Plugin::signal_recompute_ir1_partial() { ask_for_rebuild(true, false, false); }
+void VST_Plugin::signal_recompute_ir2_partial() { ask_for_rebuild(false, true, false); }
+void VST_Plugin::signal_recompute_both_partial() { ask_for_rebuild(true, true, false); }
+void VST_Plugin::signal_recompute_ir1_full() { ask_for_rebuild(true, false, true); }
+void VST_Plugin::signal_recompute_ir2_full() { ask_for_rebuild(false, true, true); }
+void VST_Plugin::signal_recompute_both_full() { ask_for_rebuild(true, true, true); }
+
+// The flags first, then the count: a pass that reads the count finds the flags of every request it covers.
+void VST_Plugin::ask_for_rebuild(bool ir1, bool ir2, bool reload) {
+  if (reload) {
+    if (ir1) reload_ir1_from_disk.store(1, release);
+    if (ir2) reload_ir2_from_disk.store(1, release);
+  }
+  if (ir1) recompute_ir1.store(1, std::memory_order_seq_cst);
+  if (ir2) recompute_ir2.store(1, std::memory_order_seq_cst);
+  ir_work_asked_.fetch_add(1, std::memory_order_seq_cst);
+  wake_ir_thread();
 }
-void VST_Plugin::signal_recompute_ir1_full() {
-  reload_ir1_from_disk.store(1, release);
-  recompute_ir1.store(1, release);
-}
-void VST_Plugin::signal_recompute_ir2_full() {
-  reload_ir2_from_disk.store(1, release);
-  recompute_ir2.store(1, release);
-}
-void VST_Plugin::signal_recompute_both_full() {
-  reload_ir1_from_disk.store(1, release);
-  reload_ir2_from_disk.store(1, release);
-  recompute_ir1.store(1, release);
-  recompute_ir2.store(1, release);
+
+// The IR thread waits for its event between polls; a request wakes it at once. Before construction has
+// started the thread, its first wait is construction's, which must not be cut short.
+void VST_Plugin::wake_ir_thread() {
+  if (enabled.load(std::memory_order_acquire) && ir_thread && ir_thread->event) SetEvent(ir_thread->event);
 }
 void VST_Plugin::signal_set_program_disable_audio() { program_change_pending.store(1, release); }
 
@@ -219,7 +223,7 @@ void VST_Plugin::update_delay(int which) {
   VST_Plugin_Program const p = current_program_copy();
   {
     // The audio thread runs the delay under this lock; settings change between its chunks, never inside one.
-    critical_section_lock lock(audio_lock);
+    handover_lock lock(audio_lock);
     set_delay(which, p);
     effects_set_.fetch_add(1, std::memory_order_relaxed);
   }
@@ -250,7 +254,7 @@ void VST_Plugin::set_delay(int which, VST_Plugin_Program const& p) {
 void VST_Plugin::update_chorus(int which) {
   VST_Plugin_Program const p = current_program_copy();
   {
-    critical_section_lock lock(audio_lock);
+    handover_lock lock(audio_lock);
     set_chorus(which, p);
     effects_set_.fetch_add(1, std::memory_order_relaxed);
   }
@@ -281,7 +285,7 @@ void VST_Plugin::update_tempo(float bpm) {
     float lock;
   };
   // The audio thread reads the tempo when a host move sets a delay, under this lock.
-  critical_section_lock lock(audio_lock);
+  handover_lock lock(audio_lock);
   tempo_bpm = bpm;
   effects_set_.fetch_add(1, std::memory_order_relaxed);
   channel_lock const order[6] = {
@@ -296,7 +300,7 @@ void VST_Plugin::update_tempo(float bpm) {
 
 void VST_Plugin::assign_pitch_delay_mod(int slot) {
   VST_Plugin_Program const p = current_program_copy();
-  critical_section_lock lock(audio_lock);
+  handover_lock lock(audio_lock);
   set_pitch_delay_mod(slot, p);
   effects_set_.fetch_add(1, std::memory_order_relaxed);
 }
@@ -357,14 +361,14 @@ void VST_Plugin::initialise_delay_pitch_mod(std::unique_ptr<halvane_dsp::pitch_m
 // The program is copied before audio_lock is taken: the audio thread waits for no more than the coefficients.
 void VST_Plugin::update_master_filter_coeffs_all() {
   VST_Plugin_Program const p = current_program_copy();
-  critical_section_lock lock(audio_lock);
+  handover_lock lock(audio_lock);
   for (int b = 0; b < 5; ++b) load_master_filter_band(b, p);
   effects_set_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void VST_Plugin::update_master_filter_coeffs(int band) {
   VST_Plugin_Program const p = current_program_copy();
-  critical_section_lock lock(audio_lock);
+  handover_lock lock(audio_lock);
   load_master_filter_band(band, p);
   effects_set_.fetch_add(1, std::memory_order_relaxed);
 }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <memory>
 
 #include "engine/program/display_levels.h"
 #include "engine/program/switch_words.h"
@@ -107,26 +108,43 @@ void VST_Plugin::ir_thread_pass(VST_Plugin* engine) { engine->run_ir_pass(); }
 
 void VST_Plugin::run_ir_pass() {
   auto running = [this] { return ir_thread && ir_thread->running.load(acquire); };
+  // Every request made before this point is served by this pass: its flag was raised before the flags are read.
+  uint64_t const asked = ir_work_asked_.load(std::memory_order_seq_cst);
   bool ran = false;
   // A request that arrives during a change is served by the next turn, since the flag is cleared first.
   for (int slot : {1, 2}) {
     std::atomic<uint8_t>& requested = slot == 1 ? recompute_ir1 : recompute_ir2;
     while (running() && requested.load(acquire)) {
       ir_busy.store(1, release);
-      requested.store(0, release);
+      requested.store(0, std::memory_order_seq_cst);
       ran = true;
       change_ir_file(slot, nullptr, nullptr);
     }
   }
+  if (ran) {
+    populate_supporting_obj_struct();
+    engine_updated.store(1, release);
+    // The new IRs are in: what must start afresh is silenced and the program change ends before the editor's
+    // pause, so the sound never waits for it.
+    if (skip_buffer_silencing.exchange(0, std::memory_order_acq_rel)) silence_buffers();
+    if (!recompute_ir1.load(acquire) && !recompute_ir2.load(acquire)) program_change_pending.store(0, release);
+  }
+  note_ir_work_done(asked);
   if (!ran) return;
-  populate_supporting_obj_struct();
-  engine_updated.store(1, release);
-  usleep(100000);
+  // The editor's pause: it redraws once it has seen the update. A new request cuts it short.
+  if (ir_thread) WaitForSingleObject(ir_thread->event, 100);
   engine_updated.store(1, release);
   ir_busy.store(0, release);
-  // A change that needs the buffers silenced (slot switch, pitch sections) raises the flag; it is served once.
-  if (skip_buffer_silencing.exchange(0, std::memory_order_acq_rel)) silence_buffers();
-  if (!recompute_ir1.load(acquire) && !recompute_ir2.load(acquire)) program_change_pending.store(0, release);
+  if (recompute_ir1.load(acquire) || recompute_ir2.load(acquire)) wake_ir_thread();
+}
+
+void VST_Plugin::note_ir_work_done(uint64_t asked) {
+  uint64_t done = ir_work_done_.load(std::memory_order_relaxed);  // only this thread writes it
+  if (asked > done) ir_work_done_.store(asked, release);
+}
+
+bool VST_Plugin::ir_work_idle() const {
+  return ir_work_done_.load(acquire) >= ir_work_asked_.load(acquire) && !program_change_pending.load(acquire);
 }
 
 void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b) {
@@ -144,7 +162,13 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
       a = program_path_text(slot == 1 ? program.ir1a_path : program.ir2a_path);
       b = program_path_text(slot == 1 ? program.ir1b_path : program.ir2b_path);
     }
+    // A partial rebuild of exactly the program last built gives exactly the IR in place (a host's move and the
+    // bridge's later flag for the same change ask twice): it is not done again.
+    std::unique_ptr<VST_Plugin_Program>& built = slot == 1 ? ir1_built_ : ir2_built_;
+    if (!reload && !path_a && built && std::memcmp(built.get(), &program, sizeof program) == 0) return;
+    built.reset();
     rebuild_slot(slot, program, reload, a.c_str(), b.c_str());
+    if (!path_a) built = std::make_unique<VST_Plugin_Program>(program);
   } catch (std::exception const& e) {
     MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during ir file change").c_str(), halvane_message_title,
                 MB_OK);

@@ -127,7 +127,7 @@ void VST_Plugin::initialise_direct_fir(int taps) {
 
 void VST_Plugin::silence_buffers() {
   if (!enabled.load(std::memory_order_acquire)) return;
-  critical_section_lock lock(audio_lock);
+  handover_lock lock(audio_lock);
   try {
     for (float** set : {dry_buffer, ir1_input_b_buffer, ir2_input_buffer, ir2_input_b_buffer, ir1_wet_buffer,
                         ir2_wet_buffer, ir1_conv_out, ir2_conv_out, ir1_conv_out2, ir2_conv_out2, staging_in,
@@ -158,7 +158,7 @@ void VST_Plugin::silence_buffers() {
 void VST_Plugin::clear_audio_history() {
   if (!enabled.load(std::memory_order_acquire)) return;
   silence_buffers();
-  critical_section_lock lock(audio_lock);
+  handover_lock lock(audio_lock);
   try {
     for (auto* c : {master_chorus.get(), ir1_chorus.get(), ir2_chorus.get()})
       if (c) c->silence_lines();

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr AAX_CFieldIndex private_field = 11;
+constexpr uint32_t rebuild_needs = VST_Plugin::need_ir1_partial | VST_Plugin::need_ir2_partial |
+                                   VST_Plugin::need_ir1_full | VST_Plugin::need_ir2_full;
 
 // The post-EQ band whose filter a row's word sets ("flt3_gain": band 3), or 0 where it sets every band (the LFO
 // rates, the master switch).
@@ -54,13 +56,14 @@ std::array<uint32_t, parameter_row_count> const row_needs = [] {
 
 }  // namespace
 
-void halvane_play_change(aax_host::plugin_instance& instance, int parameter, float normalized, uint64_t post) {
+bool halvane_play_change(aax_host::plugin_instance& instance, int parameter, float normalized, uint64_t post) {
   auto const& parameters = instance.parameters();
-  if (parameter < 0 || static_cast<std::size_t>(parameter) >= parameters.size()) return;
+  if (parameter < 0 || static_cast<std::size_t>(parameter) >= parameters.size()) return false;
   parameter_row const* row = find_parameter(parameters[static_cast<std::size_t>(parameter)].id);
-  if (!row || row->position < 0 || row->word < 0) return;  // the program selector waits for the round
+  if (!row || row->position < 0 || row->word < 0) return false;  // the program selector waits for the round
   SRodaZavo_Private p{};
-  if (instance.read_private_data(private_field, 0, sizeof p, &p) != AAX_SUCCESS || !p.engine) return;
-  p.engine->take_host_move(row->position, row->word, normalized, post,
-                           row_needs[static_cast<std::size_t>(row - parameter_table)]);
+  if (instance.read_private_data(private_field, 0, sizeof p, &p) != AAX_SUCCESS || !p.engine) return false;
+  uint32_t const needs = row_needs[static_cast<std::size_t>(row - parameter_table)];
+  p.engine->take_host_move(row->position, row->word, normalized, post, needs);
+  return (needs & rebuild_needs) != 0;
 }

@@ -7,4 +7,5 @@
 #include "kits/aax/host_core/plugin_instance.h"
 
 // The front's play_change: `parameter` is the instance's registration position, `post` the host core's number.
-void halvane_play_change(aax_host::plugin_instance& instance, int parameter, float normalized, uint64_t post);
+// True when the move starts an IR rebuild.
+bool halvane_play_change(aax_host::plugin_instance& instance, int parameter, float normalized, uint64_t post);

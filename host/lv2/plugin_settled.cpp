@@ -11,7 +11,9 @@ constexpr uint32_t flag_block_bytes = 32;
 constexpr int update_acknowledge_flag = 0;
 }  // namespace
 
-bool halvane_plugin_settled(aax_host::plugin_instance& instance) {
+namespace {
+
+bool taken_in(aax_host::plugin_instance& instance, bool lamp_dark) {
   SRodaZavo_Private p{};
   if (instance.read_private_data(private_field, 0, sizeof p, &p) != AAX_SUCCESS) return true;
   if (!p.engine || !p.engine->enabled.load()) return true;  // nothing more will be taken in
@@ -30,5 +32,11 @@ bool halvane_plugin_settled(aax_host::plugin_instance& instance) {
     if (f != update_acknowledge_flag && flags[f]) return false;
 
   VST_Plugin const& e = *p.engine;
-  return !e.recompute_ir1.load() && !e.recompute_ir2.load() && !e.ir_busy.load() && !e.program_change_pending.load();
+  return !e.recompute_ir1.load() && !e.recompute_ir2.load() && e.ir_work_idle() && (!lamp_dark || !e.ir_busy.load());
 }
+
+}  // namespace
+
+bool halvane_plugin_settled(aax_host::plugin_instance& instance) { return taken_in(instance, true); }
+
+bool halvane_plugin_work_done(aax_host::plugin_instance& instance) { return taken_in(instance, false); }

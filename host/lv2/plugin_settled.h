@@ -6,3 +6,7 @@
 #include "kits/aax/host_core/plugin_instance.h"
 
 bool halvane_plugin_settled(aax_host::plugin_instance& instance);
+
+// The same without waiting for the IR thread's pause after a rebuild (the editor's busy lamp stays lit through
+// it): every rebuild asked for is in the convolvers. What an offline run() waits for before its block.
+bool halvane_plugin_work_done(aax_host::plugin_instance& instance);

@@ -27,6 +27,13 @@ class AAX_IController {
     if (count) *count = 0;
     return AAX_ERROR_UNIMPLEMENTED;
   }
+  // Whether the host holds its audio until the plug-in has taken its changes in (it renders offline): the
+  // plug-in's timers then do at once the work they would otherwise spread over their calls. 0 from a host that
+  // never waits.
+  virtual AAX_Result GetTimersHurried(AAX_CBoolean* hurried) const {
+    if (hurried) *hurried = 0;
+    return AAX_ERROR_UNIMPLEMENTED;
+  }
 };
 
 class AAX_ITransport {

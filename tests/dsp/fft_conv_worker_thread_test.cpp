@@ -328,6 +328,59 @@ TEST(FftConvolver, ALoadWaitingForAWorkerPassLetsTheAudioThreadRun) {
   EXPECT_TRUE(loaded.load());
 }
 
+// A host that runs its audio flat out keeps calling while an IR loads, and the IR is long enough for a worker
+// stage that is busy most of the time: the load still goes in while the calls run, and afterwards the output is
+// the new IR's: a few periods of the largest stage after the load with the history kept (same layout), once the
+// new IR's length has played after that with a new layout, which starts from silence.
+TEST(FftConvolver, ALoadGoesInWhileTheAudioThreadCallsFlatOut) {
+  constexpr int b = 64, call = 64, length = 40000, largest = 16384;  // stages of 64 .. 16384, the last threaded
+  constexpr std::size_t checked = 8192;
+  struct row {
+    int second_length;
+    bool keeps_history;
+  } const rows[] = {{length, true}, {length + 30000, false}};
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.keeps_history ? "same layout" : "another layout");
+    auto conv = make_convolver(1, b);
+    std::vector<std::vector<float>> first{noise(length, 21)}, second{noise(r.second_length, 22)};
+    load(*conv, first);
+    std::vector<float> const x = noise(1 << 22, 23);
+    std::vector<float> y(x.size(), 0.0f);
+    // A pass that ran before the load went in is heard for up to three periods of its stage.
+    std::size_t const settle = (r.keeps_history ? 0 : std::size_t(r.second_length)) + 4 * largest;
+    std::atomic<std::size_t> played{0};
+    std::atomic<bool> loaded{false};
+    std::atomic<std::size_t> loaded_at{0};
+    std::thread loader([&] {
+      while (played.load() < 4 * largest) std::this_thread::yield();
+      load(*conv, second);
+      loaded_at = played.load();
+      loaded = true;
+    });
+    std::size_t pos = 0;
+    for (; pos + call <= x.size(); pos += call) {
+      if (loaded.load() && pos >= loaded_at.load() + settle + checked) break;
+      float* ip = const_cast<float*>(x.data() + pos);
+      float* op = y.data() + pos;
+      conv->process_not_replacing(&ip, &op, call);
+      played.store(pos + call);
+    }
+    loader.join();
+    ASSERT_TRUE(loaded.load());
+    std::size_t const from = loaded_at.load() + settle;
+    ASSERT_LE(from + checked, pos) << "the load went in while the calls ran";
+    std::vector<double> expected(checked, 0.0);
+    for (std::size_t t = 0; t < checked; ++t) {
+      std::size_t const out = from + t - 2 * b;  // the convolver's latency
+      double sum = 0.0;
+      for (std::size_t k = 0; k < second[0].size() && k <= out; ++k) sum += double(second[0][k]) * double(x[out - k]);
+      expected[t] = sum;
+    }
+    std::vector<float> const got(y.begin() + long(from), y.begin() + long(from + checked));
+    EXPECT_LT(relative_error(got, expected, 0), 2e-5);
+  }
+}
+
 // The audio thread processes while another thread loads IRs of changing lengths and clears history.
 TEST(FftConvolver, ConcurrentLoadsWhileProcessing) {
   auto conv = make_convolver(2, 32);

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     source.file_stem = "halvane";
     source.with_ui = true;
     source.license = "Proprietary";
-    source.minor_version = 2;  // the first release
+    source.minor_version = 4;  // 2: the first release; 4: the freewheel port
     source.micro_version = 0;
     aax_lv2::write_bundle_ttl(argv[1], source);
   } catch (std::exception const& e) {

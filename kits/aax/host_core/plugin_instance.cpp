@@ -40,6 +40,12 @@ class plugin_instance::host_services : public AAX_IController,
     return AAX_SUCCESS;
   }
 
+  AAX_Result GetTimersHurried(AAX_CBoolean* hurried) const override {
+    if (!hurried) return AAX_ERROR_NULL_OBJECT;
+    *hurried = owner_.timers_hurried_.load(std::memory_order_acquire) ? 1 : 0;
+    return AAX_SUCCESS;
+  }
+
   AAX_Result GetCurrentTempo(double* bpm) const override {
     if (!bpm) return AAX_ERROR_NULL_OBJECT;
     *bpm = owner_.tempo_.load(std::memory_order_relaxed);
@@ -315,12 +321,21 @@ AAX_Result plugin_instance::restore_chunk(std::vector<unsigned char> const& byte
   uint64_t const available = bytes.size() - AAX_ChunkHeaderBytes;
   if (chunk->fSize < 0 || uint64_t(chunk->fSize) > available) chunk->fSize = int32_t(std::min<uint64_t>(available, INT32_MAX));
   std::lock_guard<std::mutex> round(tick_mutex_);
-  std::lock_guard<std::mutex> lock(main_mutex_);
-  // Taken, the restored state replaces what was queued before it (a file is not loaded for nothing); refused, it
-  // changed nothing, and what was queued is applied as it would have been.
-  AAX_Result const r = parameters_object_->SetChunk(chunk->fChunkID, chunk);
-  apply_audio_changes(r == AAX_SUCCESS);
-  answer_requests();
+  AAX_Result r = AAX_SUCCESS;
+  {
+    std::lock_guard<std::mutex> lock(main_mutex_);
+    // Taken, the restored state replaces what was queued before it (a file is not loaded for nothing); refused,
+    // it changed nothing, and what was queued is applied as it would have been.
+    r = parameters_object_->SetChunk(chunk->fChunkID, chunk);
+    apply_audio_changes(r == AAX_SUCCESS);
+    answer_requests();
+  }
+  // The restored state reaches the algorithm before the next audio call: nothing the restore dropped plays on.
+  if (r == AAX_SUCCESS) {
+    timers_hurried_.store(true, std::memory_order_release);
+    run_direct_data();
+    timers_hurried_.store(hurried_now(), std::memory_order_release);
+  }
   return r;
 }
 
@@ -517,6 +532,10 @@ void plugin_instance::tick() {
     answer_requests();
     if (round_listener_) round_listener_(*parameters_object_);
   }
+  run_direct_data();
+}
+
+void plugin_instance::run_direct_data() {
   if (direct_data_) direct_data_->TimerWakeup(services_.get());
 }
 
@@ -533,6 +552,47 @@ bool plugin_instance::wait_until(std::function<bool(plugin_instance&)> const& se
   }
 }
 
+bool plugin_instance::hurried_now() {
+  std::lock_guard<std::mutex> lock(timer_mutex_);
+  return hurried_ > 0;
+}
+
+bool plugin_instance::hurry_until(std::function<bool(plugin_instance&)> const& settled, int timeout_ms) {
+  if (!timer_.joinable()) {
+    timers_hurried_.store(true, std::memory_order_release);
+    bool const done = wait_until(settled, timeout_ms);
+    timers_hurried_.store(false, std::memory_order_release);
+    return done;
+  }
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::unique_lock<std::mutex> lock(timer_mutex_);
+  ++hurried_;
+  ++hurry_asks_;
+  timers_hurried_.store(true, std::memory_order_release);
+  timer_wake_.notify_all();
+  // A round already under way may have passed the queue before this call's posts: the second round from now is
+  // the first that surely applies them.
+  uint64_t const applied = rounds_done_ + 2;
+  bool done = false;
+  while (!timer_stop_) {
+    round_done_.wait_until(lock, deadline, [&] { return timer_stop_ || rounds_done_ >= applied; });
+    if (rounds_done_ >= applied) {
+      uint64_t const seen = rounds_done_;
+      lock.unlock();
+      {
+        std::lock_guard<std::mutex> round(tick_mutex_);
+        done = settled(*this);
+      }
+      lock.lock();
+      if (done) break;
+      round_done_.wait_until(lock, deadline, [&] { return timer_stop_ || rounds_done_ > seen; });
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
+  if (--hurried_ == 0) timers_hurried_.store(false, std::memory_order_release);
+  return done;
+}
+
 AAX_Result plugin_instance::read_private_data(AAX_CFieldIndex field, uint32_t offset, uint32_t size, void* out) {
   return services_->ReadPortDirect(field, offset, size, out);
 }
@@ -543,7 +603,13 @@ void plugin_instance::timer_loop() {
     lock.unlock();
     tick();
     lock.lock();
-    timer_wake_.wait_for(lock, std::chrono::milliseconds(options_.timer_period_ms), [this] { return timer_stop_; });
+    ++rounds_done_;
+    round_done_.notify_all();
+    // Hurried, the rounds come one a millisecond: the plug-in's own threads need the processor meanwhile.
+    int const pause_ms = hurried_ > 0 ? 1 : options_.timer_period_ms;
+    uint64_t const asked = hurry_asks_;
+    timer_wake_.wait_for(lock, std::chrono::milliseconds(pause_ms),
+                         [&] { return timer_stop_ || hurry_asks_ != asked; });
   }
 }
 
@@ -568,6 +634,7 @@ void plugin_instance::teardown() {
     timer_stop_ = true;
   }
   timer_wake_.notify_all();
+  round_done_.notify_all();
   if (timer_.joinable()) timer_.join();
   if (gui_) {
     std::lock_guard<std::mutex> lock(main_mutex_);

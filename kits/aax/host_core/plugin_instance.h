@@ -137,6 +137,11 @@ class plugin_instance {
   // Runs timer rounds until `settled(*this)` holds or `timeout_ms` has passed; the predicate runs between
   // rounds, never beside one. For hosts that must not start before the plug-in took its settings in.
   bool wait_until(std::function<bool(plugin_instance&)> const& settled, int timeout_ms);
+  // The same for a host that renders offline, from its audio thread: the timer thread runs its rounds one after
+  // another, the plug-in's timers hurried (AAX_IController::GetTimersHurried), until everything posted before
+  // the call has been applied and `settled(*this)` holds, or `timeout_ms` has passed. Without a timer thread the
+  // rounds run on the caller's thread, as wait_until's. Never on a real-time thread.
+  bool hurry_until(std::function<bool(plugin_instance&)> const& settled, int timeout_ms);
 
   // The host's own view of the algorithm's private data (as the direct-data object gets it).
   AAX_Result read_private_data(AAX_CFieldIndex field, uint32_t offset, uint32_t size, void* out);
@@ -209,6 +214,8 @@ class plugin_instance {
   void read_parameters();
   void answer_requests();  // main lock held
   void apply_audio_changes(bool drop = false);  // round and main locks held
+  void run_direct_data();                        // round lock held, main lock not
+  bool hurried_now();                            // a caller of hurry_until waits
   uint32_t take_post(mailbox& m, uint32_t post);        // round: the slot of a queued post, no longer replaceable
   void timer_loop();
   void teardown();
@@ -267,9 +274,14 @@ class plugin_instance {
   int program_parameter_ = -1;                       // its posts close the mailboxes' open posts
 
   std::mutex tick_mutex_;                          // one timer round at a time
-  std::mutex timer_mutex_;                         // guards timer_stop_ for the wait
+  std::mutex timer_mutex_;                         // guards timer_stop_, hurried_ and rounds_done_
   std::condition_variable timer_wake_;
+  std::condition_variable round_done_;             // after every round of the timer thread
   bool timer_stop_ = false;
+  int hurried_ = 0;                                // callers of hurry_until waiting: rounds a millisecond apart
+  uint64_t hurry_asks_ = 0;                        // calls of hurry_until, which wake the timer thread
+  uint64_t rounds_done_ = 0;                       // rounds of the timer thread
+  std::atomic<bool> timers_hurried_{false};        // told to the plug-in's timers
   std::thread timer_;
 
   friend class host_services;

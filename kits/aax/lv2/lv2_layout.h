@@ -5,8 +5,9 @@
 // the master bypass left out), "enabled" (lv2:enabled: the front's own click-free bypass), one control output
 // per meter, "latency" (lv2:latency), "control", an optional atom input for the host transport
 // (time:Position), for file choices (patch:Set of a file property, handed to the plug-in as a custom-data
-// block) and for requests of them (patch:Get), and "notify", an optional atom output on which the files the
-// plug-in holds are reported (patch:Set).
+// block) and for requests of them (patch:Get), "notify", an optional atom output on which the files the
+// plug-in holds are reported (patch:Set), and "freewheel" (lv2:freeWheeling), on which a host says that it runs
+// offline.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +62,8 @@ struct port_layout {
   uint32_t latency() const { return first_meter() + meters; }
   uint32_t control() const { return latency() + 1; }
   uint32_t notify() const { return control() + 1; }
-  uint32_t count() const { return notify() + 1; }
+  uint32_t freewheel() const { return notify() + 1; }
+  uint32_t count() const { return freewheel() + 1; }
 };
 
 // The host parameters that get control ports: every registered one but the master bypass.

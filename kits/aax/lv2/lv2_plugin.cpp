@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kits/aax/lv2/lv2_bypass.h"
@@ -316,6 +317,7 @@ class front_instance {
     if (r != AAX_SUCCESS) return LV2_STATE_ERR_UNKNOWN;
     held_.clear();
     skipped_.clear();
+    restored_.store(true, std::memory_order_release);
 
     // The ports' values as seen when the state was saved: the host sets its ports to them, before or after
     // this call, and they are no edit. A state without them (an earlier save) takes the restored program's
@@ -346,15 +348,27 @@ class front_instance {
   void run(uint32_t frames) {
     read_control();
     read_ports(now_);
-    // Beside a save that is queueing the blocks waiting here, this block keeps its changes as a block of their
-    // own, which the next block to take the changes takes first.
-    if (changes_busy_.exchange(true, std::memory_order_acquire)) {
+    bool const offline = control(layout_.freewheel(), 0.0f) > 0.5f;
+    bool wait = false;
+    if (offline) {
+      // The host waits for the plug-in: a save that is queueing the blocks waiting here finishes first.
+      changes_held const held(changes_busy_);
+      hold_block(now_);
+      take_held(rebased_.exchange(false, std::memory_order_acquire));
+      wait = std::exchange(work_started_, false) || restored_.exchange(false, std::memory_order_acquire) ||
+             !held_.empty();
+    } else if (changes_busy_.exchange(true, std::memory_order_acquire)) {
+      // Beside a save that is queueing the blocks waiting here, this block keeps its changes as a block of their
+      // own, which the next block to take the changes takes first.
       skipped_.push(now_);
     } else {
       hold_block(now_);
       take_held(rebased_.exchange(false, std::memory_order_acquire));
+      work_started_ = false;
+      restored_.store(false, std::memory_order_relaxed);
       changes_busy_.store(false, std::memory_order_release);
     }
+    if (wait) settle_offline();
     bypass_->set_enabled(control(layout_.enabled(), 1.0f) > 0.5f);
 
     float const* in[2] = {nullptr, nullptr};
@@ -385,6 +399,20 @@ class front_instance {
 
  private:
   static constexpr float nothing_followed = std::numeric_limits<float>::quiet_NaN();
+
+  // Offline (audio thread, allowed to wait): until the plug-in has taken in and finished what the changes
+  // taken so far started. A program change or a file that found the host core's queue full is queued as the
+  // rounds make room, and waited for in turn.
+  void settle_offline() {
+    if (!state->config.work_done) return;
+    for (int turn = 0; turn < 64; ++turn) {
+      instance_->hurry_until(state->config.work_done, state->config.settle_timeout_ms);
+      changes_held const held(changes_busy_);
+      if (held_.empty()) break;
+      take_held(false);
+      work_started_ = false;
+    }
+  }
 
   // A control port's value kept within 0..1; `fallback` when the port is missing or not a number.
   float control(uint32_t port, float fallback) const {
@@ -424,8 +452,11 @@ class front_instance {
       // Seen only once queued: a save that reads this value finds the change queued (see save()).
       float const value = port_to_parameter(steps_[k], v);
       if (!instance_->post_from_audio(controls_[k], value)) return false;
-      if (state->config.play_change)
-        state->config.play_change(*instance_, controls_[k], value, instance_->audio_posts());
+      // A program change is work off the audio thread; so is what the plug-in says a change starts.
+      if (i < firsts_) work_started_ = true;
+      if (state->config.play_change &&
+          state->config.play_change(*instance_, controls_[k], value, instance_->audio_posts()))
+        work_started_ = true;
       seen_[k].store(v, std::memory_order_release);
       following_[k].store(nothing_followed, std::memory_order_relaxed);
     }
@@ -449,6 +480,7 @@ class front_instance {
       if (!c.chosen) continue;
       if (!instance_->post_to_mailbox(files_[j].mailbox, c.path.data(), c.length)) return false;
       c.chosen = false;
+      work_started_ = true;
     }
     return take_controls(block, firsts_, order_.size(), after_restore);
   }
@@ -628,6 +660,9 @@ class front_instance {
   std::atomic<bool> files_asked_{false};    // a patch:Get came in
   std::atomic<bool> files_unsent_{false};   // a hand-over waits for the audio thread
   std::atomic<bool> changes_busy_{false};   // the waiting changes are being taken (by run(), a save, activate())
+  bool work_started_ = false;               // under changes_busy_: a change taken since run() last looked starts
+                                            // work off the audio thread
+  std::atomic<bool> restored_{false};       // a state was restored since run() last looked
   bool deactivated_ = false;                // deactivate() came after the last activate()
   block_changes now_;                       // audio thread: this block's changes
   block_queue held_;                        // under changes_busy_: blocks the host core could not take yet

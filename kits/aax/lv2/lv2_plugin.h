@@ -11,7 +11,11 @@
 // the plug-in holds (on the notify port) are written back. activate() applies what run() queued before the host
 // paused, then the control values at hand, at once, and, when the plug-in glue can tell, waits until the plug-in
 // has taken them in, so that an offline host renders the settings it asked for from the first sample; after a
-// deactivate() the algorithm first forgets the sound it played (the host reinitialises the instance). The
+// deactivate() the algorithm first forgets the sound it played (the host reinitialises the instance). While
+// the host says it runs offline (lv2:freeWheeling), run() waits, before it plays its block, until the plug-in
+// has taken in and finished what the block's changes, or a restore before it, started off the audio thread (a
+// program, a file, work a control's change starts: `play_change` says so), so that an export plays each change
+// from its block and the same session exports alike every time; in real time run() never waits. The
 // plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the IR files); the ports'
 // values as last seen are saved beside it, so that a restored session takes the host's saved ports for what they
 // were, whatever the plug-in changed behind them (another program, a page menu). A block whose changes the host
@@ -36,7 +40,10 @@ struct front_config {
   AAX_Result (*describe)(AAX_ICollection*) = nullptr;  // the plug-in's entry
   // True once the plug-in has taken in every change made so far; null: activate() does not wait.
   bool (*settled)(aax_host::plugin_instance&) = nullptr;
-  int settle_timeout_ms = 30000;                       // activate() gives up waiting after this
+  // True once the plug-in has finished what the changes taken so far started off the audio thread (what it does
+  // afterwards only to show it not waited for); null: an offline run() does not wait.
+  bool (*work_done)(aax_host::plugin_instance&) = nullptr;
+  int settle_timeout_ms = 30000;                       // activate() and an offline run() give up waiting after this
   file_property const* files = nullptr;                // files the plug-in takes by path
   int file_count = 0;
   // Told (in a timer round, on the main side) of a path the host chose that the file's block cannot hold
@@ -49,9 +56,10 @@ struct front_config {
   char const* program_parameter = nullptr;
   // Told (on the thread that queues it: the audio thread, or a save's on its behalf) of a control's change as it
   // is queued for the timer round, with the number the host core gave the post (plugin_instance::audio_posts):
-  // the plug-in plays it from its audio thread's next block. Must neither block nor allocate. Null: a change
-  // plays once a timer round has applied it.
-  void (*play_change)(aax_host::plugin_instance& instance, int parameter, float normalized, uint64_t post) = nullptr;
+  // the plug-in plays it from its audio thread's next block. True when the change starts work the plug-in
+  // finishes off the audio thread (an offline host waits for it, with `work_done`). Must neither block nor
+  // allocate. Null: a change plays once a timer round has applied it.
+  bool (*play_change)(aax_host::plugin_instance& instance, int parameter, float normalized, uint64_t post) = nullptr;
   // Host rates (Hz) the plug-in runs at: instantiate refuses any other, saying so on standard error.
   double lowest_rate = 0.0;
   double highest_rate = std::numeric_limits<double>::infinity();

@@ -167,7 +167,11 @@ void write_plugin(std::ostream& o, bundle_source const& s, configuration const& 
     << " ;\n    lv2:symbol \"notify\" ;\n    lv2:name \"Notify\" ;\n    atom:bufferType atom:Sequence ;\n"
        "    atom:supports patch:Message ;\n    lv2:designation lv2:control ;\n"
        "    lv2:portProperty lv2:connectionOptional ;\n    rsz:minimumSize "
-    << report_bytes << "\n  ] .\n";
+    << report_bytes << "\n  ] ;\n";
+  o << "  lv2:port [\n    a lv2:InputPort , lv2:ControlPort ;\n    lv2:index " << layout.freewheel()
+    << " ;\n    lv2:symbol \"freewheel\" ;\n    lv2:name \"Freewheel\" ;\n    lv2:designation lv2:freeWheeling ;\n"
+       "    lv2:default 0 ;\n    lv2:minimum 0 ;\n    lv2:maximum 1 ;\n"
+       "    lv2:portProperty lv2:toggled , lv2:integer , lv2:connectionOptional , pprops:notOnGUI\n  ] .\n";
 }
 
 void write_file(std::string const& path, std::string const& text) {

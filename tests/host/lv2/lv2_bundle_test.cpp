@@ -82,6 +82,7 @@ TEST(Lv2Bundle, OffersThreePlugInsWithTheirPorts) {
   LilvNode* toggled = lilv_new_uri(w.world, LV2_CORE__toggled);
   LilvNode* enabled = lilv_new_uri(w.world, LV2_CORE__enabled);
   LilvNode* optional = lilv_new_uri(w.world, LV2_CORE__connectionOptional);
+  LilvNode* freewheeling = lilv_new_uri(w.world, LV2_CORE__freeWheeling);
   LilvNode* license = lilv_new_uri(w.world, "http://usefulinc.com/ns/doap#license");
   LilvNode* minor_version = lilv_new_uri(w.world, LV2_CORE__minorVersion);
   LilvNode* micro_version = lilv_new_uri(w.world, LV2_CORE__microVersion);
@@ -90,12 +91,17 @@ TEST(Lv2Bundle, OffersThreePlugInsWithTheirPorts) {
     LilvPlugin const* p = w.plugin(r.suffix);
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(lilv_plugin_verify(p));
-    // Audio, 366 parameters, enabled, two meters, latency, the optional control and notify atom ports.
+    // Audio, 366 parameters, enabled, two meters, latency, the optional control and notify atom ports, and the
+    // optional freewheel port.
     uint32_t const ports = lilv_plugin_get_num_ports(p);
-    EXPECT_EQ(ports, r.audio_in + r.audio_out + 366 + 1 + 2 + 1 + 1 + 1);
+    EXPECT_EQ(ports, r.audio_in + r.audio_out + 366 + 1 + 2 + 1 + 1 + 1 + 1);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, audio, input, nullptr), r.audio_in);
-    EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, control, input, nullptr), 367u);
+    EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, control, input, nullptr), 368u);
     EXPECT_TRUE(lilv_plugin_has_latency(p));
+    LilvPort const* offline = lilv_plugin_get_port_by_designation(p, input, freewheeling);
+    ASSERT_NE(offline, nullptr);
+    EXPECT_TRUE(lilv_port_has_property(p, offline, optional));
+    EXPECT_TRUE(lilv_port_has_property(p, offline, toggled));
     LilvPort const* toggle = w.port(p, "ir1_toggle");
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(lilv_port_has_property(p, toggle, toggled));
@@ -117,7 +123,8 @@ TEST(Lv2Bundle, OffersThreePlugInsWithTheirPorts) {
     lilv_nodes_free(minor);
     lilv_nodes_free(micro);
   }
-  for (LilvNode* n : {audio, input, control, toggled, enabled, optional, license, minor_version, micro_version})
+  for (LilvNode* n :
+       {audio, input, control, toggled, enabled, optional, freewheeling, license, minor_version, micro_version})
     lilv_node_free(n);
 }
 

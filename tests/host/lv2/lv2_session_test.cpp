@@ -1592,4 +1592,202 @@ TEST_F(Lv2Session, ReactivatedInstanceForgetsWhatItPlayed) {
   }
 }
 
+// A host that renders offline says so on the freewheel port, and the plug-in finishes before each block what the
+// block's changes started off the audio thread: an IR setting moved, a program chosen and a state restored are
+// each heard from their block, nothing of them before it, the reverb never muted meanwhile, and every render of the
+// same session is the same. Blocks run back to back, as an export runs them.
+TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr uint32_t block_frames = 256;
+  constexpr int change_block = 120, blocks = 300;
+  static constexpr float first_program = 0.5f / programs_per_bank, second_program = 1.5f / programs_per_bank;
+  std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 5);
+  auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
+  enum class change { none, pre_delay, reverse, program, restore };
+  // A program loaded (chosen or restored) starts the reverb from silence, its IR 150 ms late: it sounds before
+  // 0.5 s have passed, unless the reverb is muted while the program loads.
+  struct row {
+    char const* name;
+    change what;
+    bool loads_program;
+  } const rows[] = {{"pre-delay moved", change::pre_delay, false},
+                    {"reverse switched on", change::reverse, false},
+                    {"another program chosen", change::program, true},
+                    {"a state restored", change::restore, true}};
+  std::string const impulse = impulse_at(dir.path() + "/irs/plate.wav");
+  auto render = [&](change what) {
+    session_instance s(plugin, map, block_frames);
+    EXPECT_TRUE(s.ready());
+    std::vector<float> y[2];
+    if (!s.ready()) return y[0];
+    s.port("master_mix") = 1.0f;
+    s.activate();
+    s.settle();
+    std::string saved;
+    if (what == change::program) {
+      // The second program plays the same IR later; the host then goes back to the first.
+      s.port(program_selector_id) = second_program;
+      s.settle();
+      s.choose_file("ir1_file_a", impulse);
+      s.port("ir1_pre_delay") = 0.3f;
+      s.settle();
+      s.port(program_selector_id) = first_program;
+      s.settle();
+    } else if (what == change::restore) {
+      s.port("ir1_pre_delay") = 0.3f;
+      s.settle();
+      saved = s.save(world);
+      s.port("ir1_pre_delay") = 0.0f;
+      s.settle();
+    }
+    s.port("freewheel") = 1.0f;
+    for (int b = 0; b < blocks; ++b) {
+      if (b == change_block) {
+        switch (what) {
+          case change::pre_delay: s.port("ir1_pre_delay") = 0.3f; break;
+          case change::reverse: s.port("ir1_reverse") = 1.0f; break;
+          case change::program: s.port(program_selector_id) = second_program; break;
+          case change::restore:
+            s.restore(world, saved, true);
+            s.port("freewheel") = 1.0f;  // the host's own port, which the session saved as it stood then
+            break;
+          case change::none: break;
+        }
+      }
+      s.play(source, y);
+    }
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  struct fixed_draws {
+    fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
+    ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
+  } const draws;
+  std::vector<float> const still = render(change::none);
+  float peak = 0.0f;
+  for (float v : still) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.05f);
+  float const alike = peak * 1e-5f;  // -100 dB
+  std::size_t const frames = std::size_t(blocks) * block_frames;
+  std::size_t const changed = std::size_t(change_block) * block_frames;
+  // What the convolvers computed before the change still comes out for two partitions of the latency setting.
+  std::size_t const carried_over = 2 * 4096;
+
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::vector<float>> runs;
+    for (int k = 0; k < 3; ++k) runs.push_back(render(r.what));
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      SCOPED_TRACE("render " + std::to_string(k));
+      ASSERT_EQ(runs[k].size(), still.size());
+      float most = 0.0f;
+      for (std::size_t n = 0; n < still.size(); ++n) most = std::max(most, std::fabs(runs[k][n] - runs[0][n]));
+      EXPECT_LE(most, alike) << "the same as the first render";
+      for (std::size_t c = 0; c < 2; ++c) {
+        float const* run = &runs[k][c * frames];
+        float const* before = &still[c * frames];
+        std::size_t first = frames;
+        for (std::size_t n = 0; n < frames && first == frames; ++n)
+          if (std::fabs(run[n] - before[n]) > alike) first = n;
+        EXPECT_GE(first, changed) << "nothing of the change before its block";
+        EXPECT_LT(first, changed + block_frames + carried_over) << "heard from its block";
+        if (!r.loads_program) continue;
+        float quietest = peak;
+        for (std::size_t b = changed + 24000; b + block_frames <= frames; b += block_frames) {
+          float block_peak = 0.0f;
+          for (std::size_t n = b; n < b + block_frames; ++n) block_peak = std::max(block_peak, std::fabs(run[n]));
+          quietest = std::min(quietest, block_peak);
+        }
+        EXPECT_GT(quietest, peak * 0.01f) << "the new program's reverb sounds, never muted while it loads";
+      }
+    }
+  }
+}
+
+// A state restored right after the host moved a control plays what it restores from its own block, however
+// fast the host runs its blocks: the move it drops is never heard again.
+TEST_F(Lv2Session, RestoredStateDropsTheMovesBeforeIt) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr int saved_block = 40, moved_block = 60, restored_block = 80, blocks = 400;
+  auto tone = [](int64_t n) { return float(0.5 * std::sin(2.0 * M_PI * 1000.0 * double(n) / rate)); };
+  // Dry alone at 0 dB: a block plays 0.5 at its peak, or 0.5 at -18 dB (0.063) with the gain moved to 0.2.
+  float const restored_level = 0.5f, dropped_level = 0.5f * std::pow(10.0f, -18.0f / 20.0f);
+  for (host_pace pace : {host_pace::unpaced, host_pace::paced}) {
+    SCOPED_TRACE(pace == host_pace::paced ? "paced in real time" : "back to back");
+    session_instance s(plugin, map);
+    ASSERT_TRUE(s.ready());
+    s.port("master_mix") = 0.0f;
+    s.activate();
+    s.settle();
+    s.start(pace);
+    std::vector<float> y[2];
+    std::string saved;
+    for (int b = 0; b < blocks; ++b) {
+      if (b == saved_block) saved = s.save(world);
+      if (b == moved_block) s.port("master_gain") = 0.2f;
+      if (b == restored_block) s.restore(world, saved, true);
+      s.play(tone, y);
+    }
+    // Each block's output comes past the dry line's delay. The program the restore loads may empty that line
+    // (silence), but no block plays the dropped gain.
+    int const latency = int(s.port("latency"));
+    int dropped_blocks = 0, first_dropped = -1;
+    for (int b = restored_block; b < blocks; ++b) {
+      std::size_t const from = std::size_t(b) * 64 + std::size_t(latency);
+      if (from + 64 > y[0].size()) break;
+      float block_peak = 0.0f;
+      for (std::size_t n = from; n < from + 64; ++n) block_peak = std::max(block_peak, std::fabs(y[0][n]));
+      if (std::fabs(block_peak - dropped_level) < 0.3f * dropped_level && dropped_blocks++ == 0) first_dropped = b;
+    }
+    EXPECT_EQ(dropped_blocks, 0) << "blocks that play the dropped move, from block " << first_dropped;
+    float last = 0.0f;
+    for (std::size_t n = y[0].size() - 64; n < y[0].size(); ++n) last = std::max(last, std::fabs(y[0][n]));
+    EXPECT_NEAR(last, restored_level, 0.01f) << "the restored gain";
+  }
+}
+
+// A session saved and restored with nothing changed between plays on as if nothing had happened, however fast the
+// host runs its blocks: no program is loaded again, so the reverb is never muted and no line is emptied.
+TEST_F(Lv2Session, RestoringWhatPlaysKeepsTheSoundWhole) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int saved_block = 400, restored_block = 800, blocks = 1600;  // 64-frame blocks at 48 kHz
+  std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * 64, 9);
+  auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
+  auto render = [&](bool restore, host_pace pace) {
+    session_instance s(plugin, map);
+    EXPECT_TRUE(s.ready());
+    std::vector<float> y[2];
+    if (!s.ready()) return y[0];
+    s.port("master_mix") = 0.5f;
+    s.activate();
+    s.settle();
+    s.start(pace);
+    std::string saved;
+    for (int b = 0; b < blocks; ++b) {
+      if (restore && b == saved_block) saved = s.save(world);
+      if (restore && b == restored_block) s.restore(world, saved, true);
+      s.play(source, y);
+    }
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  struct fixed_draws {
+    fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
+    ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
+  } const draws;
+  std::vector<float> const still = render(false, host_pace::unpaced);
+  float peak = 0.0f;
+  for (float v : still) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.1f);
+  for (host_pace pace : {host_pace::unpaced, host_pace::paced}) {
+    SCOPED_TRACE(pace == host_pace::paced ? "paced in real time" : "back to back");
+    std::vector<float> const restored = render(true, pace);
+    ASSERT_EQ(restored.size(), still.size());
+    float most = 0.0f;
+    for (std::size_t n = 0; n < still.size(); ++n) most = std::max(most, std::fabs(restored[n] - still[n]));
+    EXPECT_LE(most, peak * 1e-5f) << "as if nothing had been restored (-100 dB)";
+  }
+}
+
 }  // namespace
