@@ -48,6 +48,8 @@ class biquad_filter {
   void set_mode_restrict(int x) { mode_restrict = x; }
   void set_lfo1_rate_hz(float x) { lfo1_rate_hz = x; }
   void set_lfo2_rate_hz(float x) { lfo2_rate_hz = x; }
+  // Both LFOs back to the start construction gives them, for a host that starts its audio afresh.
+  void restart_modulation() { lfo1_counter = lfo2_counter = 0; }
 
   float get_freq_fs() const { return freq_fs; }
   float get_freq_f0() const { return freq_f0; }

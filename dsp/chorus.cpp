@@ -38,6 +38,11 @@ void chorus::silence_lines() {
     if (filter) std::fill(std::begin(filter->state), std::end(filter->state), 0.0f);
 }
 
+void chorus::restart_modulation() {
+  critical_section_lock hold(lock);
+  lfo_counter = 0;
+}
+
 void chorus::do_internal_checks(int rate, int length) const {
   if (length < 1) throw std::runtime_error("Chorus memory allocation error");
   if (channels < 0 || channels > delay_max_channels) throw std::runtime_error("Invalid number of chorus channels");

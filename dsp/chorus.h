@@ -41,6 +41,7 @@ class chorus {
   void set_delay_mod_rate_hz_unity(float x);  // 1000^x / 50 Hz
   void set_toggle_unity(float x) { on = x > 0.0f ? 1 : 0; }  // the lines keep their contents
   void silence_lines();  // lines, all-pass memories and the cross-channel filters' memories
+  void restart_modulation();  // the LFO back to the start construction gives it
   // Two channels in place; silence when built for another number of channels.
   void process_replacing(float** buffers, int frames);
 

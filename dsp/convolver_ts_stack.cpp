@@ -140,7 +140,9 @@ void convolver_ts_stack::process_chunk(float** in, float** out, int frames, int 
 
 void convolver_ts_stack::clear_buffers() {
   if (head) head->clear_delay_line();
-  if (worker) worker->silence_x_y_buffers();
+  if (!worker) return;
+  worker->silence_x_y_buffers();
+  worker->restart_partitions();
 }
 
 void convolver_ts_stack::minimise_ir_data_memory() {

@@ -33,7 +33,7 @@ class convolver_ts_stack {
   void set_sample_frames(float** ir, int n);
   // Convolves one block (audio thread); out has num_channels buffers.
   void process_frames(float** in, float** out, int frames);
-  void clear_buffers();
+  void clear_buffers();  // histories emptied, partitions restarted: as the stack played when new
   void minimise_ir_data_memory();
   // Samples from input to output: the buffer length, or 0 in zero-latency mode.
   int latency() const { return zero_latency ? 0 : buffer_length; }

@@ -25,7 +25,7 @@ convolver_ts_stack_modulated::convolver_ts_stack_modulated(int channels, int lat
   if (channels < min_channels || channels > max_channels) {
     throw std::runtime_error("Tressel convolver needs 8 to 68 channels, got " + std::to_string(channels));
   }
-  draw_state = seed * 2654435761u + 1u;
+  draw_state = seeded_draw_state = seed * 2654435761u + 1u;
   lfo_period = lfo_period_samples(std::floor((1.0f / mod_rate_hz) * reference_rate));
   initialise_input_output_buffers();
   try {
@@ -91,6 +91,17 @@ void convolver_ts_stack_modulated::silence() {
   if (stack) stack->clear_buffers();
   for (auto& unit : pitch_units)
     if (unit) unit->silence_delay_lines();
+}
+
+void convolver_ts_stack_modulated::restart_modulation() {
+  critical_section_lock hold(stack_lock);
+  draw_state = seeded_draw_state;
+  incoming_group = first_incoming_group;
+  outgoing_group = first_outgoing_group;
+  lfo_phase = 0;
+  for (auto& idle : idle_samples) idle = 0;
+  for (auto& unit : pitch_units)
+    if (unit) unit->restart_modulation();
 }
 
 void convolver_ts_stack_modulated::set_sample_frames(float** ir, int length) {

@@ -39,6 +39,9 @@ class convolver_ts_stack_modulated {
   void process_frames(float** in, float** out, int frames);
   // Forgets what it played: the stack's histories and the pitch units' lines. The IR set and the blend stay.
   void silence();
+  // The blend (LFO, groups, group generator, idle counts) and the pitch units' LFOs back to where construction
+  // starts them, the generator at its seeded state, so the same seed draws the same groups again.
+  void restart_modulation();
 
   critical_section stack_lock;                  // held while buffers are made or released and IR sets load
   float mod_rate_hz = 1.0f;                     // blend LFO rate
@@ -50,8 +53,9 @@ class convolver_ts_stack_modulated {
   float* blend_inputs[4] = {};                  // L, L, R, R for the blended groups (pitch pair B)
   float* stack_inputs[max_channels] = {};
   float* stack_outputs[max_channels] = {};
-  int incoming_group = 2;                       // fading in during the current period
-  int outgoing_group = 1;                       // fading out
+  static constexpr int first_incoming_group = 2, first_outgoing_group = 1;
+  int incoming_group = first_incoming_group;    // fading in during the current period
+  int outgoing_group = first_outgoing_group;    // fading out
   uint64_t idle_samples[max_channels] = {};     // per channel, samples since it was last fed
   std::atomic<int> ir_length{0};                // length of the IR set last loaded
   std::atomic<uint8_t> fixed_group_enabled{0};  // set: group 0 plays; clear: group 0 is silenced
@@ -61,6 +65,7 @@ class convolver_ts_stack_modulated {
   std::atomic<uint8_t> ir_loaded{0};
   bool suspended = false;                       // rate 0: no LFO movement, incoming group held
   uint32_t draw_state;                          // the group generator, seeded by the owner at construction
+  uint32_t seeded_draw_state;                   // draw_state as seeded
 
  private:
   void initialise_input_output_buffers();

@@ -80,6 +80,11 @@ void modulated_delay::silence_delay_lines() {
   glide_.jump();
 }
 
+void modulated_delay::restart_modulation() {
+  critical_section_lock hold(lock);
+  for (int& counter : lfo_counter) counter = 0;
+}
+
 void modulated_delay::process_replacing(float** buffers, int frames) {
   if (!on[0] && !on[1]) return;
   critical_section_lock hold(lock);

@@ -47,6 +47,8 @@ class modulated_delay {
   void set_toggle(bool on_value, int channel);
   void set_toggle_unity(float x, int channel) { set_toggle(x > 0.0f, channel); }
   void silence_delay_lines();
+  // Both LFOs back to the start construction gives them, for a host that starts its audio afresh.
+  void restart_modulation();
   // Both channels in place; buffers are left unchanged while both are off or the memory is missing.
   void process_replacing(float** buffers, int frames);
 

@@ -52,6 +52,7 @@ struct IR_PARTITION_BLOCK {
   int fft_size;                // 2N
   int buffer_size;             // 2N + 4, length in floats of every buffer below
   int position;                // 0..N-1, offset inside the current partition period
+  int start_position;          // position the layout was made with
   int silent_blocks;           // newest input blocks declared silent in a row (true-stereo variant only)
   uint8_t deferred;            // inline stage: handed over, steps of its convolution still to run (channel 0)
   uint8_t held_bypass;         // bypass bit taken at hand-over (true-stereo variant only)
@@ -114,6 +115,9 @@ class partitioned_convolver {
   static int calc_num_samples_for_buffered_load(int length, int base_block_size);
   void process_not_replacing(float** in, float** out, int frames);
   void silence_x_y_buffers();
+  // Every stage back to the position its layout was made with, nothing handed over or deferred: silenced as
+  // well, the convolver plays as its layout did when new. For a host that starts its audio afresh.
+  void restart_partitions();
   void allocate_convolution_memory(IR_PARTITION_BLOCK**& layout, int& stage_count, int length);
   void free_convolution_memory(IR_PARTITION_BLOCK**& layout, int& stage_count);
   // Enters process_lock and worker_lock in their order, but never waits for worker_lock (a pass in progress)

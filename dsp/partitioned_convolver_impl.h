@@ -328,6 +328,7 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
           if (!b.h_spectra_staged[k]) throw std::runtime_error("Block allocation error in allocate_convolution_memory #11");
         }
         if (stagger) b.position = static_cast<int>((static_cast<long long>(b.position) + stagger_samples) % n);
+        b.start_position = b.position;
       }
     });
   } catch (...) {
@@ -623,6 +624,21 @@ void partitioned_convolver<Derived>::silence_x_y_buffers() {
       dspkit::vec_zero(b.y_sum, size);
       dspkit::vec_zero(b.y_latest, size);
       dspkit::vec_zero(b.y_previous, size);
+    }
+  }
+}
+
+template <class Derived>
+void partitioned_convolver<Derived>::restart_partitions() {
+  detail::swap_lock_scope locks(*this);
+  if (!stages) return;
+  // A pass already asked for finds nothing due and just signals its end, which the next hand-over waits for.
+  for (int c = 0; c < num_channels; ++c) {
+    for (int s = 0; s < num_stages; ++s) {
+      IR_PARTITION_BLOCK& b = stages[c][s];
+      b.position = b.start_position;
+      b.triggered = b.deferred = b.held_bypass = b.held_hint = 0;
+      b.next_step = b.silent_blocks = 0;
     }
   }
 }

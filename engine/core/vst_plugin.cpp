@@ -118,7 +118,7 @@ void VST_Plugin::run_guarded_construction(int host_rate) {
     int const fixed_seed = fixed_random_seed.load();
     construction_draws.seed(fixed_seed >= 0 ? static_cast<uint32_t>(fixed_seed) : std::random_device{}());
     uint32_t const product = static_cast<uint32_t>(construction_draws()) * static_cast<uint32_t>(construction_draws());
-    mixer_lfo_phase = host_rate > 0 ? static_cast<int32_t>(product) % host_rate : 0;
+    mixer_lfo_phase = mixer_lfo_start = host_rate > 0 ? static_cast<int32_t>(product) % host_rate : 0;
 
     smoothed_ir1_ir2_mix = 0.5f;
     sample_rate_level_factor = 1.0f;

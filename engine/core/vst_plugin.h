@@ -230,8 +230,10 @@ class VST_Plugin {
   void silence_buffers();
   // For a host that starts its audio afresh: everything the audio road keeps of the sound it played goes, beyond
   // what silence_buffers empties (the choruses, the blended convolvers, the convolvers' heads, the post EQ's and
-  // half-rate filters' memories, the half-rate pairing, the silence count and the meters). The program, the IRs
-  // and every setting stay. Not beside processReplacing.
+  // half-rate filters' memories, the half-rate pairing, the silence count and the meters), and every modulation
+  // (the delays', choruses', pitch units', post EQ's, mixer's and blended convolvers' LFOs and the blend's group
+  // draws) and the convolvers' partitions start again where they started, so that the engine plays as it did from
+  // its first block. The program, the IRs and every setting stay. Not beside processReplacing.
   void clear_audio_history();
 
   // Host frames by which the engine delays all it plays (host_latency_frames of its settings).
@@ -270,6 +272,7 @@ class VST_Plugin {
   float tempo_bpm = 120.0f;
   int silent_sample_count = 882000;    // host frames of exact input silence, saturating
   int mixer_lfo_phase = 0;
+  int mixer_lfo_start = 0;  // the start phase construction drew; clear_audio_history goes back to it
   float smoothed_ir1_ir2_mix = 0.5f;
   std::atomic<float> mix_mod_value{0.0f}, ir1_balance_mod_value{0.0f}, ir2_balance_mod_value{0.0f};
   std::atomic<int> post_eq_lfo_states[10][2] = {};

@@ -1,5 +1,6 @@
 // Engine working memory, FFT convolvers and direct-FIR heads: made once at construction, cleared after IR
 // rebuilds, freed at teardown.
+#include <array>
 #include <climits>
 #include <exception>
 #include <stdexcept>
@@ -61,6 +62,12 @@ constexpr set_entry working_sets[] = {
 
 constexpr int stagger_base[4] = {10912, 21824, 32736, 43648};
 constexpr char const* worker_names[4] = {"1a", "2a", "1b", "2b"};
+
+// The delays and the slots' pitch units: one engine, whose lines and LFOs are emptied and restarted alike.
+std::array<halvane_dsp::modulated_delay*, 7> modulated_delays(VST_Plugin const& e) {
+  return {e.master_delay.get(),     e.ir1_delay.get(),        e.ir2_delay.get(),       e.ir1_pitch_mod_s1.get(),
+          e.ir1_pitch_mod_s2.get(), e.ir2_pitch_mod_s1.get(), e.ir2_pitch_mod_s2.get()};
+}
 
 }  // namespace
 
@@ -144,11 +151,7 @@ void VST_Plugin::silence_buffers() {
         if (dry_delay_line[c]) dspkit::vec_zero(dry_delay_line[c], dry_delay_length);
     // The delays and the slots' pitch units empty their lines here and when a channel is switched, never on a
     // mere change of their settings.
-    halvane_dsp::modulated_delay* const lines[] = {master_delay.get(),     ir1_delay.get(),
-                                                   ir2_delay.get(),        ir1_pitch_mod_s1.get(),
-                                                   ir1_pitch_mod_s2.get(), ir2_pitch_mod_s1.get(),
-                                                   ir2_pitch_mod_s2.get()};
-    for (halvane_dsp::modulated_delay* d : lines)
+    for (halvane_dsp::modulated_delay* d : modulated_delays(*this))
       if (d) d->silence_delay_lines();
   } catch (std::exception const& e) {
     MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during resume").c_str(), halvane_message_title, MB_OK);
@@ -160,10 +163,22 @@ void VST_Plugin::clear_audio_history() {
   silence_buffers();
   handover_lock lock(audio_lock);
   try {
-    for (auto* c : {master_chorus.get(), ir1_chorus.get(), ir2_chorus.get()})
-      if (c) c->silence_lines();
-    for (blended_convolver* b : {ir1_blended.get(), ir2_blended.get()})
-      if (b) b->silence();
+    // A fresh start of the audio plays what a fresh engine plays: every modulation where construction left it,
+    // and the convolvers' partitions where their layouts began.
+    for (fft_convolver* f : fft)
+      if (f) f->restart_partitions();
+    for (halvane_dsp::modulated_delay* d : modulated_delays(*this))
+      if (d) d->restart_modulation();
+    for (auto* c : {master_chorus.get(), ir1_chorus.get(), ir2_chorus.get()}) {
+      if (!c) continue;
+      c->silence_lines();
+      c->restart_modulation();
+    }
+    for (blended_convolver* b : {ir1_blended.get(), ir2_blended.get()}) {
+      if (!b) continue;
+      b->silence();
+      b->restart_modulation();
+    }
     for (auto const& h : head)
       if (h) h->clear_delay_line();
     for (direct_fir* f : {aa_filter_down.get(), aa_filter_up.get()})
@@ -173,7 +188,15 @@ void VST_Plugin::clear_audio_history() {
   }
   for (auto const& band : master_eq)
     for (auto const& f : band)
-      if (f) f->clear_filter_buffers();
+      if (f) {
+        f->clear_filter_buffers();
+        f->restart_modulation();
+      }
+  for (auto& band_states : post_eq_lfo_states)
+    for (std::atomic<int>& state : band_states) state.store(0, std::memory_order_relaxed);
+  mixer_lfo_phase = mixer_lfo_start;  // the phase drawn at construction, not a new draw
+  for (std::atomic<float>* m : {&mix_mod_value, &ir1_balance_mod_value, &ir2_balance_mod_value})
+    m->store(0.0f, std::memory_order_relaxed);
   half_rate_odd_ = false;
   half_rate_held_ = {};
   silent_sample_count = INT_MAX;  // nothing of the input is left to sound

@@ -5,8 +5,10 @@
 // A change the host made in the block before the save is saved, however fast the host runs its blocks and
 // whether or not its audio thread runs on beside the save; the host's order holds however far the plug-in's
 // timer rounds fall behind, and across a pause of the audio; the controls a host moves while it plays keep the
-// sound whole. The plug-in runs in this process, so that the tests take the editor's roads (data blocks) beside
-// the host's and hear its messages; the bundle's .ttl describes it to liblilv as to any host.
+// sound whole; a reinitialised instance plays as a new one; a host rendering offline hears the IR work its changes
+// start from their block, and a restored state plays from its own. The plug-in runs in this process, so that the
+// tests take the editor's roads (data blocks) beside the host's and hear its messages; the bundle's .ttl describes
+// it to liblilv as to any host.
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
@@ -1787,6 +1789,92 @@ TEST_F(Lv2Session, RestoringWhatPlaysKeepsTheSoundWhole) {
     float most = 0.0f;
     for (std::size_t n = 0; n < still.size(); ++n) most = std::max(most, std::fabs(restored[n] - still[n]));
     EXPECT_LE(most, peak * 1e-5f) << "as if nothing had been restored (-100 dB)";
+  }
+}
+
+// A host that reinitialises the instance hears from then on what a new instance with the same settings and the
+// same random draws plays, sample for sample: every modulation (the delays', the choruses', the pitch units', the
+// post EQ's, the mixer's and the blended convolver's LFOs and its group draws) and the convolvers' partitions
+// start again where a new instance starts them, wherever the sound played before had left them.
+TEST_F(Lv2Session, ReactivatedInstancePlaysAsANewOne) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  std::vector<float> const earlier = testing_support::noise(std::size_t(rate / 2), 11);
+  std::vector<float> const burst = testing_support::noise(std::size_t(rate / 5), 5);
+  std::string const blended = dir.path() + "/irs/blended.tir";
+  std::filesystem::create_directories(dir.path() + "/irs");
+  tir_testing::tir_layout groups;
+  groups.tail_count = 32;  // every group the blend draws holds a level of its own
+  tir_testing::write_file(blended, tir_testing::tir_image(groups));
+  struct row {
+    char const* name;
+    std::map<std::string, float> ports;
+    std::string file;  // chosen for IR1, if any
+  } const rows[] = {
+      {"the reverb alone", {}, {}},
+      {"the master delay's modulation", {{"master_delay_l_toggle", 1.0f}, {"master_delay_r_toggle", 1.0f}}, {}},
+      {"the master chorus", {{"chorus_master_toggle", 1.0f}}, {}},
+      {"IR1's chorus", {{"chorus_ir1_toggle", 1.0f}, {"chorus_ir1_delay_mod_rate_hz", 0.8f}}, {}},
+      {"the post EQ's LFOs",
+       {{"flt_master_toggle", 1.0f}, {"flt2_toggle", 1.0f}, {"flt2_freq_mod", 0.5f}, {"flt2_gain_mod", 0.9f},
+        {"flt4_toggle", 1.0f}, {"flt4_gain_mod", 0.9f}, {"lfo1_rate", 0.7f}, {"lfo2_rate", 0.7f}},
+       {}},
+      {"IR1's pitch modulation", {{"pitch_mod_ir1_section1_toggle", 1.0f}, {"pitch_mod_ir1_section2_toggle", 1.0f}}, {}},
+      {"the mixer's balance modulation", {{"ir1_balance_mod", 1.0f}, {"lfo3_rate", 0.7f}}, {}},
+      {"the blend of a stacked set", {{"ir1_stacked_rate", 1.0f}, {"pitch_mod_ir1_section1_toggle", 1.0f}}, blended},
+  };
+  // Each instance draws its own random choices (as a render fixes them): a new instance draws what the first did.
+  struct fixed_draws {
+    fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
+    ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
+  } const draws;
+  // `signal` from the instance's next block on, with its tail: both channels, one after the other.
+  auto play = [](session_instance& s, std::vector<float> const& signal, std::size_t frames) {
+    std::vector<float> y[2];
+    int64_t start = -1;
+    auto source = [&](int64_t n) {
+      if (start < 0) start = n;
+      std::size_t const k = std::size_t(n - start);
+      return k < signal.size() ? 0.5f * signal[k] : 0.0f;
+    };
+    while (y[0].size() < frames) s.play(source, y);
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  constexpr std::size_t heard = rate * 3 / 4;  // the burst and the master delay's echo of it
+
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    session_instance s(plugin, map);
+    ASSERT_TRUE(s.ready());
+    for (auto const& [symbol, value] : r.ports) s.port(symbol.c_str()) = value;
+    s.activate();
+    if (!r.file.empty()) {
+      s.choose_file("ir1_file_a", r.file);
+      s.settle();
+      ASSERT_EQ(s.ir1a_path(), r.file);
+    }
+    std::string const session = s.save(world);  // the settings and the file, for the new instance
+    ASSERT_FALSE(session.empty());
+    play(s, earlier, earlier.size());
+    s.deactivate();
+    s.activate();
+    std::vector<float> const reactivated = play(s, burst, heard);
+
+    session_instance fresh(plugin, map);
+    ASSERT_TRUE(fresh.ready());
+    fresh.restore(world, session, true);
+    fresh.activate();
+    std::vector<float> const expected = play(fresh, burst, heard);
+
+    ASSERT_EQ(reactivated.size(), expected.size());
+    float peak = 0.0f, most = 0.0f;
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+      peak = std::max(peak, std::fabs(expected[n]));
+      most = std::max(most, std::fabs(reactivated[n] - expected[n]));
+    }
+    ASSERT_GT(peak, 1e-3f) << "the new instance plays";
+    EXPECT_EQ(most, 0.0f) << "apart by " << 20.0 * std::log10(double(most) / double(peak)) << " dB of the peak";
   }
 }
 
