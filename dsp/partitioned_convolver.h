@@ -173,8 +173,10 @@ class partitioned_convolver {
   // Puts the staged set in; process_lock and worker_lock held by the caller. A new layout swaps with
   // staged_layout_, which then holds the old one for the loader to free.
   void install_staged();
-  // Audio thread, process_lock held: the staged set goes in when no worker pass runs.
+  // Audio thread, process_lock held: the staged set goes in when no worker pass runs or is owed.
   void try_install_staged();
+  // worker_lock held: staged spectra must wait for a pass handed over but not yet begun.
+  bool pass_owed() const;
   // Loader: waits until the staged set is in, putting it in itself when it finds the locks free.
   void wait_until_installed();
 

@@ -485,8 +485,20 @@ template <class Derived>
 void partitioned_convolver<Derived>::try_install_staged() {
   if (staged_.load(std::memory_order_acquire) == nothing_staged) return;
   if (!TryEnterCriticalSection(&worker_lock)) return;  // a pass runs: the next threaded hand-over takes it
-  install_staged();
+  if (!pass_owed()) install_staged();
   LeaveCriticalSection(&worker_lock);
+}
+
+// Under worker_lock: a threaded stage was handed over and its pass has not begun. New spectra wait until it has
+// run, so that every pass convolves with the spectra in place when it was handed over, however late its thread
+// runs: the same blocks give the same output. A new layout starts afresh and owes nothing to the old one's passes.
+template <class Derived>
+bool partitioned_convolver<Derived>::pass_owed() const {
+  if (staged_.load(std::memory_order_acquire) != spectra_staged || !running.load(std::memory_order_acquire))
+    return false;
+  for (int s = 0; s < num_stages; ++s)
+    if (stages[0][s].threaded && stages[0][s].triggered) return true;
+  return false;
 }
 
 // Whoever finds both locks free first puts the set in: the audio thread at the start of a call, this thread
@@ -499,7 +511,7 @@ void partitioned_convolver<Derived>::wait_until_installed() {
   while (staged_.load(std::memory_order_acquire) != nothing_staged) {
     if (TryEnterCriticalSection(&process_lock)) {
       if (TryEnterCriticalSection(&worker_lock)) {
-        install_staged();
+        if (!pass_owed()) install_staged();
         LeaveCriticalSection(&worker_lock);
       }
       LeaveCriticalSection(&process_lock);
@@ -560,7 +572,7 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
           SetEvent(done_handle);
           break;
         }
-        install_staged();
+        if (!pass_owed()) install_staged();
         self().rotate_stage(s);
         // The bits of the block handed over, taken here: the owner rewrites them on every call, and a pass
         // that read them itself would enter or leave channels at whatever moment its thread happened to run.

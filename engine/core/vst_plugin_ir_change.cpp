@@ -109,7 +109,7 @@ void VST_Plugin::ir_thread_pass(VST_Plugin* engine) { engine->run_ir_pass(); }
 void VST_Plugin::run_ir_pass() {
   auto running = [this] { return ir_thread && ir_thread->running.load(acquire); };
   // Every request made before this point is served by this pass: its flag was raised before the flags are read.
-  uint64_t const asked = ir_work_asked_.load(std::memory_order_seq_cst);
+  uint64_t asked = ir_work_asked_.load(std::memory_order_seq_cst);
   bool ran = false;
   // A request that arrives during a change is served by the next turn, since the flag is cleared first.
   for (int slot : {1, 2}) {
@@ -121,6 +121,12 @@ void VST_Plugin::run_ir_pass() {
       change_ir_file(slot, nullptr, nullptr);
     }
   }
+  // A request raises its flag before it counts itself: when no flag stands after the count is read, every
+  // request counted was cleared by a turn of this pass, and served (the host's move and the round's later flag
+  // for it are both done, without the editor's pause in between).
+  if (uint64_t const counted = ir_work_asked_.load(std::memory_order_seq_cst);
+      !recompute_ir1.load(std::memory_order_seq_cst) && !recompute_ir2.load(std::memory_order_seq_cst))
+    asked = std::max(asked, counted);
   if (ran) {
     populate_supporting_obj_struct();
     engine_updated.store(1, release);

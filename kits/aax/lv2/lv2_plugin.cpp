@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -144,6 +145,7 @@ class front_instance {
     o.input_stem = c.input;
     o.output_stem = c.output;
     o.sample_rate = static_cast<float>(rate);
+    rate_ = rate;
     instance_ = std::make_unique<aax_host::plugin_instance>(*state->effect, o);
     // The latency the description declares comes from the plug-in's settings, which the first instance may
     // only just have set up, and from the host rate: described again now, for this rate, it is the latency
@@ -243,6 +245,7 @@ class front_instance {
     // Reinitialised by the host: nothing of the sound before the pause may come back, whatever was set since.
     if (deactivated_) instance_->reset_algorithm();
     deactivated_ = false;
+    clock_.restart();
     instance_->apply_queued();
     bool const after_restore = rebased_.exchange(false, std::memory_order_acquire);
     {
@@ -348,7 +351,12 @@ class front_instance {
   void run(uint32_t frames) {
     read_control();
     read_ports(now_);
-    bool const offline = control(layout_.freewheel(), 0.0f) > 0.5f;
+    bool const freewheel = control(layout_.freewheel(), 0.0f) > 0.5f;
+    double const lead = clock_.lead(frames, rate_);
+    // A host that has run further ahead of the clock than any real-time host buffers renders offline, whether or
+    // not it says so; it may wait, though only out of the time it is ahead.
+    bool const ahead = lead > ahead_of_real_time;
+    bool const offline = freewheel || ahead;
     bool wait = false;
     if (offline) {
       // The host waits for the plug-in: a save that is queueing the blocks waiting here finishes first.
@@ -356,7 +364,7 @@ class front_instance {
       hold_block(now_);
       take_held(rebased_.exchange(false, std::memory_order_acquire));
       wait = std::exchange(work_started_, false) || restored_.exchange(false, std::memory_order_acquire) ||
-             !held_.empty();
+             !held_.empty() || std::exchange(work_owed_, false);
     } else if (changes_busy_.exchange(true, std::memory_order_acquire)) {
       // Beside a save that is queueing the blocks waiting here, this block keeps its changes as a block of their
       // own, which the next block to take the changes takes first.
@@ -364,11 +372,17 @@ class front_instance {
     } else {
       hold_block(now_);
       take_held(rebased_.exchange(false, std::memory_order_acquire));
+      work_owed_ |= work_started_ || restored_.load(std::memory_order_relaxed);
       work_started_ = false;
       restored_.store(false, std::memory_order_relaxed);
       changes_busy_.store(false, std::memory_order_release);
     }
-    if (wait) settle_offline();
+    if (wait) {
+      int const budget_ms = freewheel ? state->config.settle_timeout_ms
+                                      : static_cast<int>((lead - ahead_kept) * 1000.0);
+      // Not finished within the time it may take: waited for again in the blocks that follow.
+      if (!settle_offline(budget_ms)) work_owed_ = true;
+    }
     bypass_->set_enabled(control(layout_.enabled(), 1.0f) > 0.5f);
 
     float const* in[2] = {nullptr, nullptr};
@@ -399,19 +413,48 @@ class front_instance {
 
  private:
   static constexpr float nothing_followed = std::numeric_limits<float>::quiet_NaN();
+  // Seconds of audio ahead of the clock: beyond any real-time host's buffering, and what such a host keeps of it
+  // while the plug-in waits.
+  static constexpr double ahead_of_real_time = 1.0;
+  static constexpr double ahead_kept = 0.5;
+
+  // How far the host's audio has run ahead of the wall clock, from the blocks it asked for and the time between
+  // them; a host that falls behind starts again from nothing. Audio thread only.
+  class host_clock {
+   public:
+    double lead(uint32_t frames, double rate) {
+      auto const now = std::chrono::steady_clock::now();
+      if (started_) lead_ = std::max(0.0, lead_ - std::chrono::duration<double>(now - last_).count());
+      started_ = true;
+      last_ = now;
+      lead_ += rate > 0.0 ? frames / rate : 0.0;
+      return lead_;
+    }
+    void restart() { started_ = false, lead_ = 0.0; }
+
+   private:
+    bool started_ = false;
+    double lead_ = 0.0;
+    std::chrono::steady_clock::time_point last_{};
+  };
 
   // Offline (audio thread, allowed to wait): until the plug-in has taken in and finished what the changes
   // taken so far started. A program change or a file that found the host core's queue full is queued as the
   // rounds make room, and waited for in turn.
-  void settle_offline() {
-    if (!state->config.work_done) return;
+  bool settle_offline(int timeout_ms) {
+    if (!state->config.work_done) return true;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    bool done = false;
     for (int turn = 0; turn < 64; ++turn) {
-      instance_->hurry_until(state->config.work_done, state->config.settle_timeout_ms);
+      auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      done = instance_->hurry_until(state->config.work_done, std::max(0, static_cast<int>(left.count())));
       changes_held const held(changes_busy_);
       if (held_.empty()) break;
       take_held(false);
       work_started_ = false;
+      done = false;
     }
+    return done;
   }
 
   // A control port's value kept within 0..1; `fallback` when the port is missing or not a number.
@@ -662,6 +705,9 @@ class front_instance {
   std::atomic<bool> changes_busy_{false};   // the waiting changes are being taken (by run(), a save, activate())
   bool work_started_ = false;               // under changes_busy_: a change taken since run() last looked starts
                                             // work off the audio thread
+  bool work_owed_ = false;                  // audio thread: work started that no offline wait has seen finished
+  host_clock clock_;                        // audio thread, and activate()
+  double rate_ = 0.0;
   std::atomic<bool> restored_{false};       // a state was restored since run() last looked
   bool deactivated_ = false;                // deactivate() came after the last activate()
   block_changes now_;                       // audio thread: this block's changes

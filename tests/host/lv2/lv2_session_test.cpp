@@ -1706,6 +1706,93 @@ TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
   }
 }
 
+// A host that runs its blocks back to back without saying that it renders offline is ahead of the clock by far
+// more than any real-time host buffers: the plug-in waits for the IR work a change started, though only out of the
+// time the host is ahead. However fast or slow the machine, the audio that goes by until the change is heard
+// whole is then bounded by the wall time that took, the second the host is left ahead, and the IR that still
+// carries the sound before the change: the output is that of an offline render from there on.
+TEST_F(Lv2Session, BackToBackHostWithoutTheFreewheelPortHearsIrWorkSoon) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 1024;
+  constexpr int change_block = 47, blocks = 375;  // about 1 s and 8 s
+  constexpr double ir_seconds = 0.25, pre_delay_seconds = 0.3;
+  std::string const room = dir.path() + "/irs/room.wav";
+  std::filesystem::create_directories(dir.path() + "/irs");
+  std::vector<float> h = testing_support::noise(std::size_t(ir_seconds * rate), 17);
+  for (std::size_t n = 0; n < h.size(); ++n) h[n] *= 0.3f * std::exp(-float(n) / 2400.0f);
+  testing_support::write_wav(room, {h, h}, rate);
+  std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 9);
+  auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
+  enum class change { pre_delay, restore };
+  struct row {
+    char const* name;
+    change what;
+  } const rows[] = {{"pre-delay moved", change::pre_delay}, {"a state restored", change::restore}};
+  struct fixed_draws {
+    fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
+    ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
+  } const draws;
+  // The output, and the wall clock after each block.
+  auto render = [&](change what, bool freewheel, std::vector<double>& clock) {
+    session_instance s(plugin, map, block_frames);
+    std::vector<float> y[2];
+    EXPECT_TRUE(s.ready());
+    if (!s.ready()) return y[0];
+    s.port("master_mix") = 1.0f;
+    s.port("ir2_toggle") = 0.0f;
+    s.activate();
+    s.choose_file("ir1_file_a", room);
+    s.settle();
+    std::string saved;
+    if (what == change::restore) {
+      s.port("ir1_pre_delay") = float(pre_delay_seconds);
+      s.settle();
+      saved = s.save(world);
+      s.port("ir1_pre_delay") = 0.0f;
+      s.settle();
+    }
+    s.port("freewheel") = freewheel ? 1.0f : 0.0f;
+    auto const start = std::chrono::steady_clock::now();
+    for (int b = 0; b < blocks; ++b) {
+      if (b == change_block) {
+        if (what == change::pre_delay) s.port("ir1_pre_delay") = float(pre_delay_seconds);
+        if (what == change::restore) {
+          s.restore(world, saved, true);
+          s.port("freewheel") = freewheel ? 1.0f : 0.0f;
+        }
+      }
+      s.play(source, y);
+      clock.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  std::size_t const frames = std::size_t(blocks) * block_frames;
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<double> unused, clock;
+    std::vector<float> const offline = render(r.what, true, unused);
+    std::vector<float> const run = render(r.what, false, clock);
+    ASSERT_EQ(run.size(), offline.size());
+    ASSERT_EQ(clock.size(), std::size_t(blocks));
+    float peak = 0.0f;
+    for (float v : offline) peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 0.05f);
+    // The first block from which the render is the offline one to the end.
+    int whole = change_block;
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t n = 0; n < frames; ++n)
+        if (std::fabs(run[c * frames + n] - offline[c * frames + n]) > peak * 1e-4f)
+          whole = std::max(whole, int(n / block_frames) + 1);
+    ASSERT_LT(whole, blocks) << "the change is heard whole before the render ends";
+    double const audio = double(whole - change_block) * block_frames / rate;
+    double const wall = clock[std::size_t(whole)] - clock[std::size_t(change_block)];
+    double const bound = wall + 1.0 + ir_seconds + pre_delay_seconds + 2.0 * block_frames / rate;
+    EXPECT_LE(audio, bound) << "heard whole after " << audio << " s of audio, in " << wall << " s of wall time";
+  }
+}
+
 // A state restored right after the host moved a control plays what it restores from its own block, however
 // fast the host runs its blocks: the move it drops is never heard again.
 TEST_F(Lv2Session, RestoredStateDropsTheMovesBeforeIt) {
