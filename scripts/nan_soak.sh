@@ -55,7 +55,12 @@ stop() {
   for p in "$@"; do kill -9 "$p" 2>/dev/null; done
   for p in "$@"; do wait "$p" 2>/dev/null; done
 }
-cleanup() { stop "${pids[@]}" ${stress_pid:-}; }
+stop_server() {
+  kill "$1" 2>/dev/null
+  for ((t = 0; t < 300; t++)); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  stop "$1"
+}
+cleanup() { [ ${#pids[@]} -gt 0 ] && { stop "${pids[@]:1}"; stop_server "${pids[0]}"; }; stop ${stress_pid:-}; }
 trap 'cleanup; exit 130' INT TERM
 
 stress_pid=
@@ -81,11 +86,13 @@ moves() {
   done
 }
 
-bad=0 total_nonfinite=0 total_xruns=0 died=0
+bad=0 total_nonfinite=0 total_xruns=0 died=0 completed=0
 for ((run = 1; run <= runs; run++)); do
   variant=$(((run - 1) % 4))
   [ $(((run - 1) % 5)) -eq 0 ] && rm -rf "$HALVANE_PREFERENCES_DIR"
-  server=hvsoak$$_$run
+  # One name for every run: JACK holds only eight servers, and an entry a server left behind is taken back only
+  # by a server of the same name.
+  server=hvsoak$$
   export JACK_DEFAULT_SERVER=$server
   rt=-R sched=rt
   [ $((run % 2)) -eq 0 ] && rt=-r sched=no-rt
@@ -93,7 +100,7 @@ for ((run = 1; run <= runs; run++)); do
   jackd -n "$server" $rt -d dummy -r 48000 -p 1024 >"$log.jackd" 2>&1 &
   jackd_pid=$!
   pids=("$jackd_pid")
-  jack_wait -w -t 10 >/dev/null 2>&1 || { echo "run $run: no server"; stop "$jackd_pid"; continue; }
+  jack_wait -w -t 10 >/dev/null 2>&1 || { echo "run $run: no server"; stop_server "$jackd_pid"; continue; }
   jack_simple_client >/dev/null 2>&1 &
   pids+=($!)
   args=(-n hv -x -c master_mix=0)
@@ -149,7 +156,9 @@ for ((run = 1; run <= runs; run++)); do
   fi
   alive=yes
   kill -0 "$jalv_pid" 2>/dev/null || alive=no
-  stop "${pids[@]}"
+  # The clients first, then the server, given the time to leave JACK's registry.
+  stop "${pids[@]:1}"
+  stop_server "$jackd_pid"
   pids=()
   nonfinite=$(awk '{print $4}' <<<"$result")
   xruns=$(awk '{print $10}' <<<"$result")
@@ -157,12 +166,13 @@ for ((run = 1; run <= runs; run++)); do
   [[ $xruns =~ ^[0-9]+$ ]] || xruns=0
   trapped=$(grep -h 'halvane: ' "$log.jalv" "$log.jalv2" 2>/dev/null | head -1)
   echo "run $run ${how[$variant]} $sched: $result jalv-alive $alive ${trapped:+[$trapped]}"
+  completed=$((completed + 1))
   total_nonfinite=$((total_nonfinite + nonfinite))
   total_xruns=$((total_xruns + xruns))
   [ "$alive" = no ] && died=$((died + 1))
   { [ "$nonfinite" -gt 0 ] || [ "$alive" = no ] || [ -n "$trapped" ]; } && bad=$((bad + 1))
 done
 stop ${stress_pid:-}
-echo "summary: $runs runs of ${seconds} s, non-finite samples $total_nonfinite, runs with a fault $bad," \
+echo "summary: $completed of $runs runs of ${seconds} s completed, non-finite samples $total_nonfinite, runs with a fault $bad," \
   "jalv died $died, xruns $total_xruns"
 [ "$bad" -eq 0 ]
