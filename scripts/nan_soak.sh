@@ -12,7 +12,8 @@
 # Environment: HALVANE_BUILD_DIR (default build/: the bundle, build/Library), SOAK_DIR (default
 # /tmp/halvane-soak: logs, the preferences folder, the states), SOAK_LOAD (stress-ng CPU workers, default twice
 # the processors; 0: none), SOAK_RAW=1 keeps each run's output as raw interleaved floats, SOAK_JACK_REC=1 records
-# the same ports with `jack_rec -b 32` as well (its integer file cannot hold a NaN: compare the two). A build configured with
+# the same ports with `jack_rec -b 32` as well, and each run's line says how many of its samples read -1.0 (where a
+# NaN would land) and how many overruns jack_rec reported: compare them with the float capture's count. A build configured with
 # -DHALVANE_TRAP_FP=ON stops jalv at the first floating-point exception or non-finite stage output, with the stage
 # and a backtrace in the run's jalv log.
 #
@@ -84,6 +85,23 @@ moves() {
     sleep "0.$((RANDOM % 9 + 1))"
     echo "set ${controls[RANDOM % ${#controls[@]}]} 0.$((RANDOM % 100))"
   done
+}
+
+# Samples of a 32-bit integer WAV at -1.0 exactly: what a NaN, an infinity or a float beyond full scale becomes.
+full_scale_samples() {
+  python3 - "$1" <<'PY'
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+i, data = 12, b''
+while i + 8 <= len(d):
+    size = struct.unpack('<I', d[i + 4:i + 8])[0]
+    if d[i:i + 4] == b'data':
+        data = d[i + 8:i + 8 + size]
+        break
+    i += 8 + size + (size & 1)
+n = len(data) // 4
+print(sum(1 for x in struct.unpack('<%di' % n, data[:4 * n]) if x == -2**31))
+PY
 }
 
 bad=0 total_nonfinite=0 total_xruns=0 died=0 completed=0
@@ -165,7 +183,10 @@ for ((run = 1; run <= runs; run++)); do
   [[ $nonfinite =~ ^[0-9]+$ ]] || nonfinite=0
   [[ $xruns =~ ^[0-9]+$ ]] || xruns=0
   trapped=$(grep -h 'halvane: ' "$log.jalv" "$log.jalv2" 2>/dev/null | head -1)
-  echo "run $run ${how[$variant]} $sched: $result jalv-alive $alive ${trapped:+[$trapped]}"
+  recorded=
+  [ -f "$log.jack_rec.wav" ] && recorded=" jack_rec: $(full_scale_samples "$log.jack_rec.wav") samples at -1.0,$(grep -o \
+    ' [0-9]* overruns' "$log.jack_rec" || echo ' no overruns')"
+  echo "run $run ${how[$variant]} $sched: $result jalv-alive $alive${recorded} ${trapped:+[$trapped]}"
   completed=$((completed + 1))
   total_nonfinite=$((total_nonfinite + nonfinite))
   total_xruns=$((total_xruns + xruns))
