@@ -13,7 +13,10 @@
 # /tmp/halvane-soak: logs, the preferences folder, the states), SOAK_LOAD (stress-ng CPU workers, default twice
 # the processors; 0: none), SOAK_RAW=1 keeps each run's output as raw interleaved floats, SOAK_JACK_REC=1 records
 # the same ports with `jack_rec -b 32` as well, and each run's line says how many of its samples read -1.0 (where a
-# NaN would land) and how many overruns jack_rec reported: compare them with the float capture's count. A build configured with
+# NaN would land) and how many overruns jack_rec reported: compare them with the float capture's count. Once
+# jack_rec's ring buffer overruns, its file reads 0 and -1.0 to the end however finite the audio was: JACK's ring
+# buffer keeps a byte free, so a full one takes three bytes of a four-byte sample and every later sample is read
+# across two. A build configured with
 # -DHALVANE_TRAP_FP=ON stops jalv at the first floating-point exception or non-finite stage output, with the stage
 # and a backtrace in the run's jalv log.
 #
