@@ -16,6 +16,7 @@
 #include "kits/dsp/memory.h"
 #include "kits/dsp/parallel.h"
 #include "kits/dsp/vector.h"
+#include "platform/fp_trap.h"
 #include "platform/message_box.h"
 
 namespace halvane_dsp {
@@ -161,6 +162,7 @@ template <class Derived>
 unsigned int partitioned_convolver<Derived>::ThreadStaticEntryPoint(void* object) {
   auto* self = static_cast<Derived*>(object);
   set_denormals_flush(true);
+  fp_trap_thread();
   self->worker_applied_scheduling_ = detail::encode_scheduling(calling_thread_scheduling());
   self->thread_exited.store(0, std::memory_order_release);
   self->ThreadEntryPoint();

@@ -15,6 +15,7 @@
 #include "engine/ir/ir_edit.h"
 #include "engine/core/vst_plugin.h"
 #include "kits/dsp/vector.h"
+#include "platform/fp_trap.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ float slot_gain(float word, float min_db, float max_db) {
 
 void VST_Plugin::processReplacing(float** in, float** out, int frames) {
   if (!enabled.load(std::memory_order_acquire) || !in || !out || frames <= 0 || !staging_in || !staging_out) return;
+  fp_trap_scope const trap;
   if (program_change_blocks_audio) wait_for_program_change();
   float* stage_in[2] = {staging_in[0], staging_in[1]};
   float* stage_out[2] = {staging_out[0], staging_out[1]};
@@ -285,12 +287,14 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
       dspkit::vec_scale(g, r.wet[0], m);
       dspkit::vec_scale(g, r.wet[1], m);
     }
+    fp_check_stage(r.wet, 2, m, r.slot == 1 ? "IR1 convolution" : "IR2 convolution");
     if (r.slot == 1 && switches::chain.is_on(p.ir1_ir2_chain)) copy2(ir1_wet_buffer, ir2_input_buffer, m);
   }
 
   // Dry path, delayed like the convolvers.
   copy2(in, dry_buffer, m);
   if (!zero_latency) process_delay_line_inplace(dry_buffer, m);
+  fp_check_stage(dry_buffer, 2, m, "dry path");
 
   // Per-slot effects.
   if (layout1_.on && !pending && ir1_delay) ir1_delay->process_replacing(ir1_wet_buffer, m);
@@ -303,16 +307,24 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
   if (switches::cross_channel.is_on(p.ir2_cross_channel)) stereo_channel_swap(ir2_wet_buffer, 2, m);
   if (switches::stereo_mono.is_on(p.ir1_stereo_mono)) mono_sum(ir1_wet_buffer, m);
   if (switches::stereo_mono.is_on(p.ir2_stereo_mono)) mono_sum(ir2_wet_buffer, m);
+  fp_check_stage(ir1_wet_buffer, 2, m, "IR1 effects");
+  fp_check_stage(ir2_wet_buffer, 2, m, "IR2 effects");
 
   mixer_output_pass(m);
+  fp_check_stage(ir1_wet_buffer, 2, m, "mixer IR1");
+  fp_check_stage(ir2_wet_buffer, 2, m, "mixer IR2");
+  fp_check_stage(dry_buffer, 2, m, "mixer dry");
 
   if (switches::chain.is_on(p.ir1_ir2_chain)) zero2(ir1_wet_buffer, m);
   dspkit::vec_add(ir2_wet_buffer[0], ir1_wet_buffer[0], m);
   dspkit::vec_add(ir2_wet_buffer[1], ir1_wet_buffer[1], m);
   if (switches::chorus_on.is_on(p.chorus_master_toggle) && !pending && master_chorus)
     master_chorus->process_replacing(ir1_wet_buffer, m);
+  fp_check_stage(ir1_wet_buffer, 2, m, "master chorus");
   if (switches::eq_on.is_on(p.flt_master_toggle) && !pending) process_biquad_filters_inplace(ir1_wet_buffer, m);
+  fp_check_stage(ir1_wet_buffer, 2, m, "post EQ");
   if (!pending && master_delay) master_delay->process_replacing(ir1_wet_buffer, m);
+  fp_check_stage(ir1_wet_buffer, 2, m, "master delay");
   // While a change is pending the effects hold their lines: their quiet is not the tail's.
   if (!pending) {
     int const host_frames = m * rate_divider;  // the pairs this step begins, each counted once
@@ -335,6 +347,7 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
     half_rate_up(out, n, m, odd_start);
   else
     copy2(dry_buffer, out, m);
+  fp_check_stage(out, 2, n, "output");
 }
 
 // Keeps the first frame of every pair, counting pairs from the start of the stream rather than of the step, so

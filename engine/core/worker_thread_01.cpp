@@ -6,6 +6,7 @@
 
 #include "platform/message_title.h"
 #include "engine/core/vst_plugin.h"
+#include "platform/fp_trap.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -26,6 +27,7 @@ WorkerThread_01::~WorkerThread_01() {
 unsigned int WorkerThread_01::ThreadStaticEntryPoint(void* self) {
   auto* thread = static_cast<WorkerThread_01*>(self);
   set_denormals_flush(true);
+  fp_trap_thread();
   thread->exited.store(false, std::memory_order_release);
   thread->ThreadEntryPoint();
   thread->exited.store(true, std::memory_order_release);

@@ -1,0 +1,104 @@
+/* A JACK client that takes the audio of every output port of one client as floats, bit for bit, and counts the
+ * samples that are not finite (a 32-bit integer recording cannot tell them apart from full-scale clips).
+ *
+ *   finite_capture CLIENT SECONDS [RAW_FILE]
+ *
+ * Prints one line: frames, non-finite samples, the first one's second, the peak of the finite ones, xruns seen.
+ * RAW_FILE, when given, receives the interleaved floats as they came (for a look with sox). */
+#include <jack/jack.h>
+#include <math.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#define MAX_PORTS 8
+
+static jack_client_t* client;
+static jack_port_t* ports[MAX_PORTS];
+static int port_count;
+static volatile uint64_t frames_seen, nonfinite, first_nonfinite = UINT64_MAX;
+static volatile float peak;
+static volatile int xruns;
+static float* ring;
+static size_t ring_frames, ring_write;
+static volatile size_t ring_read_limit;
+
+static int on_process(jack_nframes_t n, void* arg) {
+  (void)arg;
+  for (int p = 0; p < port_count; ++p) {
+    float const* x = jack_port_get_buffer(ports[p], n);
+    for (jack_nframes_t i = 0; i < n; ++i) {
+      if (!isfinite(x[i])) {
+        if (first_nonfinite == UINT64_MAX) first_nonfinite = frames_seen + i;
+        nonfinite = nonfinite + 1;
+      } else if (fabsf(x[i]) > peak) {
+        peak = fabsf(x[i]);
+      }
+      if (ring && ring_write + i < ring_frames) ring[(ring_write + i) * port_count + p] = x[i];
+    }
+  }
+  if (ring) ring_write = ring_write + n < ring_frames ? ring_write + n : ring_frames;
+  frames_seen = frames_seen + n;
+  return 0;
+}
+
+static int on_xrun(void* arg) {
+  (void)arg;
+  xruns = xruns + 1;
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: %s CLIENT SECONDS [RAW_FILE]\n", argv[0]);
+    return 2;
+  }
+  char const* source = argv[1];
+  double const seconds = atof(argv[2]);
+  jack_status_t status;
+  client = jack_client_open("finite_capture", JackNoStartServer | JackUseExactName, &status);
+  if (!client) client = jack_client_open("finite_capture", JackNoStartServer, &status);
+  if (!client) {
+    fprintf(stderr, "finite_capture: no JACK server\n");
+    return 1;
+  }
+  char pattern[256];
+  snprintf(pattern, sizeof pattern, "^%s:", source);
+  char const** outs = jack_get_ports(client, pattern, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+  for (int i = 0; outs && outs[i] && port_count < MAX_PORTS; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "in_%d", port_count + 1);
+    ports[port_count++] = jack_port_register(client, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+  }
+  if (!port_count) {
+    fprintf(stderr, "finite_capture: %s has no audio outputs\n", source);
+    return 1;
+  }
+  double const rate = jack_get_sample_rate(client);
+  if (argc > 3) {
+    ring_frames = (size_t)(seconds * rate) + 65536;
+    ring = calloc(ring_frames * port_count, sizeof(float));
+  }
+  jack_set_process_callback(client, on_process, NULL);
+  jack_set_xrun_callback(client, on_xrun, NULL);
+  if (jack_activate(client)) return 1;
+  for (int i = 0; i < port_count; ++i) jack_connect(client, outs[i], jack_port_name(ports[i]));
+  jack_free(outs);
+  usleep((useconds_t)(seconds * 1e6));
+  jack_deactivate(client);
+  double const first = first_nonfinite == UINT64_MAX ? -1.0 : (double)first_nonfinite / rate;
+  printf("frames %llu nonfinite %llu first_s %.3f peak %.6f xruns %d\n", (unsigned long long)frames_seen,
+         (unsigned long long)nonfinite, first, (double)peak, xruns);
+  if (ring) {
+    FILE* f = fopen(argv[3], "wb");
+    if (f) {
+      fwrite(ring, sizeof(float) * port_count, ring_write, f);
+      fclose(f);
+    }
+  }
+  jack_client_close(client);
+  return 0;
+}
