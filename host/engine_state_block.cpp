@@ -55,6 +55,8 @@ void fill_engine_state_block(VST_Plugin* engine, engine_published_state& s, Engi
   for (int band = 0; band < 5; ++band)
     for (int k = 0; k < 2; ++k) b.post_eq_lfo[band][k] = s.post_eq_lfo_states[2 * band][k];
 
+  std::memcpy(b.ir_refused, s.refused, sizeof b.ir_refused);
+
   b.current_program_index = s.current_program_index;
   copy_program(b.current_program, s.current_program);
   std::memcpy(b.program_names, s.program_names, sizeof b.program_names);

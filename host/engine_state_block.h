@@ -43,6 +43,9 @@ struct EngineStateBlock {
   float ir1_balance_mod_offset, ir2_balance_mod_offset;
   int32_t post_eq_lfo[5][2];  // per band: gain-LFO counter, frequency-LFO counter (left channel)
 
+  // Files the engine refused, IR1 first: the bank stops naming them as the engine's program did.
+  refused_ir_files ir_refused[2];
+
   // Program.
   int32_t current_program_index;
   VST_Plugin_Program current_program;

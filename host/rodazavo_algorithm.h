@@ -5,12 +5,13 @@
 // the two peak meters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/vst_plugin.h"
 #include "kits/aax/aax.h"
 
-// What the private-data field (11) points at.
+// What the private-data field points at.
 struct SRodaZavo_Private {
   VST_Plugin* engine;  // null when there is none: probe failed, construction threw, or removed
 };
@@ -30,10 +31,14 @@ struct SRodaZavo_Alg_Context {
   void* transport;                 // 8: MIDI transport node (not read)
   void* unused_9;
   unsigned char* bank;             // 10: the posted bank (not read)
-  SRodaZavo_Private* private_data; // 11
+  SRodaZavo_Private* private_data; // 11: private_data_field
   uint8_t* flags[flag_field_count];  // 12-29: the pending flags as posted (not read)
 };
 static_assert(sizeof(SRodaZavo_Alg_Context) == 30 * sizeof(void*));
+
+// The field that holds the engine: declared with it, read by the timers and by the host's audio thread.
+inline constexpr AAX_CFieldIndex private_data_field = 11;
+static_assert(offsetof(SRodaZavo_Alg_Context, private_data) == private_data_field * sizeof(void*));
 
 constexpr uint32_t memory_probe_bytes = 209715200;  // 200 MiB, allocated and freed before an engine is made
 

@@ -106,7 +106,7 @@ void DescribeAlgorithmComponent(AAX_IComponentDescriptor* component, AAX_EStemFo
   component->AddMeters(4, cRodaZavo_MeterID, 2);
   for (data_port const& p : data_ports) component->AddDataInPort(p.field, p.size, AAX_eDataInPortType_Buffered);
   component->AddSampleRate(5);
-  component->AddPrivateData(11, sizeof(SRodaZavo_Private), 0);
+  component->AddPrivateData(private_data_field, sizeof(SRodaZavo_Private), 0);
 
   AAX_IPropertyMap* properties = component->NewPropertyMap();
   if (!properties) return;

@@ -1,13 +1,12 @@
 #include "host/rodazavo_direct_data.h"
 
 #include "engine/program/switch_words.h"
+#include "host/rodazavo_algorithm.h"
 #include "host/rodazavo_parameters.h"
 #include "platform/tick_count.h"
 #include "platform/win_threads.h"
 
 namespace {
-
-constexpr AAX_CFieldIndex private_data_field = 11;
 
 // Takes a flag: true when it was raised, and it is cleared.
 bool take(pending_flag_block& flags, int flag) {

@@ -206,7 +206,35 @@ AAX_Result RodaZavo_Parameters::NotificationReceived(AAX_CTypeID type, void cons
 
 AAX_Result RodaZavo_Parameters::ResetFieldData(AAX_CFieldIndex, void*, uint32_t) const { return AAX_SUCCESS; }
 
+void RodaZavo_Parameters::give_way_to_refused_files() {
+  refused_ir_files refused[2];
+  {
+    std::lock_guard<std::mutex> hold(flag_lock_);
+    std::memcpy(refused, engine_state_->ir_refused, sizeof refused);
+  }
+  bool changed = false;
+  for (int slot = 0; slot < 2; ++slot) {
+    refused_ir_files const& r = refused[slot];
+    if (r.count == refusals_taken_[slot]) continue;
+    refusals_taken_[slot] = r.count;
+    if (r.count == 0 || r.program < 0 || r.program >= programs_per_bank) continue;
+    VST_Plugin_Program& p = (*bank_)[static_cast<std::size_t>(r.program)];
+    auto& a = slot == 0 ? p.ir1a_path : p.ir2a_path;
+    auto& b = slot == 0 ? p.ir1b_path : p.ir2b_path;
+    // A file chosen since has the last word.
+    if (program_path_text(a) != program_path_text(r.path_a) || program_path_text(b) != program_path_text(r.path_b))
+      continue;
+    set_program_path(a, "");
+    set_program_path(b, "");
+    changed = true;
+  }
+  if (!changed) return;
+  post_to_plugin_snapshot();
+  raise_flag(flag_programs_changed);
+}
+
 AAX_Result RodaZavo_Parameters::TimerWakeup() {
+  give_way_to_refused_files();
   int64_t const now = tick_count_milliseconds();
   if (now - last_tempo_poll_ms_ <= tempo_poll_interval_ms) return AAX_SUCCESS;
   last_tempo_poll_ms_ = now;

@@ -85,7 +85,8 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) override;
   // Leaves the algorithm's fields (the engine pointer among them) as they are.
   AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const override;
-  // Tempo watch: at most every 500 ms, a changed host tempo goes to data block 50.
+  // Files the engine refused stop being named where they were (what plays is the default silence); then the
+  // tempo watch: at most every 500 ms, a changed host tempo goes to data block 50.
   AAX_Result TimerWakeup() override;
   AAX_Result GetCustomData(AAX_CTypeID block, uint32_t size, void* data, uint32_t* reported) const override;
   // Blocks 8 and 9 (load an FXB bank file) answer AAX_ERROR_INVALID_ARGUMENT when no bank was loaded, so that the
@@ -159,6 +160,7 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   void post_snapshot();
   void set_tempo(double bpm);
   void set_ir_path(int block, uint32_t size, void const* data);
+  void give_way_to_refused_files();
   // A file about to become a slot's IR-A: the slot switches to the stacked topology for a ".tir" file and back
   // to Parallel Stereo for any other existing file while the engine plays it stacked; nothing for a
   // folder, a missing file or an extension under 2 characters. The suffix counts in any letter case
@@ -186,4 +188,5 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   mutable std::mutex flag_lock_;                       // guards flags_ and engine_state_
   mutable pending_flag_block flags_{};                 // the hand-over clears them inside a const get
   int64_t last_tempo_poll_ms_ = 0;
+  uint32_t refusals_taken_[2] = {0, 0};               // of each slot's refused files the engine reported
 };

@@ -54,6 +54,14 @@ static_assert(sizeof(supporting_obj_struct) == 24 * 4);
 constexpr int ir_picture_columns = 556;
 using ir_picture = float[4][ir_picture_columns];
 
+// The files of a slot whose load the engine refused, the default silence playing in their place. The program
+// no longer names them (what plays is no file), so the owner of the master bank is told which they were.
+struct refused_ir_files {
+  uint32_t count;   // refusals of the slot so far; another one is news
+  int32_t program;  // the program the files were refused in
+  char path_a[program_path_bytes], path_b[program_path_bytes];
+};
+
 // The engine's published state in one copy, from which the host binding builds what the editor sees.
 struct engine_published_state {
   uint8_t enabled;
@@ -79,6 +87,7 @@ struct engine_published_state {
   float meter_ir1_l, meter_ir1_r, meter_ir2_l, meter_ir2_r, meter_out_l, meter_out_r;
   float mix_mod_value, ir1_balance_mod_value, ir2_balance_mod_value;
   int32_t post_eq_lfo_states[10][2];
+  refused_ir_files refused[2];  // IR1, IR2
 };
 
 class VST_Plugin {
@@ -400,6 +409,8 @@ class VST_Plugin {
   // Null paths: the current program's own.
   void change_ir_file(int slot, char const* path_a, char const* path_b);
   void rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, char const* path_a, char const* path_b);
+  // A slot's files refused, the default silence in their place: the current program stops naming them.
+  void give_way_to_default_ir(int slot, char const* path_a, char const* path_b);
   void change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program);
   void update_ir_filter_coeffs_of(int slot, int band, VST_Plugin_Program const& program);
   void process_ir_eq_of(int slot, float** ir, int frames, int channels, VST_Plugin_Program const& program);
@@ -438,6 +449,7 @@ class VST_Plugin {
   int view_front_ = 0;                      // the audio thread's slot
   audio_view const* view_ = nullptr;        // views_[view_front_]
   uint64_t bank_moves_through_ = 0;         // host moves the bank holds (under bank_mutex)
+  refused_ir_files refused_[2] = {};        // the last refusal of each slot (under bank_mutex)
   std::array<host_move, parameter_count> host_moves_;  // per host parameter
   std::atomic<uint64_t> host_moves_taken_{0};          // take_host_move calls so far
   uint64_t host_moves_seen_ = 0;                       // audio thread: of them, looked at

@@ -35,6 +35,22 @@ void VST_Plugin::select_program(int program_index) {
   publish_audio_view();
 }
 
+void VST_Plugin::give_way_to_default_ir(int slot, char const* path_a, char const* path_b) {
+  std::lock_guard<std::mutex> lock(bank_mutex);
+  refused_ir_files& r = refused_[slot - 1];
+  ++r.count;
+  r.program = static_cast<int32_t>(current_program - bank.data());
+  set_program_path(r.path_a, path_a);
+  set_program_path(r.path_b, path_b);
+  // Only while the program still names them: a file chosen meanwhile has the last word.
+  auto& a = slot == 1 ? current_program->ir1a_path : current_program->ir2a_path;
+  auto& b = slot == 1 ? current_program->ir1b_path : current_program->ir2b_path;
+  if (program_path_text(a) != path_a || program_path_text(b) != path_b) return;
+  set_program_path(a, "");
+  set_program_path(b, "");
+  publish_audio_view();
+}
+
 VST_Plugin_Program VST_Plugin::current_program_copy() const {
   VST_Plugin_Program copy;
   uint64_t through = 0;
@@ -464,6 +480,7 @@ void VST_Plugin::copy_engine_state(engine_published_state& b) {
     b.master_mix_locked_value = bank[0].master_mix_locked_value;
     b.master_gain_lock_status = bank[0].master_gain_lock_status;
     b.master_gain_locked_value = bank[0].master_gain_locked_value;
+    std::memcpy(b.refused, refused_, sizeof refused_);
   }
   {
     critical_section_lock lock(ir_display_lock);

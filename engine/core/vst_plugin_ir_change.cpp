@@ -51,8 +51,10 @@ void make_working_copy(IrBufferSet& work, int frames, char const* name) {
     throw std::runtime_error(std::string("Low system memory: \nmalloc error on ") + name + "[channel_count]");
 }
 
-// Step 1 of a full recompute: the slot's raw audio from its file or generator into the (empty) cache.
-void obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, slot_layout const& layout,
+// Step 1 of a full recompute: the slot's raw audio from its file or generator into the (empty) cache. True when
+// files that are there were refused and the default silence took their place; a lost file is not refused: it
+// keeps its name, by which it is looked for.
+bool obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, slot_layout const& layout,
                       char const* path_a, char const* path_b, int& frames) {
   int const rate = e.sample_rate;
   int const C = layout.channels;
@@ -93,13 +95,15 @@ void obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, s
       // Only a slot that plays a file it names has something to report: an empty slot plays silence by choice,
       // and a slot that is off reloads, and reports, when it is switched on.
       bool const report = layout.on && (path_a[0] != '\0' || path_b[0] != '\0');
-      load_libsndfile_into_unallocated_memory(path_a, path_b, *s.cache, rate, s.buffer_frames, frames, s.bit_depth,
-                                              s.file_sample_rate, nullptr, layout.sts == sts_dense,
-                                              w.sts_pre_delay * 80.0f / 1000.0f, w.sts_relative_gain, eq_on,
-                                              2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, report);
-      break;
+      bool const loaded = load_libsndfile_into_unallocated_memory(
+          path_a, path_b, *s.cache, rate, s.buffer_frames, frames, s.bit_depth, s.file_sample_rate, nullptr,
+          layout.sts == sts_dense, w.sts_pre_delay * 80.0f / 1000.0f, w.sts_relative_gain, eq_on,
+          2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, report);
+      auto there = [](char const* path) { return path[0] == '\0' || check_file_path(path); };
+      return !loaded && report && there(path_a) && there(path_b);
     }
   }
+  return false;
 }
 
 }  // namespace
@@ -228,7 +232,7 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
     frames = s.buffer_frames = s.loaded_frames = 0;
     for (int attempt = 1;; ++attempt) {
       try {
-        obtain_raw_audio(*this, s, w, layout, path_a, path_b, frames);
+        if (obtain_raw_audio(*this, s, w, layout, path_a, path_b, frames)) give_way_to_default_ir(slot, path_a, path_b);
         break;
       } catch (std::exception const& e) {
         s.cache.reset();

@@ -260,7 +260,7 @@ void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity,
   }
 }
 
-void load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
+bool load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
                                              int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
                                              void* /*owner*/, bool dense, float noise_seconds, float noise_level,
                                              bool noise_on, float noise_amount, float noise_dry, int seed_offset,
@@ -372,8 +372,16 @@ void load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
               "File loading error, the file's sample values are too large to process. Setting default IR.");
     }
     frames = static_cast<int>(ratio * static_cast<float>(F));
+    return true;
   } catch (std::exception const& e) {
-    if (report_failures) MessageBoxA(nullptr, e.what(), halvane_message_title, MB_OK);
+    // The message names the files it does not name yet: once the default IR plays, nothing else does.
+    std::string text = e.what();
+    std::string names;
+    for (std::string const* path : {&a, &b})
+      if (!path->empty() && text.find(*path) == std::string::npos) names += "\n" + *path;
+    if (!names.empty()) text += "\n" + names;
+    if (report_failures) MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
     install_default_ir(set, target_rate, buffer_frames, frames);
   }
+  return false;
 }

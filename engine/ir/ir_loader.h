@@ -80,8 +80,9 @@ void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity,
 // shown in a message box (unless `report_failures` is false) and replaced by one second of silence
 // (buffer_frames = 2 * target_rate, frames = target_rate); only a failure to allocate that silence is thrown.
 // With a set that is not empty on entry only the lengths are worked out. `owner` is ignored. Only regular files
-// are opened: a FIFO or a device is refused without blocking.
-void load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
+// are opened: a FIFO or a device is refused without blocking. False when the default silence took the files'
+// place.
+bool load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
                                              int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
                                              void* owner, bool dense, float noise_seconds, float noise_level,
                                              bool noise_on, float noise_amount, float noise_dry, int seed_offset,

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr AAX_CFieldIndex private_field = 11;
 constexpr uint32_t rebuild_needs = VST_Plugin::need_ir1_partial | VST_Plugin::need_ir2_partial |
                                    VST_Plugin::need_ir1_full | VST_Plugin::need_ir2_full;
 
@@ -62,7 +61,7 @@ bool halvane_play_change(aax_host::plugin_instance& instance, int parameter, flo
   parameter_row const* row = find_parameter(parameters[static_cast<std::size_t>(parameter)].id);
   if (!row || row->position < 0 || row->word < 0) return false;  // the program selector waits for the round
   SRodaZavo_Private p{};
-  if (instance.read_private_data(private_field, 0, sizeof p, &p) != AAX_SUCCESS || !p.engine) return false;
+  if (instance.read_private_data(private_data_field, 0, sizeof p, &p) != AAX_SUCCESS || !p.engine) return false;
   uint32_t const needs = row_needs[static_cast<std::size_t>(row - parameter_table)];
   p.engine->take_host_move(row->position, row->word, normalized, post, needs);
   return (needs & rebuild_needs) != 0;

@@ -5,7 +5,6 @@
 #include "host/rodazavo_algorithm.h"
 
 namespace {
-constexpr AAX_CFieldIndex private_field = 11;
 constexpr AAX_CTypeID flag_block = 52;
 constexpr uint32_t flag_block_bytes = 32;
 constexpr int update_acknowledge_flag = 0;
@@ -15,7 +14,7 @@ namespace {
 
 bool taken_in(aax_host::plugin_instance& instance, bool lamp_dark) {
   SRodaZavo_Private p{};
-  if (instance.read_private_data(private_field, 0, sizeof p, &p) != AAX_SUCCESS) return true;
+  if (instance.read_private_data(private_data_field, 0, sizeof p, &p) != AAX_SUCCESS) return true;
   if (!p.engine || !p.engine->enabled.load()) return true;  // nothing more will be taken in
 
   // Peek at the pending flags the way the bridge takes them: hand-over, then hand-back of the same block.

@@ -388,6 +388,33 @@ TEST(EditorScript, StepsPassFoldersAndGoOnFromHiddenFiles) {
   EXPECT_GT(peak_of(folder.path() + "/stacked.wav"), 1e-4f) << "the set plays";
 }
 
+// A file that is there but cannot play (not a sound file) gives way to the default IR, silence: the label then says
+// that no file plays, and so does the state saved and opened again, which refuses nothing more. The one refusal
+// names the file.
+TEST(EditorScript, RefusedFileGivesWayToWhatPlays) {
+  temp_preferences preferences;
+  CheckPrefs();
+  temp_folder folder;
+  write_room(folder.path());
+  std::string const rooms = folder.path() + "/rooms";
+  std::ofstream(rooms + "/Broken.wav", std::ios::binary) << std::string(4000, 'x');
+  std::string const label = "settle\nread 140 152\n";  // IR1-A's file name, on the IR1 Edit page
+  std::string const choose = "click-tag 369\n";        // IR1-A's eject: the dialog, then its file
+  std::string const script = "dialog " + rooms + "/Room.wav\n" + choose + label +
+                             "dialog " + rooms + "/Broken.wav\n" + choose + label +
+                             "reopen\n" + label;
+  tool_runs::outcome const o = play(folder.path(), script);
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  std::vector<std::string> shown = reads_of(o.output);
+  for (std::string& s : shown) s = text_of(s);
+  std::string const no_file = "IR1-A: Click eject to load impulse response audio file";
+  EXPECT_EQ(shown, (std::vector<std::string>{"IR1-A: " + rooms + "/Room.wav", no_file, no_file}));
+  std::size_t const refusal = o.output.find("File loading error (IRx-A), unrecognised format. Setting default IR.");
+  ASSERT_NE(refusal, std::string::npos) << o.output;
+  EXPECT_NE(o.output.find(rooms + "/Broken.wav", refusal), std::string::npos) << "the message names the file";
+  EXPECT_EQ(o.output.find("File loading error", refusal + 1), std::string::npos) << "refused once: " << o.output;
+}
+
 // Beside a.wav and q.wav lie names the loader refuses: a FIFO (pipe.wav), a link to it (link.wav), links to
 // /dev/null (dev.wav) and /dev/zero (zero.wav), and a folder (folder.wav). Next from a.wav loads q.wav, previous
 // from it a.wav again, and next from q.wav stays there: no step lands on any of them, and none waits on the FIFO.

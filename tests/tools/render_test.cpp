@@ -789,8 +789,24 @@ TEST(RenderProgram, SettingsThatCannotPlayAsGivenAreRefused) {
       {with_b + "ir1_topology=0.7 ir2_toggle=1",
        no_part + "IR1's Mono - Stereo topology (ir1_topology=0.7) nor in IR2's Parallel Stereo topology "
                  "(ir2_topology=0)" + b_alone},
+      // Every slot that is on is named as given, a generated one by its type, in whatever topology.
       {with_b + "ir1_toggle=0 ir2_toggle=1 ir2_topology=0.4 ir2_type=2",
-       "--ir-b " + ir_b + " plays no part: no slot that is on plays the impulse file"},
+       "--ir-b " + ir_b + " plays no part: no slot that is on plays the impulse file: IR2, which plays a generated "
+                          "tail (ir2_type=2)"},
+      {with_b + "--topology parallel ir2_toggle=1 ir2_topology=0.4 ir2_type=1",
+       no_part + "IR1's Parallel Stereo topology (--topology parallel) nor in IR2, which plays generated early "
+                 "reflections (ir2_type=1)" + b_alone},
+      {with_b + "ir1_toggle=0", "--ir-b " + ir_b + " plays no part: no slot that is on plays the impulse file (IR1 "
+                                "and IR2 are off)"},
+      // Chained, IR2 plays IR1's output and only IR2 is heard: with either slot off nothing sounds.
+      {with_ir + "ir2_toggle=1 ir1_ir2_chain=1 ir1_toggle=0 ir2_type=1",
+       "ir1_ir2_chain=1 and ir1_toggle=0 contradict each other: chained, IR2 plays IR1's output, which is silent "
+       "with IR1 off"},
+      {generated + "tail ir1_ir2_chain=0.5",
+       "ir1_ir2_chain=0.5 and ir2_toggle=0 contradict each other: chained, IR1 is heard only through IR2, which is "
+       "off"},
+      {with_set + "ir1_ir2_chain=1 ir2_toggle=0 ir2_topology=1",
+       "ir1_ir2_chain=1 and ir2_toggle=0 contradict each other"},
   };
   for (row const& r : rows) {
     outcome const o = render(r.args);
@@ -867,6 +883,7 @@ TEST(RenderProgram, ReportsAndRingsOutTheSlotsThatPlay) {
        {"IR1: (generated tail), Parallel Stereo, ", "IR2: (generated early reflections), Parallel Stereo, "}, {},
        tail::both},
       {"ir1_toggle=0", {"impulse:  none (IR1 and IR2 are off)"}, {"IR1:", "IR2:"}, tail::none},
+      {"ir1_toggle=0 ir1_ir2_chain=1", {"impulse:  none (IR1 and IR2 are off)"}, {"IR1:", "IR2:"}, tail::none},
   };
   long long tail_frames[2] = {-1, -1};  // IR1's generated tail and IR2's reflections, as the first rows report them
   for (row const& r : rows) {

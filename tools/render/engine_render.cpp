@@ -169,7 +169,6 @@ class progress_line {
 
 // Data blocks of the plug-in that the render uses as the editor does.
 constexpr AAX_CTypeID block_state = 0, block_bank = 3;
-constexpr AAX_CFieldIndex private_field = 11;
 
 // The plug-in's description as the host core records it, for an instance at `rate` or for any rate (0).
 aax_host::description_result described(AAX_CSampleRate rate) {
@@ -427,7 +426,7 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
     plugin = std::make_unique<aax_host::plugin_instance>(description.collection->effects().front(), io);
   }
   SRodaZavo_Private engine{};
-  plugin->read_private_data(private_field, 0, sizeof engine, &engine);
+  plugin->read_private_data(private_data_field, 0, sizeof engine, &engine);
   if (!engine.engine || !engine.engine->enabled.load()) {
     std::string why = boxes.first();
     // A settings failure here is a fault of the shipped defaults: name the file.

@@ -9,6 +9,7 @@
 
 #include "engine/core/engine_slot_layout.h"
 #include "engine/ir/tir_file.h"
+#include "engine/program/switch_words.h"
 #include "engine/program/word_ranges.h"
 
 namespace render {
@@ -146,27 +147,67 @@ std::string topology_given(VST_Plugin_Program const& p, options const& o, int sl
   return text;
 }
 
+// How the command line gave a slot's IR type, as the user typed it: "ir2_type=1", "--generate tail"; IR2 plays
+// IR1's type unless ir2_type gives one.
+std::string type_given(VST_Plugin_Program const& p, options const& o, int slot) {
+  std::string const field = slot_field(slot, "type");
+  if (std::string const* given = field_given(o, field)) return field + "=" + *given;
+  if (slot == 2) return type_given(p, o, 1);
+  if (o.generate != generator::none)
+    return o.generate == generator::reflections ? "--generate reflections" : "--generate tail";
+  return field + "=" + std::to_string(p.ir1_type);
+}
+
+// A switch field as the command line gave it, or its value in the record: "ir2_toggle=0".
+std::string switch_given(options const& o, std::string const& field, float value) {
+  std::string const* given = field_given(o, field);
+  return field + "=" + (given ? *given : word_text(value));
+}
+
 // Refuses a pair B that no slot plays, as the engine decodes the slots: only a slot that is on, plays the impulse
 // file and convolves its B file (True Stereo) plays it. Taken and dropped, it would name a file that is not heard.
+// Every slot that is on is named as given, a generated one by its type, whatever topology it is in.
 void check_pair_b(VST_Plugin_Program const& p, options const& o) {
   if (o.impulse_b.empty()) return;
-  std::string where;
+  std::string where;      // the slots that play the impulse file without pair B
+  std::string generated;  // the slots that play a generated IR
   bool made_from_a = false;  // a Sim-TS mode makes its own pair B
   for (int slot : {1, 2}) {
     slot_layout const layout = decode_slot_layout(p, slot);
-    if (!layout.on || slot_type(p, slot) != 0) continue;
+    if (!layout.on) continue;
+    std::string const name = "IR" + std::to_string(slot);
+    if (int const type = slot_type(p, slot); type != 0) {
+      generated += (generated.empty() ? "" : " and ") + name + ", which plays " + type_names[type] + " (" +
+                   type_given(p, o, slot) + ")";
+      continue;
+    }
     if (layout.plays_file_b) return;
     made_from_a = made_from_a || layout.sts != sts_off;
-    where += std::string(where.empty() ? " in " : " nor in ") + "IR" + std::to_string(slot) + "'s " +
-             topology_names[layout.topology] + " topology" +
-             (layout.sts != sts_off ? std::string(" with ") + sts_names[layout.sts] : "") + " (" +
+    where += std::string(where.empty() ? " in " : " nor in ") + name + "'s " + topology_names[layout.topology] +
+             " topology" + (layout.sts != sts_off ? std::string(" with ") + sts_names[layout.sts] : "") + " (" +
              topology_given(p, o, slot, layout) + ")";
   }
+  std::string const refused = "--ir-b " + o.impulse_b + " plays no part";
   if (where.empty())
-    throw usage_error("--ir-b " + o.impulse_b + " plays no part: no slot that is on plays the impulse file");
-  throw usage_error("--ir-b " + o.impulse_b + " plays no part" + where +
+    throw usage_error(refused + ": no slot that is on plays the impulse file" +
+                      (generated.empty() ? std::string(" (IR1 and IR2 are off)") : ": " + generated));
+  throw usage_error(refused + where + (generated.empty() ? "" : " nor in " + generated) +
                     ": only the True Stereo topology plays pair B" +
                     (made_from_a ? " (Sim-TS makes its pair B from pair A)" : ""));
+}
+
+// Refuses chained slots with one of them off: chained, IR2 takes IR1's output as its input and only IR2's output
+// is heard, so with either slot off the reverb is silent, and a report would name what cannot sound.
+void check_chain(VST_Plugin_Program const& p, options const& o) {
+  if (!switches::chain.is_on(p.ir1_ir2_chain)) return;
+  bool const on1 = decode_slot_layout(p, 1).on, on2 = decode_slot_layout(p, 2).on;
+  if (on1 == on2) return;  // both play, or neither does and the report says so
+  std::string const chain = switch_given(o, "ir1_ir2_chain", p.ir1_ir2_chain);
+  if (!on1)
+    throw usage_error(chain + " and " + switch_given(o, "ir1_toggle", p.ir1_toggle) +
+                      " contradict each other: chained, IR2 plays IR1's output, which is silent with IR1 off");
+  throw usage_error(chain + " and " + switch_given(o, "ir2_toggle", p.ir2_toggle) +
+                    " contradict each other: chained, IR1 is heard only through IR2, which is off");
 }
 
 // What a slot that is on plays, for the report.
@@ -210,6 +251,7 @@ render_program make_program(options const& o) {
   std::memcpy(p.ir2b_path, p.ir1b_path, sizeof p.ir2b_path);
   check_fields_against_options(p, o);
   for (int slot : {1, 2}) check_slot(p, slot, o.impulse);
+  check_chain(p, o);
   check_pair_b(p, o);
   for (int slot : {1, 2})
     if (slot_layout const layout = decode_slot_layout(p, slot); layout.on)

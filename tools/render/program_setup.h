@@ -23,8 +23,8 @@ struct render_program {
 
 // IR1 playing the chosen IR, IR2 off with the same source, every other field at its default unless the command
 // line sets it. Throws usage_error for a field that does not exist, a value that is not a number or lies outside
-// the field's range, a field that contradicts an option, a slot that is on and cannot play its IR, and a pair B
-// that no slot plays.
+// the field's range, a field that contradicts an option, a slot that is on and cannot play its IR, chained slots
+// with one of them off, and a pair B that no slot plays.
 render_program make_program(options const& o);
 
 }  // namespace render

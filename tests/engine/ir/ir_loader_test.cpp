@@ -144,29 +144,41 @@ TEST(IrLoader, RejectedFilesGiveTheirMessageAndOneSecondOfSilence) {
   };
   std::string const unsupported_rate =
       "File loading error, unsupported or invalid sample rate reported. Setting default IR.";
+  // A message names every file it refused that its text does not name already.
+  auto naming = [](std::string const& text, std::string const& path) { return text + "\n\n" + path; };
   std::vector<row> const rows = {
       {"", "", "File loading error, no files selected. Setting default IR."},
       {p("folder.wav"), "", "File " + p("folder.wav") + " could not be loaded."},
       {"", p("missing.wav"), "File " + p("missing.wav") + " could not be loaded."},
       {p("mono48.wav"), p("mono44.wav"),
-       "File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting default "
-       "IR."},
-      {p("three.wav"), "", "File loading error (file a). Only mono, stereo and quad files are supported."},
-      {p("mono48.wav"), p("six.wav"), "File loading error (file b). Only mono, stereo and quad files are supported."},
-      {p("r7999.wav"), "", unsupported_rate},
-      {"", p("r200001.wav"), unsupported_rate},
-      {p("empty.wav"), "", "File load error: invalid length reported. Setting default IR."},
-      {p("junk.wav"), "", "File loading error (IRx-A), unrecognised format. Setting default IR."},
-      {"", p("junk.wav"), "File loading error (IRx-B), unrecognised format. Setting default IR."},
+       naming("File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting "
+              "default IR.",
+              p("mono48.wav") + "\n" + p("mono44.wav"))},
+      {p("three.wav"), "", naming("File loading error (file a). Only mono, stereo and quad files are supported.", p("three.wav"))},
+      {p("mono48.wav"), p("six.wav"),
+       naming("File loading error (file b). Only mono, stereo and quad files are supported.",
+              p("mono48.wav") + "\n" + p("six.wav"))},
+      {p("r7999.wav"), "", naming(unsupported_rate, p("r7999.wav"))},
+      {"", p("r200001.wav"), naming(unsupported_rate, p("r200001.wav"))},
+      {p("empty.wav"), "", naming("File load error: invalid length reported. Setting default IR.", p("empty.wav"))},
+      {p("junk.wav"), "", naming("File loading error (IRx-A), unrecognised format. Setting default IR.", p("junk.wav"))},
+      {"", p("junk.wav"), naming("File loading error (IRx-B), unrecognised format. Setting default IR.", p("junk.wav"))},
       {p("rate0.wav"), "",
-       "File loading error (IRx-A), Internal error : SF_INFO struct incomplete. Setting default IR."},
-      {p("junk.wir"), "", "File loading error (IRx-A), Error in WAV file. No 'data' chunk marker. Setting default IR."},
-      {p("truncated.wir"), "", "File loading error (IRx-A), unrecognised format. Setting default IR."},
-      {p("empty.wir"), "", "File loading error (IRx-A), WIR import found an unrecognised file. Setting default IR."},
+       naming("File loading error (IRx-A), Internal error : SF_INFO struct incomplete. Setting default IR.",
+              p("rate0.wav"))},
+      {p("junk.wir"), "",
+       naming("File loading error (IRx-A), Error in WAV file. No 'data' chunk marker. Setting default IR.",
+              p("junk.wir"))},
+      {p("truncated.wir"), "",
+       naming("File loading error (IRx-A), unrecognised format. Setting default IR.", p("truncated.wir"))},
+      {p("empty.wir"), "",
+       naming("File loading error (IRx-A), WIR import found an unrecognised file. Setting default IR.", p("empty.wir"))},
       {p("nan.wav"), "",
-       "File loading error (IRx-A), the file holds samples that are not finite numbers. Setting default IR."},
+       naming("File loading error (IRx-A), the file holds samples that are not finite numbers. Setting default IR.",
+              p("nan.wav"))},
       {"", p("inf.wav"),
-       "File loading error (IRx-B), the file holds samples that are not finite numbers. Setting default IR."},
+       naming("File loading error (IRx-B), the file holds samples that are not finite numbers. Setting default IR.",
+              p("inf.wav"))},
   };
   for (auto const& r : rows) {
     SCOPED_TRACE(r.a + " | " + r.b);
@@ -210,7 +222,7 @@ TEST(IrLoader, SpecialFilesAreRefusedWithoutBlocking) {
   ASSERT_EQ(symlink(beside.entries()[0].path.c_str(), fork.c_str()), 0);
   load_result const got = load(sd2, "");
   ASSERT_EQ(got.messages.size(), 1u);
-  EXPECT_EQ(got.messages[0], "File loading error (IRx-A), unrecognised format. Setting default IR.");
+  EXPECT_EQ(got.messages[0], "File loading error (IRx-A), unrecognised format. Setting default IR.\n\n" + sd2);
   EXPECT_FALSE(beside.blocked());
 }
 
@@ -246,7 +258,8 @@ TEST(IrLoader, LimitsOfRateAndLengthAreInclusive) {
   load_result const long_one = lengths_only(p("too_long.wav"));
   ASSERT_EQ(long_one.messages.size(), 1u);
   EXPECT_EQ(long_one.messages[0],
-            "File load error: impulse response too long. Processing will be disabled and plugin locked");
+            "File load error: impulse response too long. Processing will be disabled and plugin locked\n\n" +
+                p("too_long.wav"));
   // The small set given was replaced by one big enough for the silence.
   expect_default_ir(long_one, 192000);
 }
@@ -417,7 +430,7 @@ TEST(IrLoader, TreatmentsAtTheFileRate) {
   for (bool treat : {false, true}) {
     load_result const r = load(huge, "", 48000, treat, treat);
     ASSERT_EQ(r.messages.size(), 1u) << treat;
-    EXPECT_EQ(r.messages[0], too_large);
+    EXPECT_EQ(r.messages[0], too_large + "\n\n" + huge);
     expect_default_ir(r);
   }
 }

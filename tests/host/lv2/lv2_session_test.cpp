@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1365,6 +1366,58 @@ TEST_F(Lv2Session, FilePathLongerThanTheProgramHoldsIsRefused) {
     ASSERT_EQ(said.size(), shown + 1);
     EXPECT_EQ(said.back().text, program_path_too_long_text(path.substr(0, aax_lv2::refused_path_bytes - 1)));
     EXPECT_EQ(said.back().caption, halvane_message_title);
+  }
+}
+
+// A file the host chooses that is there but cannot play gives way to the default IR, silence, and the plug-in says
+// so wherever it names its files: the notify port, the file block the editor reads, and the saved session, which
+// reopens naming no file and refusing nothing more. The refusal message names the file. A file that is not there
+// is lost, not refused: it keeps its name, by which a later session looks for it.
+TEST_F(Lv2Session, RefusedFileGivesWayToWhatPlays) {
+  ASSERT_NE(plugin, nullptr);
+  std::string const kept = impulse_at(dir.path() + "/irs/kept.wav");
+  std::string const junk = dir.path() + "/irs/junk.wav", slow = dir.path() + "/irs/slow.wav";
+  std::ofstream(junk, std::ios::binary) << std::string(4000, 'x');
+  testing_support::write_wav(slow, {testing_support::noise(400, 1)}, 4000);  // below the lowest rate an IR file may have
+  std::string const lost = dir.path() + "/irs/lost.wav";
+  struct refused_case {
+    std::string file, said;
+    bool lost;
+  } const cases[] = {
+      {junk, "unrecognised format", false},
+      {slow, "unsupported or invalid sample rate", false},
+      {lost, "could not be loaded", true},
+  };
+  for (refused_case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    session_instance s(plugin, map);
+    ASSERT_TRUE(s.ready());
+    s.activate();
+    s.settle();
+    s.choose_file("ir1_file_a", kept);
+    s.settle();
+    ASSERT_EQ(s.ir1a_path(), kept);
+    std::size_t const shown = boxes.boxes().size();
+    s.choose_file("ir1_file_a", c.file);
+    s.settle();
+    std::string const plays = c.lost ? c.file : "";
+    EXPECT_TRUE(testing_support::wait_until([&] {
+      s.run();
+      return s.told.count("ir1_file_a") > 0 && s.told["ir1_file_a"] == plays;
+    })) << "told " << s.told["ir1_file_a"];
+    s.settle();
+    EXPECT_EQ(s.ir1a_path(), plays);
+    auto const said = boxes.boxes();
+    ASSERT_EQ(said.size(), shown + 1);
+    EXPECT_NE(said.back().text.find(c.said), std::string::npos) << said.back().text;
+    EXPECT_NE(said.back().text.find(c.file), std::string::npos) << said.back().text;
+    std::string const text = s.save(world);
+    EXPECT_EQ(program_path_text(program_in(chunk_in(world, map, text), 0).ir1a_path), plays);
+    if (c.lost) continue;
+    each_reopening(text, [&](session_instance& reopened) {
+      EXPECT_EQ(reopened.ir1a_path(), "");
+      EXPECT_EQ(boxes.boxes().size(), shown + 1) << "nothing more is refused";
+    });
   }
 }
 
