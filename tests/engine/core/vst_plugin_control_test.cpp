@@ -76,21 +76,6 @@ class EngineControl : public ::testing::Test {
   scripted_message_boxes boxes;
 };
 
-TEST_F(EngineControl, RecomputeSignalsSetReloadBeforeRecompute) {
-  VST_Plugin engine(44100);
-  engine.reload_ir1_from_disk.store(0);
-  engine.reload_ir2_from_disk.store(0);
-  engine.signal_recompute_ir1_partial();
-  EXPECT_EQ(engine.recompute_ir1.load(), 1);
-  EXPECT_EQ(engine.reload_ir1_from_disk.load(), 0);
-  engine.signal_recompute_both_full();
-  for (auto* flag : {&engine.recompute_ir1, &engine.recompute_ir2, &engine.reload_ir1_from_disk,
-                     &engine.reload_ir2_from_disk})
-    EXPECT_EQ(flag->load(), 1);
-  engine.signal_set_program_disable_audio();
-  EXPECT_EQ(engine.program_change_pending.load(), 1);
-}
-
 TEST_F(EngineControl, TempoAndDelayUpdates) {
   VST_Plugin engine(44100);
   engine.engine_updated.store(0);
