@@ -217,7 +217,7 @@ void plugin_instance::read_parameters() {
   read_registered_parameters(*parameters_object_, parameters_, bypass_id_, has_bypass_);
   host_view_.assign(parameters_.size(), 0.0);
   spilled_ = std::make_unique<std::atomic<uint64_t>[]>(parameters_.size());
-  spill_taken_.resize(parameters_.size());
+  spill_taken_.resize(2 * parameters_.size());  // those kept from the last round and a sweep's
   for (std::size_t i = 0; i < parameters_.size(); ++i)
     parameters_object_->GetParameterNormalizedValue(parameters_[i].id.c_str(), &host_view_[i]);
 }
@@ -500,10 +500,11 @@ uint32_t plugin_instance::take_post(mailbox& m, uint32_t post) {
 // Dropped (a restored state replaced them), a parameter change is still what the host shows. The spilled changes
 // are taken before the queue's head is read: whatever the queue held before them is then in view, and applied
 // first. Every post numbered up to `queued` is then applied or replaced by a newer one of its parameter, which the
-// plug-in's objects may count as taken (the newer one is the value they play meanwhile).
+// plug-in's objects may count as taken (the newer one is the value they play meanwhile). A spilled change newer
+// than `queued` waits for the next round: a change of another parameter posted before it may not have been swept.
 void plugin_instance::apply_audio_changes(bool drop) {
   uint64_t const queued = posts_queued_.load(std::memory_order_acquire);
-  std::size_t spilled = 0;
+  std::size_t spilled = spill_kept_;
   if (spill_posted_.load(std::memory_order_acquire) > spill_swept_.load(std::memory_order_relaxed)) {
     for (std::size_t i = 0; i < parameters_.size(); ++i) {
       uint64_t const w = spilled_[i].exchange(0, std::memory_order_acq_rel);
@@ -540,7 +541,11 @@ void plugin_instance::apply_audio_changes(bool drop) {
   audio_tail_.store(tail, std::memory_order_release);
   std::sort(spill_taken_.begin(), spill_taken_.begin() + std::ptrdiff_t(spilled),
             [](spilled_change const& a, spilled_change const& b) { return a.post < b.post; });
-  for (std::size_t k = 0; k < spilled; ++k) apply_change(spill_taken_[k].parameter, spill_taken_[k].value, drop);
+  std::size_t k = 0;
+  for (; k < spilled && (drop || spill_taken_[k].post <= queued); ++k)
+    apply_change(spill_taken_[k].parameter, spill_taken_[k].value, drop);
+  std::copy(spill_taken_.begin() + std::ptrdiff_t(k), spill_taken_.begin() + std::ptrdiff_t(spilled), spill_taken_.begin());
+  spill_kept_ = spilled - k;
   // A spill posted after `queued` may have been missed by the sweep: the audio thread keeps spilling until a
   // round has swept past its newest spill.
   spill_swept_.store(queued, std::memory_order_release);

@@ -286,6 +286,7 @@ class plugin_instance {
   std::atomic<uint64_t> posts_taken_{0};           // of them, applied, dropped or replaced (round lock)
   std::unique_ptr<std::atomic<uint64_t>[]> spilled_;  // per parameter: a change the queue had no room for
   std::vector<spilled_change> spill_taken_;         // round: the spilled changes taken, sized once
+  std::size_t spill_kept_ = 0;                      // of them, the first ones, kept for the next round
   std::atomic<uint64_t> spill_posted_{0};          // the newest post spilled (the posting thread)
   std::atomic<uint64_t> spill_swept_{0};           // every spill posted up to this one was taken (round lock)
   uint64_t spilling_until_ = 0;                    // posting thread: spills go on until a round took this one
