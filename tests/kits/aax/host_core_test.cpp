@@ -379,7 +379,8 @@ TEST_F(HostCoreInstance, RestoreHasTheLastWordAndRoundsAreHeard) {
 }
 
 // Audio, host automation and both timers at once (run under ThreadSanitizer). The audio thread's mailbox posts,
-// replacing each other beside the rounds that claim them, arrive in the order posted, the last one included.
+// replacing each other beside the rounds that claim them, arrive in the order posted, the last one included; the
+// bypass it moves in bursts longer than the queue ends at its last value.
 TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
   int const rounds_before = fake_plugin::timer_rounds().load();
   auto inst = make(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, true);
@@ -395,11 +396,14 @@ TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
   });
   std::vector<float> l(64, 0.5f), r(64, 0.5f);
   float* io[] = {l.data(), r.data()};
-  int const gain = inst->parameter_index("gain");
-  float last_posted = 0.0f;
+  int const gain = inst->parameter_index("gain"), bypass = 1 - gain;
+  float last_posted = 0.0f, last_bypass = 0.0f;
   for (int block = 0; block < 20000; ++block) {
     inst->process(io, io, 64);
     if (block % 7 == 0) inst->post_from_audio(gain, 0.5f);
+    // Now and then a burst longer than the queue.
+    int const burst = block % 100 == 0 ? 5000 : 4;
+    for (int k = 0; k < burst; ++k) inst->post_from_audio(bypass, last_bypass = float((block / 3 + k) % 2));
     float const scale = float(block + 1) / 32768.0f;
     if (inst->post_to_mailbox(mailbox, &scale, sizeof scale)) last_posted = scale;
     std::fill(l.begin(), l.end(), 0.5f);
@@ -410,6 +414,7 @@ TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
   stop = true;
   automation.join();
   inst->tick();
+  EXPECT_EQ(inst->parameter_value(inst->parameters()[std::size_t(bypass)].id), last_bypass);
   inst.reset();
   EXPECT_EQ(fake_plugin::log().back(), "params delete");
   std::vector<std::string> posts;
