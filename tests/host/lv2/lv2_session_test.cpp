@@ -1815,7 +1815,9 @@ TEST_F(Lv2Session, GainLaneAmongManyMovedControlsPlaysEveryBlock) {
     }
     playing = false;
     if (saver.joinable()) saver.join();
-    if (saving) EXPECT_GT(saves.load(), 0);
+    if (saving) {
+      EXPECT_GT(saves.load(), 0);
+    }
     // Each block's output comes past the dry line's delay.
     int const latency = int(s.port("latency"));
     float const full = 0.5f / std::sqrt(2.0f);
