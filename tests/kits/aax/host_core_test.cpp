@@ -401,11 +401,11 @@ TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
   for (int block = 0; block < 20000; ++block) {
     inst->process(io, io, 64);
     if (block % 7 == 0) inst->post_from_audio(gain, 0.5f);
-    // Now and then a burst longer than the queue.
-    int const burst = block % 100 == 0 ? 5000 : 4;
-    for (int k = 0; k < burst; ++k) inst->post_from_audio(bypass, last_bypass = float((block / 3 + k) % 2));
     float const scale = float(block + 1) / 32768.0f;
     if (inst->post_to_mailbox(mailbox, &scale, sizeof scale)) last_posted = scale;
+    // Now and then a burst longer than the queue (the mailbox then waits for a round).
+    int const burst = block % 100 == 0 ? 5000 : 4;
+    for (int k = 0; k < burst; ++k) inst->post_from_audio(bypass, last_bypass = float((block / 3 + k) % 2));
     std::fill(l.begin(), l.end(), 0.5f);
     std::fill(r.begin(), r.end(), 0.5f);
   }
