@@ -3,7 +3,8 @@
 // where the system permits it) sleeps to each period's deadline and times every run(); beside it run the
 // plug-in's own timer (the LV2 front's idle road) and a host idle thread that reads the output ports 30 times a
 // second and, with --edits, moves automatable controls the way a host's automation does; with --moves the host's
-// audio thread moves three controls in every block, as a dense automation lane does.
+// audio thread moves three controls in every block, as a dense automation lane does, and with --lanes 21 of them
+// (the master gain and 20 delay, chorus and EQ settings), as a session with many lanes ramping at once.
 //
 // Per block size: the worst call, the 99.9th and 99th percentiles as fractions of the period, and the calls
 // that took longer than the period. To tell the plug-in's waits from a busy machine, each call also notes
@@ -49,13 +50,14 @@ struct options {
   bool fifo = true;
   bool edits = false;
   bool moves = false;
+  bool lanes = false;
   int top = 0;
 };
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: bench_lv2_host [seconds] [--blocks 64,256] [--ir seconds] [--priority N] [--no-fifo] "
-               "[--edits] [--moves] [--top N]\n");
+               "[--edits] [--moves] [--lanes] [--top N]\n");
   std::exit(2);
 }
 
@@ -87,6 +89,8 @@ options parse(int argc, char** argv) {
       o.edits = true;
     } else if (a == "--moves") {
       o.moves = true;
+    } else if (a == "--lanes") {
+      o.lanes = true;
     } else if (a == "--top") {
       o.top = std::max(0, std::atoi(value()));
     } else if (!a.empty() && a[0] != '-') {
@@ -262,7 +266,15 @@ result run(LilvWorld* world, LilvPlugin const* plugin, options const& o, int blo
               : std::vector<edit>{};
   // Controls the audio thread moves in every block: a word the mixer reads, a delay setting, a post-EQ gain.
   std::vector<edit> const moves =
-      o.moves ? controls({"master_gain", "master_delay_l_feedback", "flt1_gain"}) : std::vector<edit>{};
+      o.lanes   ? controls({"master_gain", "master_delay_l_feedback", "flt1_gain", "chorus_ir2_feedback",
+                            "chorus_ir2_width", "chorus_ir2_dry", "chorus_ir2_wet", "chorus_ir2_delay_ms",
+                            "chorus_ir2_delay_mod_ms", "chorus_ir2_delay_mod_rate_hz", "ir2_delay_dry",
+                            "ir2_delay_l_delay_mod", "ir2_delay_l_delay_mod_rate", "ir2_delay_l_feedback",
+                            "ir2_delay_l_feedback_opposite", "ir2_delay_l_wet", "ir2_delay_r_delay_mod",
+                            "ir2_delay_r_delay_mod_rate", "ir2_delay_r_feedback", "ir2_delay_r_feedback_opposite",
+                            "ir2_delay_r_wet"})
+      : o.moves ? controls({"master_gain", "master_delay_l_feedback", "flt1_gain"})
+                : std::vector<edit>{};
   std::atomic<float> edit_values[8];
   for (std::size_t e = 0; e < edits.size(); ++e) edit_values[e].store(values[edits[e].port]);
 
@@ -398,7 +410,7 @@ int main(int argc, char** argv) {
   std::printf("stereo LV2 plug-in through liblilv, 48 kHz, %.3g s stereo IR in IR1, latency 1024, %.0f s of audio "
               "per row%s%s\n",
               o.ir_seconds, o.seconds, o.edits ? ", host automation of 5 controls" : "",
-              o.moves ? ", 3 controls moved in every block" : "");
+              o.lanes ? ", 21 controls moved in every block" : o.moves ? ", 3 controls moved in every block" : "");
   std::printf("host audio thread: %s; load average before %s, after %s\n\n", results.front().policy.c_str(),
               load_before.c_str(), load_after.c_str());
   std::printf("%6s %9s %8s %9s %8s %8s %8s %9s %6s %8s %9s %7s\n", "block", "period ms", "calls", "median/T", "p99/T",

@@ -168,7 +168,15 @@ void RodaZavo_Parameters::copy_bank_to_snapshot() {
   copy_bank(*bank_snapshot_, *bank_);
 }
 
+void RodaZavo_Parameters::copy_playing_programs_to_snapshot() {
+  std::lock_guard<std::mutex> hold(snapshot_lock_);
+  copy_program((*bank_snapshot_)[0], (*bank_)[0]);
+  int const index = current_program_index();
+  if (index > 0 && index < programs_per_bank) copy_program((*bank_snapshot_)[index], (*bank_)[index]);
+}
+
 void RodaZavo_Parameters::post_snapshot() {
+  snapshot_unposted_ = false;
   AAX_IController* controller = Controller();
   if (!controller) return;
   std::lock_guard<std::mutex> hold(snapshot_lock_);
@@ -180,8 +188,16 @@ void RodaZavo_Parameters::post_to_plugin_snapshot() {
   post_snapshot();
 }
 
+AAX_Result RodaZavo_Parameters::GenerateCoefficients() {
+  if (snapshot_unposted_) post_snapshot();
+  return AAX_CEffectParameters::GenerateCoefficients();
+}
+
+// A burst of edits (a host's automation, taken in one round) copies the two programs an edit touches into the
+// published bank per edit and posts the bank once, after the call. The bridge reads the copy, not the packet.
 void RodaZavo_Parameters::notify_plugin_of_changes(char const* id) {
-  post_to_plugin_snapshot();
+  copy_playing_programs_to_snapshot();
+  snapshot_unposted_ = true;
   bool applies[change_class_count];
   for (int c = 0; c < change_class_count; ++c) {
     applies[c] = change_classes[c].applies(id);

@@ -88,6 +88,8 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   // Files the engine refused stop being named where they were (what plays is the default silence); then the
   // tempo watch: at most every 500 ms, a changed host tempo goes to data block 50.
   AAX_Result TimerWakeup() override;
+  // After every host call: the parameters' packets, and the bank when an edit since the last call changed it.
+  AAX_Result GenerateCoefficients() override;
   AAX_Result GetCustomData(AAX_CTypeID block, uint32_t size, void* data, uint32_t* reported) const override;
   // Blocks 8 and 9 (load an FXB bank file) answer AAX_ERROR_INVALID_ARGUMENT when no bank was loaded, so that the
   // editor can say so; every other block answers AAX_SUCCESS.
@@ -157,6 +159,7 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   void raise_flag_unposted(int flag);
   void post_byte(AAX_CFieldIndex field);
   void copy_bank_to_snapshot();
+  void copy_playing_programs_to_snapshot();  // program 0 and the current program, all an edit changes
   void post_snapshot();
   void set_tempo(double bpm);
   void set_ir_path(int block, uint32_t size, void const* data);
@@ -174,6 +177,7 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
 
   mutable std::mutex snapshot_lock_;                  // guards bank_snapshot_ (written on main, read on timer)
   std::unique_ptr<program_bank> bank_snapshot_;        // the published copy: field 10 and data block 3
+  bool snapshot_unposted_ = false;                     // edits changed the copy since field 10 last had it
   std::unique_ptr<program_bank> bank_;                 // the master bank
   VST_Plugin_Program* current_program_ = nullptr;      // into bank_, re-derived before use
   ::recent_ir_paths recent_ir_paths_;                  // seeded folders, then IR paths assigned through blocks 14-17

@@ -10,25 +10,25 @@ void AAX_CPacketDispatcher::Initialize(AAX_IController* controller, AAX_CParamet
 AAX_Result AAX_CPacketDispatcher::RegisterPacket(AAX_CParamID id, AAX_CFieldIndex field,
                                                  AAX_IPacketHandler const* handler) {
   if (!handler) return AAX_ERROR_NULL_OBJECT;
-  packets_.push_back(entry{AAX_CPacket(id, field), std::unique_ptr<AAX_IPacketHandler>(handler->Clone())});
+  add(entry{AAX_CPacket(id, field), std::unique_ptr<AAX_IPacketHandler>(handler->Clone())});
   return AAX_SUCCESS;
 }
 
 AAX_Result AAX_CPacketDispatcher::RegisterPacket(AAX_CParamID id, AAX_CFieldIndex field) {
-  packets_.push_back(entry{AAX_CPacket(id, field), nullptr});
+  add(entry{AAX_CPacket(id, field), nullptr});
   return AAX_SUCCESS;
 }
 
+void AAX_CPacketDispatcher::add(entry e) {
+  by_id_[e.packet.GetID()].push_back(packets_.size());
+  packets_.push_back(std::move(e));
+}
+
 AAX_Result AAX_CPacketDispatcher::SetDirty(AAX_CParamID id, bool dirty) {
-  std::string const key = id ? id : "";
-  bool found = false;
-  for (entry& e : packets_) {
-    if (key == e.packet.GetID()) {
-      e.packet.SetDirty(dirty);
-      found = true;
-    }
-  }
-  return found ? AAX_SUCCESS : AAX_ERROR_INVALID_PARAMETER_ID;
+  auto const found = by_id_.find(std::string_view(id ? id : ""));
+  if (found == by_id_.end()) return AAX_ERROR_INVALID_PARAMETER_ID;
+  for (std::size_t i : found->second) packets_[i].packet.SetDirty(dirty);
+  return AAX_SUCCESS;
 }
 
 AAX_Result AAX_CPacketDispatcher::generate_single_value(AAX_CPacket& packet) const {

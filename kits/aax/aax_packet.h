@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kits/aax/aax_interfaces.h"
@@ -105,8 +108,11 @@ class AAX_CPacketDispatcher {
     std::unique_ptr<AAX_IPacketHandler> handler;  // null: the single-value generator
   };
   AAX_Result generate_single_value(AAX_CPacket& packet) const;
+  void add(entry e);
 
   std::vector<entry> packets_;                  // registration order
+  // Packets of each parameter, by position in packets_: a change marks its own without a walk over all of them.
+  std::map<std::string, std::vector<std::size_t>, std::less<>> by_id_;
   AAX_IController* controller_ = nullptr;       // where packets are posted
   AAX_CParameterManager* parameters_ = nullptr;  // values for the single-value generator
 };

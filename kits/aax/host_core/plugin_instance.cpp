@@ -216,6 +216,8 @@ void plugin_instance::create_objects(effect_description const& effect) {
 void plugin_instance::read_parameters() {
   read_registered_parameters(*parameters_object_, parameters_, bypass_id_, has_bypass_);
   host_view_.assign(parameters_.size(), 0.0);
+  spilled_ = std::make_unique<std::atomic<uint64_t>[]>(parameters_.size());
+  spill_taken_.resize(2 * parameters_.size());  // those kept from the last round and a sweep's
   for (std::size_t i = 0; i < parameters_.size(); ++i)
     parameters_object_->GetParameterNormalizedValue(parameters_[i].id.c_str(), &host_view_[i]);
 }
@@ -410,10 +412,12 @@ void plugin_instance::release_touches() {
   while (!touched_.empty()) touch(std::string(touched_.back()), false);
 }
 
-bool plugin_instance::post_from_audio(int parameter, float normalized) {
-  uint32_t const head = audio_head_.load(std::memory_order_relaxed);
-  uint32_t const next = (head + 1) % audio_queue_size;
-  if (next == audio_tail_.load(std::memory_order_acquire)) return false;
+// The queue keeps every post in its order; when it is full, a change waits in its parameter's place instead, and so
+// does every change after it until a round has taken them all (nothing queued behind a spilled change could
+// otherwise overtake it). A post's number is published after the post, so a round that reads the number finds
+// the post in the queue or in its place.
+void plugin_instance::post_from_audio(int parameter, float normalized) {
+  uint64_t const post = posts_queued_.load(std::memory_order_relaxed) + 1;
   // What was chosen before a program change stays in the program it was chosen for.
   if (parameter == program_parameter_) {
     for (auto const& box : mailboxes_) {
@@ -424,10 +428,20 @@ bool plugin_instance::post_from_audio(int parameter, float normalized) {
       m.open.compare_exchange_strong(open, 0, std::memory_order_release, std::memory_order_relaxed);  // or claimed
     }
   }
-  audio_queue_[head] = {parameter, normalized, 0};
-  posts_queued_.fetch_add(1, std::memory_order_relaxed);
-  audio_head_.store(next, std::memory_order_release);
-  return true;
+  if (spilling_until_ && spill_swept_.load(std::memory_order_acquire) >= spilling_until_) spilling_until_ = 0;
+  uint32_t const head = audio_head_.load(std::memory_order_relaxed);
+  uint32_t const next = (head + 1) % audio_queue_size;
+  if (!spilling_until_ && next != audio_tail_.load(std::memory_order_acquire)) {
+    audio_queue_[head] = {parameter, normalized, 0};
+    audio_head_.store(next, std::memory_order_release);
+  } else if (parameter >= 0 && std::size_t(parameter) < parameters_.size()) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &normalized, sizeof bits);
+    spilled_[std::size_t(parameter)].store(spill_mark | (post & spill_post_mask) << 32 | bits, std::memory_order_release);
+    spilling_until_ = post;
+    spill_posted_.store(post, std::memory_order_release);
+  }
+  posts_queued_.store(post, std::memory_order_release);
 }
 
 int plugin_instance::add_mailbox(AAX_CTypeID block, uint32_t size) {
@@ -448,6 +462,8 @@ bool plugin_instance::post_to_mailbox(int index, void const* data, uint32_t size
   if (index < 0 || std::size_t(index) >= mailboxes_.size()) return false;
   mailbox& m = *mailboxes_[std::size_t(index)];
   if (size > m.size) return false;
+  if (spilling_until_ && spill_swept_.load(std::memory_order_acquire) >= spilling_until_) spilling_until_ = 0;
+  if (spilling_until_) return false;  // parameter changes before it wait beside the queue
   uint32_t const head = audio_head_.load(std::memory_order_relaxed);
   uint32_t const next = (head + 1) % audio_queue_size;
   if (next == audio_tail_.load(std::memory_order_acquire)) return false;
@@ -467,8 +483,8 @@ bool plugin_instance::post_to_mailbox(int index, void const* data, uint32_t size
   }
   m.open.store(open_post(m.posted, slot), std::memory_order_release);
   audio_queue_[head] = {mailbox_mark - index, 0.0f, m.posted++};
-  posts_queued_.fetch_add(1, std::memory_order_relaxed);
   audio_head_.store(next, std::memory_order_release);
+  posts_queued_.store(posts_queued_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   return true;
 }
 
@@ -481,11 +497,30 @@ uint32_t plugin_instance::take_post(mailbox& m, uint32_t post) {
 }
 
 // In the order the audio thread posted them: a program change goes before the edits and files posted after it.
-// Dropped (a restored state replaced them), a parameter change is still what the host shows.
+// Dropped (a restored state replaced them), a parameter change is still what the host shows. The spilled changes
+// are taken before the queue's head is read: whatever the queue held before them is then in view, and applied
+// first. Every post numbered up to `queued` is then applied or replaced by a newer one of its parameter, which the
+// plug-in's objects may count as taken (the newer one is the value they play meanwhile). A spilled change newer
+// than `queued` waits for the next round: a change of another parameter posted before it may not have been swept.
 void plugin_instance::apply_audio_changes(bool drop) {
+  uint64_t const queued = posts_queued_.load(std::memory_order_acquire);
+  std::size_t spilled = spill_kept_;
+  if (spill_posted_.load(std::memory_order_acquire) > spill_swept_.load(std::memory_order_relaxed)) {
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+      uint64_t const w = spilled_[i].exchange(0, std::memory_order_acq_rel);
+      if (!w) continue;
+      // The post's full number, the one with these low bits nearest to `queued` (a spill taken now may be a little
+      // newer than `queued`; posts never outrun a round by a billion).
+      uint64_t const ahead = ((w >> 32) - queued) & spill_post_mask;
+      uint64_t const post = ahead <= spill_post_mask / 2 ? queued + ahead : queued - (spill_post_mask + 1 - ahead);
+      float value = 0.0f;
+      uint32_t const bits = uint32_t(w);
+      std::memcpy(&value, &bits, sizeof value);
+      spill_taken_[spilled++] = {int32_t(i), value, post};
+    }
+  }
   uint32_t tail = audio_tail_.load(std::memory_order_relaxed);
   uint32_t const head = audio_head_.load(std::memory_order_acquire);
-  uint32_t const taken = (head + audio_queue_size - tail) % audio_queue_size;
   while (tail != head) {
     pending_change const c = audio_queue_[tail];
     tail = (tail + 1) % audio_queue_size;
@@ -499,16 +534,33 @@ void plugin_instance::apply_audio_changes(bool drop) {
       // What the plug-in asked for while taking the post (a setting that goes with the data) is answered before
       // the next change, so that it lands in the program the post did and under what the host changed after it.
       if (!drop) answer_requests();
-    } else if (std::size_t(c.parameter) < parameters_.size() && drop) {
-      host_view_[std::size_t(c.parameter)] = c.value;
-    } else if (std::size_t(c.parameter) < parameters_.size()) {
-      parameters_object_->UpdateParameterNormalizedValue(parameters_[std::size_t(c.parameter)].id.c_str(), c.value,
-                                                         AAX_eUpdateSource_Parameter);
-      note_host_value(c.parameter);
+    } else {
+      apply_change(c.parameter, c.value, drop);
     }
   }
   audio_tail_.store(tail, std::memory_order_release);
-  posts_taken_.fetch_add(taken, std::memory_order_release);
+  std::sort(spill_taken_.begin(), spill_taken_.begin() + std::ptrdiff_t(spilled),
+            [](spilled_change const& a, spilled_change const& b) { return a.post < b.post; });
+  std::size_t k = 0;
+  for (; k < spilled && (drop || spill_taken_[k].post <= queued); ++k)
+    apply_change(spill_taken_[k].parameter, spill_taken_[k].value, drop);
+  std::copy(spill_taken_.begin() + std::ptrdiff_t(k), spill_taken_.begin() + std::ptrdiff_t(spilled), spill_taken_.begin());
+  spill_kept_ = spilled - k;
+  // A spill posted after `queued` may have been missed by the sweep: the audio thread keeps spilling until a
+  // round has swept past its newest spill.
+  spill_swept_.store(queued, std::memory_order_release);
+  if (queued > posts_taken_.load(std::memory_order_relaxed)) posts_taken_.store(queued, std::memory_order_release);
+}
+
+void plugin_instance::apply_change(int32_t parameter, float value, bool drop) {
+  if (parameter < 0 || std::size_t(parameter) >= parameters_.size()) return;
+  if (drop) {
+    host_view_[std::size_t(parameter)] = value;
+    return;
+  }
+  parameters_object_->UpdateParameterNormalizedValue(parameters_[std::size_t(parameter)].id.c_str(), value,
+                                                     AAX_eUpdateSource_Parameter);
+  note_host_value(parameter);
 }
 
 void plugin_instance::apply_queued() {

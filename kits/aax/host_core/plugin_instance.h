@@ -16,7 +16,8 @@
 // procedure and keeps the meters; it never allocates or locks. Changes that arrive on the audio thread
 // (a plug-in front's control ports and file choices) go through `post_from_audio` and the mailboxes and are
 // applied, in the order they were posted, by the next timer round, or before a chunk is saved or restored,
-// whichever comes first. A mailbox post that a newer one of the same mailbox replaced is never applied. Posts are
+// whichever comes first. A mailbox post that a newer one of the same mailbox replaced is never applied; nor is a
+// parameter change that a newer one of the same parameter replaced while the queue was full. Posts are
 // numbered from 1 as they are queued; the plug-in's objects learn how many were taken (`GetAudioChangesTaken`),
 // so that a plug-in that plays a change from its audio thread at once knows when its parameters hold it too.
 #pragma once
@@ -159,8 +160,11 @@ class plugin_instance {
   // ---- audio thread ----
   // Processes one block; `in` and `out` may be the same buffers.
   void process(float const* const* in, float* const* out, int32_t frames);
-  // A parameter change seen on the audio thread, applied by the next timer round. False when the queue is full.
-  bool post_from_audio(int parameter, float normalized);
+  // A parameter change seen on the audio thread, applied by the next timer round; never refused. While the queue
+  // is full (and until a round has taken what it could not hold) changes go into one place per parameter, where a
+  // newer change of the same parameter replaces the older: the rounds apply them after what was queued before,
+  // in the order of their newest posts, so the last value of each parameter wins.
+  void post_from_audio(int parameter, float normalized);
   // The number of the newest post queued (1 for the first), on the thread that posts.
   uint64_t audio_posts() const { return posts_queued_.load(std::memory_order_relaxed); }
   // A custom-data block handed over from the audio thread (a front's file choice): `add_mailbox` sets one up
@@ -170,8 +174,8 @@ class plugin_instance {
   // the place of the mailbox's newest post that no round has begun to apply, unless a change of the program
   // parameter was posted after that one: so one choice waits however far the rounds fall behind, and what was
   // chosen for one program never moves into another. False, with nothing queued, for a post larger than the
-  // block or while the rounds are too far behind to take another: the caller tries again later, and the order
-  // holds.
+  // block or while the rounds are too far behind to take another (the queue is full, or parameter changes wait
+  // beside it): the caller tries again later, and the order holds.
   int add_mailbox(AAX_CTypeID block, uint32_t size);
   bool post_to_mailbox(int mailbox, void const* data, uint32_t size);
   // Main side, before audio runs: the parameter (registration position) that selects the plug-in's program.
@@ -192,6 +196,15 @@ class plugin_instance {
   };
   static constexpr int32_t mailbox_mark = -1;
   static constexpr uint32_t audio_queue_size = 4096;
+  // A parameter's change that found the queue full: spill_mark | (post & spill_post_mask) << 32 | value bits, in
+  // one word so that a round never takes a value with another post's number; 0 when none waits.
+  static constexpr uint64_t spill_mark = uint64_t(1) << 63;
+  static constexpr uint64_t spill_post_mask = 0x7fffffff;
+  struct spilled_change {
+    int32_t parameter;
+    float value;
+    uint64_t post;
+  };
   static constexpr uint32_t mailbox_depth = 8;
   // A mailbox's posts live in slots. The audio thread writes a post into a free slot; the newest queued post is
   // "open" while a later post may still take its place: the newer one is written into another slot and swapped
@@ -214,6 +227,7 @@ class plugin_instance {
   void read_parameters();
   void answer_requests();  // main lock held
   void apply_audio_changes(bool drop = false);  // round and main locks held
+  void apply_change(int32_t parameter, float value, bool drop);  // the same
   void run_direct_data();                        // round lock held, main lock not
   bool hurried_now();                            // a caller of hurry_until waits
   uint32_t take_post(mailbox& m, uint32_t post);        // round: the slot of a queued post, no longer replaceable
@@ -269,7 +283,13 @@ class plugin_instance {
   std::atomic<uint32_t> audio_head_{0};            // next slot the audio thread writes
   std::atomic<uint32_t> audio_tail_{0};            // next slot the timer reads
   std::atomic<uint64_t> posts_queued_{0};          // posts queued, ever (the posting thread)
-  std::atomic<uint64_t> posts_taken_{0};           // of them, applied or dropped (round lock)
+  std::atomic<uint64_t> posts_taken_{0};           // of them, applied, dropped or replaced (round lock)
+  std::unique_ptr<std::atomic<uint64_t>[]> spilled_;  // per parameter: a change the queue had no room for
+  std::vector<spilled_change> spill_taken_;         // round: the spilled changes taken, sized once
+  std::size_t spill_kept_ = 0;                      // of them, the first ones, kept for the next round
+  std::atomic<uint64_t> spill_posted_{0};          // the newest post spilled (the posting thread)
+  std::atomic<uint64_t> spill_swept_{0};           // every spill posted up to this one was taken (round lock)
+  uint64_t spilling_until_ = 0;                    // posting thread: spills go on until a round took this one
   std::vector<std::unique_ptr<mailbox>> mailboxes_;  // set up before audio runs
   int program_parameter_ = -1;                       // its posts close the mailboxes' open posts
 

@@ -222,6 +222,8 @@ class front_instance {
     held_.set_up(controls_.size(), files_, selector);
     skipped_.set_up(controls_.size(), files_, selector);
     now_.ports.assign(controls_.size(), 0.0f);
+    last_read_.assign(controls_.size(), ~uint32_t(0));  // no port reads as this
+    moved_.assign(controls_.size(), 0);
     now_.files.resize(files_.size());
     for (std::size_t j = 0; j < files_.size(); ++j) now_.files[j].path.assign(files_[j].shown.size(), '\0');
     refused_path_.assign(refused_path_bytes, '\0');
@@ -274,25 +276,33 @@ class front_instance {
   // values as last seen. The host saves its ports beside it; a program change inside the plug-in leaves them
   // at the old program's values, which are then no edit: restored, the record tells them apart from edits
   // made after the session was saved. May run beside run(): the chunk is taken once the plug-in has applied
-  // everything queued so far and the blocks run() could not queue yet (there is room once the rest is applied),
-  // which the save queues as run() would. Only for that does it keep run() out, so that the blocks the host runs
-  // meanwhile are taken as they come. The record is read then: as run() counts a port as seen only after
-  // queueing its change, the chunk holds every change the record counts as seen; a change queued after it is in
-  // the chunk alone, and its port, reopened, is taken again.
+  // everything queued so far and the blocks run() could not queue yet (a file that found no room; there is room
+  // once the rest is applied), which the save queues as run() would. Only for that, and only while such blocks
+  // wait, does it keep run() out; otherwise the blocks the host runs meanwhile are taken and played as they come.
+  // The record is read then: as run() counts a port as seen only after queueing its change, the chunk holds every
+  // change the record counts as seen; a change queued after it is in the chunk alone, and its port, reopened, is
+  // taken again.
   LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (!have_urids_) return LV2_STATE_ERR_NO_FEATURE;
     std::vector<uint32_t> seen(sizeof(LV2_Atom_Vector_Body) / 4 + controls_.size());
     auto* body = reinterpret_cast<LV2_Atom_Vector_Body*>(seen.data());
     body->child_size = sizeof(float);
     body->child_type = ids_.atom_float;
-    std::vector<unsigned char> const chunk = instance_->save_chunk([&] {
-      changes_held const held(changes_busy_);
-      std::size_t const waiting = held_.size();
-      take_held(false);
+    auto read_seen = [&] {
       for (std::size_t k = 0; k < controls_.size(); ++k) {
         float const v = seen_[k].load(std::memory_order_acquire);
         std::memcpy(&seen[sizeof(LV2_Atom_Vector_Body) / 4 + k], &v, sizeof v);
       }
+    };
+    std::vector<unsigned char> const chunk = instance_->save_chunk([&] {
+      if (!blocks_held_.load(std::memory_order_acquire)) {
+        read_seen();
+        return false;
+      }
+      changes_held const held(changes_busy_);
+      std::size_t const waiting = held_.size();
+      take_held(false);
+      read_seen();
       return !held_.empty() && held_.size() < waiting;
     });
     if (chunk.empty()) return LV2_STATE_ERR_UNKNOWN;
@@ -320,6 +330,7 @@ class front_instance {
     if (r != AAX_SUCCESS) return LV2_STATE_ERR_UNKNOWN;
     held_.clear();
     skipped_.clear();
+    blocks_held_.store(false, std::memory_order_release);
     restored_.store(true, std::memory_order_release);
 
     // The ports' values as seen when the state was saved: the host sets its ports to them, before or after
@@ -350,7 +361,7 @@ class front_instance {
   // Audio thread.
   void run(uint32_t frames) {
     read_control();
-    read_ports(now_);
+    bool const moved = read_ports(now_);
     bool const freewheel = control(layout_.freewheel(), 0.0f) > 0.5f;
     double const lead = clock_.lead(frames, rate_);
     // A host that has run further ahead of the clock than any real-time host buffers renders offline, whether or
@@ -358,7 +369,10 @@ class front_instance {
     bool const ahead = lead > ahead_of_real_time;
     bool const offline = freewheel || ahead;
     bool wait = false;
-    if (offline) {
+    if (!offline && !moved && skipped_.empty() && !file_chosen() && !blocks_held_.load(std::memory_order_acquire) &&
+        !rebased_.load(std::memory_order_acquire) && !restored_.load(std::memory_order_acquire)) {
+      // The ports hold what the last block took, and nothing waits: no port needs a look.
+    } else if (offline) {
       // The host waits for the plug-in: a save that is queueing the blocks waiting here finishes first.
       changes_held const held(changes_busy_);
       hold_block(now_);
@@ -370,8 +384,13 @@ class front_instance {
       // own, which the next block to take the changes takes first.
       skipped_.push(now_);
     } else {
-      hold_block(now_);
-      take_held(rebased_.exchange(false, std::memory_order_acquire));
+      bool const after_restore = rebased_.exchange(false, std::memory_order_acquire);
+      if (!after_restore && skipped_.empty() && held_.empty() && !file_chosen()) {
+        take_moved(now_);
+      } else {
+        hold_block(now_);
+        take_held(after_restore);
+      }
       work_owed_ |= work_started_ || restored_.load(std::memory_order_relaxed);
       work_started_ = false;
       restored_.store(false, std::memory_order_relaxed);
@@ -465,9 +484,24 @@ class front_instance {
   }
 
   // The control ports as the host left them for this block; NaN where none can be read.
-  void read_ports(block_changes& block) const {
-    for (std::size_t k = 0; k < controls_.size(); ++k)
-      block.ports[k] = control(layout_.first_control() + uint32_t(k), std::numeric_limits<float>::quiet_NaN());
+  // True when one differs from what the last read found; those are listed in moved_.
+  bool read_ports(block_changes& block) {
+    moved_count_ = 0;
+    for (std::size_t k = 0; k < controls_.size(); ++k) {
+      float const v = control(layout_.first_control() + uint32_t(k), std::numeric_limits<float>::quiet_NaN());
+      uint32_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      if (bits != last_read_[k]) moved_[moved_count_++] = k;
+      last_read_[k] = bits;
+      block.ports[k] = v;
+    }
+    return moved_count_ > 0;
+  }
+
+  bool file_chosen() const {
+    for (path_choice const& c : now_.files)
+      if (c.chosen) return true;
+    return false;
   }
 
   // Under changes_busy_: `block` waits behind the blocks kept while a save held the changes, in the host's order.
@@ -477,33 +511,42 @@ class front_instance {
   }
 
   // Of the block's control ports order_[from] .. order_[to - 1], one that moved since it was last seen is a host
-  // edit, queued; a false answer from the host core stops the walk, to be taken again next time (so is this
-  // function's answer). Not an edit: a move to the value a UI wrote to show what the plug-in already holds,
-  // and, on the first look after a restore, a move within the rounding of a saved session.
-  bool take_controls(block_changes const& block, std::size_t from, std::size_t to, bool after_restore) {
-    for (std::size_t i = from; i < to; ++i) {
-      std::size_t const k = order_[i];
-      float const seen = seen_[k].load(std::memory_order_relaxed);
-      float const v = block.ports[k];
-      if (std::isnan(v) || v == seen) continue;
-      float followed = v;
-      if (following_[k].compare_exchange_strong(followed, nothing_followed, std::memory_order_relaxed) ||
-          (after_restore && std::fabs(v - seen) <= session_rounding)) {
-        seen_[k].store(v, std::memory_order_release);
-        continue;
-      }
-      // Seen only once queued: a save that reads this value finds the change queued (see save()).
-      float const value = port_to_parameter(steps_[k], v);
-      if (!instance_->post_from_audio(controls_[k], value)) return false;
-      // A program change is work off the audio thread; so is what the plug-in says a change starts.
-      if (i < firsts_) work_started_ = true;
-      if (state->config.play_change &&
-          state->config.play_change(*instance_, controls_[k], value, instance_->audio_posts()))
-        work_started_ = true;
+  // edit, queued (the host core takes every one, merging what its queue has no room for) and played from this
+  // block. Not an edit: a move to the value a UI wrote to show what the plug-in already holds, and, on the first
+  // look after a restore, a move within the rounding of a saved session.
+  void take_controls(block_changes const& block, std::size_t from, std::size_t to, bool after_restore) {
+    for (std::size_t i = from; i < to; ++i) take_port(order_[i], block.ports[order_[i]], i < firsts_, after_restore);
+  }
+
+  void take_port(std::size_t k, float v, bool selector, bool after_restore) {
+    float const seen = seen_[k].load(std::memory_order_relaxed);
+    if (std::isnan(v) || v == seen) return;
+    float followed = v;
+    if (following_[k].compare_exchange_strong(followed, nothing_followed, std::memory_order_relaxed) ||
+        (after_restore && std::fabs(v - seen) <= session_rounding)) {
       seen_[k].store(v, std::memory_order_release);
-      following_[k].store(nothing_followed, std::memory_order_relaxed);
+      return;
     }
-    return true;
+    // Seen only once queued: a save that reads this value finds the change queued (see save()).
+    float const value = port_to_parameter(steps_[k], v);
+    instance_->post_from_audio(controls_[k], value);
+    // A program change is work off the audio thread; so is what the plug-in says a change starts.
+    if (selector) work_started_ = true;
+    if (state->config.play_change &&
+        state->config.play_change(*instance_, controls_[k], value, instance_->audio_posts()))
+      work_started_ = true;
+    seen_[k].store(v, std::memory_order_release);
+    following_[k].store(nothing_followed, std::memory_order_relaxed);
+  }
+
+  // Under changes_busy_, with nothing waiting, no file chosen and no restore since the last block, which took
+  // every port: only the ports that moved since then can be edits, taken as take_block would, the selector first.
+  void take_moved(block_changes const& block) {
+    std::size_t const selector = firsts_ ? order_[0] : block_queue::no_selector;
+    for (std::size_t m = 0; m < moved_count_; ++m)
+      if (moved_[m] == selector) take_port(selector, block.ports[selector], true, false);
+    for (std::size_t m = 0; m < moved_count_; ++m)
+      if (moved_[m] != selector) take_port(moved_[m], block.ports[moved_[m]], false, false);
   }
 
   // Under changes_busy_: the blocks waiting, oldest first, each in a block's order: the program selector, the
@@ -511,13 +554,18 @@ class front_instance {
   // host core cannot take yet stops the walk there, to be taken first next time: nothing passes a change made
   // before it for another program. False when something still waits.
   bool take_held(bool after_restore) {
-    for (; !held_.empty(); held_.pop())
-      if (!take_block(held_.front(), after_restore)) return false;
+    for (; !held_.empty(); held_.pop()) {
+      if (!take_block(held_.front(), after_restore)) {
+        blocks_held_.store(true, std::memory_order_release);
+        return false;
+      }
+    }
+    blocks_held_.store(false, std::memory_order_release);
     return true;
   }
 
   bool take_block(block_changes& block, bool after_restore) {
-    if (!take_controls(block, 0, firsts_, after_restore)) return false;
+    take_controls(block, 0, firsts_, after_restore);
     for (std::size_t j = 0; j < files_.size(); ++j) {
       path_choice& c = block.files[j];
       if (!c.chosen) continue;
@@ -525,7 +573,8 @@ class front_instance {
       c.chosen = false;
       work_started_ = true;
     }
-    return take_controls(block, firsts_, order_.size(), after_restore);
+    take_controls(block, firsts_, order_.size(), after_restore);
+    return true;
   }
 
   // Off the audio thread, for a scope: waits for run() to leave the waiting changes (it holds them while it
@@ -711,7 +760,11 @@ class front_instance {
   std::atomic<bool> restored_{false};       // a state was restored since run() last looked
   bool deactivated_ = false;                // deactivate() came after the last activate()
   block_changes now_;                       // audio thread: this block's changes
+  std::vector<uint32_t> last_read_;         // the control ports' bits as read last (by run() or activate())
+  std::vector<std::size_t> moved_;          // of them, the ports the last read found moved (moved_count_ of them)
+  std::size_t moved_count_ = 0;
   block_queue held_;                        // under changes_busy_: blocks the host core could not take yet
+  std::atomic<bool> blocks_held_{false};    // held_ is not empty (written under changes_busy_)
   block_queue skipped_;                     // audio thread: blocks that met a save holding changes_busy_
   uint32_t files_mask_ = 0;                 // of the hand-over: files still to send
 };

@@ -18,10 +18,11 @@
 // from its block and the same session exports alike every time; in real time run() never waits. The
 // plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the IR files); the ports'
 // values as last seen are saved beside it, so that a restored session takes the host's saved ports for what they
-// were, whatever the plug-in changed behind them (another program, a page menu). A block whose changes the host
-// core cannot take yet (or that meets a save) keeps them as a block; the next block takes the blocks waiting
-// first, in the host's order. A save, which a host may make beside run(), holds every change queued before it and
-// the blocks waiting; a restore drops what waits.
+// were, whatever the plug-in changed behind them (another program, a page menu). The host core takes every
+// control's change (what its queue has no room for it merges, the last value of each control winning); a block
+// with a file it cannot take yet (or that meets a save that queues such blocks) keeps the rest as a block; the
+// next block takes the blocks waiting first, in the host's order. A save, which a host may make beside run(),
+// holds every change queued before it and the blocks waiting; a restore drops what waits.
 #pragma once
 
 #include <lv2/core/lv2.h>

@@ -1889,6 +1889,101 @@ TEST_F(Lv2Session, RestoredStateDropsTheMovesBeforeIt) {
   }
 }
 
+// An export of a session with a few lanes ramping: back to back, the master gain alternates between two values in
+// every block while 18 of IR2's delay and chorus controls move in every block too, more changes than the timer
+// rounds may take in. Every block still plays the gain it carries (dry alone, mix at 0): with a thread that saves
+// the state beside run() the whole time, as a host's autosave does, or without, and while the rounds are held up
+// for two seconds of audio (a main-side call that takes long), which the changes overrun.
+TEST_F(Lv2Session, GainLaneAmongManyMovedControlsPlaysEveryBlock) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000, blocks = 6000;  // 8 s of 64-frame blocks
+  // One period of the tone in a block: a block's RMS does not depend on where the period starts.
+  auto tone = [](int64_t n) { return float(0.5 * std::sin(2.0 * M_PI * 750.0 * double(n) / rate)); };
+  char const* const moved[] = {"chorus_ir2_feedback",        "chorus_ir2_width",
+                               "chorus_ir2_dry",             "chorus_ir2_wet",
+                               "chorus_ir2_delay_ms",        "chorus_ir2_delay_mod_ms",
+                               "chorus_ir2_delay_mod_rate_hz", "ir2_delay_dry",
+                               "ir2_delay_l_delay_mod",      "ir2_delay_l_delay_mod_rate",
+                               "ir2_delay_l_feedback",       "ir2_delay_l_feedback_opposite",
+                               "ir2_delay_l_wet",            "ir2_delay_r_delay_mod",
+                               "ir2_delay_r_delay_mod_rate", "ir2_delay_r_feedback",
+                               "ir2_delay_r_feedback_opposite", "ir2_delay_r_wet"};
+  // The gain's port at 0.5 plays the dry signal at 0 dB, at 0.2 at -18 dB.
+  auto gain_of_block = [](int b) { return b % 2 ? 0.2f : 0.5f; };
+  auto level_of_block = [](int b) { return b % 2 ? std::pow(10.0f, -18.0f / 20.0f) : 1.0f; };
+  enum class beside { nothing, saving, rounds_held_up };
+  for (beside road : {beside::nothing, beside::saving, beside::rounds_held_up}) {
+    bool const saving = road == beside::saving;
+    char const* const names[] = {"nothing beside run()", "a thread saving beside run()", "the rounds held up"};
+    SCOPED_TRACE(names[int(road)]);
+    session_instance s(plugin, map);
+    ASSERT_TRUE(s.ready());
+    s.port("master_mix") = 0.0f;
+    s.port("master_gain") = 0.5f;
+    s.activate();
+    s.settle();
+    std::atomic<bool> playing{true};
+    std::atomic<int> saves{0};
+    std::thread saver;
+    if (saving)
+      saver = std::thread([&] {
+        while (playing.load()) {
+          EXPECT_FALSE(s.save_during([] {}).empty());
+          saves.fetch_add(1);
+        }
+      });
+    float& gain = s.port("master_gain");
+    std::vector<float*> controls;
+    for (char const* id : moved) controls.push_back(&s.port(id));
+    std::vector<float> y[2];
+    auto play = [&](int from, int to) {
+      for (int b = from; b < to; ++b) {
+        gain = gain_of_block(b);
+        for (std::size_t k = 0; k < controls.size(); ++k) *controls[k] = (b + int(k)) % 2 ? 0.3f : 0.6f;
+        s.play(tone, y);
+      }
+    };
+    if (road == beside::rounds_held_up) {
+      play(0, 1000);
+      s.plugin().with_parameters([&](AAX_IEffectParameters&) {
+        play(1000, 2500);
+        return AAX_SUCCESS;
+      });
+      play(2500, blocks);
+    } else {
+      play(0, blocks);
+    }
+    playing = false;
+    if (saver.joinable()) saver.join();
+    if (saving) {
+      EXPECT_GT(saves.load(), 0);
+    }
+    // Each block's output comes past the dry line's delay.
+    int const latency = int(s.port("latency"));
+    float const full = 0.5f / std::sqrt(2.0f);
+    // A gain held at one value is right in every other block: wrong blocks no more than two apart make one
+    // stretch at the wrong gain.
+    int longest = 0, wrong = 0, stretch_start = 0, last_wrong = -3;
+    for (int b = 0; b < blocks; ++b) {
+      std::size_t const from = std::size_t(b) * 64 + std::size_t(latency);
+      if (from + 64 > y[0].size()) break;
+      double sum = 0.0;
+      for (std::size_t n = from; n < from + 64; ++n) sum += double(y[0][n]) * y[0][n];
+      float const level = float(std::sqrt(sum / 64.0)) / full;
+      bool const right = std::fabs(level - level_of_block(b)) < 0.05f * level_of_block(b);
+      if (right) continue;
+      if (b - last_wrong > 2) stretch_start = b;
+      last_wrong = b;
+      ++wrong;
+      longest = std::max(longest, b - stretch_start + 1);
+    }
+    char const* const keys[] = {"longest_wrong", "longest_wrong_saving", "longest_wrong_held_up"};
+    RecordProperty(keys[int(road)], longest);
+    EXPECT_LE(longest, 3) << "blocks: the longest stretch at the wrong gain; " << wrong
+                          << " blocks at another gain, the last in block " << last_wrong;
+  }
+}
+
 // A session saved and restored with nothing changed between plays on as if nothing had happened, however fast the
 // host runs its blocks: no program is loaded again, so the reverb is never muted and no line is emptied.
 TEST_F(Lv2Session, RestoringWhatPlaysKeepsTheSoundWhole) {

@@ -193,7 +193,7 @@ TEST_F(HostCoreInstance, EditorChangesAreEchoedAndTheGuiHearsTheNewValue) {
 TEST_F(HostCoreInstance, AudioThreadChangesWaitForTheTimer) {
   auto inst = make(AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
   int const gain = inst->parameter_index("gain");
-  ASSERT_TRUE(inst->post_from_audio(gain, 0.25f));
+  inst->post_from_audio(gain, 0.25f);
   EXPECT_DOUBLE_EQ(inst->parameter_value("gain"), 1.0);
   inst->tick();
   EXPECT_DOUBLE_EQ(inst->parameter_value("gain"), 0.25);
@@ -230,7 +230,7 @@ TEST_F(HostCoreInstance, OnlyThePlugInsOwnChangesReachTheOwnChangeListener) {
   inst->set_own_change_listener([&](std::string const& id, double v) { own.emplace_back(id, v); });
   EXPECT_EQ(own, (std::vector<std::pair<std::string, double>>{{"gain", 0.25}}));
   inst->set_parameter("gain", 0.75);
-  ASSERT_TRUE(inst->post_from_audio(inst->parameter_index("gain"), 0.125f));
+  inst->post_from_audio(inst->parameter_index("gain"), 0.125f);
   inst->tick();
   inst->with_parameters([](AAX_IEffectParameters& p) { return p.SetParameterNormalizedValue("gain", 0.5); });
   EXPECT_EQ(own.size(), 1u) << "host and editor changes are the host's own";
@@ -264,9 +264,9 @@ TEST_F(HostCoreInstance, SaveHoldsWhatTheAudioThreadQueuedInItsOrder) {
   inst->set_program_parameter(gain);
   auto post = [&](float v) { return inst->post_to_mailbox(mailbox, &v, sizeof v); };
   ASSERT_TRUE(post(0.5f));
-  ASSERT_TRUE(inst->post_from_audio(bypass, 1.0f));
+  inst->post_from_audio(bypass, 1.0f);
   ASSERT_TRUE(post(0.625f)) << "replaces 0.5: only a program change keeps a post";
-  ASSERT_TRUE(inst->post_from_audio(gain, 0.25f));
+  inst->post_from_audio(gain, 0.25f);
   ASSERT_TRUE(post(0.75f));
   ASSERT_TRUE(post(0.875f)) << "replaces 0.75";
   float const too_big[2] = {0.125f, 0.125f};
@@ -285,11 +285,59 @@ TEST_F(HostCoreInstance, SaveHoldsWhatTheAudioThreadQueuedInItsOrder) {
   // What waits behind each program change fills the mailbox.
   fake_plugin::log().clear();
   int accepted = 0;
-  while (accepted < 100000 && post(0.5f) && inst->post_from_audio(gain, 0.5f)) ++accepted;
+  for (; accepted < 100000 && post(0.5f); ++accepted) inst->post_from_audio(gain, 0.5f);
   ASSERT_LT(accepted, 100000) << "a mailbox the rounds do not empty fills up";
   inst->tick();
   EXPECT_EQ(applied().size(), std::size_t(2 * accepted)) << "a refused post left nothing behind";
   EXPECT_TRUE(post(0.75f)) << "room again after a round";
+}
+
+// A full queue refuses no parameter change: the changes it has no room for wait one per parameter, a newer one
+// replacing the older, and are applied after everything queued before them, in the order of their newest posts.
+// Until a round has taken them, a mailbox post waits (it may not pass them); a restore drops them as it drops the
+// queue.
+TEST_F(HostCoreInstance, FullQueueMergesChangesAndTheLastValueWins) {
+  auto inst = make(AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
+  int const mailbox = inst->add_mailbox(fake_plugin::scale_block, sizeof(float));
+  int const gain = inst->parameter_index("gain"), bypass = 1 - gain;
+  std::string const update_gain = "update gain", update_bypass = "update " + inst->parameters()[std::size_t(bypass)].id;
+  float const scale = 0.5f;
+  std::vector<unsigned char> const saved = inst->save_chunk();
+
+  for (bool restored : {false, true}) {
+    SCOPED_TRACE(restored ? "a restore after them" : "a round after them");
+    fake_plugin::log().clear();
+    int queued = 0;
+    // Fills the queue (it holds one post less than its size), then the gain goes on moving beside it.
+    for (; queued < 4095; ++queued) inst->post_from_audio(bypass, float(queued % 2));
+    for (float v : {0.125f, 0.25f, 0.375f}) inst->post_from_audio(gain, v);
+    inst->post_from_audio(bypass, 1.0f);
+    inst->post_from_audio(gain, 0.75f);
+    EXPECT_FALSE(inst->post_to_mailbox(mailbox, &scale, sizeof scale)) << "no file passes the waiting changes";
+    if (restored) {
+      ASSERT_EQ(inst->restore_chunk(saved), AAX_SUCCESS);
+      EXPECT_DOUBLE_EQ(inst->parameter_value("gain"), 1.0) << "the restored state has the last word";
+      std::vector<std::string> const got = applied();
+      EXPECT_EQ(got, std::vector<std::string>{update_gain}) << "the restore's own change alone";
+    } else {
+      inst->tick();
+      std::vector<std::string> const got = applied();
+      ASSERT_EQ(got.size(), 4097u);
+      EXPECT_EQ(std::count(got.begin(), got.begin() + 4095, update_bypass), 4095) << "the queue first, in full";
+      EXPECT_EQ(std::vector<std::string>(got.begin() + 4095, got.end()),
+                (std::vector<std::string>{update_bypass, update_gain}))
+          << "each waiting parameter once, in the order of its last change";
+      EXPECT_DOUBLE_EQ(inst->parameter_value("gain"), 0.75);
+      EXPECT_DOUBLE_EQ(inst->parameter_value(inst->parameters()[std::size_t(bypass)].id), 1.0);
+    }
+    // Taken, they hold nothing up: the queue and the mailbox take posts again, and a round applies them.
+    fake_plugin::log().clear();
+    inst->post_from_audio(gain, 0.5f);
+    ASSERT_TRUE(inst->post_to_mailbox(mailbox, &scale, sizeof scale));
+    inst->tick();
+    EXPECT_EQ(applied(), (std::vector<std::string>{update_gain, custom(scale)}));
+    EXPECT_DOUBLE_EQ(inst->parameter_value("gain"), 0.5);
+  }
 }
 
 // The restored state has the last word over what the audio thread queued before it: the queue is dropped, and
@@ -302,7 +350,7 @@ TEST_F(HostCoreInstance, RestoreHasTheLastWordAndRoundsAreHeard) {
   std::vector<unsigned char> const saved = inst->save_chunk();
   float const scale = 0.5f;
   fake_plugin::log().clear();
-  ASSERT_TRUE(inst->post_from_audio(inst->parameter_index("gain"), 0.75f));
+  inst->post_from_audio(inst->parameter_index("gain"), 0.75f);
   ASSERT_TRUE(inst->post_to_mailbox(mailbox, &scale, sizeof scale));
   ASSERT_EQ(inst->restore_chunk(saved), AAX_SUCCESS);
   int rounds = 0;
@@ -323,7 +371,7 @@ TEST_F(HostCoreInstance, RestoreHasTheLastWordAndRoundsAreHeard) {
   refused.resize(AAX_ChunkHeaderBytes + 2);
   reinterpret_cast<AAX_SPlugInChunk*>(refused.data())->fSize = 2;
   fake_plugin::log().clear();
-  ASSERT_TRUE(inst->post_from_audio(inst->parameter_index("gain"), 0.75f));
+  inst->post_from_audio(inst->parameter_index("gain"), 0.75f);
   ASSERT_TRUE(inst->post_to_mailbox(mailbox, &scale, sizeof scale));
   EXPECT_NE(inst->restore_chunk(refused), AAX_SUCCESS);
   EXPECT_EQ(applied(), (std::vector<std::string>{"update gain", custom(scale)}));
@@ -331,7 +379,8 @@ TEST_F(HostCoreInstance, RestoreHasTheLastWordAndRoundsAreHeard) {
 }
 
 // Audio, host automation and both timers at once (run under ThreadSanitizer). The audio thread's mailbox posts,
-// replacing each other beside the rounds that claim them, arrive in the order posted, the last one included.
+// replacing each other beside the rounds that claim them, arrive in the order posted, the last one included; the
+// bypass it moves in bursts longer than the queue ends at its last value.
 TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
   int const rounds_before = fake_plugin::timer_rounds().load();
   auto inst = make(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, true);
@@ -347,13 +396,16 @@ TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
   });
   std::vector<float> l(64, 0.5f), r(64, 0.5f);
   float* io[] = {l.data(), r.data()};
-  int const gain = inst->parameter_index("gain");
-  float last_posted = 0.0f;
+  int const gain = inst->parameter_index("gain"), bypass = 1 - gain;
+  float last_posted = 0.0f, last_bypass = 0.0f;
   for (int block = 0; block < 20000; ++block) {
     inst->process(io, io, 64);
     if (block % 7 == 0) inst->post_from_audio(gain, 0.5f);
     float const scale = float(block + 1) / 32768.0f;
     if (inst->post_to_mailbox(mailbox, &scale, sizeof scale)) last_posted = scale;
+    // Now and then a burst longer than the queue (the mailbox then waits for a round).
+    int const burst = block % 100 == 0 ? 5000 : 4;
+    for (int k = 0; k < burst; ++k) inst->post_from_audio(bypass, last_bypass = float((block / 3 + k) % 2));
     std::fill(l.begin(), l.end(), 0.5f);
     std::fill(r.begin(), r.end(), 0.5f);
   }
@@ -362,6 +414,7 @@ TEST_F(HostCoreInstance, TimerThreadRunsBesideAudioAndAutomation) {
   stop = true;
   automation.join();
   inst->tick();
+  EXPECT_EQ(inst->parameter_value(inst->parameters()[std::size_t(bypass)].id), last_bypass);
   inst.reset();
   EXPECT_EQ(fake_plugin::log().back(), "params delete");
   std::vector<std::string> posts;
