@@ -449,7 +449,10 @@ class front_instance {
       lead_ += rate > 0.0 ? frames / rate : 0.0;
       return lead_;
     }
-    void restart() { started_ = false, lead_ = 0.0; }
+    void restart() {
+      started_ = false;
+      lead_ = 0.0;
+    }
 
    private:
     bool started_ = false;

@@ -58,6 +58,13 @@ constexpr char const* base_uri = "urn:com.quellwave.halvane:";
 // at the pace of real time or back to back.
 enum class host_pace { unpaced, paced, audio_thread, audio_thread_back_to_back };
 
+// For its life, every new instance makes the same random choices (as a render fixes them), so that two runs of one
+// session differ only where the host's timing makes them.
+struct fixed_draws {
+  fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
+  ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
+};
+
 // A running instance with every port connected, as a host keeps one: the control ports hold what the host
 // last set. The host runs blocks of `block_frames`.
 class session_instance {
@@ -1565,10 +1572,7 @@ TEST_F(Lv2Session, AutomationPlaysFromItsBlockAtAnyPace) {
     return y[0];
   };
   // Each instance draws its own random choices (as a render fixes them): the runs differ in nothing else.
-  struct fixed_draws {
-    fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
-    ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
-  } const draws;
+  fixed_draws const draws;
   std::vector<float> const still = render(nullptr, host_pace::unpaced);
   float peak = 0.0f;
   for (float v : still) peak = std::max(peak, std::fabs(v));
@@ -1714,10 +1718,7 @@ TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
     y[0].insert(y[0].end(), y[1].begin(), y[1].end());
     return y[0];
   };
-  struct fixed_draws {
-    fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
-    ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
-  } const draws;
+  fixed_draws const draws;
   std::vector<float> const still = render(change::none);
   float peak = 0.0f;
   for (float v : still) peak = std::max(peak, std::fabs(v));
@@ -1782,10 +1783,7 @@ TEST_F(Lv2Session, BackToBackHostWithoutTheFreewheelPortHearsIrWorkSoon) {
     char const* name;
     change what;
   } const rows[] = {{"pre-delay moved", change::pre_delay}, {"a state restored", change::restore}};
-  struct fixed_draws {
-    fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
-    ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
-  } const draws;
+  fixed_draws const draws;
   // The output, and the wall clock after each block.
   auto render = [&](change what, bool freewheel, std::vector<double>& clock) {
     session_instance s(plugin, map, block_frames);
@@ -2009,10 +2007,7 @@ TEST_F(Lv2Session, RestoringWhatPlaysKeepsTheSoundWhole) {
     y[0].insert(y[0].end(), y[1].begin(), y[1].end());
     return y[0];
   };
-  struct fixed_draws {
-    fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
-    ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
-  } const draws;
+  fixed_draws const draws;
   std::vector<float> const still = render(false, host_pace::unpaced);
   float peak = 0.0f;
   for (float v : still) peak = std::max(peak, std::fabs(v));
@@ -2059,10 +2054,7 @@ TEST_F(Lv2Session, ReactivatedInstancePlaysAsANewOne) {
       {"the blend of a stacked set", {{"ir1_stacked_rate", 1.0f}, {"pitch_mod_ir1_section1_toggle", 1.0f}}, blended},
   };
   // Each instance draws its own random choices (as a render fixes them): a new instance draws what the first did.
-  struct fixed_draws {
-    fixed_draws() { VST_Plugin::fixed_random_seed.store(1); }
-    ~fixed_draws() { VST_Plugin::fixed_random_seed.store(-1); }
-  } const draws;
+  fixed_draws const draws;
   // `signal` from the instance's next block on, with its tail: both channels, one after the other.
   auto play = [](session_instance& s, std::vector<float> const& signal, std::size_t frames) {
     std::vector<float> y[2];
