@@ -64,6 +64,17 @@ void fft_conv_worker_thread::convolution_step(int s, int step) {
   dspkit::complex_mul_accumulate(b.x_spectra, b.h_spectra, b.num_blocks, acc, bins);
 }
 
+void fft_conv_worker_thread::convolve_history(int s, int age, float* IR_PARTITION_BLOCK::*result) {
+  float* acc = stages[0][s].y_spectrum;
+  int const bins = stages[0][s].block_size + 1;
+  for (int c = 0; c < num_channels; ++c) {
+    IR_PARTITION_BLOCK& b = stages[c][s];
+    dspkit::vec_zero(acc, 2 * bins);
+    dspkit::complex_mul_accumulate(b.x_spectra + age, b.h_spectra, b.num_blocks, acc, bins);
+    b.fft_spec->inverse_unscaled(acc, b.*result);
+  }
+}
+
 void fft_conv_worker_thread::minimise_ir_data_memory() {
   if (ir_loaded.load(std::memory_order_acquire)) load_silence(65536);
   ir_loaded.store(0, std::memory_order_release);

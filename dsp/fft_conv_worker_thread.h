@@ -37,6 +37,8 @@ class fft_conv_worker_thread : public partitioned_convolver<fft_conv_worker_thre
   bool has_accumulator(int channel) const { return channel == 0; }
   int convolution_steps(int) const { return 2 * num_channels; }
   void convolution_step(int stage, int step);
+  // Every channel's ring from `age` periods back convolved with the spectra in place, into `result`.
+  void convolve_history(int stage, int age, float* IR_PARTITION_BLOCK::*result);
   void hold_bits(int) {}
   void rotate_stage(int stage);
   void stage_io(int stage, float** in, float** out, int off, int chunk);

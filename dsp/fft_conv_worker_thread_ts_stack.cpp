@@ -122,6 +122,28 @@ void fft_conv_worker_thread_ts_stack::convolution_step(int s, int step) {
     dspkit::complex_mul_accumulate(pair.x_spectra + j, partner.h_spectra + j, terms, y_odd, bins);
 }
 
+void fft_conv_worker_thread_ts_stack::convolve_history(int s, int age, float* IR_PARTITION_BLOCK::*result) {
+  int const bins = stages[0][s].block_size + 1;
+  for (int c = 0; c < outputs; ++c) dspkit::vec_zero(stages[c][s].y_spectrum, 2 * bins);
+  for (int even = 0; even < num_channels; even += 2) {
+    IR_PARTITION_BLOCK& pair = stages[even][s];
+    IR_PARTITION_BLOCK& partner = stages[even + 1][s];
+    float** x = pair.x_spectra + age;
+    float* y_even = stages[even % outputs][s].y_spectrum;
+    float* y_odd = stages[(even + 1) % outputs][s].y_spectrum;
+    if (!pair.held_bypass && !partner.held_bypass)
+      dspkit::complex_mul_accumulate_pair(x, pair.h_spectra, partner.h_spectra, pair.num_blocks, y_even, y_odd, bins);
+    else if (!pair.held_bypass)
+      dspkit::complex_mul_accumulate(x, pair.h_spectra, pair.num_blocks, y_even, bins);
+    else if (!partner.held_bypass)
+      dspkit::complex_mul_accumulate(x, partner.h_spectra, pair.num_blocks, y_odd, bins);
+  }
+  for (int c = 0; c < outputs; ++c) {
+    IR_PARTITION_BLOCK& y = stages[c][s];
+    y.fft_spec->inverse_unscaled(y.y_spectrum, y.*result);
+  }
+}
+
 void fft_conv_worker_thread_ts_stack::minimise_ir_data_memory() { load_silence(8192); }
 
 }  // namespace halvane_dsp

@@ -39,6 +39,9 @@ class fft_conv_worker_thread_ts_stack : public partitioned_convolver<fft_conv_wo
   bool has_accumulator(int channel) const { return channel < 4; }
   int convolution_steps(int) const { return num_channels / 2 + 4; }
   void convolution_step(int stage, int step);
+  // The pairs' rings from `age` periods back convolved with the spectra in place, with the bits held at the last
+  // hand-over, into the output channels' `result`.
+  void convolve_history(int stage, int age, float* IR_PARTITION_BLOCK::*result);
   void hold_bits(int stage);
   void rotate_stage(int stage) { swap_block_pointers(stage); }
   void stage_io(int stage, float** in, float** out, int off, int chunk);

@@ -21,6 +21,12 @@
 // The loader only ever tries the locks, so however fast the calls come it neither waits behind them nor holds
 // one up, and a load is heard within a call or a period of the first threaded stage.
 //
+// What a stage plays in its current period was computed in the periods before, so a set that goes in mid-period is
+// otherwise heard from the stage's next boundary. With exact installs on (an offline render, where time spent on
+// the audio thread costs nothing that is heard), a set goes in between calls only, and whatever the stages still
+// have to play is made again with it from the input spectra they keep: the output follows the new IR from the
+// very sample the set went in. A new layout takes over the old one's input and positions for that.
+//
 // The two convolvers (`fft_conv_worker_thread`, `fft_conv_worker_thread_ts_stack`) derive from this template
 // (CRTP) and supply their stage rules, routing and error reporting.
 #pragma once
@@ -60,7 +66,8 @@ struct IR_PARTITION_BLOCK {
   int next_step;               // next step of the deferred convolution (channel 0)
   float* x_block;              // collects the current N input samples (second half cleared before its transform)
   float* x_held;               // the block handed over, kept until its transform has run
-  float** x_spectra;           // ring: 0 newest input block spectrum, k the block k periods older
+  float** x_spectra;           // ring of num_blocks + history_slots: 0 newest input block spectrum, k the block
+                               // k periods older
   float** h_spectra;           // ring: spectrum of IR partition k, scaled by 1/(2N) for the unscaled inverse
   float** h_spectra_staged;    // ring: IR spectra being prepared by load_ir_data
   float* y_spectrum;           // spectral accumulator (only on the channels the convolver sums into)
@@ -70,6 +77,11 @@ struct IR_PARTITION_BLOCK {
   dspkit::real_fft* fft_spec;       // out-of-place plan used by the audio and worker threads (owned by channel 0)
   dspkit::real_fft* load_fft_spec;  // in-place plan used only while loading (owned by channel 0)
 };
+
+// Input spectra a ring keeps beyond the K partitions a convolution takes: the results still to be heard (the
+// latest and the one before) can be made again from them.
+inline constexpr int history_slots = 2;
+inline int ring_length(IR_PARTITION_BLOCK const& b) { return b.num_blocks + history_slots; }
 
 // Stage schedule for an IR of `length` samples: stage count, last stage's partitions and padded length.
 struct stage_schedule {
@@ -85,8 +97,9 @@ stage_schedule compute_stage_schedule(stage_rules const& rules, long long length
 // three result buffers move on (y_sum -> y_latest -> y_previous -> y_sum).
 inline void rotate_stage_buffers(IR_PARTITION_BLOCK& b) {
   if (b.x_spectra) {
-    float* oldest = b.x_spectra[b.num_blocks - 1];
-    for (int k = b.num_blocks - 1; k > 0; --k) b.x_spectra[k] = b.x_spectra[k - 1];
+    int const last = ring_length(b) - 1;
+    float* oldest = b.x_spectra[last];
+    for (int k = last; k > 0; --k) b.x_spectra[k] = b.x_spectra[k - 1];
     b.x_spectra[0] = oldest;
     float* filled = b.x_block;
     b.x_block = b.x_held;
@@ -142,6 +155,8 @@ class partitioned_convolver {
   ThreadHandle worker_thread = nullptr;   // joined on destruction
   // The class the worker is to run in, written at each hand-over (policy << 8 | priority; -1 before the first).
   std::atomic<int> worker_scheduling{-1};
+  // Set: a staged set goes in between calls only, and is heard from the very sample it went in.
+  std::atomic<uint8_t> exact_installs{0};
 
  protected:
   partitioned_convolver(int channels, int block_size);
@@ -179,6 +194,10 @@ class partitioned_convolver {
   bool pass_owed() const;
   // Loader: waits until the staged set is in, putting it in itself when it finds the locks free.
   void wait_until_installed();
+  // Exact installs, between calls: a new layout takes over the old one's input and where each stage stands.
+  void carry_over(IR_PARTITION_BLOCK** from, int from_count);
+  // Exact installs, between calls: every result still to be heard, made again with the spectra now in place.
+  void remake_results();
 
   int worker_applied_scheduling_ = 0;  // the worker's own class as last set (worker thread only)
   std::atomic<uint8_t> staged_{nothing_staged};   // written by the loader, cleared by whoever installs

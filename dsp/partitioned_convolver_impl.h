@@ -311,7 +311,7 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
         b.y_previous = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #7");
         if (self().has_x_spectra(c)) {
           b.x_held = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #4");
-          b.x_spectra = new (std::nothrow) float*[blocks]();
+          b.x_spectra = new (std::nothrow) float*[blocks + history_slots]();
           if (!b.x_spectra) throw std::runtime_error("Block allocation error in allocate_convolution_memory #8");
         }
         if (self().has_accumulator(c))
@@ -320,9 +320,10 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
         b.h_spectra_staged = new (std::nothrow) float*[blocks]();
         if (!b.h_spectra || !b.h_spectra_staged)
           throw std::runtime_error("Block allocation error in allocate_convolution_memory #9");
-        for (int k = 0; k < blocks; ++k) {
-          if (b.x_spectra)
+        if (b.x_spectra)
+          for (int k = 0; k < blocks + history_slots; ++k)
             b.x_spectra[k] = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #10");
+        for (int k = 0; k < blocks; ++k) {
           b.h_spectra[k] = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #11");
           // Left unwritten: a load writes every staged buffer in full before it is used, and untouched pages
           // stay out of the working set of a convolver that never gets an IR.
@@ -377,7 +378,8 @@ void partitioned_convolver<Derived>::release_layout(IR_PARTITION_BLOCK**& layout
         dspkit::aligned_free(b.y_spectrum);
         for (float** ring : {b.x_spectra, b.h_spectra, b.h_spectra_staged}) {
           if (!ring) continue;
-          for (int k = 0; k < b.num_blocks; ++k) {
+          int const length = ring == b.x_spectra ? ring_length(b) : b.num_blocks;
+          for (int k = 0; k < length; ++k) {
             if (!ring[k]) note(ring == b.x_spectra ? "Block free error in free_convolution_memory #5"
                                                    : "Block free error in free_convolution_memory #6");
             dspkit::aligned_free(ring[k]);
@@ -467,6 +469,7 @@ void partitioned_convolver<Derived>::load_ir_data_locked(float** ir, int length)
 
 template <class Derived>
 void partitioned_convolver<Derived>::install_staged() {
+  bool const exact = exact_installs.load(std::memory_order_acquire) && running.load(std::memory_order_acquire);
   switch (staged_.load(std::memory_order_acquire)) {
     case spectra_staged:
       for (int c = 0; c < num_channels; ++c)
@@ -475,12 +478,63 @@ void partitioned_convolver<Derived>::install_staged() {
     case layout_staged:
       std::swap(stages, staged_layout_);
       std::swap(num_stages, staged_stage_count_);
+      if (exact && staged_layout_) carry_over(staged_layout_, staged_stage_count_);
       break;
     default:
       return;
   }
+  if (exact && stages) remake_results();
   staged_.store(nothing_staged, std::memory_order_release);
   SetEvent(installed_handle);
+}
+
+// Stages of equal index have equal partition sizes in every layout, so the input buffers and spectra change hands
+// as they are; a ring longer than the old one, or a stage the old layout lacked, holds silence for the input no
+// ring kept. A new stage stands where the old largest one stands, which is where every stage's boundaries stay in
+// step with the first stage's.
+template <class Derived>
+void partitioned_convolver<Derived>::carry_over(IR_PARTITION_BLOCK** from, int from_count) {
+  if (from_count < 1) return;
+  for (int c = 0; c < num_channels; ++c) {
+    for (int s = 0; s < num_stages; ++s) {
+      IR_PARTITION_BLOCK& to = stages[c][s];
+      if (s >= from_count) {
+        to.position = from[c][from_count - 1].position;
+        continue;
+      }
+      IR_PARTITION_BLOCK& old = from[c][s];
+      std::swap(to.x_block, old.x_block);
+      std::swap(to.x_held, old.x_held);
+      if (to.x_spectra && old.x_spectra)
+        for (int k = 0, n = std::min(ring_length(to), ring_length(old)); k < n; ++k)
+          std::swap(to.x_spectra[k], old.x_spectra[k]);
+      to.position = old.position;
+      to.triggered = old.triggered;  // a pass owed runs on the new layout, with its spectra
+      to.deferred = old.deferred;
+      to.next_step = old.next_step;
+      to.silent_blocks = std::min(old.silent_blocks, to.num_blocks);
+      to.held_bypass = old.held_bypass;
+      to.held_hint = old.held_hint;
+    }
+  }
+}
+
+// A stage's latest result is its input ring one period on convolved with the spectra, the result before it two
+// periods on. The result of the block handed over is made again too once any of it was made; a threaded pass still
+// owed makes it itself.
+template <class Derived>
+void partitioned_convolver<Derived>::remake_results() {
+  for (int s = 0; s < num_stages; ++s) {
+    IR_PARTITION_BLOCK& b0 = stages[0][s];
+    if (!b0.threaded) {
+      run_deferred_steps(s, -1);  // every transform of the block handed over, done
+      self().convolve_history(s, 0, &IR_PARTITION_BLOCK::y_sum);
+    } else if (!b0.triggered) {
+      self().convolve_history(s, 0, &IR_PARTITION_BLOCK::y_sum);
+    }
+    self().convolve_history(s, 1, &IR_PARTITION_BLOCK::y_latest);
+    self().convolve_history(s, 2, &IR_PARTITION_BLOCK::y_previous);
+  }
 }
 
 template <class Derived>
@@ -498,6 +552,8 @@ template <class Derived>
 bool partitioned_convolver<Derived>::pass_owed() const {
   if (staged_.load(std::memory_order_acquire) != spectra_staged || !running.load(std::memory_order_acquire))
     return false;
+  // Exact installs want the new spectra in every pass still to run.
+  if (exact_installs.load(std::memory_order_acquire)) return false;
   for (int s = 0; s < num_stages; ++s)
     if (stages[0][s].threaded && stages[0][s].triggered) return true;
   return false;
@@ -566,15 +622,16 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
         // waiting again would never end. worker_lock still waits out a pass in progress.
         if (!handed_over && running.load(std::memory_order_acquire)) WaitForSingleObject(done_handle, INFINITE);
         detail::lock_scope wl(&worker_lock);
-        // No pass runs now: a set staged while one ran at the start of the call goes in here. A new layout
-        // starts afresh: the rest of this chunk plays what the old one's earlier stages gave, and no pass is
-        // owed, so the done event the wait took is given back.
-        if (staged_.load(std::memory_order_acquire) == layout_staged) {
+        // No pass runs now: a set staged while one ran at the start of the call goes in here, unless installs are
+        // exact, which wait for the start of a call. A new layout starts afresh: the rest of this chunk plays what
+        // the old one's earlier stages gave, and no pass is owed, so the done event the wait took is given back.
+        bool const exact = exact_installs.load(std::memory_order_acquire);
+        if (!exact && staged_.load(std::memory_order_acquire) == layout_staged) {
           install_staged();
           SetEvent(done_handle);
           break;
         }
-        if (!pass_owed()) install_staged();
+        if (!exact && !pass_owed()) install_staged();
         self().rotate_stage(s);
         // The bits of the block handed over, taken here: the owner rewrites them on every call, and a pass
         // that read them itself would enter or leave channels at whatever moment its thread happened to run.
@@ -634,7 +691,7 @@ void partitioned_convolver<Derived>::silence_x_y_buffers() {
       if (b.x_held) dspkit::vec_zero(b.x_held, size);
       if (b.y_spectrum) dspkit::vec_zero(b.y_spectrum, size);
       if (b.x_spectra)
-        for (int k = 0; k < b.num_blocks; ++k) dspkit::vec_zero(b.x_spectra[k], size);
+        for (int k = 0; k < ring_length(b); ++k) dspkit::vec_zero(b.x_spectra[k], size);
       dspkit::vec_zero(b.y_sum, size);
       dspkit::vec_zero(b.y_latest, size);
       dspkit::vec_zero(b.y_previous, size);

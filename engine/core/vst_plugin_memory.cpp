@@ -109,6 +109,13 @@ void VST_Plugin::initialise_fft(int base_block_size) {
   for (int p = 0; p < convolver_positions; ++p) fft[p]->stagger_samples = stagger_draw + stagger_base[p % 4];
 }
 
+void VST_Plugin::play_ir_changes_exactly(bool on) {
+  for (fft_convolver* f : fft)
+    if (f) f->exact_installs.store(on, std::memory_order_release);
+  for (blended_convolver* b : {ir1_blended.get(), ir2_blended.get()})
+    if (b && b->stack && b->stack->worker) b->stack->worker->exact_installs.store(on, std::memory_order_release);
+}
+
 void VST_Plugin::initialise_direct_fir(int taps) {
   for (int p = 0; p < convolver_positions; ++p) {
     try {

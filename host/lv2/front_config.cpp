@@ -13,6 +13,7 @@ aax_lv2::front_config halvane_front_config() {
   c.describe = &GetEffectDescriptions;
   c.settled = &halvane_plugin_settled;
   c.work_done = &halvane_plugin_work_done;
+  c.offline = &halvane_plugin_offline;
   c.settle_timeout_ms = 30000;
   c.files = halvane_file_properties;
   c.file_count = 4;

@@ -39,3 +39,9 @@ bool taken_in(aax_host::plugin_instance& instance, bool lamp_dark) {
 bool halvane_plugin_settled(aax_host::plugin_instance& instance) { return taken_in(instance, true); }
 
 bool halvane_plugin_work_done(aax_host::plugin_instance& instance) { return taken_in(instance, false); }
+
+void halvane_plugin_offline(aax_host::plugin_instance& instance, bool on) {
+  SRodaZavo_Private p{};
+  if (instance.read_private_data(private_data_field, 0, sizeof p, &p) != AAX_SUCCESS || !p.engine) return;
+  p.engine->play_ir_changes_exactly(on);
+}

@@ -191,6 +191,52 @@ TEST(FftConvolver, SameLayoutSwapKeepsHistoryNewLayoutRestartsFromSilence) {
   }
 }
 
+// With exact installs an IR that goes in between calls is heard from the very next sample, over the whole input
+// it reaches back to, wherever the partitions stand: within a layout, and across layouts that grow (a threaded
+// stage added), shrink or change stage length, as long as the new IR reaches no further back than the old layout's
+// rings kept.
+TEST(FftConvolver, ExactInstallPlaysTheNewIrFromTheNextSample) {
+  struct row {
+    char const* name;
+    int block_size, first_length, second_length, second_sounding, stagger, max_call, swap_at;
+  } const rows[] = {
+      {"same layout, inline stages", 64, 300, 300, 300, 777, 50, 1000},
+      {"same layout, a threaded stage", 16, 40000, 40000, 40000, 12345, 1000, 45011},
+      {"a longer layout", 64, 300, 3000, 300, 777, 50, 1000},
+      {"a shorter layout", 64, 3000, 300, 300, 777, 50, 3333},
+      {"a threaded stage added", 16, 20000, 40000, 20000, 12345, 1000, 45011},
+  };
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto conv = make_convolver(2, r.block_size);
+    conv->stagger_samples = r.stagger;
+    std::vector<std::vector<float>> first{noise(r.first_length, 1), noise(r.first_length, 2)};
+    std::vector<std::vector<float>> second{noise(r.second_length, 3), noise(r.second_length, 4)};
+    for (auto& ir : second) std::fill(ir.begin() + r.second_sounding, ir.end(), 0.0f);
+    load(*conv, first);
+    conv->exact_installs = 1;
+    int const total = r.swap_at + 6000;
+    std::vector<std::vector<float>> x{noise(total, 5), noise(total, 6)};
+    std::vector<std::vector<float>> in1(2), in2(2);
+    for (int c = 0; c < 2; ++c) {
+      in1[c].assign(x[c].begin(), x[c].begin() + r.swap_at);
+      in2[c].assign(x[c].begin() + r.swap_at, x[c].end());
+    }
+    auto before = run(*conv, in1, r.max_call, 7);
+    ASSERT_NE(conv->stages[0][0].position, 0) << "the swap falls inside a partition";
+    load(*conv, second);
+    auto after = run(*conv, in2, r.max_call, 8);
+    int const latency = 2 * r.block_size;
+    for (int c = 0; c < 2; ++c) {
+      SCOPED_TRACE(c);
+      EXPECT_LT(relative_error(before[c], direct_convolution(x[c], first[c]), latency), 2e-5);
+      std::vector<double> const whole = direct_convolution(x[c], second[c]);
+      std::vector<double> const from_swap(whole.begin() + r.swap_at - latency, whole.end());
+      EXPECT_LT(relative_error(after[c], from_swap, 0), 2e-5);
+    }
+  }
+}
+
 TEST(FftConvolver, MinimiseShrinksOnceAndZeroLengthIsOneStageOfTwo) {
   auto conv = make_convolver(2, 512);
   std::vector<std::vector<float>> irs{noise(480000, 10), noise(480000, 11)};

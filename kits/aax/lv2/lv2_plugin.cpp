@@ -248,6 +248,7 @@ class front_instance {
     if (deactivated_) instance_->reset_algorithm();
     deactivated_ = false;
     clock_.restart();
+    offline_told_ = -1;
     instance_->apply_queued();
     bool const after_restore = rebased_.exchange(false, std::memory_order_acquire);
     {
@@ -368,6 +369,10 @@ class front_instance {
     // not it says so; it may wait, though only out of the time it is ahead.
     bool const ahead = lead > ahead_of_real_time;
     bool const offline = freewheel || ahead;
+    if (state->config.offline && offline_told_ != int(offline)) {
+      offline_told_ = int(offline);
+      state->config.offline(*instance_, offline);
+    }
     bool wait = false;
     if (!offline && !moved && skipped_.empty() && !file_chosen() && !blocks_held_.load(std::memory_order_acquire) &&
         !rebased_.load(std::memory_order_acquire) && !restored_.load(std::memory_order_acquire)) {
@@ -757,6 +762,7 @@ class front_instance {
   std::atomic<bool> changes_busy_{false};   // the waiting changes are being taken (by run(), a save, activate())
   bool work_started_ = false;               // under changes_busy_: a change taken since run() last looked starts
                                             // work off the audio thread
+  int offline_told_ = -1;                   // audio thread: what config.offline was last told (-1: nothing yet)
   bool work_owed_ = false;                  // audio thread: work started that no offline wait has seen finished
   host_clock clock_;                        // audio thread, and activate()
   double rate_ = 0.0;

@@ -44,6 +44,10 @@ struct front_config {
   // True once the plug-in has finished what the changes taken so far started off the audio thread (what it does
   // afterwards only to show it not waited for); null: an offline run() does not wait.
   bool (*work_done)(aax_host::plugin_instance&) = nullptr;
+  // Told on the audio thread, before the block, whenever the host starts or stops rendering offline (and before the
+  // first block after activate()): the plug-in may then spend time on the audio thread to play each change exactly
+  // from its block. Must not block. Null: not told.
+  void (*offline)(aax_host::plugin_instance&, bool on) = nullptr;
   int settle_timeout_ms = 30000;                       // activate() and an offline run() give up waiting after this
   file_property const* files = nullptr;                // files the plug-in takes by path
   int file_count = 0;

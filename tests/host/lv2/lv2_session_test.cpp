@@ -1654,7 +1654,8 @@ TEST_F(Lv2Session, ReactivatedInstanceForgetsWhatItPlayed) {
 // A host that renders offline says so on the freewheel port, and the plug-in finishes before each block what the
 // block's changes started off the audio thread: an IR setting moved, a program chosen and a state restored are
 // each heard from their block, nothing of them before it, the reverb never muted meanwhile, and every render of the
-// same session is the same. Blocks run back to back, as an export runs them.
+// same session is the same. An IR setting's move plays from its block's first sample as if the setting had always
+// been so, wherever the convolvers' partitions stand. Blocks run back to back, as an export runs them.
 TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
   ASSERT_NE(plugin, nullptr);
   constexpr uint32_t block_frames = 256;
@@ -1662,17 +1663,18 @@ TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
   static constexpr float first_program = 0.5f / programs_per_bank, second_program = 1.5f / programs_per_bank;
   std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 5);
   auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
-  enum class change { none, pre_delay, reverse, program, restore };
+  enum class change { none, pre_delay, reverse, program, restore, pre_delay_from_start, reverse_from_start };
   // A program loaded (chosen or restored) starts the reverb from silence, its IR 150 ms late: it sounds before
   // 0.5 s have passed, unless the reverb is muted while the program loads.
   struct row {
     char const* name;
     change what;
     bool loads_program;
-  } const rows[] = {{"pre-delay moved", change::pre_delay, false},
-                    {"reverse switched on", change::reverse, false},
-                    {"another program chosen", change::program, true},
-                    {"a state restored", change::restore, true}};
+    change as_if;  // the render the output plays from the change on, or none
+  } const rows[] = {{"pre-delay moved", change::pre_delay, false, change::pre_delay_from_start},
+                    {"reverse switched on", change::reverse, false, change::reverse_from_start},
+                    {"another program chosen", change::program, true, change::none},
+                    {"a state restored", change::restore, true, change::none}};
   std::string const impulse = impulse_at(dir.path() + "/irs/plate.wav");
   auto render = [&](change what) {
     session_instance s(plugin, map, block_frames);
@@ -1698,6 +1700,12 @@ TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
       saved = s.save(world);
       s.port("ir1_pre_delay") = 0.0f;
       s.settle();
+    } else if (what == change::pre_delay_from_start) {
+      s.port("ir1_pre_delay") = 0.3f;
+      s.settle();
+    } else if (what == change::reverse_from_start) {
+      s.port("ir1_reverse") = 1.0f;
+      s.settle();
     }
     s.port("freewheel") = 1.0f;
     for (int b = 0; b < blocks; ++b) {
@@ -1710,7 +1718,7 @@ TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
             s.restore(world, saved, true);
             s.port("freewheel") = 1.0f;  // the host's own port, which the session saved as it stood then
             break;
-          case change::none: break;
+          default: break;
         }
       }
       s.play(source, y);
@@ -1726,8 +1734,6 @@ TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
   float const alike = peak * 1e-5f;  // -100 dB
   std::size_t const frames = std::size_t(blocks) * block_frames;
   std::size_t const changed = std::size_t(change_block) * block_frames;
-  // What the convolvers computed before the change still comes out for two partitions of the latency setting.
-  std::size_t const carried_over = 2 * 4096;
 
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
@@ -1746,7 +1752,7 @@ TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
         for (std::size_t n = 0; n < frames && first == frames; ++n)
           if (std::fabs(run[n] - before[n]) > alike) first = n;
         EXPECT_GE(first, changed) << "nothing of the change before its block";
-        EXPECT_LT(first, changed + block_frames + carried_over) << "heard from its block";
+        EXPECT_LT(first, changed + block_frames) << "heard from its block";
         if (!r.loads_program) continue;
         float quietest = peak;
         for (std::size_t b = changed + 24000; b + block_frames <= frames; b += block_frames) {
@@ -1757,6 +1763,14 @@ TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
         EXPECT_GT(quietest, peak * 0.01f) << "the new program's reverb sounds, never muted while it loads";
       }
     }
+    if (r.as_if == change::none) continue;
+    std::vector<float> const settled = render(r.as_if);
+    ASSERT_EQ(settled.size(), still.size());
+    float most = 0.0f;
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t n = changed; n < frames; ++n)
+        most = std::max(most, std::fabs(runs[0][c * frames + n] - settled[c * frames + n]));
+    EXPECT_LE(most, alike) << "from its block as if set from the start";
   }
 }
 
