@@ -109,6 +109,39 @@ TEST(TrueStereoFftConvolver, RoutesPairsAndSumsGroupsAgainstDirectConvolution) {
   }
 }
 
+// With exact installs an IR set loaded between calls is heard from the next sample over every path, within a layout
+// and across a layout that grows past its threaded stages.
+TEST(TrueStereoFftConvolver, ExactInstallPlaysTheNewSetFromTheNextSample) {
+  struct row {
+    char const* name;
+    int first_length, second_length, second_sounding;
+  } const rows[] = {{"same layout", 12000, 12000, 12000}, {"a longer layout", 700, 12000, 700}};
+  int const block_size = 64, call = 37, swap_at = 300 * call, total = swap_at + 14000;
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto w = make_worker(4, block_size);
+    w->stagger_samples = 16352;
+    auto first = noise_set(4, r.first_length, 40), second = noise_set(4, r.second_length, 50);
+    for (auto& ir : second) std::fill(ir.begin() + r.second_sounding, ir.end(), 0.0f);
+    auto fp = pointers(first), sp = pointers(second);
+    w->load_ir_data(fp.data(), r.first_length);
+    w->exact_installs = 1;
+    auto in = noise_set(4, total, 60);
+    auto out = run_blocks(in, 4, call, [&](float** i, float** o, int n) { w->process_not_replacing(i, o, n); },
+                          [&](std::size_t pos) {
+                            if (pos != std::size_t(swap_at)) return;
+                            EXPECT_NE(w->stages[0][0].position, 0) << "the swap falls inside a partition";
+                            w->load_ir_data(sp.data(), r.second_length);
+                          });
+    for (int c = 0; c < 4; ++c) {
+      std::vector<double> const whole = expected_output(in, second, c);
+      std::vector<double> const from_swap(whole.begin() + swap_at - 2 * block_size, whole.end());
+      std::vector<float> const after(out[c].begin() + swap_at, out[c].end());
+      EXPECT_LT(relative_error(after, from_swap, 0), 2e-5) << c;
+    }
+  }
+}
+
 TEST(TrueStereoFftConvolver, BypassSilencesAChannelAndIgnoresItsInput) {
   auto w = make_worker(4, 64);
   auto ir = noise_set(4, 500, 50);
