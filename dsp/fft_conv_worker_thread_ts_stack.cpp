@@ -16,6 +16,19 @@ int checked_channels(int channels) {
   return channels;
 }
 
+// A pair's products with the input spectra x[0 .. terms), IR partitions from `first` on, each channel's into its
+// output's accumulator; a channel bypassed at the hand-over adds nothing.
+void accumulate_pair(IR_PARTITION_BLOCK const& pair, IR_PARTITION_BLOCK const& partner, float* const* x, int first,
+                     int terms, float* y_even, float* y_odd, int bins) {
+  if (!pair.held_bypass && !partner.held_bypass)
+    dspkit::complex_mul_accumulate_pair(x, pair.h_spectra + first, partner.h_spectra + first, terms, y_even, y_odd,
+                                        bins);
+  else if (!pair.held_bypass)
+    dspkit::complex_mul_accumulate(x, pair.h_spectra + first, terms, y_even, bins);
+  else if (!partner.held_bypass)
+    dspkit::complex_mul_accumulate(x, partner.h_spectra + first, terms, y_odd, bins);
+}
+
 }  // namespace
 
 bool fft_conv_worker_thread_ts_stack::fft_conv_worker_thread_initialise_ts_stack(
@@ -111,32 +124,17 @@ void fft_conv_worker_thread_ts_stack::convolution_step(int s, int step) {
   if (j >= pair.num_blocks) return;
   // Both channels of the pair take the same input spectra; each sums into its output channel.
   int const terms = pair.num_blocks - j;
-  float* y_even = stages[(2 * step) % outputs][s].y_spectrum;
-  float* y_odd = stages[(2 * step + 1) % outputs][s].y_spectrum;
-  if (!pair.held_bypass && !partner.held_bypass)
-    dspkit::complex_mul_accumulate_pair(pair.x_spectra + j, pair.h_spectra + j, partner.h_spectra + j, terms, y_even,
-                                        y_odd, bins);
-  else if (!pair.held_bypass)
-    dspkit::complex_mul_accumulate(pair.x_spectra + j, pair.h_spectra + j, terms, y_even, bins);
-  else if (!partner.held_bypass)
-    dspkit::complex_mul_accumulate(pair.x_spectra + j, partner.h_spectra + j, terms, y_odd, bins);
+  accumulate_pair(pair, partner, pair.x_spectra + j, j, terms, stages[(2 * step) % outputs][s].y_spectrum,
+                  stages[(2 * step + 1) % outputs][s].y_spectrum, bins);
 }
 
 void fft_conv_worker_thread_ts_stack::convolve_history(int s, int age, float* IR_PARTITION_BLOCK::*result) {
   int const bins = stages[0][s].block_size + 1;
   for (int c = 0; c < outputs; ++c) dspkit::vec_zero(stages[c][s].y_spectrum, 2 * bins);
   for (int even = 0; even < num_channels; even += 2) {
-    IR_PARTITION_BLOCK& pair = stages[even][s];
-    IR_PARTITION_BLOCK& partner = stages[even + 1][s];
-    float** x = pair.x_spectra + age;
-    float* y_even = stages[even % outputs][s].y_spectrum;
-    float* y_odd = stages[(even + 1) % outputs][s].y_spectrum;
-    if (!pair.held_bypass && !partner.held_bypass)
-      dspkit::complex_mul_accumulate_pair(x, pair.h_spectra, partner.h_spectra, pair.num_blocks, y_even, y_odd, bins);
-    else if (!pair.held_bypass)
-      dspkit::complex_mul_accumulate(x, pair.h_spectra, pair.num_blocks, y_even, bins);
-    else if (!partner.held_bypass)
-      dspkit::complex_mul_accumulate(x, partner.h_spectra, pair.num_blocks, y_odd, bins);
+    IR_PARTITION_BLOCK const& pair = stages[even][s];
+    accumulate_pair(pair, stages[even + 1][s], pair.x_spectra + age, 0, pair.num_blocks,
+                    stages[even % outputs][s].y_spectrum, stages[(even + 1) % outputs][s].y_spectrum, bins);
   }
   for (int c = 0; c < outputs; ++c) {
     IR_PARTITION_BLOCK& y = stages[c][s];

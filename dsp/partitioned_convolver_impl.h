@@ -311,7 +311,7 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
         b.y_previous = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #7");
         if (self().has_x_spectra(c)) {
           b.x_held = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #4");
-          b.x_spectra = new (std::nothrow) float*[blocks + history_slots]();
+          b.x_spectra = new (std::nothrow) float*[ring_length(b)]();
           if (!b.x_spectra) throw std::runtime_error("Block allocation error in allocate_convolution_memory #8");
         }
         if (self().has_accumulator(c))
@@ -321,7 +321,7 @@ void partitioned_convolver<Derived>::allocate_convolution_memory(IR_PARTITION_BL
         if (!b.h_spectra || !b.h_spectra_staged)
           throw std::runtime_error("Block allocation error in allocate_convolution_memory #9");
         if (b.x_spectra)
-          for (int k = 0; k < blocks + history_slots; ++k)
+          for (int k = 0; k < ring_length(b); ++k)
             b.x_spectra[k] = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #10");
         for (int k = 0; k < blocks; ++k) {
           b.h_spectra[k] = detail::zeroed_buffer(size, "Block allocation error in allocate_convolution_memory #11");

@@ -168,9 +168,9 @@ class VST_Plugin {
   // True when every rebuild asked for so far is in the convolvers and no program change is pending: what a host
   // that renders offline waits for before its next block.
   bool ir_work_idle() const;
-  // While on (a host that renders offline), an IR that goes in is heard from the block it goes in before, not from
-  // the convolvers' next partition: they make again, then, what they had computed with the old one, which costs
-  // the audio road a few of its periods' work. Real time keeps it off.
+  // While on (a host that renders offline), an IR that goes in before a block is heard from that block's first
+  // sample, not from the convolvers' next partition: they make again what they had computed with the old one,
+  // which costs the audio road a few of its periods' work. Real time keeps it off.
   void play_ir_changes_exactly(bool on);
   void signal_update_ir1_delay() { update_delay(2); }
   void signal_update_ir2_delay() { update_delay(3); }
