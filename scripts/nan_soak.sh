@@ -5,12 +5,15 @@
 # its modulation at 0, switched on at jalv's console, or restored from a saved state (`jalv -l`); meanwhile its
 # controls move at the console, a second instance plays in the same server and a liblilv host (lv2apply) renders
 # beside them, all sharing one preferences folder, which every fifth run starts afresh; every other server runs
-# without real-time scheduling, so that the load brings xruns.
+# without real-time scheduling, so that the load brings xruns. A count of no NaN means something only if the
+# plug-in was heard: a run counts as clean only when the sine reached both instances and every output of the first
+# one carried it (master_mix 0: the dry sine, at -14 dBFS) with no stretch of half a second or more below -40 dBFS.
 #
 #   bash scripts/nan_soak.sh [runs [seconds]]       (default 50 runs of 8 s)
 #
 # Environment: HALVANE_BUILD_DIR (default build/: the bundle, build/Library), SOAK_DIR (default
-# /tmp/halvane-soak: logs, the preferences folder, the states), SOAK_LOAD (stress-ng CPU workers, default twice
+# /tmp/halvane-soak: logs, the preferences folder, the states), SOAK_SERVER (the JACK server's name, default
+# hvsoak<pid>), SOAK_LOAD (stress-ng CPU workers, default twice
 # the processors; 0: none), SOAK_RAW=1 keeps each run's output as raw interleaved floats, SOAK_JACK_REC=1 records
 # the same ports with `jack_rec -b 32` as well, and each run's line says how many of its samples read -1.0 (where a
 # NaN would land) and how many overruns jack_rec reported: compare them with the float capture's count. Once
@@ -20,9 +23,11 @@
 # -DHALVANE_TRAP_FP=ON stops jalv at the first floating-point exception or non-finite stage output, with the stage
 # and a backtrace in the run's jalv log.
 #
-# Needs jackd2, jalv, jack-example-tools (jack_simple_client, jack_lsp, jack_connect, jack_wait), stress-ng,
+# Needs jackd2, jalv, jack_simple_client, jack_lsp, jack_connect and jack_wait (jackd2 in Debian 12,
+# jack-example-tools later), stress-ng,
 # lilv-utils (lv2apply), sox, and gcc with libjack-jackd2-dev and liblilv-dev for the two helpers it compiles.
-# Prints one line per run and a summary; exits 1 when any run saw a non-finite sample or jalv died.
+# Prints one line per run, ending in its verdict, and a summary; exits 1 when any run saw a non-finite sample,
+# was not heard, or jalv died.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-50}
@@ -107,13 +112,29 @@ print(sum(1 for x in struct.unpack('<%di' % n, data[:4 * n]) if x == -2**31))
 PY
 }
 
-bad=0 total_nonfinite=0 total_xruns=0 died=0 completed=0
+# A value of finite_capture's line, by its name.
+field() { awk -v k="$1" '{for (i = 1; i < NF; i++) if ($i == k) print $(i + 1)}' <<<"$2"; }
+
+# Connects two ports, again while JACK refuses (a client not active yet), for at most a minute; counts the refusals.
+connect() {
+  local t
+  for ((t = 0; t < 600; t++)); do
+    timeout 10 jack_connect "$1" "$2" 2>/dev/null && return 0
+    refused=$((refused + 1))
+    sleep 0.1
+  done
+  return 1
+}
+
+# Seconds an output may stay below -40 dBFS at a stretch: the latency and a few blocks lost to xruns stay well under.
+quiet_limit=0.5
+bad=0 total_nonfinite=0 total_xruns=0 died=0 completed=0 unheard=0
 for ((run = 1; run <= runs; run++)); do
   variant=$(((run - 1) % 4))
   [ $(((run - 1) % 5)) -eq 0 ] && rm -rf "$HALVANE_PREFERENCES_DIR"
   # One name for every run: JACK holds only eight servers, and an entry a server left behind is taken back only
   # by a server of the same name.
-  server=hvsoak$$
+  server=${SOAK_SERVER:-hvsoak$$}
   export JACK_DEFAULT_SERVER=$server
   rt=-R sched=rt
   [ $((run % 2)) -eq 0 ] && rt=-r sched=no-rt
@@ -153,14 +174,22 @@ for ((run = 1; run <= runs; run++)); do
     [ "$(grep -c '^hv2\?:' <<<"$ports")" -ge 8 ] && grep -q '^jack_simple_client:' <<<"$ports" && break
     sleep 0.1
   done
+  ports_seen=$(date +%s.%N)  # both instances' ports registered
   mapfile -t sine < <(jack_lsp 2>/dev/null | grep '^jack_simple_client:out')
   mapfile -t inputs < <(jack_lsp -p 2>/dev/null | paste - - | grep 'input' | grep -v 'control\|Control' |
     awk '{print $1}' | grep '^hv:')
-  mapfile -t inputs2 < <(jack_lsp -p 2>/dev/null | paste - - | grep 'input' | awk '{print $1}' | grep '^hv2:')
+  mapfile -t inputs2 < <(jack_lsp -p 2>/dev/null | paste - - | grep 'input' | grep -v 'control\|Control' |
+    awk '{print $1}' | grep '^hv2:')
+  faults=() refused=0
+  # jalv registers its ports before it activates the plug-in and its client, and JACK refuses to connect the ports
+  # of a client that is not active yet; a plug-in's first start on a fresh preferences folder, which measures its
+  # FFT plans anew, holds that window open for a second or more under load.
   for k in 0 1; do
-    [ -n "${sine[$k]:-}" ] && [ -n "${inputs[$k]:-}" ] && jack_connect "${sine[$k]}" "${inputs[$k]}"
-    [ -n "${sine[$k]:-}" ] && [ -n "${inputs2[$k]:-}" ] && jack_connect "${sine[$k]}" "${inputs2[$k]}"
-  done 2>/dev/null
+    for to in "${inputs[$k]:-hv:input $((k + 1))}" "${inputs2[$k]:-hv2:input $((k + 1))}"; do
+      connect "${sine[$k]:-jack_simple_client:output$((k + 1))}" "$to" || faults+=("the sine never reached $to")
+    done
+  done
+  connected=$(awk -v a="$ports_seen" -v b="$(date +%s.%N)" 'BEGIN {printf "%.1f", b - a}')
   raw=()
   [ "${SOAK_RAW:-0}" = 1 ] && raw=("$log.f32")
   # Beside the float capture, jack_rec's 32-bit integer recording of the same ports, as the report had it.
@@ -181,22 +210,38 @@ for ((run = 1; run <= runs; run++)); do
   stop "${pids[@]:1}"
   stop_server "$jackd_pid"
   pids=()
-  nonfinite=$(awk '{print $4}' <<<"$result")
-  xruns=$(awk '{print $10}' <<<"$result")
-  [[ $nonfinite =~ ^[0-9]+$ ]] || nonfinite=0
+  nonfinite=$(field nonfinite "$result")
+  xruns=$(field xruns "$result")
+  [[ $nonfinite =~ ^[0-9]+$ ]] || { faults+=("no capture: $result"); nonfinite=0; }
   [[ $xruns =~ ^[0-9]+$ ]] || xruns=0
+  heard=yes
+  for port in $(sed -n 's/.* quiet_s //p' <<<"$result"); do
+    quiet=${port#*=}
+    if awk -v q="$quiet" -v limit=$quiet_limit 'BEGIN {exit !(q >= limit)}'; then
+      heard=no
+      faults+=("hv:${port%%=*} below -40 dBFS for $quiet s at a stretch (the dry sine missing)")
+    fi
+  done
+  [ "${#faults[@]}" -gt 0 ] && heard=no
   trapped=$(grep -h 'halvane: ' "$log.jalv" "$log.jalv2" 2>/dev/null | head -1)
   recorded=
   [ -f "$log.jack_rec.wav" ] && recorded=" jack_rec: $(full_scale_samples "$log.jack_rec.wav") samples at -1.0,$(grep -o \
     ' [0-9]* overruns' "$log.jack_rec" || echo ' no overruns')"
-  echo "run $run ${how[$variant]} $sched: $result jalv-alive $alive${recorded} ${trapped:+[$trapped]}"
+  [ "$nonfinite" -gt 0 ] && faults+=("$nonfinite samples not finite")
+  [ "$alive" = no ] && faults+=("jalv died")
+  [ -n "$trapped" ] && faults+=("trapped: $trapped")
+  verdict=clean
+  [ "${#faults[@]}" -gt 0 ] && verdict="FAULT: $(IFS=';'; echo "${faults[*]}")"
+  echo "run $run ${how[$variant]} $sched: $result jalv-alive $alive${recorded}" \
+    "sine-in ${connected}s after the ports, $refused refused -> $verdict"
   completed=$((completed + 1))
   total_nonfinite=$((total_nonfinite + nonfinite))
   total_xruns=$((total_xruns + xruns))
   [ "$alive" = no ] && died=$((died + 1))
-  { [ "$nonfinite" -gt 0 ] || [ "$alive" = no ] || [ -n "$trapped" ]; } && bad=$((bad + 1))
+  [ $heard = no ] && unheard=$((unheard + 1))
+  [ "${#faults[@]}" -gt 0 ] && bad=$((bad + 1))
 done
 stop ${stress_pid:-}
-echo "summary: $completed of $runs runs of ${seconds} s completed, non-finite samples $total_nonfinite, runs with a fault $bad," \
-  "jalv died $died, xruns $total_xruns"
-[ "$bad" -eq 0 ]
+echo "summary: $completed of $runs runs of ${seconds} s completed, clean $((completed - bad)), runs with a fault $bad" \
+  "(not heard $unheard, jalv died $died), non-finite samples $total_nonfinite, xruns $total_xruns"
+[ "$bad" -eq 0 ] && [ "$completed" -eq "$runs" ]

@@ -3,8 +3,11 @@
  *
  *   finite_capture CLIENT SECONDS [RAW_FILE]
  *
- * Prints one line: frames, non-finite samples, the first one's second, the peak of the finite ones, xruns seen.
- * RAW_FILE, when given, receives the interleaved floats as they came (for a look with sox). */
+ * Prints one line: frames, non-finite samples, the first one's second, the peak of the finite ones, xruns seen,
+ * then for each port the longest stretch, in seconds, without a finite sample at -40 dBFS or above (the whole
+ * capture when the port never sounded): a count of no NaN means nothing unless the port was heard.
+ * RAW_FILE, when given, receives the interleaved floats as they came (for a look with sox).
+ * Exits 1 when it cannot take every output of CLIENT. */
 #include <jack/jack.h>
 #include <math.h>
 #include <signal.h>
@@ -22,6 +25,9 @@ static int port_count;
 static volatile uint64_t frames_seen, nonfinite, first_nonfinite = UINT64_MAX;
 static volatile float peak;
 static volatile int xruns;
+static float const heard_level = 0.01f;           // -40 dBFS
+static uint64_t quiet_run[MAX_PORTS];             // frames since the port's last sample at heard_level
+static volatile uint64_t longest_quiet[MAX_PORTS];
 static float* ring;
 static size_t ring_frames, ring_write;
 static volatile size_t ring_read_limit;
@@ -36,6 +42,12 @@ static int on_process(jack_nframes_t n, void* arg) {
         nonfinite = nonfinite + 1;
       } else if (fabsf(x[i]) > peak) {
         peak = fabsf(x[i]);
+      }
+      if (isfinite(x[i]) && fabsf(x[i]) >= heard_level) {
+        if (quiet_run[p] > longest_quiet[p]) longest_quiet[p] = quiet_run[p];
+        quiet_run[p] = 0;
+      } else {
+        ++quiet_run[p];
       }
       if (ring && ring_write + i < ring_frames) ring[(ring_write + i) * port_count + p] = x[i];
     }
@@ -85,13 +97,28 @@ int main(int argc, char** argv) {
   jack_set_process_callback(client, on_process, NULL);
   jack_set_xrun_callback(client, on_xrun, NULL);
   if (jack_activate(client)) return 1;
-  for (int i = 0; i < port_count; ++i) jack_connect(client, outs[i], jack_port_name(ports[i]));
-  jack_free(outs);
+  // JACK refuses to connect the ports of a client that is not active yet: such a capture would hear nothing.
+  for (int i = 0; i < port_count; ++i) {
+    int const failed = jack_connect(client, outs[i], jack_port_name(ports[i]));
+    if (failed) {
+      fprintf(stderr, "finite_capture: %s could not be connected (error %d)\n", outs[i], failed);
+      jack_free(outs);
+      jack_client_close(client);
+      return 1;
+    }
+  }
   usleep((useconds_t)(seconds * 1e6));
   jack_deactivate(client);
   double const first = first_nonfinite == UINT64_MAX ? -1.0 : (double)first_nonfinite / rate;
-  printf("frames %llu nonfinite %llu first_s %.3f peak %.6f xruns %d\n", (unsigned long long)frames_seen,
+  printf("frames %llu nonfinite %llu first_s %.3f peak %.6f xruns %d quiet_s", (unsigned long long)frames_seen,
          (unsigned long long)nonfinite, first, (double)peak, xruns);
+  for (int p = 0; p < port_count; ++p) {
+    uint64_t const longest = quiet_run[p] > longest_quiet[p] ? quiet_run[p] : longest_quiet[p];
+    char const* name = strchr(outs[p], ':');
+    printf(" %s=%.3f", name ? name + 1 : outs[p], (double)longest / rate);
+  }
+  printf("\n");
+  jack_free(outs);
   if (ring) {
     FILE* f = fopen(argv[3], "wb");
     if (f) {
