@@ -54,6 +54,8 @@ void VST_Plugin::processReplacing(float** in, float** out, int frames) {
   float* stage_out[2] = {staging_out[0], staging_out[1]};
   int const layout = channel_layout.load(std::memory_order_relaxed);
   if (layout < 0 || layout > 2) return;
+  // What the host sent, before any stage: a NaN or an infinity it brings in is its own, not the first stage's.
+  fp_check_stage(in, layout == 2 ? 2 : 1, frames, "input from the host");
   int const chunk_limit = layout == 1 ? max_steps_frames : max_block_frames;
   for (int pos = 0; pos < frames;) {
     int const n = std::min(chunk_limit, frames - pos);
