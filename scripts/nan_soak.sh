@@ -7,7 +7,8 @@
 # beside them, all sharing one preferences folder, which every fifth run starts afresh; every other server runs
 # without real-time scheduling, so that the load brings xruns. A count of no NaN means something only if the
 # plug-in was heard: a run counts as clean only when the sine reached both instances and every output of the first
-# one carried it (master_mix 0: the dry sine, at -14 dBFS) with no stretch of half a second or more below -40 dBFS.
+# one carried it (master_mix 0: the dry sine, at -14 dBFS) with no stretch of half a second or more below -40 dBFS
+# or without audio at all (the first instance stalled, no cycle reaches the capture).
 #
 #   bash scripts/nan_soak.sh [runs [seconds]]       (default 50 runs of 8 s)
 #
@@ -215,6 +216,10 @@ for ((run = 1; run <= runs; run++)); do
   [[ $nonfinite =~ ^[0-9]+$ ]] || { faults+=("no capture: $result"); nonfinite=0; }
   [[ $xruns =~ ^[0-9]+$ ]] || xruns=0
   heard=yes
+  no_cycle=$(field no_cycle_s "$result")
+  if [ -n "$no_cycle" ] && awk -v q="$no_cycle" -v limit=$quiet_limit 'BEGIN {exit !(q >= limit)}'; then
+    faults+=("the capture had no cycle for $no_cycle s at a stretch (a client before it did not finish its cycles)")
+  fi
   for port in $(sed -n 's/.* quiet_s //p' <<<"$result"); do
     quiet=${port#*=}
     if awk -v q="$quiet" -v limit=$quiet_limit 'BEGIN {exit !(q >= limit)}'; then

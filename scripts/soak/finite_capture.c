@@ -4,8 +4,10 @@
  *   finite_capture CLIENT SECONDS [RAW_FILE]
  *
  * Prints one line: frames, non-finite samples, the first one's second, the peak of the finite ones, xruns seen,
- * then for each port the longest stretch, in seconds, without a finite sample at -40 dBFS or above (the whole
- * capture when the port never sounded): a count of no NaN means nothing unless the port was heard.
+ * the longest time, in seconds, without a cycle (from the start, between cycles, to the end: a client upstream
+ * that does not finish its cycles stops the capture's), then for each port the longest stretch, in seconds,
+ * without a finite sample at -40 dBFS or above (the whole capture when the port never sounded): a count of no NaN
+ * means nothing unless the port was heard.
  * RAW_FILE, when given, receives the interleaved floats as they came (for a look with sox).
  * Exits 1 when it cannot take every output of CLIENT. */
 #include <jack/jack.h>
@@ -26,14 +28,21 @@ static volatile uint64_t frames_seen, nonfinite, first_nonfinite = UINT64_MAX;
 static volatile float peak;
 static volatile int xruns;
 static float const heard_level = 0.01f;           // -40 dBFS
-static uint64_t quiet_run[MAX_PORTS];             // frames since the port's last sample at heard_level
+static volatile uint64_t quiet_run[MAX_PORTS];    // frames since the port's last sample at heard_level
 static volatile uint64_t longest_quiet[MAX_PORTS];
+static volatile jack_time_t last_cycle, longest_gap;  // microseconds
 static float* ring;
 static size_t ring_frames, ring_write;
 static volatile size_t ring_read_limit;
 
+static void note_cycle(jack_time_t now) {
+  if (now - last_cycle > longest_gap) longest_gap = now - last_cycle;
+  last_cycle = now;
+}
+
 static int on_process(jack_nframes_t n, void* arg) {
   (void)arg;
+  note_cycle(jack_get_time());
   for (int p = 0; p < port_count; ++p) {
     float const* x = jack_port_get_buffer(ports[p], n);
     for (jack_nframes_t i = 0; i < n; ++i) {
@@ -96,6 +105,7 @@ int main(int argc, char** argv) {
   }
   jack_set_process_callback(client, on_process, NULL);
   jack_set_xrun_callback(client, on_xrun, NULL);
+  last_cycle = jack_get_time();
   if (jack_activate(client)) return 1;
   // JACK refuses to connect the ports of a client that is not active yet: such a capture would hear nothing.
   for (int i = 0; i < port_count; ++i) {
@@ -109,9 +119,11 @@ int main(int argc, char** argv) {
   }
   usleep((useconds_t)(seconds * 1e6));
   jack_deactivate(client);
+  note_cycle(jack_get_time());
   double const first = first_nonfinite == UINT64_MAX ? -1.0 : (double)first_nonfinite / rate;
-  printf("frames %llu nonfinite %llu first_s %.3f peak %.6f xruns %d quiet_s", (unsigned long long)frames_seen,
-         (unsigned long long)nonfinite, first, (double)peak, xruns);
+  printf("frames %llu nonfinite %llu first_s %.3f peak %.6f xruns %d no_cycle_s %.3f quiet_s",
+         (unsigned long long)frames_seen, (unsigned long long)nonfinite, first, (double)peak, xruns,
+         (double)longest_gap * 1e-6);
   for (int p = 0; p < port_count; ++p) {
     uint64_t const longest = quiet_run[p] > longest_quiet[p] ? quiet_run[p] : longest_quiet[p];
     char const* name = strchr(outs[p], ':');
