@@ -14,19 +14,17 @@
 #
 # Environment: HALVANE_BUILD_DIR (default build/: the bundle, build/Library), SOAK_DIR (default
 # /tmp/halvane-soak: logs, the preferences folder, the states), SOAK_SERVER (the JACK server's name, default
-# hvsoak<pid>), SOAK_LOAD (stress-ng CPU workers, default twice
-# the processors; 0: none), SOAK_RAW=1 keeps each run's output as raw interleaved floats, SOAK_JACK_REC=1 records
+# hvsoak<pid>), SOAK_LOAD (stress-ng CPU workers, default twice the processors; 0: none), SOAK_RAW=1 keeps each run's output as raw interleaved floats, SOAK_JACK_REC=1 records
 # the same ports with `jack_rec -b 32` as well, and each run's line says how many of its samples read -1.0 (where a
 # NaN would land) and how many overruns jack_rec reported: compare them with the float capture's count. Once
 # jack_rec's ring buffer overruns, its file reads 0 and -1.0 to the end however finite the audio was: JACK's ring
 # buffer keeps a byte free, so a full one takes three bytes of a four-byte sample and every later sample is read
-# across two. A build configured with
-# -DHALVANE_TRAP_FP=ON stops jalv at the first floating-point exception or non-finite stage output, with the stage
-# and a backtrace in the run's jalv log.
+# across two. A build configured with -DHALVANE_TRAP_FP=ON stops jalv at the first floating-point exception or
+# non-finite input or stage output, with the host's input or the stage and a backtrace in the run's jalv log.
 #
 # Needs jackd2, jalv, jack_simple_client, jack_lsp, jack_connect and jack_wait (jackd2 in Debian 12,
-# jack-example-tools later), stress-ng,
-# lilv-utils (lv2apply), sox, and gcc with libjack-jackd2-dev and liblilv-dev for the two helpers it compiles.
+# jack-example-tools later), stress-ng, lilv-utils (lv2apply), sox, and gcc with libjack-jackd2-dev and liblilv-dev
+# for the two helpers it compiles.
 # Prints one line per run, ending in its verdict, and a summary; exits 1 when any run saw a non-finite sample,
 # was not heard, or jalv died.
 set -uo pipefail
