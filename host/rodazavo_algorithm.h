@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/core/vst_plugin.h"
+#include "host/pending_flags.h"
 #include "kits/aax/aax.h"
 
 // What the private-data field points at.
@@ -16,8 +17,6 @@ struct SRodaZavo_Private {
   VST_Plugin* engine;  // null when there is none: probe failed, construction threw, or removed
 };
 static_assert(sizeof(SRodaZavo_Private) == 8);
-
-constexpr int flag_field_count = 18;
 
 struct SRodaZavo_Alg_Context {
   int32_t* bypass;                 // 0: master bypass, > 0 bypassed
@@ -32,9 +31,10 @@ struct SRodaZavo_Alg_Context {
   void* unused_9;
   unsigned char* bank;             // 10: the posted bank (not read)
   SRodaZavo_Private* private_data; // 11: private_data_field
-  uint8_t* flags[flag_field_count];  // 12-29: the pending flags as posted (not read)
+  uint8_t* flags[pending_flag_count];  // 12-29: the pending flags as posted (not read)
 };
 static_assert(sizeof(SRodaZavo_Alg_Context) == 30 * sizeof(void*));
+static_assert(offsetof(SRodaZavo_Alg_Context, flags) == flag_field(0) * sizeof(void*));
 
 // The field that holds the engine: declared with it, read by the timers and by the host's audio thread.
 inline constexpr AAX_CFieldIndex private_data_field = 11;

@@ -1,8 +1,10 @@
 #include "host/rodazavo_describe.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 
 #include "engine/core/engine_rates.h"
 #include "host/rodazavo_algorithm.h"
@@ -14,15 +16,24 @@ namespace {
 
 constexpr uint32_t largest_reported_latency = 8192;
 
-// Data ports in declaration order: bypass, bank, tempo, then the flag fields.
+// Data ports in declaration order: bypass, bank and tempo, then one byte per pending flag.
 struct data_port {
   AAX_CFieldIndex field;
   uint32_t size;
 };
 constexpr data_port data_ports[] = {
-    {0, 4}, {10, bank_bytes}, {6, 8},  {12, 1}, {14, 1}, {15, 1}, {16, 1}, {17, 1}, {18, 1}, {13, 1}, {20, 1},
-    {21, 1}, {22, 1}, {23, 1},       {24, 1}, {25, 1}, {26, 1}, {28, 1}, {29, 1}, {27, 1}, {19, 1},
+    {bypass_field, sizeof(int32_t)}, {bank_field, bank_bytes}, {tempo_field, sizeof(double)}};
+constexpr pending_flag flag_ports[] = {
+    flag_update_acknowledge, flag_ir1_partial, flag_ir2_partial, flag_ir1_full, flag_ir2_full, flag_buffer_silence,
+    flag_programs_changed, flag_tempo, flag_chorus_master, flag_chorus_ir1, flag_chorus_ir2, flag_delay_master,
+    flag_delay_ir1, flag_delay_ir2, flag_pitch_ir1, flag_pitch_ir2, flag_post_eq, flag_program_load,
 };
+static_assert(std::size(flag_ports) == pending_flag_count);
+
+// The context's members sit at the fields declared for them.
+static_assert(offsetof(SRodaZavo_Alg_Context, bypass) == bypass_field * sizeof(void*));
+static_assert(offsetof(SRodaZavo_Alg_Context, tempo) == tempo_field * sizeof(void*));
+static_assert(offsetof(SRodaZavo_Alg_Context, bank) == bank_field * sizeof(void*));
 
 struct configuration {
   AAX_EStemFormat input, output;
@@ -105,6 +116,8 @@ void DescribeAlgorithmComponent(AAX_IComponentDescriptor* component, AAX_EStemFo
   component->AddAudioBufferLength(3);
   component->AddMeters(4, cRodaZavo_MeterID, 2);
   for (data_port const& p : data_ports) component->AddDataInPort(p.field, p.size, AAX_eDataInPortType_Buffered);
+  for (pending_flag f : flag_ports)
+    component->AddDataInPort(flag_field(f), sizeof(uint8_t), AAX_eDataInPortType_Buffered);
   component->AddSampleRate(5);
   component->AddPrivateData(private_data_field, sizeof(SRodaZavo_Private), 0);
 

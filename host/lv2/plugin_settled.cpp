@@ -3,12 +3,7 @@
 #include <cstdint>
 
 #include "host/rodazavo_algorithm.h"
-
-namespace {
-constexpr AAX_CTypeID flag_block = 52;
-constexpr uint32_t flag_block_bytes = 32;
-constexpr int update_acknowledge_flag = 0;
-}  // namespace
+#include "host/rodazavo_parameters.h"
 
 namespace {
 
@@ -18,17 +13,17 @@ bool taken_in(aax_host::plugin_instance& instance, bool lamp_dark) {
   if (!p.engine || !p.engine->enabled.load()) return true;  // nothing more will be taken in
 
   // Peek at the pending flags the way the bridge takes them: hand-over, then hand-back of the same block.
-  uint8_t flags[flag_block_bytes] = {};
+  pending_flag_block flags{};
   uint32_t got = 0;
   instance.with_parameters([&](AAX_IEffectParameters& parameters) {
-    parameters.GetCustomData(flag_block, sizeof flags, flags, &got);
-    if (got == sizeof flags) parameters.SetCustomData(flag_block, sizeof flags, flags);
+    parameters.GetCustomData(block_pending_flags, sizeof flags, &flags, &got);
+    if (got == sizeof flags) parameters.SetCustomData(block_pending_flags, sizeof flags, &flags);
     return AAX_SUCCESS;
   });
   if (got != sizeof flags) return false;
   // The update acknowledgement waits for the editor, which an offline host never opens.
-  for (int f = 0; f < flag_field_count; ++f)
-    if (f != update_acknowledge_flag && flags[f]) return false;
+  for (int f = 0; f < pending_flag_count; ++f)
+    if (f != flag_update_acknowledge && flags.flag[f]) return false;
 
   VST_Plugin const& e = *p.engine;
   return !e.recompute_ir1.load() && !e.recompute_ir2.load() && e.ir_work_idle() && (!lamp_dark || !e.ir_busy.load());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/parameter_table.h"
@@ -38,13 +41,13 @@ struct started_instance {
   aax_host::description_result description;
   std::unique_ptr<aax_host::plugin_instance> instance;
 
-  explicit started_instance(configuration c = configurations[2], float rate = 48000.0f) {
+  explicit started_instance(configuration c = configurations[2], float rate = 48000.0f, bool timer = false) {
     description = aax_host::describe(&GetEffectDescriptions);
     aax_host::instance_options options;
     options.input_stem = c.in;
     options.output_stem = c.out;
     options.sample_rate = rate;
-    options.start_timer = false;
+    options.start_timer = timer;
     instance = std::make_unique<aax_host::plugin_instance>(description.collection->effects()[0], options);
   }
   // One timer round that runs the bridge's throttled pass, then one that publishes what it left.
@@ -73,7 +76,8 @@ struct installed_preferences {
 
 // A later start: over preferences of its own, made before the instance.
 struct halvane_host : installed_preferences, started_instance {
-  explicit halvane_host(configuration c, float rate = 48000.0f) : started_instance(c, rate) {}
+  explicit halvane_host(configuration c, float rate = 48000.0f, bool timer = false)
+      : started_instance(c, rate, timer) {}
 };
 
 std::vector<float> ramp(int n, float scale) {
@@ -151,6 +155,136 @@ TEST(HostCore, EveryParameterAutomatedByTheHostReachesThePublishedState) {
   h.instance->set_parameter(program_selector_id, 0.5);
   h.pass();
   EXPECT_EQ(h.published()->current_program_index, 24);
+}
+
+// The audio thread's posts as a front makes them: the program selector, the IR1 gain, and the IR2 gain as a filler
+// that keeps the queue full. The bank as the parameters object holds it (what a session saves).
+struct program_posts {
+  aax_host::plugin_instance& in;
+  int selector = in.parameter_index(program_selector_id);
+  int gain = in.parameter_index("ir1_gain");
+  int filler = in.parameter_index("ir2_gain");
+
+  explicit program_posts(aax_host::plugin_instance& instance) : in(instance) {
+    in.set_program_parameter(selector);  // as the LV2 front does
+    in.set_parameter(program_selector_id, RodaZavo_Parameters::program_selector_point(1));
+  }
+  void to(int program) { in.post_from_audio(selector, float(RodaZavo_Parameters::program_selector_point(program))); }
+  void fill(int posts) {
+    for (int k = 0; k < posts; ++k) in.post_from_audio(filler, float(k % 2));
+  }
+  std::unique_ptr<program_bank> bank() {
+    auto b = std::make_unique<program_bank>();
+    uint32_t reported = 0;
+    in.with_parameters(
+        [&](AAX_IEffectParameters& p) { return p.GetCustomData(block_bank, bank_bytes, b->data(), &reported); });
+    EXPECT_EQ(reported, bank_bytes);
+    return b;
+  }
+};
+
+float ir1_gain_of(VST_Plugin_Program const& program) { return *parameter_value(program, parameter_index::ir1_gain); }
+
+// Each program of `after` holds the gain `kept` names for it, or the one it held `before`.
+void expect_gains(program_bank const& before, program_bank const& after,
+                  std::vector<std::pair<int, float>> const& kept) {
+  for (int p = 0; p < programs_per_bank; ++p) {
+    float expected = ir1_gain_of(before[std::size_t(p)]);
+    for (auto const& [program, v] : kept)
+      if (program == p) expected = v;
+    EXPECT_EQ(ir1_gain_of(after[std::size_t(p)]), expected) << "program " << p;
+  }
+}
+
+// What the audio thread posts while the rounds are a full queue (4,095 posts) behind lands in the program it was
+// made in: a program change keeps the changes before and after it apart, however many wait with it, up to sixteen
+// program changes that each come with changes between two rounds; beyond them the extra program changes are taken
+// as one, to the newest program. The rounds run as the timer would, one after each stall.
+TEST(HostCore, ChangesBehindAFullQueueStayInTheirPrograms) {
+  struct step {
+    int program;  // >= 0: the program selector moves to it; -1: the IR1 gain moves to `gain`; -2: a round
+    float gain = 0.0f;
+  };
+  auto to = [](int program) { return step{program}; };
+  auto gain = [](float v) { return step{-1, v}; };
+  auto const round = step{-2};
+  struct sequence {
+    char const* what;
+    std::vector<step> steps;                  // from program 1, each stall after a full queue
+    std::vector<std::pair<int, float>> kept;  // programs and the gain each holds at the end; the others as they were
+    int last;                                 // the program playing at the end
+  };
+  std::vector<sequence> sequences = {
+      {"an edit on each side of a program change", {gain(0.125f), to(2), gain(0.875f)}, {{1, 0.125f}, {2, 0.875f}}, 2},
+      {"an edit between two program changes", {to(2), gain(0.125f), to(3)}, {{2, 0.125f}}, 3},
+      {"program changes without edits between them", {to(5), to(2), gain(0.25f), to(6), to(3)}, {{2, 0.25f}}, 3},
+  };
+  // Twenty programs, each with its own gain, over four stalls and in one. In one, the seventeenth program change
+  // and those after it join the sixteenth: taken as one, to the newest program (the 21st), with the newest gain.
+  for (bool stalls : {true, false}) {
+    sequence s{stalls ? "twenty programs over four stalls" : "twenty programs in one stall", {}, {}, 21};
+    for (int p = 2; p <= 21; ++p) {
+      float const v = float(p) / 32.0f;
+      s.steps.insert(s.steps.end(), {to(p), gain(v)});
+      if (stalls && p % 5 == 1) s.steps.push_back(round);
+      if (stalls || p < 17 || p == 21) s.kept.emplace_back(p, v);
+    }
+    sequences.push_back(std::move(s));
+  }
+
+  for (sequence const& s : sequences) {
+    SCOPED_TRACE(s.what);
+    halvane_host h(configurations[2]);
+    program_posts posts(*h.instance);
+    h.pass();
+    auto const before = posts.bank();
+    posts.fill(4095);
+    for (step const& st : s.steps) {
+      if (st.program >= 0) {
+        posts.to(st.program);
+      } else if (st.program == -1) {
+        h.instance->post_from_audio(posts.gain, st.gain);
+      } else {
+        h.instance->tick();
+        posts.fill(4095);
+      }
+    }
+    h.pass();
+    auto const after = posts.bank();
+    expect_gains(*before, *after, s.kept);
+    auto const state = h.published();
+    EXPECT_EQ(state->current_program_index, s.last);
+    EXPECT_EQ(ir1_gain_of(state->current_program), ir1_gain_of((*after)[std::size_t(s.last)]))
+        << "the engine plays the program as the bank holds it";
+  }
+}
+
+// The same beside the timer thread (run under ThreadSanitizer): twenty programs, each with a gain before and after a
+// burst longer than the queue; the audio thread lets two rounds pass after every eighth program change, so that
+// no more program changes wait than there are places. Each program ends with the last gain posted in it.
+TEST(HostCore, ChangesBehindAFullQueueStayInTheirProgramsBesideTheTimer) {
+  halvane_host h(configurations[2], 48000.0f, true);
+  program_posts posts(*h.instance);
+  std::atomic<int> rounds{0};
+  h.instance->set_round_listener([&](AAX_IEffectParameters&) { rounds.fetch_add(1); });
+  auto const before = posts.bank();
+  std::vector<std::pair<int, float>> kept;
+  for (int p = 2; p <= 21; ++p) {
+    posts.to(p);
+    h.instance->post_from_audio(posts.gain, 0.0f);
+    posts.fill(4200);
+    float const v = float(p) / 32.0f;
+    h.instance->post_from_audio(posts.gain, v);
+    kept.emplace_back(p, v);
+    if (p % 8 == 0) {
+      int const seen = rounds.load();
+      while (rounds.load() < seen + 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  h.instance->set_round_listener(nullptr);
+  h.pass();
+  expect_gains(*before, *posts.bank(), kept);
+  EXPECT_EQ(h.published()->current_program_index, 21);
 }
 
 std::string read_text(std::string const& path) {

@@ -216,8 +216,8 @@ void plugin_instance::create_objects(effect_description const& effect) {
 void plugin_instance::read_parameters() {
   read_registered_parameters(*parameters_object_, parameters_, bypass_id_, has_bypass_);
   host_view_.assign(parameters_.size(), 0.0);
-  spilled_ = std::make_unique<std::atomic<uint64_t>[]>(parameters_.size());
-  spill_taken_.resize(2 * parameters_.size());  // those kept from the last round and a sweep's
+  spilled_ = std::make_unique<std::atomic<uint64_t>[]>(spill_places * parameters_.size());
+  spill_taken_.resize(spill_places * parameters_.size());  // a round takes each word at most once
   for (std::size_t i = 0; i < parameters_.size(); ++i)
     parameters_object_->GetParameterNormalizedValue(parameters_[i].id.c_str(), &host_view_[i]);
 }
@@ -428,20 +428,46 @@ void plugin_instance::post_from_audio(int parameter, float normalized) {
       m.open.compare_exchange_strong(open, 0, std::memory_order_release, std::memory_order_relaxed);  // or claimed
     }
   }
-  if (spilling_until_ && spill_swept_.load(std::memory_order_acquire) >= spilling_until_) spilling_until_ = 0;
+  if (spilling_until_ && spill_swept_.load(std::memory_order_acquire) >= spilling_until_) {
+    spilling_until_ = 0;
+    spill_place_first_ = 0;  // every place is swept
+    spill_place_edited_ = false;
+  }
   uint32_t const head = audio_head_.load(std::memory_order_relaxed);
   uint32_t const next = (head + 1) % audio_queue_size;
   if (!spilling_until_ && next != audio_tail_.load(std::memory_order_acquire)) {
     audio_queue_[head] = {parameter, normalized, 0};
     audio_head_.store(next, std::memory_order_release);
   } else if (parameter >= 0 && std::size_t(parameter) < parameters_.size()) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &normalized, sizeof bits);
-    spilled_[std::size_t(parameter)].store(spill_mark | (post & spill_post_mask) << 32 | bits, std::memory_order_release);
-    spilling_until_ = post;
-    spill_posted_.store(post, std::memory_order_release);
+    spill(parameter, normalized, post);
   }
   posts_queued_.store(post, std::memory_order_release);
+}
+
+// A program change after other changes opens the next place, once a round has swept what it last held; without a
+// free place it stays in the one in use. Its word carries the place's first post number, however often a newer
+// program change replaced it, so that the rounds apply it before every other change of its place: what follows it
+// lands in the program chosen, and the places before it in theirs.
+void plugin_instance::spill(int parameter, float normalized, uint64_t post) {
+  bool const program = parameter == program_parameter_;
+  if (program && spill_place_edited_) {
+    uint32_t const next = (spill_place_ + 1) % spill_places;
+    if (spill_place_newest_[next] <= spill_swept_.load(std::memory_order_acquire)) {
+      spill_place_ = next;
+      spill_place_first_ = 0;
+      spill_place_edited_ = false;
+    }
+  }
+  if (!spill_place_first_) spill_place_first_ = post;
+  if (!program) spill_place_edited_ = true;
+  uint64_t const number = program ? spill_place_first_ : post;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &normalized, sizeof bits);
+  std::size_t const word = std::size_t(spill_place_) * parameters_.size() + std::size_t(parameter);
+  spilled_[word].store(spill_mark | (number & spill_post_mask) << 32 | bits, std::memory_order_release);
+  spill_place_newest_[spill_place_] = post;
+  spilling_until_ = post;
+  spill_posted_.store(post, std::memory_order_release);
 }
 
 int plugin_instance::add_mailbox(AAX_CTypeID block, uint32_t size) {
@@ -452,6 +478,11 @@ int plugin_instance::add_mailbox(AAX_CTypeID block, uint32_t size) {
   m->posts = std::make_unique<unsigned char[]>(std::size_t(mailbox_depth) * std::max<uint32_t>(size, 1));
   mailboxes_.push_back(std::move(m));
   return int(mailboxes_.size()) - 1;
+}
+
+void plugin_instance::set_program_parameter(int parameter) {
+  std::lock_guard<std::mutex> round(tick_mutex_);  // the timer thread's rounds order the spilled changes by it
+  program_parameter_ = parameter;
 }
 
 // The post is written into a free slot first. It then takes the open post's place, or, when there is none or a
@@ -501,22 +532,29 @@ uint32_t plugin_instance::take_post(mailbox& m, uint32_t post) {
 // are taken before the queue's head is read: whatever the queue held before them is then in view, and applied
 // first. Every post numbered up to `queued` is then applied or replaced by a newer one of its parameter, which the
 // plug-in's objects may count as taken (the newer one is the value they play meanwhile). A spilled change newer
-// than `queued` waits for the next round: a change of another parameter posted before it may not have been swept.
+// than `queued` waits in its place for the next round: a change of another parameter posted before it may not have
+// been swept.
 void plugin_instance::apply_audio_changes(bool drop) {
   uint64_t const queued = posts_queued_.load(std::memory_order_acquire);
-  std::size_t spilled = spill_kept_;
+  std::size_t spilled = 0;
   if (spill_posted_.load(std::memory_order_acquire) > spill_swept_.load(std::memory_order_relaxed)) {
-    for (std::size_t i = 0; i < parameters_.size(); ++i) {
-      uint64_t const w = spilled_[i].exchange(0, std::memory_order_acq_rel);
-      if (!w) continue;
-      // The post's full number, the one with these low bits nearest to `queued` (a spill taken now may be a little
-      // newer than `queued`; posts never outrun a round by a billion).
-      uint64_t const ahead = ((w >> 32) - queued) & spill_post_mask;
-      uint64_t const post = ahead <= spill_post_mask / 2 ? queued + ahead : queued - (spill_post_mask + 1 - ahead);
-      float value = 0.0f;
-      uint32_t const bits = uint32_t(w);
-      std::memcpy(&value, &bits, sizeof value);
-      spill_taken_[spilled++] = {int32_t(i), value, post};
+    std::size_t const words = spill_places * parameters_.size();
+    for (std::size_t i = 0; i < words; ++i) {
+      uint64_t w = spilled_[i].load(std::memory_order_acquire);
+      while (w) {
+        // The post's full number, the one with these low bits nearest to `queued` (a spill read now may be a little
+        // newer than `queued`; posts never outrun a round by a billion).
+        uint64_t const ahead = ((w >> 32) - queued) & spill_post_mask;
+        uint64_t const post = ahead <= spill_post_mask / 2 ? queued + ahead : queued - (spill_post_mask + 1 - ahead);
+        if (!drop && post > queued) break;
+        // Failing, it reads the newer change the audio thread put in its place.
+        if (!spilled_[i].compare_exchange_weak(w, 0, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+        float value = 0.0f;
+        uint32_t const bits = uint32_t(w);
+        std::memcpy(&value, &bits, sizeof value);
+        spill_taken_[spilled++] = {int32_t(i % parameters_.size()), value, post};
+        break;
+      }
     }
   }
   uint32_t tail = audio_tail_.load(std::memory_order_relaxed);
@@ -539,13 +577,13 @@ void plugin_instance::apply_audio_changes(bool drop) {
     }
   }
   audio_tail_.store(tail, std::memory_order_release);
+  // A place's program change shares its number with the place's first change, and goes first.
+  int32_t const program = program_parameter_;
   std::sort(spill_taken_.begin(), spill_taken_.begin() + std::ptrdiff_t(spilled),
-            [](spilled_change const& a, spilled_change const& b) { return a.post < b.post; });
-  std::size_t k = 0;
-  for (; k < spilled && (drop || spill_taken_[k].post <= queued); ++k)
-    apply_change(spill_taken_[k].parameter, spill_taken_[k].value, drop);
-  std::copy(spill_taken_.begin() + std::ptrdiff_t(k), spill_taken_.begin() + std::ptrdiff_t(spilled), spill_taken_.begin());
-  spill_kept_ = spilled - k;
+            [program](spilled_change const& a, spilled_change const& b) {
+              return a.post != b.post ? a.post < b.post : a.parameter == program && b.parameter != program;
+            });
+  for (std::size_t k = 0; k < spilled; ++k) apply_change(spill_taken_[k].parameter, spill_taken_[k].value, drop);
   // A spill posted after `queued` may have been missed by the sweep: the audio thread keeps spilling until a
   // round has swept past its newest spill.
   spill_swept_.store(queued, std::memory_order_release);

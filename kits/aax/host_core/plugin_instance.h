@@ -17,9 +17,10 @@
 // (a plug-in front's control ports and file choices) go through `post_from_audio` and the mailboxes and are
 // applied, in the order they were posted, by the next timer round, or before a chunk is saved or restored,
 // whichever comes first. A mailbox post that a newer one of the same mailbox replaced is never applied; nor is a
-// parameter change that a newer one of the same parameter replaced while the queue was full. Posts are
-// numbered from 1 as they are queued; the plug-in's objects learn how many were taken (`GetAudioChangesTaken`),
-// so that a plug-in that plays a change from its audio thread at once knows when its parameters hold it too.
+// parameter change that a newer one of the same parameter replaced, with no program change between them, while the
+// queue was full. Posts are numbered from 1 as they are queued; the plug-in's objects learn how many were taken
+// (`GetAudioChangesTaken`), so that a plug-in that plays a change from its audio thread at once knows when its
+// parameters hold it too.
 #pragma once
 
 #include <atomic>
@@ -161,9 +162,14 @@ class plugin_instance {
   // Processes one block; `in` and `out` may be the same buffers.
   void process(float const* const* in, float* const* out, int32_t frames);
   // A parameter change seen on the audio thread, applied by the next timer round; never refused. While the queue
-  // is full (and until a round has taken what it could not hold) changes go into one place per parameter, where a
-  // newer change of the same parameter replaces the older: the rounds apply them after what was queued before,
-  // in the order of their newest posts, so the last value of each parameter wins.
+  // is full (and until a round has taken what it could not hold) changes wait in places of one word per parameter,
+  // where a newer change of the same parameter replaces the older: the rounds apply them after what was queued
+  // before, in the order of their newest posts, so the last value of each parameter wins. A change of the program
+  // parameter (`set_program_parameter`) that follows other changes opens the next place, so that what was changed
+  // before it stays in the program it was changed in, and what follows it lands in the program chosen. When every
+  // place holds changes the rounds have not taken yet (more program changes than places, each with changes after
+  // it), the newest place takes the extra program changes and what follows them: taken as one, to the newest
+  // program, as a parameter's changes are.
   void post_from_audio(int parameter, float normalized);
   // The number of the newest post queued (1 for the first), on the thread that posts.
   uint64_t audio_posts() const { return posts_queued_.load(std::memory_order_relaxed); }
@@ -179,7 +185,7 @@ class plugin_instance {
   int add_mailbox(AAX_CTypeID block, uint32_t size);
   bool post_to_mailbox(int mailbox, void const* data, uint32_t size);
   // Main side, before audio runs: the parameter (registration position) that selects the plug-in's program.
-  void set_program_parameter(int parameter) { program_parameter_ = parameter; }
+  void set_program_parameter(int parameter);
 
   // Taps of the last call, in the order of the declared meters.
   int meter_count() const { return int(meter_taps_.size()); }
@@ -197,9 +203,11 @@ class plugin_instance {
   static constexpr int32_t mailbox_mark = -1;
   static constexpr uint32_t audio_queue_size = 4096;
   // A parameter's change that found the queue full: spill_mark | (post & spill_post_mask) << 32 | value bits, in
-  // one word so that a round never takes a value with another post's number; 0 when none waits.
+  // one word so that a round never takes a value with another post's number; 0 when none waits. A place holds one
+  // word per parameter; a program change opens the next place once the one in use holds other changes.
   static constexpr uint64_t spill_mark = uint64_t(1) << 63;
   static constexpr uint64_t spill_post_mask = 0x7fffffff;
+  static constexpr uint32_t spill_places = 16;
   struct spilled_change {
     int32_t parameter;
     float value;
@@ -231,6 +239,7 @@ class plugin_instance {
   void run_direct_data();                        // round lock held, main lock not
   bool hurried_now();                            // a caller of hurry_until waits
   uint32_t take_post(mailbox& m, uint32_t post);        // round: the slot of a queued post, no longer replaceable
+  void spill(int parameter, float normalized, uint64_t post);  // posting thread: into the place in use
   void timer_loop();
   void teardown();
   void touch(std::string const& id, bool touched);  // main lock held
@@ -284,14 +293,17 @@ class plugin_instance {
   std::atomic<uint32_t> audio_tail_{0};            // next slot the timer reads
   std::atomic<uint64_t> posts_queued_{0};          // posts queued, ever (the posting thread)
   std::atomic<uint64_t> posts_taken_{0};           // of them, applied, dropped or replaced (round lock)
-  std::unique_ptr<std::atomic<uint64_t>[]> spilled_;  // per parameter: a change the queue had no room for
+  std::unique_ptr<std::atomic<uint64_t>[]> spilled_;  // spill_places places of a word per parameter
   std::vector<spilled_change> spill_taken_;         // round: the spilled changes taken, sized once
-  std::size_t spill_kept_ = 0;                      // of them, the first ones, kept for the next round
   std::atomic<uint64_t> spill_posted_{0};          // the newest post spilled (the posting thread)
   std::atomic<uint64_t> spill_swept_{0};           // every spill posted up to this one was taken (round lock)
   uint64_t spilling_until_ = 0;                    // posting thread: spills go on until a round took this one
+  uint32_t spill_place_ = 0;                       // posting thread: the place spills go into
+  uint64_t spill_place_first_ = 0;                 // posting thread: its first post, 0 while it holds none
+  bool spill_place_edited_ = false;                // posting thread: it holds a change other than the program's
+  uint64_t spill_place_newest_[spill_places] = {};  // posting thread: each place's newest post; free once swept
   std::vector<std::unique_ptr<mailbox>> mailboxes_;  // set up before audio runs
-  int program_parameter_ = -1;                       // its posts close the mailboxes' open posts
+  int program_parameter_ = -1;                       // its posts close the mailboxes' open posts and open spill places
 
   std::mutex tick_mutex_;                          // one timer round at a time
   std::mutex timer_mutex_;                         // guards timer_stop_, hurried_ and rounds_done_

@@ -261,15 +261,18 @@ class session_instance {
     return v;
   }
   std::string const& control_id(std::size_t k) { return plugin().parameters()[std::size_t(view_.controls[k])].id; }
-  // Every continuous parameter's port moved a little, as a user's edits; the mix lock stays released (a
-  // locked mix is released on every restore, as the "WetLock" setting says).
-  void edit_continuous_ports() {
+  // Every continuous parameter's port (but `kept`'s) moved a little, as a user's edits; the mix lock stays released
+  // (a locked mix is released on every restore, as the "WetLock" setting says).
+  void move_continuous_ports(char const* kept = "") {
     for (std::size_t k = 0; k < view_.controls.size(); ++k) {
       if (plugin().parameters()[std::size_t(view_.controls[k])].steps != 128) continue;
-      if (control_id(k) == "master_mix_lock_status") continue;
+      if (control_id(k) == "master_mix_lock_status" || control_id(k) == kept) continue;
       float& v = values_[view_.layout.first_control() + k];
       v = v > 0.5f ? v - 0.03125f : v + 0.03125f;
     }
+  }
+  void edit_continuous_ports() {
+    move_continuous_ports();
     settle();
   }
 
@@ -1317,6 +1320,57 @@ std::string held_up_case_name(::testing::TestParamInfo<held_up_case> const& info
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, Lv2SessionRoundsHeldUp, ::testing::ValuesIn(held_up_cases()), held_up_case_name);
+
+// The plug-in's timer rounds wait (the host's main thread busy in the plug-in, as in a long save) while a real-time
+// host moves every lane in every block, more moves than the host core's queue holds, and then edits around a
+// program change: the edit made before the program change stays in the program it was made in, the one made after
+// it lands in the program chosen, and the program left before any edit keeps its own.
+TEST_F(Lv2Session, EditsBehindAFullQueueLandInTheirPrograms) {
+  ASSERT_NE(plugin, nullptr);
+  struct sequence {
+    char const* what;
+    std::vector<float> steps;                     // >= 1: to that program; else the IR1 width moves to -step
+    std::vector<std::pair<int32_t, float>> kept;  // the IR1 width of these programs; the others' as they were
+    int32_t last;                                 // the program playing at the end
+  };
+  sequence const sequences[] = {
+      {"an edit on each side of a program change", {-0.125f, 2, -0.875f}, {{1, 0.125f}, {2, 0.875f}}, 2},
+      {"an edit between two program changes", {2, -0.125f, 3}, {{2, 0.125f}}, 3},
+  };
+  for (sequence const& q : sequences) {
+    SCOPED_TRACE(q.what);
+    session_instance s(plugin, map);
+    ASSERT_TRUE(s.ready());
+    auto select = [&](float p) { s.port(program_selector_id) = (p + 0.5f) / programs_per_bank; };
+    select(1);
+    s.activate();
+    s.settle();
+    std::vector<unsigned char> const before = s.plugin().save_chunk();
+    ASSERT_EQ(current_in(before), 1);
+    s.start(host_pace::audio_thread);
+    s.plugin().with_parameters([&](AAX_IEffectParameters&) {
+      uint64_t const start = s.plugin().audio_posts();
+      while (s.plugin().audio_posts() - start < 4200) s.in_next_block([&] { s.move_continuous_ports("ir1_width"); });
+      for (float step : q.steps) {
+        s.in_next_block([&] {
+          if (step >= 1) select(step);
+          else s.port("ir1_width") = -step;
+        });
+      }
+      return AAX_SUCCESS;
+    });
+    s.stop();
+    s.settle();
+    std::vector<unsigned char> const chunk = s.plugin().save_chunk();
+    EXPECT_EQ(current_in(chunk), q.last);
+    for (int32_t p = 1; p <= 3; ++p) {
+      float expected = word_in(program_in(before, p), "ir1_width");
+      for (auto const& [program, width] : q.kept)
+        if (program == p) expected = width;
+      EXPECT_EQ(word_in(program_in(chunk, p), "ir1_width"), expected) << "program " << p;
+    }
+  }
+}
 
 // A path of exactly `length` characters under `folder`, in folders of a hundred characters.
 std::string path_of_length(std::string const& folder, std::size_t length) {
