@@ -156,6 +156,13 @@ class VST_Plugin {
   // bank: the audio road plays it from its next step, an IR rebuild it needs starts now, and the IR thread reads
   // it with the program. Any thread, one at a time; never blocks or allocates.
   void take_host_move(int slot, int word, float value, uint64_t post, uint32_t needs);
+  // The host's tempo (beats per minute) as its next block carries it, the newest the host has given: the bridge's
+  // update_tempo plays this one rather than the older one its pass brings. While tempos play from their block (a
+  // host that renders offline) the audio road gives it to the tempo-locked delays before the block's first sample.
+  // A tempo that is not a number above 0 is ignored. Never blocks or allocates.
+  void take_host_tempo(float bpm);
+  // On while the host renders offline; real time keeps it off and hears a tempo once the bridge passes it on.
+  void play_host_tempo_from_its_block(bool on) { tempo_from_block_.store(on, std::memory_order_relaxed); }
 
   // ---- Control entry points (host bridge timer) ----
   void signal_recompute_ir1_partial();
@@ -282,7 +289,7 @@ class VST_Plugin {
   float master_gain_min_db = -30.0f, master_gain_max_db = 30.0f;
   int wet_lock_setting = 0;
   std::atomic<int> channel_layout{2};  // 0 mono, 1 mono in / stereo out, 2 stereo; set by the host binding
-  float tempo_bpm = 120.0f;
+  std::atomic<float> tempo_bpm{120.0f};  // the tempo the tempo-locked delays play at; written under audio_lock
   int silent_sample_count = 882000;    // host frames of exact input silence, saturating
   int mixer_lfo_phase = 0;
   int mixer_lfo_start = 0;  // the start phase construction drew; clear_audio_history goes back to it
@@ -403,6 +410,10 @@ class VST_Plugin {
   void set_chorus(int which, VST_Plugin_Program const& p);
   void set_pitch_delay_mod(int slot, VST_Plugin_Program const& p);
   void set_effects(uint32_t needs, VST_Plugin_Program const& p);
+  // Audio thread, under audio_lock: the host's newest tempo into the delays, while tempos play from their block.
+  void play_host_tempo(VST_Plugin_Program const& p);
+  // tempo_bpm and the delay channels the program locks to it; audio_lock held by the caller.
+  void set_locked_delays_tempo(float bpm, VST_Plugin_Program const& p);
   bool wait_for_program_change();
   void process_slot_heads(int slot, int frames, bool split);
   void process_slot_ffts(int slot, int frames, bool split);
@@ -460,6 +471,8 @@ class VST_Plugin {
   std::array<uint64_t, parameter_count> moves_played_{};  // audio thread: post last put into the effects
   std::atomic<uint32_t> effects_set_{0};    // settings the bridge gave the effects, counted under audio_lock
   uint32_t effects_set_seen_ = 0;           // audio thread: of them, looked at
+  std::atomic<float> host_tempo_{0.0f};     // the newest tempo the host's blocks carried; 0: none yet
+  std::atomic<bool> tempo_from_block_{false};  // the audio road plays the host's tempo from its block (offline)
   int program_change_waited_ms_ = 0;  // waited in the current pending episode
   std::atomic<uint64_t> ir_work_asked_{0};  // rebuild requests so far
   std::atomic<uint64_t> ir_work_done_{0};   // of them, served (IR thread)

@@ -83,6 +83,7 @@ void VST_Plugin::refresh_audio_view() {
     view_ = &views_[view_front_];
   }
   play_host_moves(fresh);
+  play_host_tempo(view_->current);
 }
 
 void VST_Plugin::take_host_move(int slot, int word, float value, uint64_t post, uint32_t needs) {
@@ -262,7 +263,9 @@ void VST_Plugin::set_delay(int which, VST_Plugin_Program const& p) {
       d->set_wet_unity(ch.wet, c);
     }
     for (int c = 0; c < 2; ++c)
-      d->set_tempo(switches::tempo_lock.is_on(w.ch[c].tempo_lock) ? tempo_bpm : w.ch[c].tempo, c);
+      d->set_tempo(switches::tempo_lock.is_on(w.ch[c].tempo_lock) ? tempo_bpm.load(std::memory_order_relaxed)
+                                                                   : w.ch[c].tempo,
+                   c);
     for (int c = 0; c < 2; ++c) d->set_num_den(w.ch[c].num, w.ch[c].den, c);
   }
 }
@@ -292,18 +295,39 @@ void VST_Plugin::set_chorus(int which, VST_Plugin_Program const& p) {
   }
 }
 
+// The tempo the bridge's pass brings is the one the tempo watch last passed on, which can be older than the one
+// the host's blocks carry (the watch polls every half second): the newest is played, so that the bridge never
+// takes back a tempo the audio road already plays.
 void VST_Plugin::update_tempo(float bpm) {
-  if (bpm == tempo_bpm) return;
+  auto newest = [&] {
+    float const carried = host_tempo_.load(std::memory_order_relaxed);
+    return carried > 0.0f ? carried : bpm;
+  };
+  if (newest() == tempo_bpm.load(std::memory_order_relaxed)) return;
   VST_Plugin_Program const p = current_program_copy();
+  // The audio thread reads the tempo when a host move sets a delay, under this lock.
+  handover_lock lock(audio_lock);
+  effects_set_.fetch_add(1, std::memory_order_relaxed);
+  set_locked_delays_tempo(newest(), p);
+}
+
+void VST_Plugin::take_host_tempo(float bpm) {
+  if (std::isfinite(bpm) && bpm > 0.0f) host_tempo_.store(bpm, std::memory_order_relaxed);
+}
+
+void VST_Plugin::play_host_tempo(VST_Plugin_Program const& p) {
+  if (!tempo_from_block_.load(std::memory_order_relaxed)) return;
+  float const bpm = host_tempo_.load(std::memory_order_relaxed);
+  if (bpm > 0.0f && bpm != tempo_bpm.load(std::memory_order_relaxed)) set_locked_delays_tempo(bpm, p);
+}
+
+void VST_Plugin::set_locked_delays_tempo(float bpm, VST_Plugin_Program const& p) {
   struct channel_lock {
     halvane_dsp::stereo_delay* delay;
     int channel;
     float lock;
   };
-  // The audio thread reads the tempo when a host move sets a delay, under this lock.
-  handover_lock lock(audio_lock);
-  tempo_bpm = bpm;
-  effects_set_.fetch_add(1, std::memory_order_relaxed);
+  tempo_bpm.store(bpm, std::memory_order_relaxed);
   channel_lock const order[6] = {
       {master_delay.get(), 0, p.master_delay_l_tempo_lock}, {master_delay.get(), 1, p.master_delay_r_tempo_lock},
       {ir1_delay.get(), 0, p.ir1_delay_l_tempo_lock},       {ir1_delay.get(), 1, p.ir1_delay_r_tempo_lock},
@@ -470,7 +494,7 @@ void VST_Plugin::copy_engine_state(engine_published_state& b) {
   b.ir_gain_max_db = ir_gain_max_db;
   b.master_gain_min_db = master_gain_min_db;
   b.master_gain_max_db = master_gain_max_db;
-  b.tempo_bpm = tempo_bpm;
+  b.tempo_bpm = tempo_bpm.load(std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> lock(bank_mutex);
     copy_program(b.current_program, *current_program);

@@ -20,6 +20,7 @@ aax_lv2::front_config halvane_front_config() {
   c.file_refused = &halvane_file_refused;
   c.program_parameter = program_selector_id;
   c.play_change = &halvane_play_change;
+  c.play_tempo = &halvane_play_tempo;
   c.lowest_rate = lowest_host_rate;
   c.highest_rate = highest_host_rate;
   return c;

@@ -66,3 +66,9 @@ bool halvane_play_change(aax_host::plugin_instance& instance, int parameter, flo
   p.engine->take_host_move(row->position, row->word, normalized, post, needs);
   return (needs & rebuild_needs) != 0;
 }
+
+void halvane_play_tempo(aax_host::plugin_instance& instance, double beats_per_minute) {
+  SRodaZavo_Private p{};
+  if (instance.read_private_data(private_data_field, 0, sizeof p, &p) != AAX_SUCCESS || !p.engine) return;
+  p.engine->take_host_tempo(static_cast<float>(beats_per_minute));
+}

@@ -39,4 +39,5 @@ void halvane_plugin_offline(aax_host::plugin_instance& instance, bool on) {
   SRodaZavo_Private p{};
   if (instance.read_private_data(private_data_field, 0, sizeof p, &p) != AAX_SUCCESS || !p.engine) return;
   p.engine->play_ir_changes_exactly(on);
+  p.engine->play_host_tempo_from_its_block(on);
 }

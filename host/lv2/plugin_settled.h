@@ -12,5 +12,5 @@ bool halvane_plugin_settled(aax_host::plugin_instance& instance);
 bool halvane_plugin_work_done(aax_host::plugin_instance& instance);
 
 // The host starts or stops rendering offline: while it does, IR changes are heard from their block (the engine's
-// play_ir_changes_exactly). Audio thread; never blocks.
+// play_ir_changes_exactly), and so is the host's tempo. Audio thread; never blocks.
 void halvane_plugin_offline(aax_host::plugin_instance& instance, bool on);

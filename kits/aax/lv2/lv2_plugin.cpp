@@ -658,7 +658,9 @@ class front_instance {
       else if (bpm->type == ids_.atom_int) tempo = reinterpret_cast<LV2_Atom_Int const*>(bpm)->body;
       else if (bpm->type == ids_.atom_long) tempo = double(reinterpret_cast<LV2_Atom_Long const*>(bpm)->body);
       // The plug-in refuses tempos that are not finite and positive itself; nothing else is filtered here.
-      if (tempo != 0.0) instance_->set_tempo(tempo);
+      if (tempo == 0.0) continue;
+      instance_->set_tempo(tempo);
+      if (state->config.play_tempo) state->config.play_tempo(*instance_, tempo);
     }
   }
 

@@ -65,6 +65,10 @@ struct front_config {
   // finishes off the audio thread (an offline host waits for it, with `work_done`). Must neither block nor
   // allocate. Null: a change plays once a timer round has applied it.
   bool (*play_change)(aax_host::plugin_instance& instance, int parameter, float normalized, uint64_t post) = nullptr;
+  // Told on the audio thread, before the block, of the tempo a block's time:Position carries (beats per minute, as
+  // the host core's transport then reports it): the plug-in may play it from that block. Must neither block nor
+  // allocate. Null: the plug-in hears of a tempo through its transport alone.
+  void (*play_tempo)(aax_host::plugin_instance& instance, double beats_per_minute) = nullptr;
   // Host rates (Hz) the plug-in runs at: instantiate refuses any other, saying so on standard error.
   double lowest_rate = 0.0;
   double highest_rate = std::numeric_limits<double>::infinity();

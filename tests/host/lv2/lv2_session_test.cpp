@@ -6,9 +6,9 @@
 // whether or not its audio thread runs on beside the save; the host's order holds however far the plug-in's
 // timer rounds fall behind, and across a pause of the audio; the controls a host moves while it plays keep the
 // sound whole; a reinitialised instance plays as a new one; a host rendering offline hears the IR work its changes
-// start from their block, and a restored state plays from its own. The plug-in runs in this process, so that the
-// tests take the editor's roads (data blocks) beside the host's and hear its messages; the bundle's .ttl describes
-// it to liblilv as to any host.
+// start, and its tempo, from their block, and a restored state plays from its own. The plug-in runs in this process,
+// so that the tests take the editor's roads (data blocks) beside the host's and hear its messages; the bundle's .ttl
+// describes it to liblilv as to any host.
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
@@ -1825,6 +1825,84 @@ TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
       for (std::size_t n = changed; n < frames; ++n)
         most = std::max(most, std::fabs(runs[0][c * frames + n] - settled[c * frames + n]));
     EXPECT_LE(most, alike) << "from its block as if set from the start";
+  }
+}
+
+// A host that renders offline gives its tempo in its blocks' time position, and the master delay, locked to it as
+// it starts, plays it from the block that carries it, in every export alike: an export whose first block carries
+// 90 BPM plays as an instance that had taken 90 BPM in long before (through its own tempo watch, as in real time)
+// and was then reinitialised, not at the 120 BPM it starts with; a change from 120 to 90 BPM is heard from its
+// block's first sample, nothing of it before, and from the next block on plays as the 90 BPM export (without a loop
+// the delay plays the input a delay time ago; only its interpolation's memory, a few samples, recalls the change).
+TEST_F(Lv2Session, OfflineRenderPlaysTheHostTempoFromItsBlock) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr uint32_t block_frames = 256;
+  constexpr int change_block = 188, blocks = 563;  // about 1 s and 3 s
+  std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 3);
+  auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
+  constexpr float no_change = 0.0f;
+  // The export of one instance: `first_tempo` in its first block, `later_tempo` in the change block; or, settled,
+  // `first_tempo` taken in before, in real time, and none in the export.
+  auto render = [&](float first_tempo, float later_tempo, bool settled) {
+    session_instance s(plugin, map, block_frames);
+    std::vector<float> y[2];
+    EXPECT_TRUE(s.ready());
+    if (!s.ready()) return y[0];
+    for (char const* symbol : {"master_delay_l_toggle", "master_delay_r_toggle"}) s.port(symbol) = 1.0f;
+    for (char const* symbol : {"master_delay_l_feedback_opposite", "master_delay_r_feedback_opposite"})
+      s.port(symbol) = 0.0f;
+    s.activate();
+    if (settled) {
+      s.send_tempo(first_tempo);
+      s.run();
+      EXPECT_TRUE(testing_support::wait_until([&] { return s.tempo_passed_on() == first_tempo; }));
+      s.take_in();
+      s.deactivate();
+      s.activate();
+    }
+    s.port("freewheel") = 1.0f;
+    for (int b = 0; b < blocks; ++b) {
+      if (b == 0 && !settled) s.send_tempo(first_tempo);
+      if (b == change_block && later_tempo != no_change) s.send_tempo(later_tempo);
+      s.play(source, y);
+    }
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  fixed_draws const draws;
+  std::vector<float> const at_120 = render(120.0f, no_change, false);
+  std::vector<float> const at_90 = render(90.0f, no_change, false);
+  std::vector<float> const settled_90 = render(90.0f, no_change, true);
+  std::size_t const frames = std::size_t(blocks) * block_frames;
+  for (auto const* y : {&at_120, &at_90, &settled_90}) ASSERT_EQ(y->size(), 2 * frames);
+  float peak = 0.0f;
+  for (float v : settled_90) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.1f);
+  float const alike = peak * 1e-5f;  // -100 dB
+  auto most_apart = [&](std::vector<float> const& a, std::vector<float> const& b, std::size_t from) {
+    float most = 0.0f;
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t n = from; n < frames; ++n)
+        most = std::max(most, std::fabs(a[c * frames + n] - b[c * frames + n]));
+    return most;
+  };
+  EXPECT_LE(most_apart(at_90, settled_90, 0), alike) << "the first block's tempo from the first sample";
+  EXPECT_GT(most_apart(at_90, at_120, 0), 0.1f * peak) << "the tempo is heard";
+
+  std::size_t const changed = std::size_t(change_block) * block_frames;
+  std::vector<std::vector<float>> runs;
+  for (int k = 0; k < 3; ++k) runs.push_back(render(120.0f, 90.0f, false));
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    SCOPED_TRACE("export " + std::to_string(k));
+    ASSERT_EQ(runs[k].size(), 2 * frames);
+    EXPECT_LE(most_apart(runs[k], runs[0], 0), alike) << "the same as the first export";
+    for (std::size_t c = 0; c < 2; ++c) {
+      std::size_t first = frames;
+      for (std::size_t n = 0; n < frames && first == frames; ++n)
+        if (std::fabs(runs[k][c * frames + n] - at_120[c * frames + n]) > alike) first = n;
+      EXPECT_EQ(first, changed) << (c ? "right" : "left") << ": heard from its block's first sample";
+    }
+    EXPECT_LE(most_apart(runs[k], at_90, changed + block_frames), alike) << "as the 90 BPM export";
   }
 }
 
