@@ -269,7 +269,7 @@ class front_instance {
       instance_->apply_queued();
       if (taken || left == waiting) break;
     }
-    bypass_->reset(control(layout_.enabled(), 1.0f) > 0.5f);
+    bypass_->reset(toggle(layout_.enabled(), true));
     if (state->config.settled) instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
   }
 
@@ -363,7 +363,7 @@ class front_instance {
   void run(uint32_t frames) {
     read_control();
     bool const moved = read_ports(now_);
-    bool const freewheel = control(layout_.freewheel(), 0.0f) > 0.5f;
+    bool const freewheel = toggle(layout_.freewheel(), false);
     double const lead = clock_.lead(frames, rate_);
     // A host that has run further ahead of the clock than any real-time host buffers renders offline, whether or
     // not it says so; it may wait, though only out of the time it is ahead.
@@ -407,7 +407,7 @@ class front_instance {
       // Not finished within the time it may take: waited for again in the blocks that follow.
       if (!settle_offline(budget_ms)) work_owed_ = true;
     }
-    bypass_->set_enabled(control(layout_.enabled(), 1.0f) > 0.5f);
+    bypass_->set_enabled(toggle(layout_.enabled(), true));
 
     float const* in[2] = {nullptr, nullptr};
     float* out[2] = {nullptr, nullptr};
@@ -482,6 +482,13 @@ class front_instance {
       done = false;
     }
     return done;
+  }
+
+  // A toggled control port (lv2:toggled): on above 0; `fallback` when the port is missing or not a number.
+  bool toggle(uint32_t port, bool fallback) const {
+    auto const* p = static_cast<float const*>(ports_[port]);
+    if (!p || std::isnan(*p)) return fallback;
+    return *p > 0.0f;
   }
 
   // A control port's value kept within 0..1; `fallback` when the port is missing or not a number.

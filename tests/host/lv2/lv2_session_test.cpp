@@ -1858,6 +1858,78 @@ TEST_F(Lv2Session, BackToBackHostWithoutTheFreewheelPortHearsIrWorkSoon) {
   }
 }
 
+// "enabled" and "freewheel" are lv2:toggled: every value above 0 is on, as LV2 says. Bypassed, each output is its
+// input delayed by the latency; playing, it is the reverb (wet only here). Freewheeling, a host that runs its blocks
+// at the clock's pace hears a pre-delay move from its block as if the setting had always been so, which only the
+// wait of an offline render gives.
+TEST_F(Lv2Session, ToggledPortsAreOnAboveZero) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr uint32_t block_frames = 256;
+  constexpr int move_block = 40, blocks = 120;
+  std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 23);
+  auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
+  struct render_of {
+    float enabled = 1.0f, freewheel = 1.0f;
+    host_pace pace = host_pace::unpaced;
+    bool pre_delay_from_start = false, pre_delay_moved = false;
+  };
+  int latency = 0;
+  auto render = [&](render_of const& r) {
+    session_instance s(plugin, map, block_frames);
+    EXPECT_TRUE(s.ready());
+    std::vector<float> y[2];
+    if (!s.ready()) return y[0];
+    s.port("master_mix") = 1.0f;
+    if (r.pre_delay_from_start) s.port("ir1_pre_delay") = 0.3f;
+    s.activate();
+    s.settle();
+    s.port("enabled") = r.enabled;
+    s.port("freewheel") = r.freewheel;
+    s.start(r.pace);
+    for (int b = 0; b < blocks; ++b) {
+      if (r.pre_delay_moved && b == move_block) s.port("ir1_pre_delay") = 0.3f;
+      s.play(source, y);
+    }
+    latency = int(s.port("latency"));
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  fixed_draws const draws;
+  std::size_t const frames = std::size_t(blocks) * block_frames;
+
+  for (float enabled : {0.0f, 0.01f, 0.3f, 0.5f}) {
+    SCOPED_TRACE("enabled at " + std::to_string(enabled));
+    std::vector<float> const y = render({enabled, 0.0f, host_pace::unpaced, false, false});
+    ASSERT_EQ(y.size(), 2 * frames);
+    ASSERT_GT(latency, 0);
+    // Past the bypass's cross-fade from the block that changed the port.
+    float most = 0.0f;
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t n = 4 * block_frames; n < frames; ++n)
+        most = std::max(most, std::fabs(y[c * frames + n] - source(int64_t(n) - latency)));
+    if (enabled > 0.0f) {
+      EXPECT_GT(most, 0.01f) << "the reverb plays";
+    } else {
+      EXPECT_EQ(most, 0.0f) << "bypassed";
+    }
+  }
+
+  std::vector<float> const settled = render({1.0f, 1.0f, host_pace::unpaced, true, false});
+  float peak = 0.0f;
+  for (float v : settled) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.05f);
+  for (float freewheel : {0.01f, 0.5f}) {
+    SCOPED_TRACE("freewheel at " + std::to_string(freewheel));
+    std::vector<float> const y = render({1.0f, freewheel, host_pace::paced, false, true});
+    ASSERT_EQ(y.size(), settled.size());
+    float most = 0.0f;
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t n = std::size_t(move_block) * block_frames; n < frames; ++n)
+        most = std::max(most, std::fabs(y[c * frames + n] - settled[c * frames + n]));
+    EXPECT_LE(most, peak * 1e-5f) << "from its block as if always so";
+  }
+}
+
 // A state restored right after the host moved a control plays what it restores from its own block, however
 // fast the host runs its blocks: the move it drops is never heard again.
 TEST_F(Lv2Session, RestoredStateDropsTheMovesBeforeIt) {
