@@ -364,11 +364,15 @@ class front_instance {
     read_control();
     bool const moved = read_ports(now_);
     bool const freewheel = toggle(layout_.freewheel(), false);
-    double const lead = clock_.lead(frames, rate_);
-    // A host that has run further ahead of the clock than any real-time host buffers renders offline, whether or
-    // not it says so; it may wait, though only out of the time it is ahead.
-    bool const ahead = lead > ahead_of_real_time;
-    bool const offline = freewheel || ahead;
+    // A host that stops rendering offline plays at the clock's pace from this block on, however far ahead it ran.
+    if (freewheeling_ && !freewheel) clock_.restart();
+    freewheeling_ = freewheel;
+    double const block = rate_ > 0.0 ? frames / rate_ : 0.0;
+    double const lead = clock_.lead(block);
+    // Further ahead of the clock than a real-time host ever runs, the host renders offline whether or not it says
+    // so; it may wait, though only out of the time it is ahead.
+    double const real_time_most = std::max(ahead_of_real_time, 3.0 * block);
+    bool const offline = freewheel || lead > real_time_most;
     if (state->config.offline && offline_told_ != int(offline)) {
       offline_told_ = int(offline);
       state->config.offline(*instance_, offline);
@@ -402,10 +406,9 @@ class front_instance {
       changes_busy_.store(false, std::memory_order_release);
     }
     if (wait) {
-      int const budget_ms = freewheel ? state->config.settle_timeout_ms
-                                      : static_cast<int>((lead - ahead_kept) * 1000.0);
+      double const budget = freewheel ? state->config.settle_timeout_ms / 1000.0 : lead - real_time_most / 2;
       // Not finished within the time it may take: waited for again in the blocks that follow.
-      if (!settle_offline(budget_ms)) work_owed_ = true;
+      if (!settle_offline(std::chrono::duration<double>(budget))) work_owed_ = true;
     }
     bypass_->set_enabled(toggle(layout_.enabled(), true));
 
@@ -437,40 +440,56 @@ class front_instance {
 
  private:
   static constexpr float nothing_followed = std::numeric_limits<float>::quiet_NaN();
-  // Seconds of audio ahead of the clock: beyond any real-time host's buffering, and what such a host keeps of it
-  // while the plug-in waits.
-  static constexpr double ahead_of_real_time = 1.0;
-  static constexpr double ahead_kept = 0.5;
+  // Seconds of audio a host may run ahead of the clock in real time, or three of its blocks where that is more (a
+  // real-time host that fell behind catches up by running a period or two back to back). A host further ahead
+  // renders offline; while the plug-in waits, it keeps half of this ahead.
+  static constexpr double ahead_of_real_time = 0.25;
 
-  // How far the host's audio has run ahead of the wall clock, from the blocks it asked for and the time between
-  // them; a host that falls behind starts again from nothing. Audio thread only.
+  // How far the host's audio runs ahead of the wall clock now: the audio it asked for, this block included, over
+  // the last `window` seconds of wall time, against that time. What came before is forgotten, so that a host at the
+  // clock's pace is in real time however far ahead it ran before, whatever its clock's drift; a host that paused
+  // longer than the window starts afresh. Audio thread only, and activate().
   class host_clock {
    public:
-    double lead(uint32_t frames, double rate) {
+    static constexpr double window = 0.25;
+    double lead(double block) {
       auto const now = std::chrono::steady_clock::now();
-      if (started_) lead_ = std::max(0.0, lead_ - std::chrono::duration<double>(now - last_).count());
-      started_ = true;
-      last_ = now;
-      lead_ += rate > 0.0 ? frames / rate : 0.0;
-      return lead_;
+      while (count_ && seconds(now - marks_[first_].time) > window) drop_first();
+      if (!count_ || seconds(now - marks_[(first_ + count_ - 1) % capacity].time) >= window / spacing) {
+        if (count_ == capacity) drop_first();
+        marks_[(first_ + count_++) % capacity] = {now, audio_};
+      }
+      audio_ += block;
+      mark const& from = marks_[first_];
+      return audio_ - from.audio - seconds(now - from.time);
     }
-    void restart() {
-      started_ = false;
-      lead_ = 0.0;
-    }
+    void restart() { count_ = first_ = 0, audio_ = 0.0; }
 
    private:
-    bool started_ = false;
-    double lead_ = 0.0;
-    std::chrono::steady_clock::time_point last_{};
+    static constexpr int spacing = 8;    // marks within a window
+    static constexpr int capacity = 16;  // room for a window's marks and the one about to be dropped
+    struct mark {
+      std::chrono::steady_clock::time_point time;
+      double audio;  // seconds of audio asked for before the call at `time`
+    };
+    static double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+    void drop_first() {
+      first_ = (first_ + 1) % capacity;
+      --count_;
+    }
+    mark marks_[capacity] = {};
+    int first_ = 0;       // the oldest mark
+    int count_ = 0;       // marks kept
+    double audio_ = 0.0;  // seconds of audio asked for since the restart
   };
 
   // Offline (audio thread, allowed to wait): until the plug-in has taken in and finished what the changes
-  // taken so far started. A program change or a file that found the host core's queue full is queued as the
-  // rounds make room, and waited for in turn.
-  bool settle_offline(int timeout_ms) {
+  // taken so far started, or `timeout` has passed. A program change or a file that found the host core's queue
+  // full is queued as the rounds make room, and waited for in turn.
+  bool settle_offline(std::chrono::duration<double> timeout) {
     if (!state->config.work_done) return true;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    auto const deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
     bool done = false;
     for (int turn = 0; turn < 64; ++turn) {
       auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -770,6 +789,7 @@ class front_instance {
   bool work_started_ = false;               // under changes_busy_: a change taken since run() last looked starts
                                             // work off the audio thread
   int offline_told_ = -1;                   // audio thread: what config.offline was last told (-1: nothing yet)
+  bool freewheeling_ = false;               // audio thread: the freewheel port was on in the last block
   bool work_owed_ = false;                  // audio thread: work started that no offline wait has seen finished
   host_clock clock_;                        // audio thread, and activate()
   double rate_ = 0.0;

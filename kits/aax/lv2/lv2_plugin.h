@@ -12,10 +12,13 @@
 // paused, then the control values at hand, at once, and, when the plug-in glue can tell, waits until the plug-in
 // has taken them in, so that an offline host renders the settings it asked for from the first sample; after a
 // deactivate() the algorithm first forgets the sound it played (the host reinitialises the instance). While
-// the host says it runs offline (lv2:freeWheeling), run() waits, before it plays its block, until the plug-in
-// has taken in and finished what the block's changes, or a restore before it, started off the audio thread (a
-// program, a file, work a control's change starts: `play_change` says so), so that an export plays each change
-// from its block and the same session exports alike every time; in real time run() never waits. The
+// the host says it runs offline (lv2:freeWheeling, on above 0), run() waits, before it plays its block, until the
+// plug-in has taken in and finished what the block's changes, or a restore before it, started off the audio thread
+// (a program, a file, work a control's change starts: `play_change` says so), so that an export plays each change
+// from its block and the same session exports alike every time. A host that runs its blocks further ahead of the
+// clock, over the last fraction of a second, than a real-time host ever does renders offline too, said or not;
+// without the port it waits only out of the time it is ahead. In real time (a host at the clock's pace, however far
+// ahead it ran before) run() never waits. The
 // plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the IR files); the ports'
 // values as last seen are saved beside it, so that a restored session takes the host's saved ports for what they
 // were, whatever the plug-in changed behind them (another program, a page menu). The host core takes every
