@@ -270,7 +270,11 @@ class front_instance {
       if (taken || left == waiting) break;
     }
     bypass_->reset(toggle(layout_.enabled(), true));
-    if (state->config.settled) instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
+    if (!state->config.settled) return;
+    instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
+    // What the changes taken so far started has had its wait, here: an offline run() owes it nothing more.
+    work_started_ = work_owed_ = false;
+    restored_.store(false, std::memory_order_relaxed);
   }
 
   // State: the plug-in's chunk record, header and data, as the host core saves it, and the control ports'
@@ -377,7 +381,6 @@ class front_instance {
       offline_told_ = int(offline);
       state->config.offline(*instance_, offline);
     }
-    bool wait = false;
     if (!offline && !moved && skipped_.empty() && !file_chosen() && !blocks_held_.load(std::memory_order_acquire) &&
         !rebased_.load(std::memory_order_acquire) && !restored_.load(std::memory_order_acquire)) {
       // The ports hold what the last block took, and nothing waits: no port needs a look.
@@ -386,8 +389,9 @@ class front_instance {
       changes_held const held(changes_busy_);
       hold_block(now_);
       take_held(rebased_.exchange(false, std::memory_order_acquire));
-      wait = std::exchange(work_started_, false) || restored_.exchange(false, std::memory_order_acquire) ||
-             !held_.empty() || std::exchange(work_owed_, false);
+      note_work_started();
+      // Blocks the host core cannot take yet wait behind work started before them, out of its time.
+      if (!held_.empty() && owed_left_ > 0.0) work_owed_ = true;
     } else if (changes_busy_.exchange(true, std::memory_order_acquire)) {
       // Beside a save that is queueing the blocks waiting here, this block keeps its changes as a block of their
       // own, which the next block to take the changes takes first.
@@ -400,16 +404,12 @@ class front_instance {
         hold_block(now_);
         take_held(after_restore);
       }
-      work_owed_ |= work_started_ || restored_.load(std::memory_order_relaxed);
-      work_started_ = false;
-      restored_.store(false, std::memory_order_relaxed);
+      // Owed: a host that renders offline from a later block waits for it there.
+      note_work_started();
       changes_busy_.store(false, std::memory_order_release);
     }
-    if (wait) {
-      double const budget = freewheel ? state->config.settle_timeout_ms / 1000.0 : lead - real_time_most / 2;
-      // Not finished within the time it may take: waited for again in the blocks that follow.
-      if (!settle_offline(std::chrono::duration<double>(budget))) work_owed_ = true;
-    }
+    if (offline && work_owed_)
+      wait_for_owed_work(freewheel ? owed_left_ : std::min(owed_left_, lead - real_time_most / 2));
     bypass_->set_enabled(toggle(layout_.enabled(), true));
 
     float const* in[2] = {nullptr, nullptr};
@@ -442,7 +442,7 @@ class front_instance {
   static constexpr float nothing_followed = std::numeric_limits<float>::quiet_NaN();
   // Seconds of audio a host may run ahead of the clock in real time, or three of its blocks where that is more (a
   // real-time host that fell behind catches up by running a period or two back to back). A host further ahead
-  // renders offline; while the plug-in waits, it keeps half of this ahead.
+  // renders offline; while the plug-in waits, it keeps half of that ahead.
   static constexpr double ahead_of_real_time = 0.25;
 
   // How far the host's audio runs ahead of the wall clock now: the audio it asked for, this block included, over
@@ -482,6 +482,37 @@ class front_instance {
     int count_ = 0;       // marks kept
     double audio_ = 0.0;  // seconds of audio asked for since the restart
   };
+
+  // Under changes_busy_: the changes taken since the last look, or a restore, started work off the audio thread (an
+  // IR's rebuild, a program's or a file's load); an offline host waits for it, for a time of its own
+  // (`settle_timeout_ms`) whatever it waited before.
+  void note_work_started() {
+    bool const started = std::exchange(work_started_, false);
+    bool const restored = restored_.exchange(false, std::memory_order_acq_rel);
+    if (!started && !restored) return;
+    work_owed_ = true;
+    owed_left_ = state->config.settle_timeout_ms / 1000.0;
+  }
+
+  // Offline (audio thread): waits up to `seconds` for the work owed. Once its time is spent the host is told, and
+  // the work is not waited for again until more starts: the render goes on, and the change plays once it is ready.
+  void wait_for_owed_work(double seconds) {
+    if (seconds > 0.0) {
+      auto const start = std::chrono::steady_clock::now();
+      bool const done = settle_offline(std::chrono::duration<double>(seconds));
+      owed_left_ -= std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (done) work_owed_ = false;
+    }
+    if (work_owed_ && owed_left_ <= 0.0) {
+      work_owed_ = false;
+      std::fprintf(stderr,
+                   "%s: %s: An offline render did not get a change in time: it waited %g s for what the change started "
+                   "(an IR rebuilt, a file, a program or a restored state loaded) and goes on without it; the change "
+                   "plays once it is ready, later than where it was made.\n",
+                   state->collection->manufacturer().c_str(), state->effect->names.front().c_str(),
+                   state->config.settle_timeout_ms / 1000.0);
+    }
+  }
 
   // Offline (audio thread, allowed to wait): until the plug-in has taken in and finished what the changes
   // taken so far started, or `timeout` has passed. A program change or a file that found the host core's queue
@@ -791,6 +822,7 @@ class front_instance {
   int offline_told_ = -1;                   // audio thread: what config.offline was last told (-1: nothing yet)
   bool freewheeling_ = false;               // audio thread: the freewheel port was on in the last block
   bool work_owed_ = false;                  // audio thread: work started that no offline wait has seen finished
+  double owed_left_ = 0.0;                  // audio thread: seconds an offline host may still wait for it
   host_clock clock_;                        // audio thread, and activate()
   double rate_ = 0.0;
   std::atomic<bool> restored_{false};       // a state was restored since run() last looked
