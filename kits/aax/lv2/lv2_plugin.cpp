@@ -269,8 +269,12 @@ class front_instance {
       instance_->apply_queued();
       if (taken || left == waiting) break;
     }
-    bypass_->reset(control(layout_.enabled(), 1.0f) > 0.5f);
-    if (state->config.settled) instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
+    bypass_->reset(toggle(layout_.enabled(), true));
+    if (!state->config.settled) return;
+    instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
+    // What the changes taken so far started has had its wait, here: an offline run() owes it nothing more.
+    work_started_ = work_owed_ = false;
+    restored_.store(false, std::memory_order_relaxed);
   }
 
   // State: the plug-in's chunk record, header and data, as the host core saves it, and the control ports'
@@ -363,17 +367,20 @@ class front_instance {
   void run(uint32_t frames) {
     read_control();
     bool const moved = read_ports(now_);
-    bool const freewheel = control(layout_.freewheel(), 0.0f) > 0.5f;
-    double const lead = clock_.lead(frames, rate_);
-    // A host that has run further ahead of the clock than any real-time host buffers renders offline, whether or
-    // not it says so; it may wait, though only out of the time it is ahead.
-    bool const ahead = lead > ahead_of_real_time;
-    bool const offline = freewheel || ahead;
+    bool const freewheel = toggle(layout_.freewheel(), false);
+    // A host that stops rendering offline plays at the clock's pace from this block on, however far ahead it ran.
+    if (freewheeling_ && !freewheel) clock_.restart();
+    freewheeling_ = freewheel;
+    double const block = rate_ > 0.0 ? frames / rate_ : 0.0;
+    double const lead = clock_.lead(block);
+    // Further ahead of the clock than a real-time host ever runs, the host renders offline whether or not it says
+    // so; it may wait, though only out of the time it is ahead.
+    double const real_time_most = std::max(ahead_of_real_time, 3.0 * block);
+    bool const offline = freewheel || lead > real_time_most;
     if (state->config.offline && offline_told_ != int(offline)) {
       offline_told_ = int(offline);
       state->config.offline(*instance_, offline);
     }
-    bool wait = false;
     if (!offline && !moved && skipped_.empty() && !file_chosen() && !blocks_held_.load(std::memory_order_acquire) &&
         !rebased_.load(std::memory_order_acquire) && !restored_.load(std::memory_order_acquire)) {
       // The ports hold what the last block took, and nothing waits: no port needs a look.
@@ -382,8 +389,9 @@ class front_instance {
       changes_held const held(changes_busy_);
       hold_block(now_);
       take_held(rebased_.exchange(false, std::memory_order_acquire));
-      wait = std::exchange(work_started_, false) || restored_.exchange(false, std::memory_order_acquire) ||
-             !held_.empty() || std::exchange(work_owed_, false);
+      note_work_started();
+      // Blocks the host core cannot take yet wait behind work started before them, out of its time.
+      if (!held_.empty() && owed_left_ > 0.0) work_owed_ = true;
     } else if (changes_busy_.exchange(true, std::memory_order_acquire)) {
       // Beside a save that is queueing the blocks waiting here, this block keeps its changes as a block of their
       // own, which the next block to take the changes takes first.
@@ -396,18 +404,13 @@ class front_instance {
         hold_block(now_);
         take_held(after_restore);
       }
-      work_owed_ |= work_started_ || restored_.load(std::memory_order_relaxed);
-      work_started_ = false;
-      restored_.store(false, std::memory_order_relaxed);
+      // Owed: a host that renders offline from a later block waits for it there.
+      note_work_started();
       changes_busy_.store(false, std::memory_order_release);
     }
-    if (wait) {
-      int const budget_ms = freewheel ? state->config.settle_timeout_ms
-                                      : static_cast<int>((lead - ahead_kept) * 1000.0);
-      // Not finished within the time it may take: waited for again in the blocks that follow.
-      if (!settle_offline(budget_ms)) work_owed_ = true;
-    }
-    bypass_->set_enabled(control(layout_.enabled(), 1.0f) > 0.5f);
+    if (offline && work_owed_)
+      wait_for_owed_work(freewheel ? owed_left_ : std::min(owed_left_, lead - real_time_most / 2));
+    bypass_->set_enabled(toggle(layout_.enabled(), true));
 
     float const* in[2] = {nullptr, nullptr};
     float* out[2] = {nullptr, nullptr};
@@ -437,40 +440,87 @@ class front_instance {
 
  private:
   static constexpr float nothing_followed = std::numeric_limits<float>::quiet_NaN();
-  // Seconds of audio ahead of the clock: beyond any real-time host's buffering, and what such a host keeps of it
-  // while the plug-in waits.
-  static constexpr double ahead_of_real_time = 1.0;
-  static constexpr double ahead_kept = 0.5;
+  // Seconds of audio a host may run ahead of the clock in real time, or three of its blocks where that is more (a
+  // real-time host that fell behind catches up by running a period or two back to back). A host further ahead
+  // renders offline; while the plug-in waits, it keeps half of that ahead.
+  static constexpr double ahead_of_real_time = 0.25;
 
-  // How far the host's audio has run ahead of the wall clock, from the blocks it asked for and the time between
-  // them; a host that falls behind starts again from nothing. Audio thread only.
+  // How far the host's audio runs ahead of the wall clock now: the audio it asked for, this block included, over
+  // the last `window` seconds of wall time, against that time. What came before is forgotten, so that a host at the
+  // clock's pace is in real time however far ahead it ran before, whatever its clock's drift; a host that paused
+  // longer than the window starts afresh. Audio thread only, and activate().
   class host_clock {
    public:
-    double lead(uint32_t frames, double rate) {
+    static constexpr double window = 0.25;
+    double lead(double block) {
       auto const now = std::chrono::steady_clock::now();
-      if (started_) lead_ = std::max(0.0, lead_ - std::chrono::duration<double>(now - last_).count());
-      started_ = true;
-      last_ = now;
-      lead_ += rate > 0.0 ? frames / rate : 0.0;
-      return lead_;
+      while (count_ && seconds(now - marks_[first_].time) > window) drop_first();
+      if (!count_ || seconds(now - marks_[(first_ + count_ - 1) % capacity].time) >= window / spacing) {
+        if (count_ == capacity) drop_first();
+        marks_[(first_ + count_++) % capacity] = {now, audio_};
+      }
+      audio_ += block;
+      mark const& from = marks_[first_];
+      return audio_ - from.audio - seconds(now - from.time);
     }
-    void restart() {
-      started_ = false;
-      lead_ = 0.0;
-    }
+    void restart() { count_ = first_ = 0, audio_ = 0.0; }
 
    private:
-    bool started_ = false;
-    double lead_ = 0.0;
-    std::chrono::steady_clock::time_point last_{};
+    static constexpr int spacing = 8;    // marks within a window
+    static constexpr int capacity = 16;  // room for a window's marks and the one about to be dropped
+    struct mark {
+      std::chrono::steady_clock::time_point time;
+      double audio;  // seconds of audio asked for before the call at `time`
+    };
+    static double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+    void drop_first() {
+      first_ = (first_ + 1) % capacity;
+      --count_;
+    }
+    mark marks_[capacity] = {};
+    int first_ = 0;       // the oldest mark
+    int count_ = 0;       // marks kept
+    double audio_ = 0.0;  // seconds of audio asked for since the restart
   };
 
+  // Under changes_busy_: the changes taken since the last look, or a restore, started work off the audio thread (an
+  // IR's rebuild, a program's or a file's load); an offline host waits for it, for a time of its own
+  // (`settle_timeout_ms`) whatever it waited before.
+  void note_work_started() {
+    bool const started = std::exchange(work_started_, false);
+    bool const restored = restored_.exchange(false, std::memory_order_acq_rel);
+    if (!started && !restored) return;
+    work_owed_ = true;
+    owed_left_ = state->config.settle_timeout_ms / 1000.0;
+  }
+
+  // Offline (audio thread): waits up to `seconds` for the work owed. Once its time is spent the host is told, and
+  // the work is not waited for again until more starts: the render goes on, and the change plays once it is ready.
+  void wait_for_owed_work(double seconds) {
+    if (seconds > 0.0) {
+      auto const start = std::chrono::steady_clock::now();
+      bool const done = settle_offline(std::chrono::duration<double>(seconds));
+      owed_left_ -= std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (done) work_owed_ = false;
+    }
+    if (work_owed_ && owed_left_ <= 0.0) {
+      work_owed_ = false;
+      std::fprintf(stderr,
+                   "%s: %s: An offline render did not get a change in time: it waited %g s for what the change started "
+                   "(an IR rebuilt, a file, a program or a restored state loaded) and goes on without it; the change "
+                   "plays once it is ready, later than where it was made.\n",
+                   state->collection->manufacturer().c_str(), state->effect->names.front().c_str(),
+                   state->config.settle_timeout_ms / 1000.0);
+    }
+  }
+
   // Offline (audio thread, allowed to wait): until the plug-in has taken in and finished what the changes
-  // taken so far started. A program change or a file that found the host core's queue full is queued as the
-  // rounds make room, and waited for in turn.
-  bool settle_offline(int timeout_ms) {
+  // taken so far started, or `timeout` has passed. A program change or a file that found the host core's queue
+  // full is queued as the rounds make room, and waited for in turn.
+  bool settle_offline(std::chrono::duration<double> timeout) {
     if (!state->config.work_done) return true;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    auto const deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
     bool done = false;
     for (int turn = 0; turn < 64; ++turn) {
       auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -482,6 +532,13 @@ class front_instance {
       done = false;
     }
     return done;
+  }
+
+  // A toggled control port (lv2:toggled): on above 0; `fallback` when the port is missing or not a number.
+  bool toggle(uint32_t port, bool fallback) const {
+    auto const* p = static_cast<float const*>(ports_[port]);
+    if (!p || std::isnan(*p)) return fallback;
+    return *p > 0.0f;
   }
 
   // A control port's value kept within 0..1; `fallback` when the port is missing or not a number.
@@ -765,7 +822,9 @@ class front_instance {
   bool work_started_ = false;               // under changes_busy_: a change taken since run() last looked starts
                                             // work off the audio thread
   int offline_told_ = -1;                   // audio thread: what config.offline was last told (-1: nothing yet)
+  bool freewheeling_ = false;               // audio thread: the freewheel port was on in the last block
   bool work_owed_ = false;                  // audio thread: work started that no offline wait has seen finished
+  double owed_left_ = 0.0;                  // audio thread: seconds an offline host may still wait for it
   host_clock clock_;                        // audio thread, and activate()
   double rate_ = 0.0;
   std::atomic<bool> restored_{false};       // a state was restored since run() last looked

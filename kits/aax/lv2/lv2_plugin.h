@@ -12,10 +12,14 @@
 // paused, then the control values at hand, at once, and, when the plug-in glue can tell, waits until the plug-in
 // has taken them in, so that an offline host renders the settings it asked for from the first sample; after a
 // deactivate() the algorithm first forgets the sound it played (the host reinitialises the instance). While
-// the host says it runs offline (lv2:freeWheeling), run() waits, before it plays its block, until the plug-in
-// has taken in and finished what the block's changes, or a restore before it, started off the audio thread (a
-// program, a file, work a control's change starts: `play_change` says so), so that an export plays each change
-// from its block and the same session exports alike every time; in real time run() never waits. The
+// the host says it runs offline (lv2:freeWheeling, on above 0), run() waits, before it plays its block, until the
+// plug-in has taken in and finished what the block's changes, or a restore before it, started off the audio thread
+// (a program, a file, work a control's change starts: `play_change` says so), so that an export plays each change
+// from its block and the same session exports alike every time. For the work of one change it waits no longer
+// than `settle_timeout_ms` in all: then it says so on standard error and goes on, and the change plays once it is
+// ready. A host that runs its blocks further ahead of the clock, over the last fraction of a second, than a
+// real-time host ever does renders offline too, said or not; without the port it waits only out of the time it is
+// ahead. In real time (a host at the clock's pace, however far ahead it ran before) run() never waits. The
 // plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the IR files); the ports'
 // values as last seen are saved beside it, so that a restored session takes the host's saved ports for what they
 // were, whatever the plug-in changed behind them (another program, a page menu). The host core takes every
@@ -48,7 +52,9 @@ struct front_config {
   // first block after activate()): the plug-in may then spend time on the audio thread to play each change exactly
   // from its block. Must not block. Null: not told.
   void (*offline)(aax_host::plugin_instance&, bool on) = nullptr;
-  int settle_timeout_ms = 30000;                       // activate() and an offline run() give up waiting after this
+  // activate() gives up waiting after this; an offline run() waits for the work of one change no longer than this,
+  // over all the blocks it waits in.
+  int settle_timeout_ms = 30000;
   file_property const* files = nullptr;                // files the plug-in takes by path
   int file_count = 0;
   // Told (in a timer round, on the main side) of a path the host chose that the file's block cannot hold

@@ -37,6 +37,7 @@
 #include "host/lv2/plugin_settled.h"
 #include "host/menus/page_menus.h"
 #include "host/parameter_table.h"
+#include "host/rodazavo_algorithm.h"
 #include "host/rodazavo_parameters.h"
 #include "kits/aax/lv2/lv2_plugin.h"
 #include "platform/message_title.h"
@@ -1906,16 +1907,17 @@ TEST_F(Lv2Session, OfflineRenderPlaysTheHostTempoFromItsBlock) {
   }
 }
 
-// A host that runs its blocks back to back without saying that it renders offline is ahead of the clock by far
-// more than any real-time host buffers: the plug-in waits for the IR work a change started, though only out of the
+// A host that runs its blocks back to back without saying that it renders offline is soon further ahead of the
+// clock than any real-time host runs: the plug-in waits for the IR work a change started, though only out of the
 // time the host is ahead. However fast or slow the machine, the audio that goes by until the change is heard
-// whole is then bounded by the wall time that took, the second the host is left ahead, and the IR that still
-// carries the sound before the change: the output is that of an offline render from there on.
+// whole is then bounded: while the work is unfinished the host is let run at most a quarter second ahead of the
+// clock in any quarter second of it, and the IR still carries the sound before the change for its length. The
+// output is that of an offline render from there on.
 TEST_F(Lv2Session, BackToBackHostWithoutTheFreewheelPortHearsIrWorkSoon) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
   constexpr uint32_t block_frames = 1024;
-  constexpr int change_block = 47, blocks = 375;  // about 1 s and 8 s
+  constexpr int change_block = 23, blocks = 375;  // about 0.5 s and 8 s
   constexpr double ir_seconds = 0.25, pre_delay_seconds = 0.3;
   std::string const room = dir.path() + "/irs/room.wav";
   std::filesystem::create_directories(dir.path() + "/irs");
@@ -1985,8 +1987,127 @@ TEST_F(Lv2Session, BackToBackHostWithoutTheFreewheelPortHearsIrWorkSoon) {
     ASSERT_LT(whole, blocks) << "the change is heard whole before the render ends";
     double const audio = double(whole - change_block) * block_frames / rate;
     double const wall = clock[std::size_t(whole)] - clock[std::size_t(change_block)];
-    double const bound = wall + 1.0 + ir_seconds + pre_delay_seconds + 2.0 * block_frames / rate;
+    double const bound = 2.5 * wall + 0.5 + ir_seconds + pre_delay_seconds + 2.0 * block_frames / rate;
     EXPECT_LE(audio, bound) << "heard whole after " << audio << " s of audio, in " << wall << " s of wall time";
+  }
+}
+
+// Whether the engine was last told that the host renders offline (its convolvers then make again, with an IR
+// rebuilt, what they had computed: time an audio thread in real time does not have).
+bool told_offline(session_instance& s) {
+  SRodaZavo_Private p{};
+  if (s.plugin().read_private_data(private_data_field, 0, sizeof p, &p) != AAX_SUCCESS || !p.engine) return false;
+  for (VST_Plugin::fft_convolver const* f : p.engine->fft)
+    if (f) return f->exact_installs.load() != 0;
+  return false;
+}
+
+// A host at the clock's pace renders in real time however far ahead of the clock it ran before: after an offline
+// render said on the freewheel port, from the first block without it; after one run back to back without the port,
+// once its blocks have come at the clock's pace for a second, or after a pause of a second. Its blocks then never
+// wait, and the engine is told so. (Whether the back-to-back run itself is taken for offline depends on how much
+// faster than the clock this machine renders, and is not looked at.)
+TEST_F(Lv2Session, HostAtTheClocksPaceIsInRealTimeHoweverFarAheadItRan) {
+  ASSERT_NE(plugin, nullptr);
+  enum class then { port_off, paced_a_second, paused_a_second };
+  struct row {
+    char const* name;
+    bool port;
+    then next;
+  } const rows[] = {{"the port on, then off", true, then::port_off},
+                    {"no port, then blocks at the clock's pace for a second", false, then::paced_a_second},
+                    {"no port, then a pause of a second", false, then::paused_a_second}};
+  constexpr uint32_t block_frames = 256;
+  constexpr int ahead_blocks = 563;  // 3 s of audio
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    session_instance s(plugin, map, block_frames);
+    ASSERT_TRUE(s.ready());
+    s.activate();
+    s.settle();
+    s.port("freewheel") = r.port ? 1.0f : 0.0f;
+    s.blocks(ahead_blocks);
+    if (r.port) {
+      EXPECT_TRUE(told_offline(s));
+    }
+    s.port("freewheel") = 0.0f;
+    s.start(host_pace::paced);
+    if (r.next == then::paced_a_second) s.blocks(188);
+    if (r.next == then::paused_a_second) std::this_thread::sleep_for(std::chrono::seconds(1));
+    s.blocks(1);
+    EXPECT_FALSE(told_offline(s));
+  }
+}
+
+// "enabled" and "freewheel" are lv2:toggled: every value above 0 is on, as LV2 says. Bypassed, each output is its
+// input delayed by the latency; playing, it is the reverb (wet only here). Freewheeling, a host that runs its blocks
+// at the clock's pace hears a pre-delay move from its block as if the setting had always been so, which only the
+// wait of an offline render gives.
+TEST_F(Lv2Session, ToggledPortsAreOnAboveZero) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr uint32_t block_frames = 256;
+  constexpr int move_block = 40, blocks = 120;
+  std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 23);
+  auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
+  struct render_of {
+    float enabled = 1.0f, freewheel = 1.0f;
+    host_pace pace = host_pace::unpaced;
+    bool pre_delay_from_start = false, pre_delay_moved = false;
+  };
+  int latency = 0;
+  auto render = [&](render_of const& r) {
+    session_instance s(plugin, map, block_frames);
+    EXPECT_TRUE(s.ready());
+    std::vector<float> y[2];
+    if (!s.ready()) return y[0];
+    s.port("master_mix") = 1.0f;
+    if (r.pre_delay_from_start) s.port("ir1_pre_delay") = 0.3f;
+    s.activate();
+    s.settle();
+    s.port("enabled") = r.enabled;
+    s.port("freewheel") = r.freewheel;
+    s.start(r.pace);
+    for (int b = 0; b < blocks; ++b) {
+      if (r.pre_delay_moved && b == move_block) s.port("ir1_pre_delay") = 0.3f;
+      s.play(source, y);
+    }
+    latency = int(s.port("latency"));
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  fixed_draws const draws;
+  std::size_t const frames = std::size_t(blocks) * block_frames;
+
+  for (float enabled : {0.0f, 0.01f, 0.3f, 0.5f}) {
+    SCOPED_TRACE("enabled at " + std::to_string(enabled));
+    std::vector<float> const y = render({enabled, 0.0f, host_pace::unpaced, false, false});
+    ASSERT_EQ(y.size(), 2 * frames);
+    ASSERT_GT(latency, 0);
+    // Past the bypass's cross-fade from the block that changed the port.
+    float most = 0.0f;
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t n = 4 * block_frames; n < frames; ++n)
+        most = std::max(most, std::fabs(y[c * frames + n] - source(int64_t(n) - latency)));
+    if (enabled > 0.0f) {
+      EXPECT_GT(most, 0.01f) << "the reverb plays";
+    } else {
+      EXPECT_EQ(most, 0.0f) << "bypassed";
+    }
+  }
+
+  std::vector<float> const settled = render({1.0f, 1.0f, host_pace::unpaced, true, false});
+  float peak = 0.0f;
+  for (float v : settled) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.05f);
+  for (float freewheel : {0.01f, 0.5f}) {
+    SCOPED_TRACE("freewheel at " + std::to_string(freewheel));
+    std::vector<float> const y = render({1.0f, freewheel, host_pace::paced, false, true});
+    ASSERT_EQ(y.size(), settled.size());
+    float most = 0.0f;
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t n = std::size_t(move_block) * block_frames; n < frames; ++n)
+        most = std::max(most, std::fabs(y[c * frames + n] - settled[c * frames + n]));
+    EXPECT_LE(most, peak * 1e-5f) << "from its block as if always so";
   }
 }
 

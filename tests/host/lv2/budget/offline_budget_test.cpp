@@ -1,0 +1,232 @@
+// An offline render whose waits for a change's work run out at once (a budget of nothing, so that no machine is
+// fast enough to finish in it): the render goes on, the plug-in says once for each change that the render did not
+// get it in time, never again for the same change in the blocks that follow, and plays the change once it is
+// ready. The plug-in runs in this process under the bundle's description, as the session tests run it.
+#include <gtest/gtest.h>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/state/state.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/vst_plugin.h"
+#include "host/lv2/front_config.h"
+#include "host/lv2/plugin_settled.h"
+#include "kits/aax/lv2/lv2_plugin.h"
+#include "tests/host/lv2/lilv_plugin.h"
+#include "tests/host/lv2/urid_map.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr char const* plugin_uri = "urn:com.quellwave.halvane:stereo";
+constexpr char const* late_message = "An offline render did not get a change in time";
+
+// A running instance of the stereo plug-in with its control and audio ports connected (blocks of 256 frames); the
+// host's control values are in `port`.
+class offline_host {
+ public:
+  static constexpr uint32_t block = 256;
+
+  offline_host(LilvPlugin const* plugin, urid_map& map) : plugin_(plugin), map_(map) {
+    static aax_lv2::front_config const config = [] {
+      aax_lv2::front_config c = halvane_front_config();
+      c.settle_timeout_ms = 0;
+      return c;
+    }();
+    for (uint32_t i = 0; LV2_Descriptor const* d = aax_lv2::descriptor(config, i); ++i)
+      if (std::string(d->URI) == plugin_uri) instance_.lv2_descriptor = d;
+    if (!instance_.lv2_descriptor) return;
+    LV2_Feature const* features[] = {&map.feature, nullptr};
+    instance_.lv2_handle = instance_.lv2_descriptor->instantiate(instance_.lv2_descriptor, 48000.0, "", features);
+    if (!instance_.lv2_handle || !aax_lv2::view_instance(instance_.lv2_handle, view_)) return;
+    uint32_t const ports = lilv_plugin_get_num_ports(plugin);
+    values_.assign(ports, 0.0f);
+    std::vector<float> mins(ports), maxs(ports);
+    lilv_plugin_get_port_ranges_float(plugin, mins.data(), maxs.data(), values_.data());
+    for (uint32_t i = 0; i < ports; ++i) {
+      if (std::isnan(values_[i])) values_[i] = 0.0f;
+      connect(i, &values_[i]);
+    }
+    for (uint32_t c = 0; c < 4; ++c) connect(view_.layout.first_audio_in() + c, &audio_[c * block]);
+    connect(view_.layout.control(), nullptr);
+    connect(view_.layout.notify(), nullptr);
+  }
+  ~offline_host() {
+    if (instance_.lv2_handle) instance_.lv2_descriptor->cleanup(instance_.lv2_handle);
+  }
+  offline_host(offline_host const&) = delete;
+  offline_host& operator=(offline_host const&) = delete;
+
+  bool ready() const { return view_.instance != nullptr; }
+  float& port(char const* symbol) { return values_[index_of(symbol)]; }
+  void activate() { instance_.lv2_descriptor->activate(instance_.lv2_handle); }
+  // Waits, between two blocks, until the plug-in has taken in and finished everything.
+  void settle() { ASSERT_TRUE(view_.instance->wait_until(&halvane_plugin_settled, 60000)); }
+  // One block of `x` from frame `at` into both inputs; both outputs are appended to `y`.
+  void play(std::vector<float> const& x, std::size_t at, std::vector<float> (&y)[2]) {
+    for (uint32_t i = 0; i < block; ++i) audio_[i] = audio_[block + i] = x[at + i];
+    instance_.lv2_descriptor->run(instance_.lv2_handle, block);
+    for (int c = 0; c < 2; ++c) y[c].insert(y[c].end(), &audio_[(2 + c) * block], &audio_[(3 + c) * block]);
+  }
+  std::string save(LilvWorld* world) {
+    LV2_Feature const* features[] = {&map_.feature, nullptr};
+    LilvState* state = lilv_state_new_from_instance(plugin_, &instance_, &map_.map, nullptr, nullptr, nullptr,
+                                                    nullptr, &get_port, this, LV2_STATE_IS_POD, features);
+    if (!state) return {};
+    char* text = lilv_state_to_string(world, &map_.map, &map_.unmap, state, "urn:halvane-test:session", nullptr);
+    std::string const out = text ? text : "";
+    lilv_free(text);
+    lilv_state_free(state);
+    return out;
+  }
+  void restore(LilvWorld* world, std::string const& text) {
+    LilvState* state = lilv_state_new_from_string(world, &map_.map, text.c_str());
+    ASSERT_NE(state, nullptr);
+    LV2_Feature const* features[] = {&map_.feature, nullptr};
+    lilv_state_restore(state, &instance_, nullptr, nullptr, 0, features);
+    lilv_state_emit_port_values(state, &set_port, this);
+    lilv_state_free(state);
+  }
+
+ private:
+  void connect(uint32_t port, void* data) { instance_.lv2_descriptor->connect_port(instance_.lv2_handle, port, data); }
+  uint32_t index_of(char const* symbol) const {
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin_); ++i) {
+      LilvNode const* s = lilv_port_get_symbol(plugin_, lilv_plugin_get_port_by_index(plugin_, i));
+      if (std::strcmp(lilv_node_as_string(s), symbol) == 0) return i;
+    }
+    ADD_FAILURE() << "no port " << symbol;
+    return 0;
+  }
+  static void const* get_port(char const* symbol, void* self, uint32_t* size, uint32_t* type) {
+    auto* h = static_cast<offline_host*>(self);
+    *size = sizeof(float);
+    *type = h->map_(LV2_ATOM__Float);
+    return &h->values_[h->index_of(symbol)];
+  }
+  static void set_port(char const* symbol, void* self, void const* value, uint32_t size, uint32_t type) {
+    auto* h = static_cast<offline_host*>(self);
+    if (size == sizeof(float) && type == h->map_(LV2_ATOM__Float))
+      std::memcpy(&h->values_[h->index_of(symbol)], value, sizeof(float));
+  }
+
+  LilvPlugin const* plugin_;
+  urid_map& map_;
+  LilvInstance instance_{nullptr, nullptr, nullptr};
+  aax_lv2::instance_view view_;
+  std::vector<float> values_;
+  std::vector<float> audio_ = std::vector<float>(4 * block, 0.0f);
+};
+
+TEST(Lv2OfflineBudget, EachChangeIsSaidOnceAndPlaysOnceReady) {
+  testing_support::temp_folder dir;
+  testing_support::scoped_environment env;
+  testing_support::scripted_message_boxes boxes;
+  env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
+  env.set("HALVANE_BUNDLE_DIR", HALVANE_BUILD_DIR "/halvane.lv2");
+  env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
+  std::filesystem::create_directories(dir.path() + "/library");
+  std::filesystem::copy(HALVANE_BUILD_DIR "/Library", dir.path() + "/library",
+                        std::filesystem::copy_options::recursive);
+  env.set("LV2_PATH", HALVANE_BUILD_DIR);
+  LilvWorld* world = nullptr;
+  LilvPlugin const* plugin = load_lv2_plugin(world, plugin_uri);
+  ASSERT_NE(plugin, nullptr);
+  urid_map map;
+  // Every instance makes the same random choices, so that renders differ only by what the host did.
+  VST_Plugin::fixed_random_seed.store(1);
+
+  constexpr int blocks = 40, after = 60;
+  std::vector<float> const x = testing_support::noise(std::size_t(blocks + after) * offline_host::block, 41);
+  using change = std::function<void(offline_host&)>;
+  // Rendered offline by a new instance: `setup` before it starts, each change before its block; then, once the
+  // plug-in has finished what they started, `after` blocks more, which are returned. What the plug-in said on
+  // standard error while the changes' blocks ran goes to `said`.
+  auto render = [&](change const& setup, std::vector<std::pair<int, change>> const& changes, std::string& said) {
+    offline_host h(plugin, map);
+    std::vector<float> y[2];
+    EXPECT_TRUE(h.ready());
+    if (!h.ready()) return y[0];
+    h.port("master_mix") = 1.0f;
+    h.port("freewheel") = 1.0f;
+    if (setup) setup(h);
+    h.activate();
+    h.settle();
+    testing::internal::CaptureStderr();
+    for (int b = 0; b < blocks; ++b) {
+      for (auto const& [at, make] : changes)
+        if (at == b) make(h);
+      h.play(x, std::size_t(b) * offline_host::block, y);
+    }
+    said = testing::internal::GetCapturedStderr();
+    h.settle();
+    y[0].clear();
+    y[1].clear();
+    for (int b = blocks; b < blocks + after; ++b) h.play(x, std::size_t(b) * offline_host::block, y);
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  change const pre_delay = [](offline_host& h) { h.port("ir1_pre_delay") = 0.3f; };
+  change const crop = [](offline_host& h) { h.port("ir1_crop_from_start") = 0.05f; };
+  std::string saved;
+  {
+    offline_host h(plugin, map);
+    ASSERT_TRUE(h.ready());
+    h.port("ir1_crop_from_start") = 0.1f;
+    h.activate();
+    h.settle();
+    saved = h.save(world);
+  }
+  change const restore_and_pre_delay = [&](offline_host& h) {
+    h.restore(world, saved);
+    h.port("freewheel") = 1.0f;
+    pre_delay(h);
+  };
+
+  struct row {
+    char const* name;
+    std::vector<std::pair<int, change>> changes;
+    int said;        // times the render said it did not get a change in time
+    change as_if;    // the settings the output plays once the changes are ready, set from the start; or none
+  } const rows[] = {
+      {"pre-delay moved", {{10, pre_delay}}, 1, pre_delay},
+      {"pre-delay moved, then the crop", {{10, pre_delay}, {20, crop}}, 2,
+       [&](offline_host& h) { pre_delay(h), crop(h); }},
+      {"a state restored and pre-delay moved for one block", {{10, restore_and_pre_delay}}, 1, nullptr},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string said;
+    std::vector<float> const y = render(nullptr, r.changes, said);
+    int times = 0;
+    for (std::size_t at = said.find(late_message); at != std::string::npos; at = said.find(late_message, at + 1))
+      ++times;
+    EXPECT_EQ(times, r.said) << said;
+    EXPECT_NE(said.find(std::string("Quellwave: Halvane: ") + late_message + ": it waited 0 s"), std::string::npos)
+        << said;
+    if (!r.as_if) continue;
+    std::string unused;
+    std::vector<float> const settled = render(r.as_if, {}, unused);
+    ASSERT_EQ(y.size(), settled.size());
+    float peak = 0.0f, most = 0.0f;
+    for (std::size_t n = 0; n < y.size(); ++n) {
+      peak = std::max(peak, std::fabs(settled[n]));
+      most = std::max(most, std::fabs(y[n] - settled[n]));
+    }
+    ASSERT_GT(peak, 0.05f);
+    EXPECT_LE(most, peak * 1e-5f) << "plays the changes once ready, as if they had always been so";
+  }
+  VST_Plugin::fixed_random_seed.store(-1);
+  lilv_world_free(world);
+}
+
+}  // namespace
