@@ -170,7 +170,9 @@ class VST_Plugin {
   bool ir_work_idle() const;
   // While on (a host that renders offline), an IR that goes in before a block is heard from that block's first
   // sample, not from the convolvers' next partition: they make again what they had computed with the old one,
-  // which costs the audio road a few of its periods' work. Real time keeps it off.
+  // which costs the audio road a few of its periods' work; and each chunk lets a thread that waits for audio_lock
+  // in first, however fast the host runs its blocks. Real time keeps it off: the audio thread then never waits
+  // for a thread the system has yet to run.
   void play_ir_changes_exactly(bool on);
   void signal_update_ir1_delay() { update_delay(2); }
   void signal_update_ir2_delay() { update_delay(3); }
@@ -322,8 +324,9 @@ class VST_Plugin {
   std::unique_ptr<IrBufferSet> ir1_multichannel_load_ir_buffer, ir2_multichannel_load_ir_buffer;
 
   critical_section ir_display_lock;  // guards the published pictures
-  // Held by the audio road per chunk, by buffer silencing and by the effects' updates. The road lets a thread
-  // that waits for it in before its next chunk, so the others get in however fast the host runs its blocks.
+  // Held by the audio road per chunk, by buffer silencing and by the effects' updates. While the host renders
+  // offline the road lets a thread that waits for it in before its next chunk, so the others get in however fast
+  // the host runs its blocks; in real time it is a plain recursive lock.
   handover_section audio_lock;
 
   std::unique_ptr<WorkerThread_01> ir_thread;

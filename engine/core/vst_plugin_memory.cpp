@@ -110,6 +110,7 @@ void VST_Plugin::initialise_fft(int base_block_size) {
 }
 
 void VST_Plugin::play_ir_changes_exactly(bool on) {
+  audio_lock.hand_over_turns(on);
   for (fft_convolver* f : fft)
     if (f) f->exact_installs.store(on, std::memory_order_release);
   for (blended_convolver* b : {ir1_blended.get(), ir2_blended.get()})

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/handover_section.h"
@@ -23,6 +29,7 @@ void work_for(std::chrono::microseconds t) {
 // but one (it may start waiting just after a turn has let no one in), however many turns follow.
 TEST(HandoverSection, AThreadWaitingGetsInBetweenTwoTurns) {
   handover_section section(60'000'000);  // a waiter is always let in: the machine may be slow to run it
+  section.hand_over_turns(true);
   std::atomic<int> turns{0};
   std::atomic<bool> stop{false};
   std::thread busy([&] {
@@ -46,6 +53,7 @@ TEST(HandoverSection, AThreadWaitingGetsInBetweenTwoTurns) {
 // thread: a nested entry never waits, whoever waits meanwhile.
 TEST(HandoverSection, NestedEntriesNeverWait) {
   handover_section section(60'000'000);
+  section.hand_over_turns(true);
   std::atomic<bool> other_in{false};
   std::thread other;
   {
@@ -63,6 +71,90 @@ TEST(HandoverSection, NestedEntriesNeverWait) {
   }
   other.join();
   EXPECT_TRUE(other_in.load());
+}
+
+// A thread held where it stands, as the system holds one it does not run: a signal's handler keeps it until let go.
+class thread_holder {
+ public:
+  thread_holder() {
+    struct sigaction a {};
+    a.sa_handler = &hold;
+    sigemptyset(&a.sa_mask);
+    sigaction(SIGUSR1, &a, &saved_);
+  }
+  ~thread_holder() {
+    let_go();
+    sigaction(SIGUSR1, &saved_, nullptr);
+  }
+  thread_holder(thread_holder const&) = delete;
+  thread_holder& operator=(thread_holder const&) = delete;
+  void hold_thread(pid_t tid) {
+    held_ = false;
+    release_ = false;
+    syscall(SYS_tgkill, getpid(), tid, SIGUSR1);
+  }
+  bool holding() const { return held_.load(); }
+  void let_go() { release_ = true; }
+
+ private:
+  static void hold(int) {
+    held_ = true;
+    timespec const nap{0, 1'000'000};
+    while (!release_.load()) nanosleep(&nap, nullptr);
+  }
+  static inline std::atomic<bool> held_{false}, release_{false};
+  struct sigaction saved_ {};
+};
+
+// The thread asleep in the system (its state 'S'), as a thread blocked on a lock is.
+bool asleep(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string const text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t const after_name = text.rfind(')');
+  return after_name != std::string::npos && after_name + 2 < text.size() && text[after_name + 2] == 'S';
+}
+
+// A thread that came to wait for the section and then stopped running (preempted, or held up in the system)
+// before it got in: a turn waits for it only while turns are handed over, and then lets it in first; otherwise
+// the turn enters at once, while that thread is still held, and the thread gets in after it.
+TEST(HandoverSection, ATurnWaitsForAWaiterTheSystemDoesNotRunOnlyWhileTurnsAreHandedOver) {
+  for (bool hand_over : {true, false}) {
+    SCOPED_TRACE(hand_over ? "turns handed over" : "plain turns");
+    handover_section section(600'000'000);  // handed over, a turn waits for the waiter however long it is held
+    section.hand_over_turns(hand_over);
+    thread_holder holder;
+    std::atomic<int> entries{0}, waiter_entry{-1}, turn_entry{-1};
+    std::atomic<pid_t> waiter_tid{0}, busy_tid{0};
+    std::thread waiter, busy;
+    {
+      handover_lock inside(section);
+      waiter = std::thread([&] {
+        waiter_tid = pid_t(syscall(SYS_gettid));
+        handover_lock entry(section);
+        waiter_entry = entries.fetch_add(1);
+      });
+      // Asleep, the waiter is blocked on the section: it counts as waiting. Held, it no longer waits in the lock.
+      ASSERT_TRUE(testing_support::wait_until([&] { return waiter_tid.load() != 0 && asleep(waiter_tid.load()); }));
+      holder.hold_thread(waiter_tid.load());
+      ASSERT_TRUE(testing_support::wait_until([&] { return holder.holding(); }));
+    }
+    busy = std::thread([&] {
+      busy_tid = pid_t(syscall(SYS_gettid));
+      handover_lock turn(section, handover_lock::turn::busy_thread);
+      turn_entry = entries.fetch_add(1);
+    });
+    if (hand_over) {
+      // The turn waits (asleep) for the waiter until it is let go.
+      EXPECT_TRUE(testing_support::wait_until([&] { return busy_tid.load() != 0 && asleep(busy_tid.load()); }));
+    } else {
+      EXPECT_TRUE(testing_support::wait_until([&] { return turn_entry.load() >= 0; })) << "in while the waiter is held";
+    }
+    holder.let_go();
+    busy.join();
+    waiter.join();
+    EXPECT_EQ(waiter_entry.load(), hand_over ? 0 : 1);
+    EXPECT_EQ(turn_entry.load(), hand_over ? 1 : 0);
+  }
 }
 
 }  // namespace
