@@ -242,13 +242,15 @@ class VST_Plugin {
   static void ir_thread_pass(VST_Plugin* engine);
   // Shows an error the audio road met (the audio thread never shows a box itself); any thread but the audio one.
   void report_audio_error();
+  // Empties what holds the sound of the IRs being replaced (the working buffers, the convolvers' histories, the
+  // delays' and pitch units' lines); the dry delay line plays on.
   void silence_buffers();
   // For a host that starts its audio afresh: everything the audio road keeps of the sound it played goes, beyond
-  // what silence_buffers empties (the choruses, the blended convolvers, the convolvers' heads, the post EQ's and
-  // half-rate filters' memories, the half-rate pairing, the silence count and the meters), and every modulation
-  // (the delays', choruses', pitch units', post EQ's, mixer's and blended convolvers' LFOs and the blend's group
-  // draws) and the convolvers' partitions start again where they started, so that the engine plays as it did from
-  // its first block. The program, the IRs and every setting stay. Not beside processReplacing.
+  // what silence_buffers empties (the dry delay line, the choruses, the blended convolvers, the convolvers' heads,
+  // the post EQ's and half-rate filters' memories, the half-rate pairing, the silence count and the meters), and
+  // every modulation (the delays', choruses', pitch units', post EQ's, mixer's and blended convolvers' LFOs and the
+  // blend's group draws) and the convolvers' partitions start again where they started, so that the engine plays as
+  // it did from its first block. The program, the IRs and every setting stay. Not beside processReplacing.
   void clear_audio_history();
 
   // Host frames by which the engine delays all it plays (host_latency_frames of its settings).

@@ -569,7 +569,7 @@ TEST_F(EngineAudio, MixerLfoAdvancesAlikeInBothOrders) {
 // Buffer silencing after an IR rebuild runs under audio_lock; the host block's staging copies must be inside it
 // too, or a chunk copied in just before the silencing plays as zeros.
 TEST_F(EngineAudio, BufferSilencingNeverEmptiesAChunkInFlight) {
-  engine_test::write_settings(settings{0});  // no dry delay line, which the silencing clears on purpose
+  engine_test::write_settings(settings{0});  // no dry delay line: each chunk's output is its own input
   VST_Plugin engine(44100);
   engine_test::edit_program(engine, [](VST_Plugin_Program& p) {
     engine_test::plain_program(p);
@@ -589,10 +589,11 @@ TEST_F(EngineAudio, BufferSilencingNeverEmptiesAChunkInFlight) {
   EXPECT_EQ(emptied, 0);
 }
 
-// The buffer silencing after an IR rebuild leaves nothing of the sound before it, in the convolvers, the dry line,
-// the master delay and the slot's pitch units alike (an update of their settings keeps what their lines hold):
-// what follows in silence is silence, up to the anti-denormal offsets.
-TEST_F(EngineAudio, SilencedBuffersHoldNothingOfTheSoundBefore) {
+// The buffer silencing after an IR rebuild leaves nothing of the reverb before it, in the convolvers, the master
+// delay and the slot's pitch units alike (an update of their settings keeps what their lines hold), while the dry
+// line plays on: what follows in silence is the dry signal's last latency of input, then silence, up to the
+// anti-denormal offsets.
+TEST_F(EngineAudio, SilencedBuffersHoldNothingOfTheReverbBefore) {
   engine_test::write_settings(settings{1024});
   VST_Plugin engine(44100);
   engine_test::edit_program(engine, [](VST_Plugin_Program& p) {
@@ -616,9 +617,13 @@ TEST_F(EngineAudio, SilencedBuffersHoldNothingOfTheSoundBefore) {
   engine.silence_buffers();
   std::vector<float> const quiet(8000, 0.0f);
   auto const after = engine_test::run(engine, quiet, quiet, 512);
-  float left_over = 0.0f;
-  for (std::size_t n = 0; n < quiet.size(); ++n)
-    left_over = std::max({left_over, std::fabs(after.first[n]), std::fabs(after.second[n])});
+  std::size_t const latency = static_cast<std::size_t>(engine.latency_frames());
+  float dry_tail = 0.0f, left_over = 0.0f;
+  for (std::size_t n = 0; n < quiet.size(); ++n) {
+    float& most = n < latency ? dry_tail : left_over;
+    most = std::max({most, std::fabs(after.first[n]), std::fabs(after.second[n])});
+  }
+  EXPECT_GT(dry_tail, 0.1f) << "the dry line plays on";
   EXPECT_LT(left_over, 1e-6f);
 }
 
