@@ -132,6 +132,9 @@ class VST_Plugin {
   void select_program(int program_index);  // 0..47, others ignored
   // The current program with every float word that is not finite replaced by its default, as the engine plays it.
   VST_Plugin_Program current_program_copy() const;
+  // Whether the engine plays already what replace_bank(source, program_index, moves_through) would have it play:
+  // the current program and program 0 word for word (files and all), each with the host's later moves over it.
+  bool plays(program_bank const& source, int program_index, uint64_t moves_through) const;
 
   // ---- Host moves (the host's audio thread) ----
   // What a move needs besides its word, as the bridge's flags would ask for it.

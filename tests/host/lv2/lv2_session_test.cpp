@@ -1985,6 +1985,61 @@ TEST_F(Lv2Session, DrySignalPlaysOnThroughAReload) {
   }
 }
 
+// A state restored in an export right after the host moved a control, the state saved before the move: the
+// restore does the same whether or not the plug-in's timer round, which takes the move into its parameters, falls
+// between the move and the restore. The render is the same with a round made to fall there, and the same in every
+// export.
+TEST_F(Lv2Session, RestoreAfterAMoveRendersAlikeWhereverTheRoundsFall) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr uint32_t block_frames = 256;
+  constexpr int move_block = 100, blocks = 300;
+  std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 7);
+  auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
+  struct row {
+    char const* name;
+    char const* port;
+    float value;
+  } const rows[] = {{"an IR setting moved", "ir1_pre_delay", 0.3f}, {"the gain moved", "master_gain", 0.3f}};
+  fixed_draws const draws;
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto render = [&](bool round_between) {
+      session_instance s(plugin, map, block_frames);
+      std::vector<float> y[2];
+      EXPECT_TRUE(s.ready());
+      if (!s.ready()) return y[0];
+      s.port("master_mix") = 0.5f;
+      s.activate();
+      s.settle();
+      std::string const saved = s.save(world);
+      s.port("freewheel") = 1.0f;
+      for (int b = 0; b < blocks; ++b) {
+        if (b == move_block) s.port(r.port) = r.value;
+        if (b == move_block + 1) {
+          if (round_between) s.take_in();
+          s.restore(world, saved, true);
+          s.port("freewheel") = 1.0f;  // the host's own port, saved as it stood then
+        }
+        s.play(source, y);
+      }
+      y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+      return y[0];
+    };
+    std::vector<float> const first = render(true);
+    float peak = 0.0f;
+    for (float v : first) peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 0.05f);
+    for (int k = 0; k < 5; ++k) {
+      SCOPED_TRACE("export " + std::to_string(k) + ", the restore in the block after the move");
+      std::vector<float> const again = render(false);
+      ASSERT_EQ(again.size(), first.size());
+      float most = 0.0f;
+      for (std::size_t n = 0; n < first.size(); ++n) most = std::max(most, std::fabs(again[n] - first[n]));
+      EXPECT_LE(most, peak * 1e-5f) << "as with a round between the move and the restore (-100 dB)";
+    }
+  }
+}
+
 // An export of a session with a few lanes ramping: back to back, the master gain alternates between two values in
 // every block while 18 of IR2's delay and chorus controls move in every block too, more changes than the timer
 // rounds may take in. Every block still plays the gain it carries (dry alone, mix at 0): with a thread that saves
