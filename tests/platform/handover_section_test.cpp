@@ -1,21 +1,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <thread>
 
 #include "platform/handover_section.h"
 #include "tests/support/test_support.h"
+#include "tests/support/thread_holding.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::this_thread_id;
+using testing_support::thread_asleep;
 
 // Keeps the processor busy for a while, as a chunk of audio does.
 void work_for(std::chrono::microseconds t) {
@@ -73,47 +71,6 @@ TEST(HandoverSection, NestedEntriesNeverWait) {
   EXPECT_TRUE(other_in.load());
 }
 
-// A thread held where it stands, as the system holds one it does not run: a signal's handler keeps it until let go.
-class thread_holder {
- public:
-  thread_holder() {
-    struct sigaction a {};
-    a.sa_handler = &hold;
-    sigemptyset(&a.sa_mask);
-    sigaction(SIGUSR1, &a, &saved_);
-  }
-  ~thread_holder() {
-    let_go();
-    sigaction(SIGUSR1, &saved_, nullptr);
-  }
-  thread_holder(thread_holder const&) = delete;
-  thread_holder& operator=(thread_holder const&) = delete;
-  void hold_thread(pid_t tid) {
-    held_ = false;
-    release_ = false;
-    syscall(SYS_tgkill, getpid(), tid, SIGUSR1);
-  }
-  bool holding() const { return held_.load(); }
-  void let_go() { release_ = true; }
-
- private:
-  static void hold(int) {
-    held_ = true;
-    timespec const nap{0, 1'000'000};
-    while (!release_.load()) nanosleep(&nap, nullptr);
-  }
-  static inline std::atomic<bool> held_{false}, release_{false};
-  struct sigaction saved_ {};
-};
-
-// The thread asleep in the system (its state 'S'), as a thread blocked on a lock is.
-bool asleep(pid_t tid) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string const text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::size_t const after_name = text.rfind(')');
-  return after_name != std::string::npos && after_name + 2 < text.size() && text[after_name + 2] == 'S';
-}
-
 // A thread that came to wait for the section and then stopped running (preempted, or held up in the system)
 // before it got in: a turn waits for it only while turns are handed over, and then lets it in first; otherwise
 // the turn enters at once, while that thread is still held, and the thread gets in after it.
@@ -122,30 +79,30 @@ TEST(HandoverSection, ATurnWaitsForAWaiterTheSystemDoesNotRunOnlyWhileTurnsAreHa
     SCOPED_TRACE(hand_over ? "turns handed over" : "plain turns");
     handover_section section(600'000'000);  // handed over, a turn waits for the waiter however long it is held
     section.hand_over_turns(hand_over);
-    thread_holder holder;
+    testing_support::thread_holder holder(SIGUSR1);
     std::atomic<int> entries{0}, waiter_entry{-1}, turn_entry{-1};
     std::atomic<pid_t> waiter_tid{0}, busy_tid{0};
     std::thread waiter, busy;
     {
       handover_lock inside(section);
       waiter = std::thread([&] {
-        waiter_tid = pid_t(syscall(SYS_gettid));
+        waiter_tid = this_thread_id();
         handover_lock entry(section);
         waiter_entry = entries.fetch_add(1);
       });
       // Asleep, the waiter is blocked on the section: it counts as waiting. Held, it no longer waits in the lock.
-      ASSERT_TRUE(testing_support::wait_until([&] { return waiter_tid.load() != 0 && asleep(waiter_tid.load()); }));
-      holder.hold_thread(waiter_tid.load());
+      ASSERT_TRUE(testing_support::wait_until([&] { return waiter_tid != 0 && thread_asleep(waiter_tid); }));
+      holder.hold(waiter_tid.load());
       ASSERT_TRUE(testing_support::wait_until([&] { return holder.holding(); }));
     }
     busy = std::thread([&] {
-      busy_tid = pid_t(syscall(SYS_gettid));
+      busy_tid = this_thread_id();
       handover_lock turn(section, handover_lock::turn::busy_thread);
       turn_entry = entries.fetch_add(1);
     });
     if (hand_over) {
       // The turn waits (asleep) for the waiter until it is let go.
-      EXPECT_TRUE(testing_support::wait_until([&] { return busy_tid.load() != 0 && asleep(busy_tid.load()); }));
+      EXPECT_TRUE(testing_support::wait_until([&] { return busy_tid != 0 && thread_asleep(busy_tid); }));
     } else {
       EXPECT_TRUE(testing_support::wait_until([&] { return turn_entry.load() >= 0; })) << "in while the waiter is held";
     }
