@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/handover_section.h"
@@ -75,6 +76,7 @@ TEST(HandoverSection, NestedEntriesNeverWait) {
 // before it got in: a turn waits for it only while turns are handed over, and then lets it in first; otherwise
 // the turn enters at once, while that thread is still held, and the thread gets in after it.
 TEST(HandoverSection, ATurnWaitsForAWaiterTheSystemDoesNotRunOnlyWhileTurnsAreHandedOver) {
+  if (!testing_support::threads_can_be_held_waiting) GTEST_SKIP() << "no thread can be held while it waits";
   for (bool hand_over : {true, false}) {
     SCOPED_TRACE(hand_over ? "turns handed over" : "plain turns");
     handover_section section(600'000'000);  // handed over, a turn waits for the waiter however long it is held
@@ -83,6 +85,15 @@ TEST(HandoverSection, ATurnWaitsForAWaiterTheSystemDoesNotRunOnlyWhileTurnsAreHa
     std::atomic<int> entries{0}, waiter_entry{-1}, turn_entry{-1};
     std::atomic<pid_t> waiter_tid{0}, busy_tid{0};
     std::thread waiter, busy;
+    // Whatever the outcome, the waiter is let go and both threads are joined.
+    struct joined {
+      std::function<void()> end;
+      ~joined() { end(); }
+    } const join_both{[&] {
+      holder.let_go();
+      if (busy.joinable()) busy.join();
+      if (waiter.joinable()) waiter.join();
+    }};
     {
       handover_lock inside(section);
       waiter = std::thread([&] {

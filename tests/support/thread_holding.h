@@ -15,6 +15,14 @@
 
 namespace testing_support {
 
+// ThreadSanitizer holds a signal back from a thread blocked in a lock until it gets in, so no thread can be held
+// while it waits for one.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool threads_can_be_held_waiting = false;
+#else
+inline constexpr bool threads_can_be_held_waiting = true;
+#endif
+
 // The calling thread's id in the system.
 inline pid_t this_thread_id() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 

@@ -598,6 +598,7 @@ TEST_F(EngineAudio, BufferSilencingNeverEmptiesAChunkInFlight) {
 // first and sleep for it, each up to the admission limit; in real time they enter at once, and no block sleeps for a
 // thread the system does not run. Silent input: the road bypasses, so nothing else in a block can sleep.
 TEST_F(EngineAudio, RealTimeBlocksNeverSleepForAThreadWaitingToGetIn) {
+  if (!testing_support::threads_can_be_held_waiting) GTEST_SKIP() << "no thread can be held while it waits";
   using testing_support::this_thread_id;
   using testing_support::thread_asleep;
   using testing_support::wait_until;
