@@ -1,9 +1,7 @@
 // The parameters object's state roads: the host chunk and its comparison, FXB bank loading, the lost-file
 // repair of entering banks, and the page menu commands. The byte forms and the rules live in the sub-folders;
 // here they meet the bank, the flags and the host.
-#include <cstring>
 #include <iterator>
-#include <vector>
 
 #include "host/rodazavo_parameters.h"
 #include "host/state/host_chunk.h"
@@ -34,25 +32,13 @@ AAX_Result RodaZavo_Parameters::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk
 }
 
 AAX_Result RodaZavo_Parameters::SetChunk(AAX_CTypeID id, AAX_SPlugInChunk const* chunk) {
-  // What plays: the current program, and program 0 for the gain and mix locks.
-  auto playing = [this] {
-    std::vector<unsigned char> bytes(2 * sizeof(VST_Plugin_Program), 0);
-    std::memcpy(bytes.data(), &(*bank_)[0], sizeof(VST_Plugin_Program));
-    if (VST_Plugin_Program const* p = current_program())
-      std::memcpy(bytes.data() + sizeof(VST_Plugin_Program), p, sizeof(VST_Plugin_Program));
-    return bytes;
-  };
-  std::vector<unsigned char> const before = playing();
-  bool const engine_in_step = !reload_pending();
   bool const restored =
       is_served_chunk_id(id) &&
       restore_bank_from_chunk(bank_entry(), reinterpret_cast<unsigned char const*>(chunk), chunk_record_bytes(chunk));
-  // A state that plays what already plays, in an engine that has loaded it (a session saved and restored with
-  // nothing changed between) is not loaded again: the reverb plays on without a break.
-  bool const unchanged = restored && engine_in_step && playing() == before;
+  // A restored state is loaded as a program is; the bridge tells one that plays already by what the engine plays.
   if (restored) {
     post_to_plugin_snapshot();
-    if (!unchanged) post_full_recompute();
+    post_full_recompute();
     gui_refresh_request_ = 1;
   }
   // The host and the editor see both slot switches change, whatever the chunk was.
@@ -61,7 +47,6 @@ AAX_Result RodaZavo_Parameters::SetChunk(AAX_CTypeID id, AAX_SPlugInChunk const*
     UpdateParameterNormalizedValue(toggle, 1.0 - value, AAX_eUpdateSource_Unspecified);
     UpdateParameterNormalizedValue(toggle, value, AAX_eUpdateSource_Unspecified);
   }
-  if (unchanged) post_unchanged_restore();  // after the switches, which ask for a reload
   // A host told that a refused chunk was taken would believe a damaged session opened as saved.
   if (restored) return AAX_SUCCESS;
   return is_served_chunk_id(id) ? AAX_ERROR_INVALID_ARGUMENT : AAX_ERROR_INVALID_CHUNK_ID;

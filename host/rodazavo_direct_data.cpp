@@ -70,6 +70,12 @@ void RodaZavo_DirectData::run_pass(VST_Plugin& engine, pending_flag_block& flags
     program_bank const& bank = *received_bank_;
     int const index = bank[0].program_index;
     bool const index_ok = index >= 0 && index < programs_per_bank;
+    // A program that plays already, as the engine plays it (the host's moves over it), is not loaded again: a
+    // state restored with nothing changed plays on without a break. Whether it plays is the engine's to say; the
+    // bank holds a move from the host's audio thread only once a timer round has taken it, and which side of a
+    // restore that round falls on must not decide whether the restore reloads.
+    if (index_ok && flags.flag[flag_program_load] && engine.plays(bank, index, moves_through_))
+      for (int f : {flag_program_load, flag_ir1_full, flag_ir2_full, flag_buffer_silence}) flags.flag[f] = 0;
     // The engine takes the bank and its current program as one view; its audio thread picks the view up whole
     // at its next step, so no block runs with half of either.
     engine.replace_bank(bank, index_ok ? index : -1, moves_through_);

@@ -1,9 +1,7 @@
 // The parameters object: construction, EffectInit, the pending flags and their raisers, the tempo watch.
 #include "host/rodazavo_parameters.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "host/change_classes.h"
 #include "host/parameter_table.h"
@@ -104,36 +102,6 @@ void RodaZavo_Parameters::post_full_recompute() {
     std::lock_guard<std::mutex> hold(flag_lock_);
     for (int f = 0; f < pending_flag_count; ++f)
       if (f != flag_tempo) flags_.flag[f] = raised;
-  }
-  refresh_host_parameters();
-}
-
-namespace {
-
-// The flags that load a program afresh: the engine mutes the reverb, reads the files and empties its lines.
-constexpr int reload_flags[] = {flag_program_load, flag_ir1_full, flag_ir2_full, flag_buffer_silence};
-
-bool reloads(int flag) { return std::find(std::begin(reload_flags), std::end(reload_flags), flag) != std::end(reload_flags); }
-
-}  // namespace
-
-bool RodaZavo_Parameters::reload_pending() const {
-  std::lock_guard<std::mutex> hold(flag_lock_);
-  for (int f : reload_flags)
-    if (flags_.flag[f]) return true;
-  return false;
-}
-
-// Every flag but the tempo's and the ones that reload, which are lowered: the engine takes the bank, every
-// effect its settings, and each slot rebuilds from its cached audio where it does not hold exactly that program
-// already (a change from the host's audio thread that the restore dropped).
-void RodaZavo_Parameters::post_unchanged_restore() {
-  for (int f = 0; f < pending_flag_count; ++f)
-    if (f != flag_tempo && !reloads(f)) post_byte(flag_field(f));
-  {
-    std::lock_guard<std::mutex> hold(flag_lock_);
-    for (int f = 0; f < pending_flag_count; ++f)
-      if (f != flag_tempo) flags_.flag[f] = reloads(f) ? 0 : raised;
   }
   refresh_host_parameters();
 }

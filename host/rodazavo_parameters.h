@@ -124,8 +124,6 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
 
   // ---- Pending flags ----
   void post_full_recompute();       // every flag but the tempo flag
-  void post_unchanged_restore();    // a restored state that plays what played: no program load
-  bool reload_pending() const;      // a program load, full recompute or buffer silencing waits for the bridge
   void post_to_plugin_snapshot();   // publishes the bank without raising flags
   void refresh_host_parameters();   // the host's parameter objects take the current program's values
   void refresh_host_parameter(char const* id);  // one of them, a parameter with a word

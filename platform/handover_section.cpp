@@ -43,7 +43,7 @@ void handover_section::enter() {
 
 void handover_section::enter_turn() {
   std::thread::id const self = std::this_thread::get_id();
-  if (owner_.load(std::memory_order_relaxed) != self) {
+  if (hand_over_.load(std::memory_order_relaxed) && owner_.load(std::memory_order_relaxed) != self) {
     uint32_t const seen = admitted_.load(std::memory_order_acquire);
     if (waiting_.load(std::memory_order_acquire) > 0) {
       auto const until = std::chrono::steady_clock::now() + std::chrono::microseconds(admit_limit_us_);

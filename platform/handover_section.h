@@ -1,11 +1,14 @@
 // A recursive critical section that one thread enters turn after turn (the audio road, once per chunk) while
 // other threads want it now and then.
 //
-// With a plain mutex the busy thread takes the section back the moment it leaves, before a waiter it woke gets
-// to run, so a waiter can wait for as long as the busy thread keeps turning (a host running its blocks back to
-// back). Here the busy thread, at the top of a turn, first lets in one thread that is already waiting, then
-// enters after it; it waits at most the admission limit for that thread to get in, so a waiter that the system
-// does not run cannot hold a real-time turn up for longer.
+// With a plain mutex the busy thread may take the section back the moment it leaves, before a waiter it woke gets
+// to run, so a waiter could wait for as long as the busy thread keeps turning (a host running its blocks back to
+// back). While turns are handed over, the busy thread, at the top of a turn, first lets in one thread that is
+// already waiting, then enters after it, waiting at most the admission limit for that thread to get in. That wait
+// is for a thread the system may not have run yet, which a real-time thread must never do: hand turns over only
+// while the busy thread keeps no deadline (a host rendering offline). Otherwise a turn enters as any thread does
+// and waits only for a thread already inside, to which it lends its priority where the system makes the section's
+// mutex priority-inheriting.
 #pragma once
 
 #include <atomic>
@@ -25,11 +28,14 @@ class handover_section {
   // The busy thread at the top of a turn; a nested entry (the thread is inside already) lets no one in.
   void enter_turn();
   void leave();
+  // Whether turns let a waiting thread in first (off until set). Any thread; the next turn follows it.
+  void hand_over_turns(bool on) { hand_over_.store(on, std::memory_order_relaxed); }
 
  private:
   void note_entered();
 
   long const admit_limit_us_;           // the longest a turn waits for a waiting thread to get in
+  std::atomic<bool> hand_over_{false};  // turns let a waiting thread in first
   critical_section section_;
   std::atomic<int> waiting_{0};         // threads inside enter() that have not got in yet
   std::atomic<uint32_t> admitted_{0};   // entries of waiting threads, counted (a futex word)

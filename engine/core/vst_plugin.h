@@ -132,6 +132,9 @@ class VST_Plugin {
   void select_program(int program_index);  // 0..47, others ignored
   // The current program with every float word that is not finite replaced by its default, as the engine plays it.
   VST_Plugin_Program current_program_copy() const;
+  // Whether the engine plays already what replace_bank(source, program_index, moves_through) would have it play:
+  // the current program and program 0 word for word (files and all), each with the host's later moves over it.
+  bool plays(program_bank const& source, int program_index, uint64_t moves_through) const;
 
   // ---- Host moves (the host's audio thread) ----
   // What a move needs besides its word, as the bridge's flags would ask for it.
@@ -177,7 +180,9 @@ class VST_Plugin {
   bool ir_work_idle() const;
   // While on (a host that renders offline), an IR that goes in before a block is heard from that block's first
   // sample, not from the convolvers' next partition: they make again what they had computed with the old one,
-  // which costs the audio road a few of its periods' work. Real time keeps it off.
+  // which costs the audio road a few of its periods' work; and each chunk lets a thread that waits for audio_lock
+  // in first, however fast the host runs its blocks. Real time keeps it off: the audio thread then never waits
+  // for a thread the system has yet to run.
   void play_ir_changes_exactly(bool on);
   void signal_update_ir1_delay() { update_delay(2); }
   void signal_update_ir2_delay() { update_delay(3); }
@@ -247,13 +252,15 @@ class VST_Plugin {
   static void ir_thread_pass(VST_Plugin* engine);
   // Shows an error the audio road met (the audio thread never shows a box itself); any thread but the audio one.
   void report_audio_error();
+  // Empties what holds the sound of the IRs being replaced (the working buffers, the convolvers' histories, the
+  // delays' and pitch units' lines); the dry delay line plays on.
   void silence_buffers();
   // For a host that starts its audio afresh: everything the audio road keeps of the sound it played goes, beyond
-  // what silence_buffers empties (the choruses, the blended convolvers, the convolvers' heads, the post EQ's and
-  // half-rate filters' memories, the half-rate pairing, the silence count and the meters), and every modulation
-  // (the delays', choruses', pitch units', post EQ's, mixer's and blended convolvers' LFOs and the blend's group
-  // draws) and the convolvers' partitions start again where they started, so that the engine plays as it did from
-  // its first block. The program, the IRs and every setting stay. Not beside processReplacing.
+  // what silence_buffers empties (the dry delay line, the choruses, the blended convolvers, the convolvers' heads,
+  // the post EQ's and half-rate filters' memories, the half-rate pairing, the silence count and the meters), and
+  // every modulation (the delays', choruses', pitch units', post EQ's, mixer's and blended convolvers' LFOs and the
+  // blend's group draws) and the convolvers' partitions start again where they started, so that the engine plays as
+  // it did from its first block. The program, the IRs and every setting stay. Not beside processReplacing.
   void clear_audio_history();
 
   // Host frames by which the engine delays all it plays (host_latency_frames of its settings).
@@ -329,8 +336,9 @@ class VST_Plugin {
   std::unique_ptr<IrBufferSet> ir1_multichannel_load_ir_buffer, ir2_multichannel_load_ir_buffer;
 
   critical_section ir_display_lock;  // guards the published pictures
-  // Held by the audio road per chunk, by buffer silencing and by the effects' updates. The road lets a thread
-  // that waits for it in before its next chunk, so the others get in however fast the host runs its blocks.
+  // Held by the audio road per chunk, by buffer silencing and by the effects' updates. While the host renders
+  // offline the road lets a thread that waits for it in before its next chunk, so the others get in however fast
+  // the host runs its blocks; in real time it is a plain recursive lock.
   handover_section audio_lock;
 
   std::unique_ptr<WorkerThread_01> ir_thread;

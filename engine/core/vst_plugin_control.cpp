@@ -64,6 +64,25 @@ VST_Plugin_Program VST_Plugin::current_program_copy() const {
   return copy;
 }
 
+bool VST_Plugin::plays(program_bank const& source, int program_index, uint64_t moves_through) const {
+  if (program_index < 0 || program_index >= bank_size) return false;
+  VST_Plugin_Program now_current, now_first, then_current, then_first;
+  uint64_t through = 0;
+  {
+    std::lock_guard<std::mutex> lock(bank_mutex);
+    copy_program(now_current, *current_program);
+    copy_program(now_first, bank[0]);
+    through = bank_moves_through_;
+  }
+  copy_program(then_current, source[static_cast<std::size_t>(program_index)]);
+  copy_program(then_first, source[0]);
+  write_host_moves(now_current, &now_first, through);
+  write_host_moves(then_current, &then_first, std::max(through, moves_through));
+  for (VST_Plugin_Program* p : {&now_current, &now_first, &then_current, &then_first}) clamp_program_words(*p);
+  return std::memcmp(&now_current, &then_current, sizeof now_current) == 0 &&
+         std::memcmp(&now_first, &then_first, sizeof now_first) == 0;
+}
+
 void VST_Plugin::publish_audio_view() {
   audio_view& slot = views_[view_back_];
   copy_program(slot.current, *current_program);

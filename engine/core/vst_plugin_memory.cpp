@@ -110,6 +110,7 @@ void VST_Plugin::initialise_fft(int base_block_size) {
 }
 
 void VST_Plugin::play_ir_changes_exactly(bool on) {
+  audio_lock.hand_over_turns(on);
   for (fft_convolver* f : fft)
     if (f) f->exact_installs.store(on, std::memory_order_release);
   for (blended_convolver* b : {ir1_blended.get(), ir2_blended.get()})
@@ -153,9 +154,9 @@ void VST_Plugin::silence_buffers() {
     static constexpr int silence_order[convolver_positions] = {0, 2, 1, 3, 4, 6, 5, 7};
     for (int p : silence_order)
       if (fft[p]) fft[p]->silence_x_y_buffers();
-    if (!zero_latency && dry_delay_line)
-      for (int c = 0; c < 2; ++c)
-        if (dry_delay_line[c]) dspkit::vec_zero(dry_delay_line[c], dry_delay_length);
+    // The dry delay line is left alone: it holds the input of the last latency's frames, nothing of the reverb
+    // being replaced, and its length never changes while the engine lives, so the dry signal plays on through a
+    // reload.
     // The delays and the slots' pitch units empty their lines here and when a channel is switched, never on a
     // mere change of their settings.
     for (halvane_dsp::modulated_delay* d : modulated_delays(*this))
@@ -170,8 +171,11 @@ void VST_Plugin::clear_audio_history() {
   silence_buffers();
   handover_lock lock(audio_lock);
   try {
-    // A fresh start of the audio plays what a fresh engine plays: every modulation where construction left it,
-    // and the convolvers' partitions where their layouts began.
+    // A fresh start of the audio plays what a fresh engine plays: no input of before in the dry delay line, every
+    // modulation where construction left it, and the convolvers' partitions where their layouts began.
+    if (!zero_latency && dry_delay_line)
+      for (int c = 0; c < 2; ++c)
+        if (dry_delay_line[c]) dspkit::vec_zero(dry_delay_line[c], dry_delay_length);
     for (fft_convolver* f : fft)
       if (f) f->restart_partitions();
     for (halvane_dsp::modulated_delay* d : modulated_delays(*this))

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/handover_section.h"
 #include "tests/support/test_support.h"
+#include "tests/support/thread_holding.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::this_thread_id;
+using testing_support::thread_asleep;
 
 // Keeps the processor busy for a while, as a chunk of audio does.
 void work_for(std::chrono::microseconds t) {
@@ -23,6 +28,7 @@ void work_for(std::chrono::microseconds t) {
 // but one (it may start waiting just after a turn has let no one in), however many turns follow.
 TEST(HandoverSection, AThreadWaitingGetsInBetweenTwoTurns) {
   handover_section section(60'000'000);  // a waiter is always let in: the machine may be slow to run it
+  section.hand_over_turns(true);
   std::atomic<int> turns{0};
   std::atomic<bool> stop{false};
   std::thread busy([&] {
@@ -46,6 +52,7 @@ TEST(HandoverSection, AThreadWaitingGetsInBetweenTwoTurns) {
 // thread: a nested entry never waits, whoever waits meanwhile.
 TEST(HandoverSection, NestedEntriesNeverWait) {
   handover_section section(60'000'000);
+  section.hand_over_turns(true);
   std::atomic<bool> other_in{false};
   std::thread other;
   {
@@ -63,6 +70,59 @@ TEST(HandoverSection, NestedEntriesNeverWait) {
   }
   other.join();
   EXPECT_TRUE(other_in.load());
+}
+
+// A thread that came to wait for the section and then stopped running (preempted, or held up in the system)
+// before it got in: a turn waits for it only while turns are handed over, and then lets it in first; otherwise
+// the turn enters at once, while that thread is still held, and the thread gets in after it.
+TEST(HandoverSection, ATurnWaitsForAWaiterTheSystemDoesNotRunOnlyWhileTurnsAreHandedOver) {
+  if (!testing_support::threads_can_be_held_waiting) GTEST_SKIP() << "no thread can be held while it waits";
+  for (bool hand_over : {true, false}) {
+    SCOPED_TRACE(hand_over ? "turns handed over" : "plain turns");
+    handover_section section(600'000'000);  // handed over, a turn waits for the waiter however long it is held
+    section.hand_over_turns(hand_over);
+    testing_support::thread_holder holder(SIGUSR1);
+    std::atomic<int> entries{0}, waiter_entry{-1}, turn_entry{-1};
+    std::atomic<pid_t> waiter_tid{0}, busy_tid{0};
+    std::thread waiter, busy;
+    // Whatever the outcome, the waiter is let go and both threads are joined.
+    struct joined {
+      std::function<void()> end;
+      ~joined() { end(); }
+    } const join_both{[&] {
+      holder.let_go();
+      if (busy.joinable()) busy.join();
+      if (waiter.joinable()) waiter.join();
+    }};
+    {
+      handover_lock inside(section);
+      waiter = std::thread([&] {
+        waiter_tid = this_thread_id();
+        handover_lock entry(section);
+        waiter_entry = entries.fetch_add(1);
+      });
+      // Asleep, the waiter is blocked on the section: it counts as waiting. Held, it no longer waits in the lock.
+      ASSERT_TRUE(testing_support::wait_until([&] { return waiter_tid != 0 && thread_asleep(waiter_tid); }));
+      holder.hold(waiter_tid.load());
+      ASSERT_TRUE(testing_support::wait_until([&] { return holder.holding(); }));
+    }
+    busy = std::thread([&] {
+      busy_tid = this_thread_id();
+      handover_lock turn(section, handover_lock::turn::busy_thread);
+      turn_entry = entries.fetch_add(1);
+    });
+    if (hand_over) {
+      // The turn waits (asleep) for the waiter until it is let go.
+      EXPECT_TRUE(testing_support::wait_until([&] { return busy_tid != 0 && thread_asleep(busy_tid); }));
+    } else {
+      EXPECT_TRUE(testing_support::wait_until([&] { return turn_entry.load() >= 0; })) << "in while the waiter is held";
+    }
+    holder.let_go();
+    busy.join();
+    waiter.join();
+    EXPECT_EQ(waiter_entry.load(), hand_over ? 0 : 1);
+    EXPECT_EQ(turn_entry.load(), hand_over ? 1 : 0);
+  }
 }
 
 }  // namespace

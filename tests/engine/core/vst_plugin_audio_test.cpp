@@ -1,12 +1,15 @@
 // The engine's audio road: block chunking, silence bypass, dry delay, wet signal against direct convolution,
 // program changes, and clean output under arbitrary parameter words.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "engine/program/display_levels.h"
 #include "engine/program/program_words.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/support/thread_holding.h"
 
 namespace {
 
@@ -569,7 +573,7 @@ TEST_F(EngineAudio, MixerLfoAdvancesAlikeInBothOrders) {
 // Buffer silencing after an IR rebuild runs under audio_lock; the host block's staging copies must be inside it
 // too, or a chunk copied in just before the silencing plays as zeros.
 TEST_F(EngineAudio, BufferSilencingNeverEmptiesAChunkInFlight) {
-  engine_test::write_settings(settings{0});  // no dry delay line, which the silencing clears on purpose
+  engine_test::write_settings(settings{0});  // no dry delay line: each chunk's output is its own input
   VST_Plugin engine(44100);
   engine_test::edit_program(engine, [](VST_Plugin_Program& p) {
     engine_test::plain_program(p);
@@ -589,10 +593,96 @@ TEST_F(EngineAudio, BufferSilencingNeverEmptiesAChunkInFlight) {
   EXPECT_EQ(emptied, 0);
 }
 
-// The buffer silencing after an IR rebuild leaves nothing of the sound before it, in the convolvers, the dry line,
-// the master delay and the slot's pitch units alike (an update of their settings keeps what their lines hold):
-// what follows in silence is silence, up to the anti-denormal offsets.
-TEST_F(EngineAudio, SilencedBuffersHoldNothingOfTheSoundBefore) {
+// The bridge comes to wait for audio_lock (to set the post EQ) while a chunk holds it, and then stops running
+// before it gets in (preempted, or held up in the system). While the host renders offline, the next chunks let it in
+// first and sleep for it, each up to the admission limit; in real time they enter at once, and no block sleeps for a
+// thread the system does not run. Silent input: the road bypasses, so nothing else in a block can sleep.
+TEST_F(EngineAudio, RealTimeBlocksNeverSleepForAThreadWaitingToGetIn) {
+  if (!testing_support::threads_can_be_held_waiting) GTEST_SKIP() << "no thread can be held while it waits";
+  using testing_support::this_thread_id;
+  using testing_support::thread_asleep;
+  using testing_support::wait_until;
+  engine_test::write_settings(settings{1024});
+  VST_Plugin engine(48000);
+  engine_test::edit_program(engine, [](VST_Plugin_Program& p) { engine_test::plain_program(p); });
+  ASSERT_TRUE(wait_until([&] { return engine.ir_work_idle() && !engine.ir_busy.load(); }));
+  for (bool offline : {true, false}) {
+    SCOPED_TRACE(offline ? "offline" : "real time");
+    engine.play_ir_changes_exactly(offline);
+    testing_support::thread_holder audio_holder(SIGUSR1), bridge_holder(SIGUSR2);
+    std::atomic<pid_t> audio_tid{0}, bridge_tid{0};
+    std::atomic<bool> stop{false}, measuring{false}, bridge_done{false};
+    std::atomic<int> measured{0};
+    std::atomic<long> sleeps{0};
+    std::thread audio, bridge;
+    // Whatever the outcome, both threads are let go and joined.
+    struct joined {
+      std::function<void()> end;
+      ~joined() { end(); }
+    } const join_both{[&] {
+      stop = true;
+      audio_holder.let_go();
+      bridge_holder.let_go();
+      if (bridge.joinable()) bridge.join();
+      if (audio.joinable()) audio.join();
+    }};
+    audio = std::thread([&] {
+      audio_tid = this_thread_id();
+      std::vector<float> x(16384, 0.0f), l(16384), r(16384);
+      float* in[2] = {x.data(), x.data()};
+      float* out[2] = {l.data(), r.data()};
+      while (!stop.load()) {
+        bool const measure = measuring.load();
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        engine.processReplacing(in, out, 16384);
+        getrusage(RUSAGE_THREAD, &after);
+        if (!measure) continue;
+        sleeps += after.ru_nvcsw - before.ru_nvcsw;
+        ++measured;
+      }
+    });
+    ASSERT_TRUE(wait_until([&] { return audio_tid.load() != 0; }));
+    bool caught = false;
+    for (int attempt = 0; attempt < 10000 && !caught; ++attempt) {
+      if (bridge.joinable()) bridge.join();
+      bridge_tid = 0;
+      bridge_done = false;
+      bridge = std::thread([&] {
+        bridge_tid = this_thread_id();
+        engine.update_master_filter_coeffs_all();
+        bridge_done = true;
+      });
+      // Asleep, the bridge waits for audio_lock; still asleep once the audio thread is held, it was never woken, so
+      // the audio thread is held inside its chunk. Held then, the bridge counts as waiting but is not in the lock.
+      ASSERT_TRUE(wait_until([&] { return bridge_done || (bridge_tid != 0 && thread_asleep(bridge_tid)); }));
+      if (bridge_done) continue;
+      audio_holder.hold(audio_tid);
+      ASSERT_TRUE(wait_until([&] { return audio_holder.holding(); }));
+      if (!bridge_done && thread_asleep(bridge_tid)) {
+        bridge_holder.hold(bridge_tid);
+        ASSERT_TRUE(wait_until([&] { return bridge_holder.holding(); }));
+        caught = true;
+        measuring = true;  // from the audio thread's next block on
+      }
+      audio_holder.let_go();
+    }
+    ASSERT_TRUE(caught);
+    ASSERT_TRUE(wait_until([&] { return measured.load() >= 3; }));
+    bridge_holder.let_go();
+    if (offline) {
+      EXPECT_GE(sleeps.load(), 3) << "each block waits for the bridge to get in";
+    } else {
+      EXPECT_EQ(sleeps.load(), 0) << "times the audio thread slept in " << measured.load() << " blocks";
+    }
+  }
+}
+
+// The buffer silencing after an IR rebuild leaves nothing of the reverb before it, in the convolvers, the master
+// delay and the slot's pitch units alike (an update of their settings keeps what their lines hold), while the dry
+// line plays on: what follows in silence is the dry signal's last latency of input, then silence, up to the
+// anti-denormal offsets.
+TEST_F(EngineAudio, SilencedBuffersHoldNothingOfTheReverbBefore) {
   engine_test::write_settings(settings{1024});
   VST_Plugin engine(44100);
   engine_test::edit_program(engine, [](VST_Plugin_Program& p) {
@@ -616,9 +706,13 @@ TEST_F(EngineAudio, SilencedBuffersHoldNothingOfTheSoundBefore) {
   engine.silence_buffers();
   std::vector<float> const quiet(8000, 0.0f);
   auto const after = engine_test::run(engine, quiet, quiet, 512);
-  float left_over = 0.0f;
-  for (std::size_t n = 0; n < quiet.size(); ++n)
-    left_over = std::max({left_over, std::fabs(after.first[n]), std::fabs(after.second[n])});
+  std::size_t const latency = static_cast<std::size_t>(engine.latency_frames());
+  float dry_tail = 0.0f, left_over = 0.0f;
+  for (std::size_t n = 0; n < quiet.size(); ++n) {
+    float& most = n < latency ? dry_tail : left_over;
+    most = std::max({most, std::fabs(after.first[n]), std::fabs(after.second[n])});
+  }
+  EXPECT_GT(dry_tail, 0.1f) << "the dry line plays on";
   EXPECT_LT(left_over, 1e-6f);
 }
 

@@ -2136,8 +2136,7 @@ TEST_F(Lv2Session, RestoredStateDropsTheMovesBeforeIt) {
       if (b == restored_block) s.restore(world, saved, true);
       s.play(tone, y);
     }
-    // Each block's output comes past the dry line's delay. The program the restore loads may empty that line
-    // (silence), but no block plays the dropped gain.
+    // Each block's output comes past the dry line's delay: no block plays the dropped gain.
     int const latency = int(s.port("latency"));
     int dropped_blocks = 0, first_dropped = -1;
     for (int b = restored_block; b < blocks; ++b) {
@@ -2151,6 +2150,146 @@ TEST_F(Lv2Session, RestoredStateDropsTheMovesBeforeIt) {
     float last = 0.0f;
     for (std::size_t n = y[0].size() - 64; n < y[0].size(); ++n) last = std::max(last, std::fabs(y[0][n]));
     EXPECT_NEAR(last, restored_level, 0.01f) << "the restored gain";
+  }
+}
+
+// What loads the reverb afresh (a restored state that differs from what plays, another program, IR1's split point
+// moved or a pitch section switched) leaves the dry signal alone, in real time and in an export (the freewheel
+// port on): the dry line holds nothing of the reverb. Dry alone, a full-scale tone plays on through the reload,
+// without a run of zeros or a fall in level from the dry line's delay on.
+TEST_F(Lv2Session, DrySignalPlaysOnThroughAReload) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int change_block = 40, blocks_after = 40;
+  auto tone = [](int64_t n) { return float(std::sin(2.0 * M_PI * 750.0 * double(n) / rate)); };
+  static constexpr float first_program = 0.5f / programs_per_bank, second_program = 1.5f / programs_per_bank;
+  enum class change { restore, program, split_point, pitch_section };
+  struct row {
+    char const* name;
+    change what;
+  } const rows[] = {{"a state restored", change::restore},
+                    {"another program chosen", change::program},
+                    {"IR1's split point moved", change::split_point},
+                    {"IR1's pitch section switched on", change::pitch_section}};
+  for (row const& r : rows) {
+    for (bool offline : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (offline ? ", offline" : ", paced in real time"));
+      session_instance s(plugin, map, block_frames);
+      ASSERT_TRUE(s.ready());
+      s.port("master_mix") = 0.0f;
+      s.activate();
+      s.settle();
+      std::string saved;
+      if (r.what == change::restore) {
+        s.port("ir1_pre_delay") = 0.3f;
+        s.settle();
+        saved = s.save(world);
+        s.port("ir1_pre_delay") = 0.0f;
+        s.settle();
+      } else if (r.what == change::program) {
+        // The second program plays dry alone too (its mix moved, so that the plug-in takes it).
+        s.port(program_selector_id) = second_program;
+        s.settle();
+        s.port("master_mix") = 0.25f;
+        s.settle();
+        s.port("master_mix") = 0.0f;
+        s.settle();
+        s.port(program_selector_id) = first_program;
+        s.settle();
+      }
+      s.port("freewheel") = offline ? 1.0f : 0.0f;
+      s.start(offline ? host_pace::unpaced : host_pace::paced);
+      std::vector<float> y[2];
+      for (int b = 0; b < change_block; ++b) s.play(tone, y);
+      switch (r.what) {
+        case change::restore:
+          s.restore(world, saved, true);
+          s.port("freewheel") = offline ? 1.0f : 0.0f;  // the host's own port, saved as it stood then
+          break;
+        case change::program: s.port(program_selector_id) = second_program; break;
+        case change::split_point: s.port("pitch_mod_ir1_split_point") = 0.7f; break;
+        case change::pitch_section: s.port("pitch_mod_ir1_section1_toggle") = 1.0f; break;
+      }
+      // On until the plug-in has taken the change in, the reload done, and a while after.
+      int left = blocks_after;
+      for (int b = 0; left > 0; ++b) {
+        s.play(tone, y);
+        if (b > 0 && halvane_plugin_settled(s.plugin())) --left;
+        ASSERT_LT(b, 20000) << "the change is taken in";
+      }
+      std::size_t const latency = std::size_t(s.port("latency"));
+      for (int c = 0; c < 2; ++c) {
+        std::size_t longest = 0, run = 0;
+        float quietest = 1.0f;
+        for (std::size_t n = latency; n < y[c].size(); ++n) {
+          run = y[c][n] == 0.0f ? run + 1 : 0;
+          longest = std::max(longest, run);
+        }
+        for (std::size_t b = latency; b + block_frames <= y[c].size(); b += block_frames) {
+          float peak = 0.0f;
+          for (std::size_t n = b; n < b + block_frames; ++n) peak = std::max(peak, std::fabs(y[c][n]));
+          quietest = std::min(quietest, peak);
+        }
+        EXPECT_LE(longest, 1u) << "zeros in a row, channel " << c;
+        EXPECT_GT(quietest, 0.5f) << "the quietest block, channel " << c;
+      }
+    }
+  }
+}
+
+// A state restored in an export right after the host moved a control, the state saved before the move: the
+// restore does the same whether or not the plug-in's timer round, which takes the move into its parameters, falls
+// between the move and the restore. The render is the same with a round made to fall there, and the same in every
+// export.
+TEST_F(Lv2Session, RestoreAfterAMoveRendersAlikeWhereverTheRoundsFall) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr uint32_t block_frames = 256;
+  constexpr int move_block = 100, blocks = 300;
+  std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 7);
+  auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
+  struct row {
+    char const* name;
+    char const* port;
+    float value;
+  } const rows[] = {{"an IR setting moved", "ir1_pre_delay", 0.3f}, {"the gain moved", "master_gain", 0.3f}};
+  fixed_draws const draws;
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto render = [&](bool round_between) {
+      session_instance s(plugin, map, block_frames);
+      std::vector<float> y[2];
+      EXPECT_TRUE(s.ready());
+      if (!s.ready()) return y[0];
+      s.port("master_mix") = 0.5f;
+      s.activate();
+      s.settle();
+      std::string const saved = s.save(world);
+      s.port("freewheel") = 1.0f;
+      for (int b = 0; b < blocks; ++b) {
+        if (b == move_block) s.port(r.port) = r.value;
+        if (b == move_block + 1) {
+          if (round_between) s.take_in();
+          s.restore(world, saved, true);
+          s.port("freewheel") = 1.0f;  // the host's own port, saved as it stood then
+        }
+        s.play(source, y);
+      }
+      y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+      return y[0];
+    };
+    std::vector<float> const first = render(true);
+    float peak = 0.0f;
+    for (float v : first) peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 0.05f);
+    for (int k = 0; k < 5; ++k) {
+      SCOPED_TRACE("export " + std::to_string(k) + ", the restore in the block after the move");
+      std::vector<float> const again = render(false);
+      ASSERT_EQ(again.size(), first.size());
+      float most = 0.0f;
+      for (std::size_t n = 0; n < first.size(); ++n) most = std::max(most, std::fabs(again[n] - first[n]));
+      EXPECT_LE(most, peak * 1e-5f) << "as with a round between the move and the restore (-100 dB)";
+    }
   }
 }
 
