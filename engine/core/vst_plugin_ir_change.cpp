@@ -52,8 +52,9 @@ void make_working_copy(IrBufferSet& work, int frames, char const* name) {
 }
 
 // Step 1 of a full recompute: the slot's raw audio from its file or generator into the (empty) cache. True when
-// files that are there were refused and the default silence took their place; a lost file is not refused: it
-// keeps its name, by which it is looked for.
+// the files were refused for what they are, and said so, the default silence in their place. A file that could
+// not be read now (lost, no permission, still being written) is not refused: it keeps its name, by which it is
+// looked for and loaded again.
 bool obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, slot_layout const& layout,
                       char const* path_a, char const* path_b, int& frames) {
   int const rate = e.sample_rate;
@@ -95,12 +96,11 @@ bool obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, s
       // Only a slot that plays a file it names has something to report: an empty slot plays silence by choice,
       // and a slot that is off reloads, and reports, when it is switched on.
       bool const report = layout.on && (path_a[0] != '\0' || path_b[0] != '\0');
-      bool const loaded = load_libsndfile_into_unallocated_memory(
+      ir_load_result const result = load_libsndfile_into_unallocated_memory(
           path_a, path_b, *s.cache, rate, s.buffer_frames, frames, s.bit_depth, s.file_sample_rate, nullptr,
           layout.sts == sts_dense, w.sts_pre_delay * 80.0f / 1000.0f, w.sts_relative_gain, eq_on,
           2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, report);
-      auto there = [](char const* path) { return path[0] == '\0' || check_file_path(path); };
-      return !loaded && report && there(path_a) && there(path_b);
+      return report && result == ir_load_result::refused;
     }
   }
   return false;
