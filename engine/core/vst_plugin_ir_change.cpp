@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <memory>
+#include <utility>
 
 #include "engine/program/display_levels.h"
 #include "engine/program/switch_words.h"
@@ -162,7 +163,9 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
     // The reload request is taken before the program is read. The bridge hands over the bank before it asks
     // for a reload, so a reload is always served with the bank it was asked for; taken later, a request that
     // came in between would load the old program's file and leave the new one unheard.
-    bool const reload = (slot == 1 ? reload_ir1_from_disk : reload_ir2_from_disk).exchange(0, std::memory_order_acq_rel);
+    std::atomic<uint8_t>& reload_flag = slot == 1 ? reload_ir1_from_disk : reload_ir2_from_disk;
+    bool const asked = reload_flag.exchange(0, std::memory_order_acq_rel);
+    bool const reload = asked || std::exchange(reload_owed_[slot - 1], false);
     VST_Plugin_Program const program = current_program_copy();
     std::string a, b;
     if (path_a) {
@@ -177,7 +180,7 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
     std::unique_ptr<VST_Plugin_Program>& built = slot == 1 ? ir1_built_ : ir2_built_;
     if (!reload && !path_a && built && std::memcmp(built.get(), &program, sizeof program) == 0) return;
     built.reset();
-    rebuild_slot(slot, program, reload, a.c_str(), b.c_str());
+    rebuild_slot(slot, program, reload, asked, a.c_str(), b.c_str());
     if (!path_a) built = std::make_unique<VST_Plugin_Program>(program);
   } catch (std::exception const& e) {
     MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during ir file change").c_str(), halvane_message_title,
@@ -186,8 +189,8 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
   }
 }
 
-void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, char const* path_a,
-                              char const* path_b) {
+void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, bool reload_asked,
+                              char const* path_a, char const* path_b) {
   ir_slot_state s = slot_state(*this, slot);
   ir_slot_words const w = read_ir_slot_words(program, slot);
   // Decoded as the audio road decodes it, so the IR always has the channels the road plays.
@@ -198,14 +201,14 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   int frames = s.frames, resampled_length_ms = s.resampled_length_ms;
   float normalise_gain = s.normalise_gain;
 
-  // A reload taken but not begun here (a stacked file, a failure before it) stays asked for.
+  // A reload taken but not begun here (a stacked file, a failure before it) is owed to the next rebuild.
   struct reload_keeper {
-    std::atomic<uint8_t>& flag;
+    bool& owed;
     bool pending;
     ~reload_keeper() {
-      if (pending) flag.store(1, release);
+      if (pending) owed = true;
     }
-  } keeper{s.reload_from_disk, reload};
+  } keeper{reload_owed_[slot - 1], reload};
 
   auto minimise_ffts = [&s] {
     for (fft_convolver* f : s.ffts)
@@ -220,10 +223,12 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   }
   if (check_file_path(path_a) && is_stacked_ir_file(path_a) && w.type == 0) {
     minimise_ffts();
-    if (topology_plays_ir(layout, w.type, path_a)) change_ir_file_stacked(slot, path_a, program);
+    if (topology_plays_ir(layout, w.type, path_a) && change_ir_file_stacked(slot, path_a, program, reload_asked))
+      give_way_to_default_ir(slot, path_a, path_b);
     return;
   }
   minimise_blended();
+  stacked_failure_said_[slot - 1].clear();
 
   // Step 1: the raw audio.
   if (reload) {
