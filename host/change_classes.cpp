@@ -49,9 +49,11 @@ constexpr substitution chorus_ir2_twin[1] = {{"chorus_master", "chorus_ir2"}};
 constexpr substitution delay_ir1_twin[1] = {{"master_delay", "ir1_delay"}};
 constexpr substitution delay_ir2_twin[1] = {{"master_delay", "ir2_delay"}};
 
-constexpr std::array<string_view, 103> partial_recompute_ir1 = {
-    "ir1_user_resample_factor", "ir1_crop_from_start", "ir1_crop_from_end", "ir1_reverse", "ir1_adshr_a",
-    "ir1_adshr_d", "ir1_adshr_s", "ir1_adshr_h", "ir1_adshr_r", "ir1_pre_delay", "ir1_adshr_a_alpha",
+// A slot's switch rebuilds it: a slot that is off keeps only the head of its IR and says nothing of its file, so
+// switched on it reads the file whole and says what it refuses; switched off, it gives back all but that head.
+constexpr std::array<string_view, 104> partial_recompute_ir1 = {
+    "ir1_toggle", "ir1_user_resample_factor", "ir1_crop_from_start", "ir1_crop_from_end", "ir1_reverse",
+    "ir1_adshr_a", "ir1_adshr_d", "ir1_adshr_s", "ir1_adshr_h", "ir1_adshr_r", "ir1_pre_delay", "ir1_adshr_a_alpha",
     "ir1_adshr_d_alpha", "ir1_adshr_r_alpha", "ir1_adshr_a_alpha_inv", "ir1_adshr_d_alpha_inv",
     "ir1_adshr_r_alpha_inv", "ir1_width", "ir1_er_size", "ir1_er_diffusion", "ir1_er_distance", "ir1_er_position",
     "ir1_er_separation", "ir1_er_type", "ir1_er_depth", "ir1_tail_length", "ir1_tail_diffusion", "ir1_tail_variant",

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 
 #include "dsp/biquad_filter_upsampling.h"
 #include "dsp/chorus.h"
@@ -208,7 +209,8 @@ class VST_Plugin {
   // into its convolvers; failures are shown in a message box and leave the convolvers as they were.
   void change_ir1_file_standard_format(char const* path_a, char const* path_b) { change_ir_file(1, path_a, path_b); }
   void change_ir2_file_standard_format(char const* path_a, char const* path_b) { change_ir_file(2, path_a, path_b); }
-  // Builds the blended IR set from a ".tir" file into the slot's blended convolver; a rejected file changes nothing.
+  // Builds the blended IR set from a ".tir" file into the slot's blended convolver; a file that gives no set
+  // leaves the slot silent and, while it is on, says why.
   void change_ir1_file_stacked_format(char const* path) { change_ir_file_stacked(1, path, current_program_copy()); }
   void change_ir2_file_stacked_format(char const* path) { change_ir_file_stacked(2, path, current_program_copy()); }
   // The slot's IR equaliser and Sim-TS high-pass, with the settings of the program being rebuilt, so that a
@@ -431,10 +433,15 @@ class VST_Plugin {
   void run_ir_pass();
   // Null paths: the current program's own.
   void change_ir_file(int slot, char const* path_a, char const* path_b);
-  void rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, char const* path_a, char const* path_b);
+  // `reload`: from disk or the generator; `reload_asked`: a load asked for this rebuild, not one owed to it.
+  void rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, bool reload_asked, char const* path_a,
+                    char const* path_b);
   // A slot's files refused, the default silence in their place: the current program stops naming them.
   void give_way_to_default_ir(int slot, char const* path_a, char const* path_b);
-  void change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program);
+  // True when the slot is on and the file was refused for what it is: its name is to give way. A failure is said
+  // when it is news, or when a load was asked (a file chosen, a session opened); the set is read at every rebuild,
+  // and a failure said once is not said again for each edit of the slot.
+  bool change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program, bool load_asked = true);
   void update_ir_filter_coeffs_of(int slot, int band, VST_Plugin_Program const& program);
   void process_ir_eq_of(int slot, float** ir, int frames, int channels, VST_Plugin_Program const& program);
   void process_sts_of(int slot, float** ir, int frames, VST_Plugin_Program const& program);
@@ -486,6 +493,10 @@ class VST_Plugin {
   std::atomic<uint64_t> ir_work_done_{0};   // of them, served (IR thread)
   // The program of each slot's last finished rebuild from its own paths (IR thread); null after a failure.
   std::unique_ptr<VST_Plugin_Program> ir1_built_, ir2_built_;
+  // IR thread, per slot: a reload taken by a rebuild that did not read the slot's cache afresh (a stacked file,
+  // a failure before the load), owed to the next one; the message of the stacked file's failure last said.
+  bool reload_owed_[2] = {false, false};
+  std::string stacked_failure_said_[2];
   bool smoothing_active_ = false;     // per step: the mix is being smoothed
   int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass
   slot_layout layout1_{}, layout2_{};  // per step: decoded slot words

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <memory>
+#include <utility>
 
 #include "engine/program/display_levels.h"
 #include "engine/program/switch_words.h"
@@ -52,8 +53,9 @@ void make_working_copy(IrBufferSet& work, int frames, char const* name) {
 }
 
 // Step 1 of a full recompute: the slot's raw audio from its file or generator into the (empty) cache. True when
-// files that are there were refused and the default silence took their place; a lost file is not refused: it
-// keeps its name, by which it is looked for.
+// the files were refused for what they are, and said so, the default silence in their place. A file that could
+// not be read now (lost, no permission, still being written) is not refused: it keeps its name, by which it is
+// looked for and loaded again.
 bool obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, slot_layout const& layout,
                       char const* path_a, char const* path_b, int& frames) {
   int const rate = e.sample_rate;
@@ -95,12 +97,11 @@ bool obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, s
       // Only a slot that plays a file it names has something to report: an empty slot plays silence by choice,
       // and a slot that is off reloads, and reports, when it is switched on.
       bool const report = layout.on && (path_a[0] != '\0' || path_b[0] != '\0');
-      bool const loaded = load_libsndfile_into_unallocated_memory(
+      ir_load_result const result = load_libsndfile_into_unallocated_memory(
           path_a, path_b, *s.cache, rate, s.buffer_frames, frames, s.bit_depth, s.file_sample_rate, nullptr,
           layout.sts == sts_dense, w.sts_pre_delay * 80.0f / 1000.0f, w.sts_relative_gain, eq_on,
           2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, report);
-      auto there = [](char const* path) { return path[0] == '\0' || check_file_path(path); };
-      return !loaded && report && there(path_a) && there(path_b);
+      return report && result == ir_load_result::refused;
     }
   }
   return false;
@@ -162,7 +163,9 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
     // The reload request is taken before the program is read. The bridge hands over the bank before it asks
     // for a reload, so a reload is always served with the bank it was asked for; taken later, a request that
     // came in between would load the old program's file and leave the new one unheard.
-    bool const reload = (slot == 1 ? reload_ir1_from_disk : reload_ir2_from_disk).exchange(0, std::memory_order_acq_rel);
+    std::atomic<uint8_t>& reload_flag = slot == 1 ? reload_ir1_from_disk : reload_ir2_from_disk;
+    bool const asked = reload_flag.exchange(0, std::memory_order_acq_rel);
+    bool const reload = asked || std::exchange(reload_owed_[slot - 1], false);
     VST_Plugin_Program const program = current_program_copy();
     std::string a, b;
     if (path_a) {
@@ -177,7 +180,7 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
     std::unique_ptr<VST_Plugin_Program>& built = slot == 1 ? ir1_built_ : ir2_built_;
     if (!reload && !path_a && built && std::memcmp(built.get(), &program, sizeof program) == 0) return;
     built.reset();
-    rebuild_slot(slot, program, reload, a.c_str(), b.c_str());
+    rebuild_slot(slot, program, reload, asked, a.c_str(), b.c_str());
     if (!path_a) built = std::make_unique<VST_Plugin_Program>(program);
   } catch (std::exception const& e) {
     MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during ir file change").c_str(), halvane_message_title,
@@ -186,8 +189,8 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
   }
 }
 
-void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, char const* path_a,
-                              char const* path_b) {
+void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, bool reload_asked,
+                              char const* path_a, char const* path_b) {
   ir_slot_state s = slot_state(*this, slot);
   ir_slot_words const w = read_ir_slot_words(program, slot);
   // Decoded as the audio road decodes it, so the IR always has the channels the road plays.
@@ -198,14 +201,14 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   int frames = s.frames, resampled_length_ms = s.resampled_length_ms;
   float normalise_gain = s.normalise_gain;
 
-  // A reload taken but not begun here (a stacked file, a failure before it) stays asked for.
+  // A reload taken but not begun here (a stacked file, a failure before it) is owed to the next rebuild.
   struct reload_keeper {
-    std::atomic<uint8_t>& flag;
+    bool& owed;
     bool pending;
     ~reload_keeper() {
-      if (pending) flag.store(1, release);
+      if (pending) owed = true;
     }
-  } keeper{s.reload_from_disk, reload};
+  } keeper{reload_owed_[slot - 1], reload};
 
   auto minimise_ffts = [&s] {
     for (fft_convolver* f : s.ffts)
@@ -220,10 +223,12 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   }
   if (check_file_path(path_a) && is_stacked_ir_file(path_a) && w.type == 0) {
     minimise_ffts();
-    if (topology_plays_ir(layout, w.type, path_a)) change_ir_file_stacked(slot, path_a, program);
+    if (topology_plays_ir(layout, w.type, path_a) && change_ir_file_stacked(slot, path_a, program, reload_asked))
+      give_way_to_default_ir(slot, path_a, path_b);
     return;
   }
   minimise_blended();
+  stacked_failure_said_[slot - 1].clear();
 
   // Step 1: the raw audio.
   if (reload) {

@@ -1,6 +1,9 @@
 // A slot's stacked ".tir" file into its blended convolver: the set as read, the rate change, the slot's edits on
-// every group, the picture, the pre-delay and the level. A rejected file leaves the convolver and the picture as
-// they were. IR thread only.
+// every group, the picture, the pre-delay and the level. A file that gives no set leaves the slot silent and says
+// why, as the loader does for a sound file: what plays is then no set, never the one before under the new name.
+// IR thread only.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,15 +12,85 @@
 #include <tuple>
 
 #include "engine/ir/ir_edit.h"
+#include "engine/ir/ir_loader.h"
 #include "engine/core/ir_slot.h"
 #include "engine/ir/tir_file.h"
 #include "engine/core/vst_plugin.h"
 #include "engine/program/switch_words.h"
 #include "kits/dsp/vector.h"
+#include "platform/file_paths.h"
+#include "platform/message_box.h"
+#include "platform/message_title.h"
 
-void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program) {
+namespace {
+
+// Whether a reader's result is the file's own: a file read and found to be no set it could ever play. The other
+// results pass (not there, no permission, a read error, no bytes yet, memory short) and the file keeps its name.
+bool refused_for_what_it_is(tir_result read, char const* path) {
+  switch (read) {
+    case tir_result::not_regular_file:
+    case tir_result::bad_magic:
+    case tir_result::bad_version:
+    case tir_result::bad_layout:
+    case tir_result::bad_rate:
+    case tir_result::bad_sample:
+      return true;
+    case tir_result::missing_or_small: {  // there, and with bytes, it is too short for a set
+      struct stat st {};
+      return stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    }
+    default:
+      return false;
+  }
+}
+
+// The message for a file that gave no set, in the loader's words, naming the file.
+std::string stacked_failure_text(tir_result read, char const* path, bool refused) {
+  std::string const file = path;
+  if (refused) {
+    std::string const what = read == tir_result::not_regular_file   ? file + " is not a regular file"
+                             : read == tir_result::missing_or_small ? "shorter than a stacked IR header"
+                                                                    : tir_result_text(read);
+    return "File loading error (IRx-A), " + what + ". Setting default IR.\n\n" + file;
+  }
+  if (!check_file_path(path)) return "File " + file + " could not be loaded.";
+  std::string why;
+  switch (read) {
+    case tir_result::cannot_open: why = why_file_not_opened(path); break;
+    case tir_result::short_read: why = "a read error occurred"; break;
+    case tir_result::missing_or_small: why = ir_file_no_audio_yet; break;
+    default: why = tir_result_text(read); break;
+  }
+  if (why.empty()) why = "the file cannot be opened";
+  return ir_file_not_read_text("IRx-A", why) + "\n\n" + file;
+}
+
+// A file that gave no set: the slot plays none. True when the slot is on and the file was refused for what it
+// is. The failure is said unless it is the one last said and no load was asked: an edit of the slot, or the
+// host's bank that still names a file given way, reads the set again, and says nothing new.
+bool stacked_set_failed(VST_Plugin& e, int slot, char const* path, VST_Plugin_Program const& program,
+                        tir_result read, bool load_asked, std::string& said) {
+  ir_slot_state s = slot_state(e, slot);
+  if (s.blended) s.blended->minimise_ir_data_memory();
+  // A slot that is off says so when it is switched on.
+  if (!decode_slot_layout(program, slot).on) {
+    said.clear();
+    return false;
+  }
+  bool const refused = refused_for_what_it_is(read, path);
+  std::string const text = stacked_failure_text(read, path, refused);
+  if (load_asked || text != said) MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
+  said = text;
+  return refused;
+}
+
+}  // namespace
+
+bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program,
+                                        bool load_asked) {
+  std::string& said = stacked_failure_said_[slot - 1];
   ir_slot_state s = slot_state(*this, slot);
-  if (!s.blended) return;
+  if (!s.blended) return false;
   ir_slot_words const w = read_ir_slot_words(program, slot);
   int const C = s.blended->num_channels;
   int const rate = sample_rate;
@@ -32,18 +105,14 @@ void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   request.permit_mod = switches::head_permit.is_on(w.stacked_head_permit_mod);
   stacked_ir_set ir;
   tir_result const read = read_stacked_ir_file(path, request, ir);
-  // Other rejections pass in silence, but a pipe or a device in place of the file is worth a word: nothing in
-  // the file tells the user why the slot stays as it was. A slot that is off reports when it is switched on.
-  if (read == tir_result::not_regular_file && decode_slot_layout(program, slot).on)
-    throw std::runtime_error(std::string("File loading error (IRx-A), ") + path + " is not a regular file");
-  if (read != tir_result::ok) return;
+  if (read != tir_result::ok) return stacked_set_failed(*this, slot, path, program, read, load_asked, said);
   int const total = ir.channel_count();  // C + 4
   float** const set = ir.channels();
   int converted = ir.frames, buffer = ir.buffer_frames;  // L0 and B
-  // A failed conversion would leave the set at the file's rate: reject it like a bad file.
+  // A failed conversion (memory short) would leave the set at the file's rate: no set plays.
   if (ir.ratio != 1.0f &&
       !resample_audio_file_into_preallocated_memory_r8b(set, ir.file_rate, ir.file_rate * ir.ratio, buffer, converted, total))
-    return;
+    return stacked_set_failed(*this, slot, path, program, tir_result::no_memory, load_asked, said);
   // The published sizes change only once the new set is in the convolver, under the display lock.
   int frames = converted;
   float normalise_gain = s.normalise_gain;
@@ -94,4 +163,6 @@ void VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   s.blended->set_sample_frames(set, frames);
   s.blended->fixed_group_enabled.store(switches::head_permit.is_on(w.stacked_head_permit_mod) ? 0 : 1);
   publish_sizes(*this, s, frames, resampled_length_ms, normalise_gain);
+  said.clear();
+  return false;
 }

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -152,8 +154,23 @@ constexpr int64_t longest_ir_frames = 10584000;
 
 char const* pair_name(bool second_pair) { return second_pair ? "IRx-B" : "IRx-A"; }
 
+// A failure that another load may get past: the file keeps its place in the program.
+struct not_read_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 std::runtime_error loading_error(char const* pair, char const* what) {
   return std::runtime_error(std::string("File loading error (") + pair + "), " + what + " Setting default IR.");
+}
+
+not_read_error not_read(char const* pair, std::string const& why) {
+  return not_read_error(ir_file_not_read_text(pair, why));
+}
+
+// A regular file of no bytes: a copy or a recording that has only just begun.
+bool empty_regular_file(char const* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
 std::runtime_error libsndfile_error(char const* pair, int code) {
@@ -179,10 +196,14 @@ std::runtime_error not_regular_error(char const* pair, char const* path) {
   return loading_error(pair, (std::string(path) + " is not a regular file.").c_str());
 }
 
-void check_exists(std::string const& path) {
+// A file that is not there (or a folder in its place) is lost: looked for by its name, never refused.
+void check_exists(std::string const& path, char const* pair) {
   struct stat st {};
-  if (access(path.c_str(), F_OK) != 0 || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-    throw std::runtime_error("File " + path + " could not be loaded.");
+  if (access(path.c_str(), F_OK) != 0 || stat(path.c_str(), &st) != 0) {
+    if (errno == EACCES) throw not_read(pair, "no permission to reach the file's folder");
+    throw not_read_error("File " + path + " could not be loaded.");
+  }
+  if (S_ISDIR(st.st_mode)) throw not_read_error("File " + path + " could not be loaded.");
 }
 
 int bit_depth_of(int subtype, int so_far, bool second) {
@@ -190,6 +211,13 @@ int bit_depth_of(int subtype, int so_far, bool second) {
   if (subtype == SF_FORMAT_PCM_32 || subtype == SF_FORMAT_FLOAT) return second ? std::max(so_far, 32) : 32;
   if (subtype == SF_FORMAT_PCM_24 && second) return std::max(so_far, 24);
   return 24;
+}
+
+// libsndfile's system error: the file could not be read as it was opened or read.
+not_read_error read_failure(char const* pair, char const* path, char const* libsndfile_text) {
+  std::string why = why_file_not_opened(path);
+  if (why.empty()) why = std::string("a read error occurred (") + libsndfile_text + ")";
+  return not_read(pair, why);
 }
 
 void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, int& frames) {
@@ -204,22 +232,42 @@ void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, i
 
 }  // namespace
 
+std::string why_file_not_opened(char const* path) {
+  if (!path) return "";
+  struct stat st {};
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  if (access(path, R_OK) == 0) return "";
+  if (errno == EACCES || errno == EPERM) return "no permission to read the file";
+  return std::string("the file cannot be opened (") + std::strerror(errno) + ")";
+}
+
+std::string ir_file_not_read_text(char const* pair, std::string const& why) {
+  return std::string("File loading error (") + pair + "), " + why +
+         ". Setting default IR until it can be read: the preset keeps the file.";
+}
+
 void open_ir_file(char const* path, bool second_pair, ir_file& file) {
   char const* pair = pair_name(second_pair);
+  if (empty_regular_file(path)) throw not_read(pair, ir_file_no_audio_yet);
   if (check_filename_extension(path, ".wir")) {
     file.wir = true;
     switch (allocate_memory_load_wir_sndfile(path, nullptr, &file.info, file.handle, &file.image)) {
       case wir_ok:
         return;
       case wir_short_read:
-        throw loading_error(pair, "WIR import failed to read entire file.");
-      case wir_cannot_open:
-        throw loading_error(pair, "WIR import could not open file.");
+        throw not_read(pair, "WIR import failed to read entire file");
+      case wir_cannot_open: {
+        std::string const why = why_file_not_opened(path);
+        throw not_read(pair, why.empty() ? "WIR import could not open file" : why);
+      }
       case wir_not_regular_file:
         throw not_regular_error(pair, path);
       case wir_not_parsed:
         throw libsndfile_error(pair, sf_error(nullptr));
       default:
+        // Gone since it was found, or emptied since: it is looked for, or waited for, again.
+        if (!is_regular_file(path)) throw not_read_error("File " + std::string(path) + " could not be loaded.");
+        if (empty_regular_file(path)) throw not_read(pair, ir_file_no_audio_yet);
         throw loading_error(pair, "WIR import found an unrecognised file.");
     }
   }
@@ -227,6 +275,7 @@ void open_ir_file(char const* path, bool second_pair, ir_file& file) {
   file.handle = open_regular_sound_file(path, file.info, error);
   if (file.handle) return;
   if (error == sound_file_not_regular) throw not_regular_error(pair, path);
+  if (error == SF_ERR_SYSTEM) throw read_failure(pair, path, sf_strerror(nullptr));
   throw libsndfile_error(pair, error);
 }
 
@@ -236,12 +285,14 @@ void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity,
   // A ".wir" file's samples are scaled down, pair B's further than pair A's.
   float const wir_gain = second_pair ? 3.125e-05f : 0.01f;
   if (sf_seek(file.handle, 0, SEEK_SET) == -1)
-    throw std::runtime_error(
+    throw not_read_error(
         "Audio file processing error, internal seek failed. Processing will be disabled and plugin locked");
   int const channels = file.info.channels;
   int64_t const frames = std::clamp<int64_t>(file.info.frames, 0, capacity);
   std::memset(interleaved, 0, static_cast<std::size_t>(frames) * channels * sizeof(float));
-  sf_readf_float(file.handle, interleaved, frames);  // a short read leaves zeros
+  // A short read leaves zeros, unless the system failed to read: then the file is read again another time.
+  if (sf_readf_float(file.handle, interleaved, frames) < frames && sf_error(file.handle) == SF_ERR_SYSTEM)
+    throw not_read(pair, std::string("a read error occurred (") + sf_strerror(file.handle) + ")");
   int64_t const samples = frames * channels;
   for (int64_t i = 0; i < samples; ++i)
     if (!std::isfinite(interleaved[i]))
@@ -260,17 +311,18 @@ void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity,
   }
 }
 
-bool load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
-                                             int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
-                                             void* /*owner*/, bool dense, float noise_seconds, float noise_level,
-                                             bool noise_on, float noise_amount, float noise_dry, int seed_offset,
-                                             float noise_decay, bool report_failures) {
+ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set,
+                                                       int target_rate, int& buffer_frames, int& frames,
+                                                       int& bit_depth, int& file_rate, void* /*owner*/, bool dense,
+                                                       float noise_seconds, float noise_level, bool noise_on,
+                                                       float noise_amount, float noise_dry, int seed_offset,
+                                                       float noise_decay, bool report_failures) {
   std::string const a = path_a ? path_a : "", b = path_b ? path_b : "";
   ir_file file_a, file_b;
   try {
-    if (a.empty() && b.empty()) throw std::runtime_error("File loading error, no files selected. Setting default IR.");
-    if (!a.empty()) check_exists(a);
-    if (!b.empty()) check_exists(b);
+    if (a.empty() && b.empty()) throw not_read_error("File loading error, no files selected. Setting default IR.");
+    if (!a.empty()) check_exists(a, pair_name(false));
+    if (!b.empty()) check_exists(b, pair_name(true));
     if (!a.empty()) open_ir_file(a.c_str(), false, file_a);
     if (!b.empty()) open_ir_file(b.c_str(), true, file_b);
     if (file_a.open() && file_b.open() && file_a.info.samplerate != file_b.info.samplerate)
@@ -313,7 +365,9 @@ bool load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
     if (F >= longest_ir_frames)
       throw std::runtime_error(
           "File load error: impulse response too long. Processing will be disabled and plugin locked");
-    if (F < 1) throw std::runtime_error("File load error: invalid length reported. Setting default IR.");
+    // A header without its audio yet is a file still being written (a copy, a recording): waited for, not refused.
+    if (file_a.open() && frames_a < 1) throw not_read(pair_name(false), ir_file_no_audio_yet);
+    if (file_b.open() && frames_b < 1) throw not_read(pair_name(true), ir_file_no_audio_yet);
 
     // Room for 0.58 s of pre-delay, the rate conversion, half again and 65536 frames, so no edit reallocates.
     float const ratio = static_cast<float>(target_rate) / static_cast<float>(rate);
@@ -321,7 +375,7 @@ bool load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
     L = std::max<int64_t>(L, static_cast<int64_t>(static_cast<float>(L) * ratio));
     int64_t const capacity = L + L / 2 + 65536;
     if (capacity > INT32_MAX)
-      throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader");
+      throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader");
     buffer_frames = static_cast<int>(capacity);
 
     if (set.empty()) {
@@ -329,13 +383,13 @@ bool load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
         case IrBufferSet::allocation::done:
           break;
         case IrBufferSet::allocation::no_pointer_array:
-          throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader");
+          throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader");
         case IrBufferSet::allocation::no_channel:
-          throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count]");
+          throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count]");
       }
       // The reading step clears the part of it each file fills.
       dspkit::aligned_float_buffer interleaved(dspkit::aligned_floats(static_cast<std::size_t>(F) * 4));
-      if (!interleaved) throw std::runtime_error("malloc error on extracted_multichannel_samples in audio file loader");
+      if (!interleaved) throw not_read_error("malloc error on extracted_multichannel_samples in audio file loader");
       if (file_a.open()) read_ir_file_into_pair(file_a, interleaved.get(), F, set[0], set[1], false);
       if (file_b.open()) read_ir_file_into_pair(file_b, interleaved.get(), F, set[2], set[3], true);
       interleaved.reset();
@@ -360,7 +414,7 @@ bool load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
                                                                     length_b, 2);
         }
         if (!converted)
-          throw std::runtime_error(
+          throw not_read_error(
               "File loading error, the impulse response could not be converted to the processing rate. Setting "
               "default IR.");
       }
@@ -372,9 +426,11 @@ bool load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
               "File loading error, the file's sample values are too large to process. Setting default IR.");
     }
     frames = static_cast<int>(ratio * static_cast<float>(F));
-    return true;
+    return ir_load_result::loaded;
   } catch (std::exception const& e) {
-    // The message names the files it does not name yet: once the default IR plays, nothing else does.
+    // Memory short now is no fault of the file's.
+    bool const passes = dynamic_cast<not_read_error const*>(&e) || dynamic_cast<std::bad_alloc const*>(&e);
+    // The message names the files its text does not: a refused file is named nowhere else once it gives way.
     std::string text = e.what();
     std::string names;
     for (std::string const* path : {&a, &b})
@@ -382,6 +438,6 @@ bool load_libsndfile_into_unallocated_memory(char const* path_a, char const* pat
     if (!names.empty()) text += "\n" + names;
     if (report_failures) MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
     install_default_ir(set, target_rate, buffer_frames, frames);
+    return passes ? ir_load_result::not_read : ir_load_result::refused;
   }
-  return false;
 }

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/ir/ir_buffer_set.h"
@@ -76,14 +77,31 @@ void open_ir_file(char const* path, bool second_pair, ir_file& file);
 void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
                             bool second_pair);
 
+// How a load ended. A file is refused only for what it is: read, it is nothing the engine can ever play (not a
+// sound file, a rate outside the range, too long, a pair of two rates). A file that cannot be read now (not there,
+// no permission, a read error, no audio yet as while it is still being written, memory short) is not refused:
+// it keeps its place in the program, as a lost file does, and loads once it can be read.
+enum class ir_load_result { loaded, refused, not_read };
+
+// Why a file holds nothing to play yet: a copy or a recording under way.
+inline constexpr char const* ir_file_no_audio_yet = "the file holds no audio yet, as while it is still being written";
+
+// Why a file that is there could not be opened now, for the messages: "no permission to read the file", or the
+// system's reason; "" when nothing stands in the way any more.
+std::string why_file_not_opened(char const* path);
+
+// The loader's message for a file of pair `pair` ("IRx-A") that could not be read now, for `why`: the default IR
+// plays meanwhile and the program keeps the file.
+std::string ir_file_not_read_text(char const* pair, std::string const& why);
+
 // Loads path_a into channels 0-1 and path_b into channels 2-3 of a new set at target_rate. Every failure is
-// shown in a message box (unless `report_failures` is false) and replaced by one second of silence
-// (buffer_frames = 2 * target_rate, frames = target_rate); only a failure to allocate that silence is thrown.
-// With a set that is not empty on entry only the lengths are worked out. `owner` is ignored. Only regular files
-// are opened: a FIFO or a device is refused without blocking. False when the default silence took the files'
-// place.
-bool load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set, int target_rate,
-                                             int& buffer_frames, int& frames, int& bit_depth, int& file_rate,
-                                             void* owner, bool dense, float noise_seconds, float noise_level,
-                                             bool noise_on, float noise_amount, float noise_dry, int seed_offset,
-                                             float noise_decay, bool report_failures = true);
+// shown in a message box (unless `report_failures` is false) that names the files, and replaced by one second of
+// silence (buffer_frames = 2 * target_rate, frames = target_rate); only a failure to allocate that silence is
+// thrown. With a set that is not empty on entry only the lengths are worked out. `owner` is ignored. Only regular
+// files are opened: a FIFO or a device is refused without blocking.
+ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set,
+                                                       int target_rate, int& buffer_frames, int& frames,
+                                                       int& bit_depth, int& file_rate, void* owner, bool dense,
+                                                       float noise_seconds, float noise_level, bool noise_on,
+                                                       float noise_amount, float noise_dry, int seed_offset,
+                                                       float noise_decay, bool report_failures = true);

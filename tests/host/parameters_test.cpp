@@ -160,7 +160,7 @@ TEST(Parameters, ChangeRaisesTheFlagsOfItsClassesWithTheirPosts) {
   };
   std::vector<expected> const cases = {
       {"ir1_er_type", {1, 2}},
-      {"ir1_toggle", {1, 6}},
+      {"ir1_toggle", {1, 2, 6}},
       {"master_mix", {1}},
       {"pitch_mod_ir1_split_point", {1, 2, 6, 16}},
       {"pitch_mod_ir2_section2_toggle", {1, 3, 6, 17}},

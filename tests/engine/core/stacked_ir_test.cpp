@@ -1,5 +1,5 @@
-// Stacked ".tir" files through the engine: a valid file feeds the slot's blended convolver, and every rejected
-// file leaves the convolver (and the picture) exactly as it was.
+// Stacked ".tir" files through the engine: a valid file feeds the slot's blended convolver, and a file refused for
+// what it is leaves the slot silent, says so once and gives way.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,88 +100,91 @@ TEST_F(StackedIr, ValidFileFeedsTheBlendedConvolver) {
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
-TEST_F(StackedIr, RejectedFilesLeaveTheConvolverAsItWas) {
+// A file read and found to be no set is refused for what it is: the slot plays no set (never the one before
+// under the new name), the engine's program stops naming the file, and the one message says why and names it.
+TEST_F(StackedIr, RefusedFilesSilenceTheSlotAndGiveWay) {
   std::string const good = dir.path() + "/good.tir";
   write_file(good, tir_image(delta_set()));
-  load(good, 0.0f, 0.0625f);  // 31.25 ms: 1378 frames of pre-delay
-  int const length = engine->ir1_blended->ir_length.load();
-  EXPECT_EQ(length, rate / 2 + 1378);
-  ir_picture picture;
-  std::memcpy(picture, engine->ir1_picture, sizeof picture);
 
   using bytes = std::vector<unsigned char>;
   struct row {
     char const* what;
     std::function<void(tir_layout&)> header;
     std::function<void(bytes&)> image;
+    std::string said;
   };
   auto same = [](tir_layout&) {};
   auto as_is = [](bytes&) {};
   row const rows[] = {
-      {"too small", same, [](bytes& b) { b.resize(100); }},
-      {"wrong magic", same, [](bytes& b) { b[0] = 'T'; }},
-      {"version 1", [](tir_layout& s) { s.version = 1; }, as_is},
-      {"size mismatch", same, [](bytes& b) { b.resize(b.size() >= 4 ? b.size() - 4 : 0); }},
-      {"heads longer than tails", [](tir_layout& s) { s.head_length = 512; }, as_is},
-      {"rate outside the loader's range", [](tir_layout& s) { s.rate = 1000; }, as_is},
+      {"too small", same, [](bytes& b) { b.resize(100); }, "shorter than a stacked IR header"},
+      {"wrong magic", same, [](bytes& b) { b[0] = 'T'; }, "not a stacked IR file"},
+      {"version 1", [](tir_layout& s) { s.version = 1; }, as_is, "unsupported stacked IR version"},
+      {"size mismatch", same, [](bytes& b) { b.resize(b.size() >= 4 ? b.size() - 4 : 0); },
+       "block counts, lengths, levels or size do not fit together"},
+      {"heads longer than tails", [](tir_layout& s) { s.head_length = 512; }, as_is,
+       "block counts, lengths, levels or size do not fit together"},
+      {"rate outside the loader's range", [](tir_layout& s) { s.rate = 1000; }, as_is,
+       "sample rate outside 8000 .. 200000 Hz"},
       {"NaN sample", same,
        [](bytes& b) {
          float const nan = std::numeric_limits<float>::quiet_NaN();
          std::memcpy(&b[tir_header_bytes + 40], &nan, 4);
-       }},
+       },
+       "holds samples that are not finite numbers"},
   };
   std::string const bad = dir.path() + "/bad.tir";
   for (row const& r : rows) {
     SCOPED_TRACE(r.what);
+    load(good, 0.0f);
+    ASSERT_EQ(engine->ir1_blended->ir_loaded.load(), 1);
     tir_layout s = delta_set();
     s.tail_count = 8;  // a different set, were it taken
     r.header(s);
     bytes b = tir_image(s);
     r.image(b);
     write_file(bad, b);
+    scripted_message_boxes local;
     load(bad, 1.0f);
-    EXPECT_EQ(engine->ir1_blended->ir_loaded.load(), 1);
-    EXPECT_EQ(engine->ir1_blended->ir_length.load(), length);
-    EXPECT_EQ(engine->ir1_blended->fixed_group_enabled.load(), 1);
-    EXPECT_EQ(std::memcmp(picture, engine->ir1_picture, sizeof picture), 0);
+    auto const shown = local.boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "File loading error (IRx-A), " + r.said + ". Setting default IR.\n\n" + bad);
+    EXPECT_EQ(program_path_text(engine->current_program_copy().ir1a_path), "");
+    EXPECT_EQ(engine->ir1_blended->ir_loaded.load(), 0);
+    auto const [left, right] = impulse_response();
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      ASSERT_EQ(left[i], 0.0f) << i;
+      ASSERT_EQ(right[i], 0.0f) << i;
+    }
   }
-  // Still the good set, heads included, pre-delayed.
-  auto const [l, r] = impulse_response();
-  EXPECT_NEAR(l[latency + 1378 + 10], 0.5f, 1e-5f);
-  EXPECT_NEAR(r[latency + 1378 + 100], 0.2f, 1e-5f);
-  EXPECT_TRUE(boxes.boxes().empty());  // rejections are silent
 }
 
-// A pipe, a device or a link to a pipe in place of the file leaves the convolver as it was, like any rejected
-// file, but is named, since nothing in a file tells the user why: only while the slot is on. A folder so named
-// is no stacked file at all and goes to the loader, which says so.
-TEST_F(StackedIr, SpecialFilesAreNamedOnlyWhileTheSlotIsOn) {
+// A pipe, a device or a link to a pipe in place of the file is refused as well, and named, only while the slot is
+// on: a slot that is off says so when it is switched on. A folder so named is no stacked file at all and goes to
+// the loader, which leaves it lost.
+TEST_F(StackedIr, SpecialFilesAreRefusedOnlyWhileTheSlotIsOn) {
   std::string const good = dir.path() + "/good.tir";
   write_file(good, tir_image(delta_set()));
-  load(good, 0.0f);
-  int const length = engine->ir1_blended->ir_length.load();
   testing_support::special_files special(dir.path(), ".tir");
   ASSERT_TRUE(special.made());
   for (auto const& e : special.entries()) {
     for (bool on : {true, false}) {
       SCOPED_TRACE(e.kind + (on ? ", slot on" : ", slot off"));
+      load(good, 0.0f);
       scripted_message_boxes local;
       load(e.path, 0.0f, 0.0f, on ? 1.0f : 0.0f);
       auto const shown = local.boxes();
       bool const folder = e.kind == "folder";
+      EXPECT_EQ(engine->ir1_blended->ir_loaded.load(), 0) << "no set plays";
       if (!on) {
         EXPECT_TRUE(shown.empty());
-      } else {
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, folder ? "File " + e.path + " could not be loaded."
-                                        : "File loading error (IRx-A), " + e.path +
-                                              " is not a regular file: \nSeen during ir file change");
+        EXPECT_EQ(program_path_text(engine->current_program_copy().ir1a_path), e.path);
+        continue;
       }
-      if (folder) {
-        load(good, 0.0f);  // the loader's road gave back the blended set
-      } else {
-        EXPECT_EQ(engine->ir1_blended->ir_length.load(), length);
-      }
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].text, folder ? "File " + e.path + " could not be loaded."
+                                      : "File loading error (IRx-A), " + e.path +
+                                            " is not a regular file. Setting default IR.\n\n" + e.path);
+      EXPECT_EQ(program_path_text(engine->current_program_copy().ir1a_path), folder ? e.path : "");
     }
   }
   EXPECT_FALSE(special.blocked());

@@ -79,14 +79,16 @@ struct load_result {
   IrBufferSet set;
   int buffer_frames = -1, frames = -1, bits = -1, file_rate = -1;
   std::vector<std::string> messages;
+  ir_load_result outcome = ir_load_result::loaded;
 };
 
 load_result load(std::string const& a, std::string const& b, int target_rate = 48000, bool dense = false,
                  bool noise = false) {
   scripted_message_boxes boxes;
   load_result r;
-  load_libsndfile_into_unallocated_memory(a.c_str(), b.c_str(), r.set, target_rate, r.buffer_frames, r.frames, r.bits,
-                                          r.file_rate, nullptr, dense, 0.01f, 1.0f, noise, 0.5f, 1.0f, 0, 0.5f);
+  r.outcome = load_libsndfile_into_unallocated_memory(a.c_str(), b.c_str(), r.set, target_rate, r.buffer_frames,
+                                                      r.frames, r.bits, r.file_rate, nullptr, dense, 0.01f, 1.0f,
+                                                      noise, 0.5f, 1.0f, 0, 0.5f);
   for (auto const& box : boxes.boxes()) {
     EXPECT_EQ(box.caption, "Quellwave: Halvane");
     EXPECT_EQ(box.type, 0);
@@ -112,7 +114,16 @@ void expect_default_ir(load_result const& r, int target_rate = 48000) {
 constexpr int wav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int wav_float = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 
-TEST(IrLoader, RejectedFilesGiveTheirMessageAndOneSecondOfSilence) {
+// What a file that cannot be read now is told by: why, and that the preset keeps it.
+std::string not_read_text(char const* pair, std::string const& why, std::string const& path) {
+  return std::string("File loading error (") + pair + "), " + why +
+         ". Setting default IR until it can be read: the preset keeps the file.\n\n" + path;
+}
+
+// Every failure says why and leaves one second of silence. A file is refused only for what it is; one that cannot
+// be read now (not there, a folder in its place, a header without its audio or no bytes yet, as while a copy or a
+// recording is under way) is not: another load may get past it.
+TEST(IrLoader, FailuresSayWhyAndRefuseOnlyForWhatTheFileIs) {
   temp_folder dir;
   auto p = [&](char const* name) { return dir.path() + "/" + name; };
   write_audio(p("mono48.wav"), wav16, 1, 48000, 1000);
@@ -132,6 +143,7 @@ TEST(IrLoader, RejectedFilesGiveTheirMessageAndOneSecondOfSilence) {
   auto canonical = wir_image(1, 48000, std::vector<float>(100, 0.5f));
   write_bytes(p("truncated.wir"), std::vector<unsigned char>(canonical.begin(), canonical.begin() + 30));
   write_bytes(p("empty.wir"), {});
+  write_bytes(p("empty.flac"), {});
   auto rate0 = wir_image(1, 0, std::vector<float>(4, 0.5f));
   std::memcpy(&rate0[0], "RIFF", 4);
   std::memcpy(&rate0[8], "WAVE", 4);
@@ -141,56 +153,111 @@ TEST(IrLoader, RejectedFilesGiveTheirMessageAndOneSecondOfSilence) {
 
   struct row {
     std::string a, b, message;
+    ir_load_result outcome;
   };
+  constexpr ir_load_result refused = ir_load_result::refused, not_read = ir_load_result::not_read;
   std::string const unsupported_rate =
       "File loading error, unsupported or invalid sample rate reported. Setting default IR.";
+  std::string const no_audio = "the file holds no audio yet, as while it is still being written";
   // A message names every file it refused that its text does not name already.
   auto naming = [](std::string const& text, std::string const& path) { return text + "\n\n" + path; };
   std::vector<row> const rows = {
-      {"", "", "File loading error, no files selected. Setting default IR."},
-      {p("folder.wav"), "", "File " + p("folder.wav") + " could not be loaded."},
-      {"", p("missing.wav"), "File " + p("missing.wav") + " could not be loaded."},
+      {"", "", "File loading error, no files selected. Setting default IR.", not_read},
+      {p("folder.wav"), "", "File " + p("folder.wav") + " could not be loaded.", not_read},
+      {"", p("missing.wav"), "File " + p("missing.wav") + " could not be loaded.", not_read},
       {p("mono48.wav"), p("mono44.wav"),
        naming("File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting "
               "default IR.",
-              p("mono48.wav") + "\n" + p("mono44.wav"))},
-      {p("three.wav"), "", naming("File loading error (file a). Only mono, stereo and quad files are supported.", p("three.wav"))},
+              p("mono48.wav") + "\n" + p("mono44.wav")),
+       refused},
+      {p("three.wav"), "",
+       naming("File loading error (file a). Only mono, stereo and quad files are supported.", p("three.wav")), refused},
       {p("mono48.wav"), p("six.wav"),
        naming("File loading error (file b). Only mono, stereo and quad files are supported.",
-              p("mono48.wav") + "\n" + p("six.wav"))},
-      {p("r7999.wav"), "", naming(unsupported_rate, p("r7999.wav"))},
-      {"", p("r200001.wav"), naming(unsupported_rate, p("r200001.wav"))},
-      {p("empty.wav"), "", naming("File load error: invalid length reported. Setting default IR.", p("empty.wav"))},
-      {p("junk.wav"), "", naming("File loading error (IRx-A), unrecognised format. Setting default IR.", p("junk.wav"))},
-      {"", p("junk.wav"), naming("File loading error (IRx-B), unrecognised format. Setting default IR.", p("junk.wav"))},
+              p("mono48.wav") + "\n" + p("six.wav")),
+       refused},
+      {p("r7999.wav"), "", naming(unsupported_rate, p("r7999.wav")), refused},
+      {"", p("r200001.wav"), naming(unsupported_rate, p("r200001.wav")), refused},
+      {p("empty.wav"), "", not_read_text("IRx-A", no_audio, p("empty.wav")), not_read},
+      {p("mono48.wav"), p("empty.wav"), not_read_text("IRx-B", no_audio, p("mono48.wav") + "\n" + p("empty.wav")),
+       not_read},
+      {p("empty.flac"), "", not_read_text("IRx-A", no_audio, p("empty.flac")), not_read},
+      {p("junk.wav"), "", naming("File loading error (IRx-A), unrecognised format. Setting default IR.", p("junk.wav")),
+       refused},
+      {"", p("junk.wav"), naming("File loading error (IRx-B), unrecognised format. Setting default IR.", p("junk.wav")),
+       refused},
       {p("rate0.wav"), "",
        naming("File loading error (IRx-A), Internal error : SF_INFO struct incomplete. Setting default IR.",
-              p("rate0.wav"))},
+              p("rate0.wav")),
+       refused},
       {p("junk.wir"), "",
        naming("File loading error (IRx-A), Error in WAV file. No 'data' chunk marker. Setting default IR.",
-              p("junk.wir"))},
+              p("junk.wir")),
+       refused},
       {p("truncated.wir"), "",
-       naming("File loading error (IRx-A), unrecognised format. Setting default IR.", p("truncated.wir"))},
-      {p("empty.wir"), "",
-       naming("File loading error (IRx-A), WIR import found an unrecognised file. Setting default IR.", p("empty.wir"))},
+       naming("File loading error (IRx-A), unrecognised format. Setting default IR.", p("truncated.wir")), refused},
+      {p("empty.wir"), "", not_read_text("IRx-A", no_audio, p("empty.wir")), not_read},
       {p("nan.wav"), "",
        naming("File loading error (IRx-A), the file holds samples that are not finite numbers. Setting default IR.",
-              p("nan.wav"))},
+              p("nan.wav")),
+       refused},
       {"", p("inf.wav"),
        naming("File loading error (IRx-B), the file holds samples that are not finite numbers. Setting default IR.",
-              p("inf.wav"))},
+              p("inf.wav")),
+       refused},
   };
   for (auto const& r : rows) {
     SCOPED_TRACE(r.a + " | " + r.b);
     load_result const got = load(r.a, r.b);
     ASSERT_EQ(got.messages.size(), 1u);
     EXPECT_EQ(got.messages[0], r.message);
+    EXPECT_EQ(got.outcome, r.outcome);
     expect_default_ir(got);
   }
 }
 
+// A file the user may not read, or one in a folder the user may not enter, is not refused: the message says it is
+// the permission, on the sound-file road and the ".wir" one, and the file loads once it may be read. Permissions
+// do not hold for root.
+TEST(IrLoader, FileWithoutReadPermissionIsNotRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not hold for root: run as an ordinary user";
+  temp_folder dir;
+  std::string const closed = dir.path() + "/closed";
+  ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
+  struct row {
+    std::string path, why;
+    std::function<void(bool)> permit;
+  };
+  std::vector<row> rows;
+  for (char const* name : {"/ir.wav", "/ir.wir"}) {
+    std::string const path = dir.path() + name;
+    rows.push_back({path, "no permission to read the file",
+                    [path](bool on) { ASSERT_EQ(chmod(path.c_str(), on ? 0600 : 0200), 0); }});
+  }
+  rows.push_back({closed + "/ir.wav", "no permission to reach the file's folder",
+                  [closed](bool on) { ASSERT_EQ(chmod(closed.c_str(), on ? 0700 : 0600), 0); }});
+  write_audio(dir.path() + "/ir.wav", wav16, 1, 48000, 1000);
+  write_audio(closed + "/ir.wav", wav16, 1, 48000, 1000);
+  write_bytes(dir.path() + "/ir.wir", wir_image(1, 48000, std::vector<float>(1000, 0.5f)));
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.path);
+    r.permit(false);
+    load_result const got = load(r.path, "");
+    ASSERT_EQ(got.messages.size(), 1u);
+    EXPECT_EQ(got.messages[0], not_read_text("IRx-A", r.why, r.path));
+    EXPECT_EQ(got.outcome, ir_load_result::not_read);
+    expect_default_ir(got);
+    r.permit(true);
+    load_result const later = load(r.path, "");
+    EXPECT_TRUE(later.messages.empty());
+    EXPECT_EQ(later.outcome, ir_load_result::loaded);
+    EXPECT_EQ(later.frames, 1000);
+  }
+}
+
 // A FIFO, a device or a folder named like an IR file is refused with its text and the default IR, as file A or B
-// and on the ".wir" road, without waiting for a writer (a plain open of a FIFO would).
+// and on the ".wir" road, without waiting for a writer (a plain open of a FIFO would). A folder in place of the
+// file leaves it lost, not refused.
 TEST(IrLoader, SpecialFilesAreRefusedWithoutBlocking) {
   temp_folder dir;
   for (char const* extension : {".wav", ".wir"}) {
@@ -207,6 +274,7 @@ TEST(IrLoader, SpecialFilesAreRefusedWithoutBlocking) {
                                      " is not a regular file. Setting default IR.";
         ASSERT_EQ(got.messages.size(), 1u);
         EXPECT_EQ(got.messages[0], expected);
+        EXPECT_EQ(got.outcome, e.kind == "folder" ? ir_load_result::not_read : ir_load_result::refused);
         expect_default_ir(got);
       }
     }

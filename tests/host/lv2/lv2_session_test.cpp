@@ -15,6 +15,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -238,10 +239,14 @@ class session_instance {
     plugin().with_parameters([&](AAX_IEffectParameters& p) { return p.GetCustomData(block_program_index, 4, &index, &got); });
     return index;
   }
-  std::string ir1a_path() {
+  std::string ir1a_path() { return file_a_path(1); }
+  // A slot's file A as the editor's label reads it (data block 14 or 16).
+  std::string file_a_path(int slot) {
     char path[program_path_bytes] = {};
     uint32_t got = 0;
-    plugin().with_parameters([&](AAX_IEffectParameters& p) { return p.GetCustomData(block_ir1a_path, sizeof path, path, &got); });
+    uint32_t const block_id = slot == 1 ? block_ir1a_path : block_ir2a_path;
+    plugin().with_parameters(
+        [&](AAX_IEffectParameters& p) { return p.GetCustomData(block_id, sizeof path, path, &got); });
     return std::string(path, strnlen(path, sizeof path));
   }
   // The largest output sample over `n` blocks, a click going into both inputs every half second.
@@ -250,6 +255,20 @@ class session_instance {
     for (int k = 0; k < n; ++k) {
       for (uint32_t c = 0; c < view_.layout.audio_in; ++c) audio_[c * block] = k % 375 == 0 ? 1.0f : 0.0f;
       run();
+      for (uint32_t c = view_.layout.audio_in; c < view_.layout.audio_in + view_.layout.audio_out; ++c)
+        for (uint32_t i = 0; i < block; ++i) peak = std::max(peak, std::fabs(audio_[c * block + i]));
+    }
+    return peak;
+  }
+  // The largest output sample from half a second to a second after a click into both inputs: where an IR cut to
+  // its head is silent.
+  float late_peak() {
+    int const half_second = int(24000 / block);
+    float peak = 0.0f;
+    for (int k = 0; k < 2 * half_second; ++k) {
+      for (uint32_t c = 0; c < view_.layout.audio_in; ++c) audio_[c * block] = k == 0 ? 1.0f : 0.0f;
+      run();
+      if (k < half_second) continue;
       for (uint32_t c = view_.layout.audio_in; c < view_.layout.audio_in + view_.layout.audio_out; ++c)
         for (uint32_t i = 0; i < block; ++i) peak = std::max(peak, std::fabs(audio_[c * block + i]));
     }
@@ -1431,54 +1450,257 @@ TEST_F(Lv2Session, FilePathLongerThanTheProgramHoldsIsRefused) {
   }
 }
 
-// A file the host chooses that is there but cannot play gives way to the default IR, silence, and the plug-in says
-// so wherever it names its files: the notify port, the file block the editor reads, and the saved session, which
-// reopens naming no file and refusing nothing more. The refusal message names the file. A file that is not there
-// is lost, not refused: it keeps its name, by which a later session looks for it.
-TEST_F(Lv2Session, RefusedFileGivesWayToWhatPlays) {
-  ASSERT_NE(plugin, nullptr);
-  std::string const kept = impulse_at(dir.path() + "/irs/kept.wav");
-  std::string const junk = dir.path() + "/irs/junk.wav", slow = dir.path() + "/irs/slow.wav";
-  std::ofstream(junk, std::ios::binary) << std::string(4000, 'x');
-  testing_support::write_wav(slow, {testing_support::noise(400, 1)}, 4000);  // below the lowest rate an IR file may have
-  std::string const lost = dir.path() + "/irs/lost.wav";
-  struct refused_case {
-    std::string file, said;
-    bool lost;
-  } const cases[] = {
-      {junk, "unrecognised format", false},
-      {slow, "unsupported or invalid sample rate", false},
-      {lost, "could not be loaded", true},
-  };
-  for (refused_case const& c : cases) {
-    SCOPED_TRACE(c.file);
-    session_instance s(plugin, map);
-    ASSERT_TRUE(s.ready());
-    s.activate();
-    s.settle();
-    s.choose_file("ir1_file_a", kept);
-    s.settle();
-    ASSERT_EQ(s.ir1a_path(), kept);
+// A file in place of an impulse response that does not play: how it is made, what the plug-in says of it, and
+// whether it is refused for what it is (its name gives way) or only cannot be read now (its name stays, as a
+// lost file's does, until the cause is gone).
+struct failing_file {
+  char const* what;
+  char const* name;                               // in the folder of impulse responses
+  std::function<void(std::string const&)> make;   // puts the failing file at the path
+  std::string said;                               // in the one message
+  bool refused;
+  bool stacked = false;                           // chosen after a good set, in the Tressel IR topology
+  int slot = 1;
+  bool offline = false;                           // chosen while the host renders offline, after a sound file
+};
+
+class Lv2SessionFiles : public Lv2Session {
+ protected:
+  static constexpr float heard = 1e-4f;   // the plate and the set peak far above this
+  static constexpr float silent = 1e-7f;  // the default IR plays exactly nothing
+  static constexpr int one_second = 750;
+
+  // A stacked set every group of which holds sound, so that it is heard whichever groups the blend draws.
+  std::string set_at(std::string const& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    tir_testing::tir_layout full;
+    full.tail_count = 32;
+    tir_testing::write_file(path, tir_testing::tir_image(full));
+    return path;
+  }
+  // A file that plays at a path where a failing one was: the plate, or a set.
+  void mend(std::string const& path, bool stacked) {
+    std::filesystem::remove(path);
+    stacked ? set_at(path) : impulse_at(path);
+  }
+  // Messages so far that say `said`.
+  std::size_t saying(std::string const& said) {
+    std::size_t n = 0;
+    for (auto const& b : boxes.boxes()) n += b.text.find(said) != std::string::npos;
+    return n;
+  }
+  // A session playing only `slot`, 100 % wet, so that what is heard is that slot's IR alone.
+  void play_only(session_instance& s, int slot) {
+    s.port("ir1_toggle") = slot == 1 ? 1.0f : 0.0f;
+    s.port("ir2_toggle") = slot == 2 ? 1.0f : 0.0f;
+    s.port("master_mix") = 1.0f;
+  }
+
+  // The file chosen by the host after a good one: one message, saying why and naming the file; what plays is what
+  // the notify port, the editor's label and the saved session name, and so is it reopened. A file that only could
+  // not be read keeps its name; with the cause gone the session reopened plays it, and a session saved so and
+  // reopened while the cause is back still names it when saved again.
+  void chosen_then_reopened(failing_file const& f) {
+    ASSERT_NE(plugin, nullptr);
+    std::string const key = f.slot == 1 ? "ir1_file_a" : "ir2_file_a";
+    std::string const folder = dir.path() + "/" + f.name + ".irs";
+    std::string const good = f.stacked && !f.offline ? set_at(folder + "/good.tir") : impulse_at(folder + "/good.wav");
+    std::string const file = folder + "/" + f.name;
+    std::string const named = f.refused ? "" : file;
+    // The default IR plays, whether the name gave way or stays until the file can be read.
+    auto named_and_silent = [&](session_instance& s) {
+      EXPECT_EQ(s.file_a_path(f.slot), named);
+      EXPECT_LT(s.output_peak(one_second), silent) << "nothing plays";
+    };
+    std::string saved;
+    {
+      session_instance s(plugin, map);
+      ASSERT_TRUE(s.ready());
+      play_only(s, f.slot);
+      s.activate();
+      s.settle();
+      if (f.offline) s.port("freewheel") = 1.0f;
+      s.choose_file(key.c_str(), good);
+      s.settle();
+      ASSERT_EQ(s.file_a_path(f.slot), good);
+      EXPECT_GT(s.output_peak(one_second), heard) << "the good file plays";
+      f.make(file);
+      std::size_t const shown = boxes.boxes().size();
+      s.choose_file(key.c_str(), file);
+      s.settle();
+      EXPECT_TRUE(testing_support::wait_until([&] {
+        s.run();
+        return s.told.count(key) > 0 && s.told[key] == named;
+      })) << "told " << s.told[key];
+      s.settle();
+      auto const said = boxes.boxes();
+      ASSERT_EQ(said.size(), shown + 1);
+      EXPECT_NE(said.back().text.find(f.said), std::string::npos) << said.back().text;
+      EXPECT_NE(said.back().text.find(file), std::string::npos) << said.back().text;
+      named_and_silent(s);
+      s.port(f.slot == 1 ? "ir1_pre_delay" : "ir2_pre_delay") = 0.25f;
+      s.settle();
+      EXPECT_EQ(boxes.boxes().size(), shown + 1) << "an edit of the slot says nothing more";
+      saved = s.save(world);
+      VST_Plugin_Program const p = program_in(chunk_in(world, map, saved), 0);
+      EXPECT_EQ(program_path_text(f.slot == 1 ? p.ir1a_path : p.ir2a_path), named);
+    }
+    std::size_t said = saying(f.said);
+    each_reopening(saved, [&](session_instance& reopened) {
+      said += f.refused ? 0 : 1;
+      EXPECT_EQ(saying(f.said), said) << "what cannot be read is said once a load, a refusal never again";
+      named_and_silent(reopened);
+    });
+    if (f.refused) return;
+
+    mend(file, f.stacked);
     std::size_t const shown = boxes.boxes().size();
-    s.choose_file("ir1_file_a", c.file);
-    s.settle();
-    std::string const plays = c.lost ? c.file : "";
-    EXPECT_TRUE(testing_support::wait_until([&] {
-      s.run();
-      return s.told.count("ir1_file_a") > 0 && s.told["ir1_file_a"] == plays;
-    })) << "told " << s.told["ir1_file_a"];
-    s.settle();
-    EXPECT_EQ(s.ir1a_path(), plays);
-    auto const said = boxes.boxes();
-    ASSERT_EQ(said.size(), shown + 1);
-    EXPECT_NE(said.back().text.find(c.said), std::string::npos) << said.back().text;
-    EXPECT_NE(said.back().text.find(c.file), std::string::npos) << said.back().text;
-    std::string const text = s.save(world);
-    EXPECT_EQ(program_path_text(program_in(chunk_in(world, map, text), 0).ir1a_path), plays);
-    if (c.lost) continue;
-    each_reopening(text, [&](session_instance& reopened) {
-      EXPECT_EQ(reopened.ir1a_path(), "");
-      EXPECT_EQ(boxes.boxes().size(), shown + 1) << "nothing more is refused";
+    std::string playing;
+    each_reopening(saved, [&](session_instance& reopened) {
+      EXPECT_EQ(reopened.file_a_path(f.slot), file);
+      EXPECT_GT(reopened.output_peak(one_second), heard) << "the file plays once it can be read";
+      EXPECT_EQ(boxes.boxes().size(), shown);
+      playing = reopened.save(world);
+    });
+    f.make(file);
+    said = saying(f.said);
+    each_reopening(playing, [&](session_instance& reopened) {
+      EXPECT_EQ(saying(f.said), ++said);
+      EXPECT_EQ(reopened.file_a_path(f.slot), file);
+      EXPECT_LT(reopened.output_peak(one_second), silent);
+      VST_Plugin_Program const p = program_in(chunk_in(world, map, reopened.save(world)), 0);
+      EXPECT_EQ(program_path_text(f.slot == 1 ? p.ir1a_path : p.ir2a_path), file) << "saved again, still named";
+    });
+  }
+};
+
+// Random bytes of `n`, the same each run.
+std::function<void(std::string const&)> random_bytes(std::size_t n) {
+  return [n](std::string const& path) {
+    std::vector<float> const v = testing_support::noise(n / 4 + 1, 3);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char const*>(v.data()), std::streamsize(n));
+  };
+}
+
+// A file the host chooses gives way only when it was read and is nothing the plug-in can ever play: random bytes,
+// a sound file at a rate below the range, a stacked set of random bytes (in either slot) or cut short (chosen in an
+// export after a sound file). A file that is not there, or a copy still under way (a sound file's header written,
+// not its audio; a set's first byte not yet) keeps its name.
+TEST_F(Lv2SessionFiles, FileGivesWayOnlyForWhatItIs) {
+  auto slow = [](std::string const& path) {
+    testing_support::write_wav(path, {testing_support::noise(400, 1)}, 4000);
+  };
+  auto cut_set = [](std::string const& path) {
+    std::vector<unsigned char> image = tir_testing::tir_image([] {
+      tir_testing::tir_layout full;
+      full.tail_count = 32;
+      return full;
+    }());
+    image.resize(image.size() / 2);
+    tir_testing::write_file(path, image);
+  };
+  auto lost = [](std::string const& path) { std::filesystem::remove(path); };
+  auto header_only = [this](std::string const& path) {
+    impulse_at(path + ".whole");
+    std::vector<char> header(44);
+    std::ifstream(path + ".whole", std::ios::binary).read(header.data(), 44);
+    std::filesystem::remove(path + ".whole");
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(header.data(), 44);
+  };
+  failing_file const files[] = {
+      {"random bytes", "junk.wav", random_bytes(60000), "unrecognised format", true},
+      {"a rate below the range", "slow.wav", slow, "unsupported or invalid sample rate", true},
+      {"a set of random bytes", "junk.tir", random_bytes(60000), "not a stacked IR file", true, true},
+      {"a set of random bytes in IR2", "junk.tir", random_bytes(60000), "not a stacked IR file", true, true, 2},
+      {"a set cut short, in an export", "cut.tir", cut_set, "do not fit together", true, true, 1, true},
+      {"not there", "lost.wav", lost, "could not be loaded", false},
+      {"its header only", "header.wav", header_only, "holds no audio yet", false},
+      {"a set with no bytes yet", "empty.tir", [](std::string const& path) { std::ofstream{path}; },
+       "holds no audio yet", false, true},
+  };
+  for (failing_file const& f : files) {
+    SCOPED_TRACE(f.what);
+    chosen_then_reopened(f);
+  }
+}
+
+// A file the user may not read keeps its name: the message says it is the permission; with the permission back
+// the session plays it, and a session reopened while the permission is wanting and saved again still names it.
+// Root reads every file.
+TEST_F(Lv2SessionFiles, FileWithoutReadPermissionKeepsItsName) {
+  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not hold for root: run as an ordinary user";
+  auto unreadable = [this](std::string const& path) {
+    if (!std::filesystem::exists(path)) impulse_at(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write);
+  };
+  chosen_then_reopened({"no read permission", "closed.wav", unreadable, "no permission to read the file", false});
+}
+
+// A refused file chosen while its slot is off says nothing yet; switched on, the slot loads it: one message, and
+// what plays is what the notify port, the editor's label and the saved state name, reopened as well. A good file
+// so chosen plays whole once the slot is on, not only the head an idle slot keeps.
+TEST_F(Lv2SessionFiles, SlotSwitchedOnLoadsItsFileAndSaysWhatItRefused) {
+  ASSERT_NE(plugin, nullptr);
+  struct choice {
+    char const* what;
+    int slot;
+    char const* name;
+    std::function<void(std::string const&)> make;
+    std::string said;  // empty: the file plays
+  } const choices[] = {
+      {"a good file", 1, "plate.wav", [this](std::string const& path) { impulse_at(path); }, ""},
+      {"random bytes", 1, "junk.wav", random_bytes(60000), "unrecognised format"},
+      {"a set of random bytes in IR2", 2, "junk.tir", random_bytes(60000), "not a stacked IR file"},
+  };
+  for (choice const& c : choices) {
+    SCOPED_TRACE(c.what);
+    std::string const key = c.slot == 1 ? "ir1_file_a" : "ir2_file_a";
+    char const* toggle = c.slot == 1 ? "ir1_toggle" : "ir2_toggle";
+    std::string const file = dir.path() + "/off/" + std::to_string(c.slot) + c.name;
+    std::filesystem::create_directories(dir.path() + "/off");
+    c.make(file);
+    bool const refused = !c.said.empty();
+    std::string saved;
+    {
+      session_instance s(plugin, map);
+      ASSERT_TRUE(s.ready());
+      play_only(s, c.slot);
+      s.port(toggle) = 0.0f;
+      s.activate();
+      s.settle();
+      std::size_t const shown = boxes.boxes().size();
+      s.choose_file(key.c_str(), file);
+      s.settle();
+      EXPECT_EQ(boxes.boxes().size(), shown) << "an idle slot says nothing";
+      EXPECT_EQ(s.file_a_path(c.slot), file);
+      s.port(toggle) = 1.0f;
+      s.settle();
+      std::string const named = refused ? "" : file;
+      EXPECT_TRUE(testing_support::wait_until([&] {
+        s.run();
+        return s.told.count(key) > 0 && s.told[key] == named;
+      })) << "told " << s.told[key];
+      s.settle();
+      EXPECT_EQ(s.file_a_path(c.slot), named);
+      auto const said = boxes.boxes();
+      ASSERT_EQ(said.size(), shown + (refused ? 1 : 0));
+      if (refused) {
+        EXPECT_NE(said.back().text.find(c.said), std::string::npos) << said.back().text;
+        EXPECT_NE(said.back().text.find(file), std::string::npos) << said.back().text;
+        EXPECT_LT(s.output_peak(one_second), silent);
+      } else {
+        EXPECT_GT(s.late_peak(), heard) << "the whole IR plays";
+      }
+      saved = s.save(world);
+      VST_Plugin_Program const p = program_in(chunk_in(world, map, saved), 0);
+      EXPECT_EQ(program_path_text(c.slot == 1 ? p.ir1a_path : p.ir2a_path), named);
+    }
+    std::size_t const shown = boxes.boxes().size();
+    each_reopening(saved, [&](session_instance& reopened) {
+      EXPECT_EQ(reopened.file_a_path(c.slot), refused ? "" : file);
+      if (refused) EXPECT_LT(reopened.output_peak(one_second), silent);
+      else EXPECT_GT(reopened.late_peak(), heard);
+      EXPECT_EQ(boxes.boxes().size(), shown);
     });
   }
 }
