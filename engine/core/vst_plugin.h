@@ -27,6 +27,7 @@
 #include "engine/core/engine_mixer.h"
 #include "engine/core/engine_rates.h"
 #include "engine/core/engine_slot_layout.h"
+#include "engine/core/input_record.h"
 #include "engine/ir/ir_buffer_set.h"
 #include "engine/program/plugin_programs.h"
 #include "engine/ir/tail.h"
@@ -408,6 +409,18 @@ class VST_Plugin {
   void process_slot_ffts(int slot, int frames, bool split);
   void convolve_slot(int slot, int frames, bool split, bool heads);
   void set_section_ir(int slot, int section, float** ir, int frames, slot_layout const* layout);
+  // The input a convolver position takes in a step that runs its slot (engine/vst_plugin_inputs.cpp).
+  input_route route_of(slot_layout const& layout, int pair, int section, bool chained) const;
+  // Audio thread, per step: the records take what offline recording needs; the slot's input, before the
+  // pre-convolution pass scales it.
+  void begin_input_records();
+  void record_slot_input(int slot, float* const* in, int frames);
+  // Audio thread, before the convolutions: offline, a convolver given another input than in the last step that ran
+  // its slot, or none, takes the input its record holds as the new routing gives it; the record then takes the step.
+  void follow_slot_inputs(int frames, bool pending);
+  void remake_input(int position, input_record const& record, input_route route);
+  // IR thread, after a hand-over: the slot's record reaches as far back as its convolvers keep.
+  void size_input_record(int slot);
   // IR computation (engine/vst_plugin_ir_change.cpp, engine/vst_plugin_stacked.cpp).
   void run_ir_pass();
   // Null paths: the current program's own.
@@ -468,6 +481,12 @@ class VST_Plugin {
   bool smoothing_active_ = false;     // per step: the mix is being smoothed
   int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass
   slot_layout layout1_{}, layout2_{};  // per step: decoded slot words
+  std::atomic<bool> exact_changes_{false};  // play_ir_changes_exactly: the host renders offline
+  bool recording_ = false;                  // audio thread: the records take the input (offline)
+  input_record input_records_[2];           // IR1, IR2
+  float** record_sets_[2][2] = {};          // per step: each slot's record pairs the pre-convolution pass scales
+  input_route fed_[convolver_positions] = {};  // what each position was given in the last step that ran its slot
+  bool blended_fed_[2] = {};                // the slot's blended convolver ran in that step
   int wet_quiet_frames_ = INT_MAX;     // host frames the wet bus has stayed inaudible, saturating
   // Half-rate pairs, counted from the first host frame: the next frame is a pair's second, which repeats the
   // held output frame of each channel.

@@ -206,13 +206,17 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
   zero2(ir2_wet_buffer, m);
 
   // Input routing.
+  begin_input_records();
   struct route {
+    int slot;
     slot_layout const& layout;
     float** a;
     float** b;
   };
-  for (route const& r : {route{layout1_, dry_buffer, ir1_input_b_buffer}, route{layout2_, ir2_input_buffer, ir2_input_b_buffer}}) {
+  for (route const& r : {route{1, layout1_, dry_buffer, ir1_input_b_buffer},
+                         route{2, layout2_, ir2_input_buffer, ir2_input_b_buffer}}) {
     if (!r.layout.on) continue;
+    record_slot_input(r.slot, in, m);
     switch (r.layout.topology) {
       case topology_true_stereo:
         dspkit::vec_copy(in[0], r.a[0], m);
@@ -254,6 +258,7 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
     halvane_dsp::pitch_mod* mod2;
     float mod1_on, mod2_on;
   };
+  follow_slot_inputs(m, pending);
   slot_run const runs[2] = {
       {1, layout1_, split1, p.ir1_stacked_rate, p.ir1_gain, ir1_blended.get(), dry_buffer, ir1_conv_out, ir1_conv_out2,
        ir1_wet_buffer, ir1_pitch_mod_s1.get(), ir1_pitch_mod_s2.get(), p.pitch_mod_ir1_section1_toggle,
