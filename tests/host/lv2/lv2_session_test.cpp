@@ -1814,10 +1814,14 @@ TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
   int64_t const frames = int64_t(walk.size()) * held;
   std::vector<float> const left = testing_support::noise(std::size_t(frames) + 4096, 41),
                            right = testing_support::noise(std::size_t(frames) + 4096, 42);
+  // The slot that plays, and whether the mixer's balance, off centre and modulated, scales its input before
+  // the convolvers (each channel of a pair by its own gain, which a routing moves to other convolvers).
   struct take {
     int latency;
     uint32_t block_frames;
-  } const takes[] = {{1024, 256}, {0, 1000}, {256, 4096}};
+    int slot;
+    bool mixer_first;
+  } const takes[] = {{1024, 256, 1, false}, {0, 1000, 2, true}, {256, 4096, 1, true}};
 
   fixed_draws const draws;
   // The render that plays value walk[k] from the block holding frame k x held on, both channels one after the other.
@@ -1826,19 +1830,27 @@ TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
     std::vector<float> y[2];
     EXPECT_TRUE(s.ready());
     if (!s.ready()) return y[0];
+    std::string const ir = "ir" + std::to_string(t.slot);
+    auto port = [&](std::string const& name) -> float& { return s.port((ir + name).c_str()); };
     s.port("master_mix") = 1.0f;
-    s.port("ir2_toggle") = 0.0f;
+    s.port("ir1_toggle") = s.port("ir2_toggle") = 0.0f;
+    port("_toggle") = 1.0f;
+    if (t.mixer_first) {
+      s.port("master_mixer_modulation_order") = 1.0f;
+      port("_balance") = 0.3f;
+      port("_balance_mod") = 0.6f;
+    }
     s.activate();
-    s.choose_files({{"ir1_file_a", file_a}, {"ir1_file_b", file_b}});
+    s.choose_files({{(ir + "_file_a").c_str(), file_a}, {(ir + "_file_b").c_str(), file_b}});
     s.settle();
-    s.port("ir1_topology") = values[played[0]].topology;
-    s.port("ir1_sts_toggle") = values[played[0]].sts;
+    port("_topology") = values[played[0]].topology;
+    port("_sts_toggle") = values[played[0]].sts;
     s.settle();
     s.port("freewheel") = 1.0f;
     for (int64_t b = 0; b * t.block_frames < frames; ++b) {
       setting const& v = values[played[std::size_t(b * t.block_frames / held)]];
-      s.port("ir1_topology") = v.topology;
-      s.port("ir1_sts_toggle") = v.sts;
+      port("_topology") = v.topology;
+      port("_sts_toggle") = v.sts;
       s.play([&](int64_t n) { return 0.5f * left[std::size_t(n)]; },
              [&](int64_t n) { return 0.5f * right[std::size_t(n)]; }, y);
     }
@@ -1847,7 +1859,8 @@ TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
     return y[0];
   };
   for (take const& t : takes) {
-    SCOPED_TRACE("latency " + std::to_string(t.latency) + ", blocks of " + std::to_string(t.block_frames));
+    SCOPED_TRACE("IR" + std::to_string(t.slot) + ", latency " + std::to_string(t.latency) + ", blocks of " +
+                 std::to_string(t.block_frames) + (t.mixer_first ? ", the mixer before the convolvers" : ""));
     CheckPrefs();
     ASSERT_TRUE(set_data_in_registry_int("Latency", t.latency));
     std::vector<float> const moved = render(t, walk);
