@@ -1891,6 +1891,71 @@ TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
   }
 }
 
+// Offline, a move into Tressel IR that makes a stacked set play starts the set as a render that starts at that
+// block would: from silence, its blend from the beginning (the set's blend and pitch units kept nothing to be made
+// again from), not with what they kept from the last time they played. A move out of it leaves silence at once.
+TEST_F(Lv2Session, OfflineMoveIntoTresselStartsTheSetAsARenderWouldThere) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr uint32_t block_frames = 256;
+  constexpr int blocks = 400, away_block = 100, back_block = 160;
+  std::filesystem::create_directories(dir.path() + "/irs");
+  std::string const stacked = dir.path() + "/irs/blend.tir";
+  tir_testing::tir_layout set;
+  set.head_count = 4, set.tail_count = 32, set.head_length = 256, set.tail_length = 12000;
+  auto sample = [](int k, int i, uint32_t salt) {
+    uint32_t x = uint32_t(k) * 2654435761u ^ uint32_t(i) * 40503u ^ salt;
+    x ^= x >> 13, x *= 0x5bd1e995u, x ^= x >> 15;
+    return 0.2f * std::exp(-float(i) / 3000.0f) * (float(x & 0xffff) / 32768.0f - 1.0f);
+  };
+  set.head_sample = [&](int k, int i) { return sample(k, i, 1); };
+  set.tail_sample = [&](int k, int i) { return sample(k, i, 2); };
+  tir_testing::write_file(stacked, tir_testing::tir_image(set));
+  std::vector<float> const left = testing_support::noise(std::size_t(blocks) * block_frames, 51),
+                           right = testing_support::noise(std::size_t(blocks) * block_frames, 52);
+  std::size_t const frames = std::size_t(blocks) * block_frames, back = std::size_t(back_block) * block_frames;
+
+  fixed_draws const draws;
+  // Tressel IR, moved to Parallel Stereo at `away` and back at `back` (-1: never); the input from frame `from`.
+  auto render = [&](int away, int back_to, std::size_t from) {
+    session_instance s(plugin, map, block_frames);
+    std::vector<float> y[2];
+    EXPECT_TRUE(s.ready());
+    if (!s.ready()) return y[0];
+    s.port("master_mix") = 1.0f;
+    s.port("ir2_toggle") = 0.0f;
+    s.activate();
+    s.choose_file("ir1_file_a", stacked);  // switches the slot to Tressel IR
+    s.settle();
+    s.port("ir1_topology") = 1.0f;
+    s.settle();
+    s.port("freewheel") = 1.0f;
+    for (int b = 0; b < blocks; ++b) {
+      if (b == away) s.port("ir1_topology") = 0.0f;
+      if (b == back_to) s.port("ir1_topology") = 1.0f;
+      s.play([&](int64_t n) { return std::size_t(n) < from ? 0.0f : 0.5f * left[std::size_t(n)]; },
+             [&](int64_t n) { return std::size_t(n) < from ? 0.0f : 0.5f * right[std::size_t(n)]; }, y);
+    }
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  std::vector<float> const moved = render(away_block, back_block, 0);
+  std::vector<float> const started_there = render(-1, -1, back);
+  ASSERT_EQ(moved.size(), 2 * frames);
+  ASSERT_EQ(started_there.size(), moved.size());
+  float peak = 0.0f;
+  for (float v : started_there) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.05f);
+  double away_most = 0.0, back_most = 0.0;
+  for (std::size_t c = 0; c < 2; ++c) {
+    for (std::size_t n = std::size_t(away_block) * block_frames; n < back; ++n)
+      away_most = std::max(away_most, double(std::fabs(moved[c * frames + n])));
+    for (std::size_t n = back; n < frames; ++n)
+      back_most = std::max(back_most, double(std::fabs(moved[c * frames + n] - started_there[c * frames + n])));
+  }
+  EXPECT_LE(20.0 * std::log10(away_most / peak + 1e-30), -100.0) << "Parallel Stereo plays no set";
+  EXPECT_LE(20.0 * std::log10(back_most / peak + 1e-30), -100.0) << "back in Tressel IR, as a render from there";
+}
+
 // A host that runs its blocks back to back without saying that it renders offline is ahead of the clock by far
 // more than any real-time host buffers: the plug-in waits for the IR work a change started, though only out of the
 // time the host is ahead. However fast or slow the machine, the audio that goes by until the change is heard
