@@ -1789,7 +1789,8 @@ TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
 // the slot had played the new value from the start, at every latency and however the host cuts its blocks. One
 // render moves through every pair of values each way, each value held for less than the IR's length, so that the
 // input a move must remake was routed by the values before it. Two stereo files and inputs of their own on the
-// left and the right tell every routing apart; Tressel IR plays no sound file, and is heard as silence.
+// left and the right tell every routing apart; Tressel IR plays no sound file, and is heard as silence, while a
+// pitch section's modulation keeps its pace through it.
 TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000, ir_frames = 19200;  // 0.4 s
@@ -1814,14 +1815,16 @@ TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
   int64_t const frames = int64_t(walk.size()) * held;
   std::vector<float> const left = testing_support::noise(std::size_t(frames) + 4096, 41),
                            right = testing_support::noise(std::size_t(frames) + 4096, 42);
-  // The slot that plays, and whether the mixer's balance, off centre and modulated, scales its input before
-  // the convolvers (each channel of a pair by its own gain, which a routing moves to other convolvers).
+  // The slot that plays; whether the mixer's balance, off centre and modulated, scales its input before the
+  // convolvers (each channel of a pair by its own gain, which a routing moves to other convolvers); whether a
+  // pitch section plays, whose modulated delay still holds for a few milliseconds what the old value played.
   struct take {
     int latency;
     uint32_t block_frames;
     int slot;
-    bool mixer_first;
-  } const takes[] = {{1024, 256, 1, false}, {0, 1000, 2, true}, {256, 4096, 1, true}};
+    bool mixer_first, pitch_section;
+  } const takes[] = {{1024, 256, 1, false, false}, {0, 1000, 2, true, false}, {256, 4096, 1, true, true}};
+  constexpr std::size_t pitch_line_frames = rate / 100;  // 10 ms
 
   fixed_draws const draws;
   // The render that plays value walk[k] from the block holding frame k x held on, both channels one after the other.
@@ -1840,6 +1843,7 @@ TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
       port("_balance") = 0.3f;
       port("_balance_mod") = 0.6f;
     }
+    if (t.pitch_section) s.port(("pitch_mod_" + ir + "_section1_toggle").c_str()) = 1.0f;
     s.activate();
     s.choose_files({{(ir + "_file_a").c_str(), file_a}, {(ir + "_file_b").c_str(), file_b}});
     s.settle();
@@ -1860,7 +1864,8 @@ TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
   };
   for (take const& t : takes) {
     SCOPED_TRACE("IR" + std::to_string(t.slot) + ", latency " + std::to_string(t.latency) + ", blocks of " +
-                 std::to_string(t.block_frames) + (t.mixer_first ? ", the mixer before the convolvers" : ""));
+                 std::to_string(t.block_frames) + (t.mixer_first ? ", the mixer before the convolvers" : "") +
+                 (t.pitch_section ? ", a pitch section on" : ""));
     CheckPrefs();
     ASSERT_TRUE(set_data_in_registry_int("Latency", t.latency));
     std::vector<float> const moved = render(t, walk);
@@ -1880,7 +1885,8 @@ TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
     for (std::size_t k = 0; k < walk.size(); ++k) {
       SCOPED_TRACE(k == 0 ? std::string(values[walk[0]].name) + " from the start"
                           : std::string(values[walk[k - 1]].name) + " to " + values[walk[k]].name);
-      std::size_t const from = first_frame(k), to = first_frame(k + 1);
+      std::size_t const to = first_frame(k + 1);
+      std::size_t const from = std::min(to, first_frame(k) + (t.pitch_section && k > 0 ? pitch_line_frames : 0));
       std::vector<float> const& alone = settled[std::size_t(walk[k])];
       double most = 0.0;
       for (std::size_t c = 0; c < 2; ++c)
