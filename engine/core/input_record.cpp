@@ -14,14 +14,17 @@ constexpr long long largest_capacity = 1LL << 26;  // beyond the longest IR a fi
 
 }  // namespace
 
-input_record::storage::storage(long long frames) : capacity(frames) {
+input_record::storage::storage(long long frames, int lane_count) : capacity(frames), lanes(lane_count) {
   // Only frames once written are ever read: the rings are left unset.
-  for (float*& l : lane) l = dspkit::aligned_floats(static_cast<std::size_t>(capacity));
-  for (float*& s : staged) s = dspkit::aligned_zeroed_floats(step_frames);
-  first[0] = staged[0];
-  first[1] = staged[1];
-  crossed[0] = staged[2];
-  crossed[1] = staged[3];
+  for (int k = 0; k < lanes; ++k) {
+    lane[k] = dspkit::aligned_floats(static_cast<std::size_t>(capacity));
+    staged[k] = dspkit::aligned_zeroed_floats(step_frames);
+  }
+  for (int c = 0; c < 2; ++c) {
+    first[c] = staged[c];
+    crossed[c] = staged[2 + c];
+    chained[c] = staged[4 + c];
+  }
 }
 
 input_record::storage::~storage() {
@@ -46,7 +49,7 @@ void input_record::reserve(long long frames) {
   if (frames <= reserved_ || reserved_ >= largest_capacity) return;
   long long capacity = smallest_capacity;
   while (capacity < frames && capacity < largest_capacity) capacity *= 2;
-  auto* made = new (std::nothrow) storage(capacity);
+  auto* made = new (std::nothrow) storage(capacity, lanes_);
   if (!made || !made->made()) {
     delete made;
     return;
@@ -63,7 +66,7 @@ void input_record::begin_step() {
   storage* taken = offered_.exchange(nullptr, std::memory_order_acq_rel);
   if (!taken) return;
   long long const kept = current_ ? std::min({written_, current_->capacity, taken->capacity}) : 0;
-  for (int k = 0; k < lanes && kept > 0; ++k) read(k, kept, static_cast<int>(kept), taken->lane[k]);
+  for (int k = 0; k < lanes_ && kept > 0; ++k) read(k, kept, static_cast<int>(kept), taken->lane[k]);
   written_ = kept;
   write_at_ = kept & (taken->capacity - 1);
   retired_.store(current_, std::memory_order_release);
@@ -80,7 +83,7 @@ void input_record::append(int frames) {
   long long const mask = current_->capacity - 1;
   for (int done = 0; done < frames;) {
     int const run = static_cast<int>(std::min<long long>(frames - done, current_->capacity - write_at_));
-    for (int k = 0; k < lanes; ++k) dspkit::vec_copy(current_->staged[k] + done, current_->lane[k] + write_at_, run);
+    for (int k = 0; k < lanes_; ++k) dspkit::vec_copy(current_->staged[k] + done, current_->lane[k] + write_at_, run);
     write_at_ = (write_at_ + run) & mask;
     done += run;
   }

@@ -4,7 +4,8 @@
 //
 // The step input is kept in four lanes, each scaled as the mixer's pre-convolution pass scales the channel of a
 // pair it would land in: left and right as pair A takes them (g0 L, g1 R), and crossed (g0 R, g1 L). Every routing
-// of the slot takes its convolvers' inputs from these lanes.
+// of the slot takes its convolvers' inputs from these lanes. IR2's record keeps two more: IR1's wet signal, which
+// pair A takes while IR1 is chained into IR2.
 //
 // Threads: the IR thread sizes the record after a hand-over (reserve); the audio thread takes what it offers at
 // its next step and is the only one to write or read the lanes. Any thread may ask the record to forget.
@@ -19,16 +20,17 @@ enum class input_route : unsigned char {
   left,     // left, left (True Stereo pair A)
   right,    // right, right (True Stereo pair B)
   middle,   // the mono sum on both channels
-  chained,  // IR1's wet signal, which no record holds
+  chained,  // IR1's wet signal (IR2's pair A while chained)
 };
 
 class input_record {
  public:
-  enum lane : int { left_first = 0, right_second = 1, right_first = 2, left_second = 3 };
-  static constexpr int lanes = 4;
-  static constexpr int step_frames = 512;  // the most one step records
+  enum lane : int { left_first = 0, right_second = 1, right_first = 2, left_second = 3, chained_left, chained_right };
+  static constexpr int routed_lanes = 4;     // every record's
+  static constexpr int chained_lanes = 6;    // IR2's, with IR1's wet signal
+  static constexpr int step_frames = 512;    // the most one step records
 
-  input_record() = default;
+  explicit input_record(int lanes) : lanes_(lanes) {}
   ~input_record();
   input_record(input_record const&) = delete;
   input_record& operator=(input_record const&) = delete;
@@ -47,6 +49,8 @@ class input_record {
   // for the pre-convolution pass to scale; null while there is no record.
   float** first_pair() { return current_ ? current_->first : nullptr; }
   float** crossed_pair() { return current_ ? current_->crossed : nullptr; }
+  // IR1's wet signal goes here; null without the lanes for it.
+  float** chained_pair() { return current_ && lanes_ == chained_lanes ? current_->chained : nullptr; }
   // The staged step into the lanes.
   void append(int frames);
   // `count` frames of a lane, the first `back` frames before the next one to be appended; what was never
@@ -57,22 +61,25 @@ class input_record {
 
  private:
   struct storage {
-    explicit storage(long long frames);
+    storage(long long frames, int lanes);
     ~storage();
     storage(storage const&) = delete;
     storage& operator=(storage const&) = delete;
     bool made() const;
 
-    long long capacity;       // frames per lane, a power of two
-    float* lane[lanes] = {};  // rings of `capacity` frames
-    float* staged[lanes] = {};  // step_frames each: first pair, then the crossed pair
-    float* first[2] = {};     // staged[0], staged[1]
-    float* crossed[2] = {};   // staged[2], staged[3]
+    long long capacity;                // frames per lane, a power of two
+    int lanes;                         // lanes kept
+    float* lane[chained_lanes] = {};   // rings of `capacity` frames
+    float* staged[chained_lanes] = {};  // step_frames each: the first pair, the crossed pair, the chained pair
+    float* first[2] = {};              // staged[0], staged[1]
+    float* crossed[2] = {};            // staged[2], staged[3]
+    float* chained[2] = {};            // staged[4], staged[5]
   };
   // Calls `run(ring_offset, to_offset, n)` over the kept frames of [back, back - count), zeroing the rest of `to`.
   template <class Run>
   void over_kept(long long back, int count, float* to, Run const& run) const;
 
+  int const lanes_;             // routed_lanes or chained_lanes
   storage* current_ = nullptr;  // audio thread
   long long written_ = 0;       // audio thread: frames recorded since the last forget, as far as current_ keeps them
   long long write_at_ = 0;      // audio thread: where the next frame goes in the rings

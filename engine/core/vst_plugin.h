@@ -412,12 +412,15 @@ class VST_Plugin {
   // The input a convolver position takes in a step that runs its slot (engine/vst_plugin_inputs.cpp).
   input_route route_of(slot_layout const& layout, int pair, int section, bool chained) const;
   // Audio thread, per step: the records take what offline recording needs; the slot's input, before the
-  // pre-convolution pass scales it.
+  // pre-convolution pass scales it; IR1's wet signal, for IR2's chained pair A.
   void begin_input_records();
   void record_slot_input(int slot, float* const* in, int frames);
+  void record_chained_input(float* const* wet, int frames);
   // Audio thread, before the convolutions: offline, a convolver given another input than in the last step that ran
-  // its slot, or none, takes the input its record holds as the new routing gives it; the record then takes the step.
-  void follow_slot_inputs(int frames, bool pending);
+  // its slot, or none, takes the input its record holds as the new routing gives it.
+  void follow_slot_inputs(bool pending);
+  // Audio thread, after the convolutions: the records of the slots the step ran take the step.
+  void keep_slot_inputs(int frames);
   void remake_input(int position, input_record const& record, input_route route);
   // IR thread, after a hand-over: the slot's record reaches as far back as its convolvers keep.
   void size_input_record(int slot);
@@ -483,7 +486,8 @@ class VST_Plugin {
   slot_layout layout1_{}, layout2_{};  // per step: decoded slot words
   std::atomic<bool> exact_changes_{false};  // play_ir_changes_exactly: the host renders offline
   bool recording_ = false;                  // audio thread: the records take the input (offline)
-  input_record input_records_[2];           // IR1, IR2
+  input_record input_records_[2]{input_record(input_record::routed_lanes),
+                                 input_record(input_record::chained_lanes)};  // IR1, IR2
   float** record_sets_[2][2] = {};          // per step: each slot's record pairs the pre-convolution pass scales
   input_route fed_[convolver_positions] = {};  // what each position was given in the last step that ran its slot
   bool blended_fed_[2] = {};                // the slot's blended convolver ran in that step

@@ -258,7 +258,7 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
     halvane_dsp::pitch_mod* mod2;
     float mod1_on, mod2_on;
   };
-  follow_slot_inputs(m, pending);
+  follow_slot_inputs(pending);
   slot_run const runs[2] = {
       {1, layout1_, split1, p.ir1_stacked_rate, p.ir1_gain, ir1_blended.get(), dry_buffer, ir1_conv_out, ir1_conv_out2,
        ir1_wet_buffer, ir1_pitch_mod_s1.get(), ir1_pitch_mod_s2.get(), p.pitch_mod_ir1_section1_toggle,
@@ -302,7 +302,9 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
     }
     fp_check_stage(r.wet, 2, m, r.slot == 1 ? "IR1 convolution" : "IR2 convolution");
     if (r.slot == 1 && switches::chain.is_on(p.ir1_ir2_chain)) copy2(ir1_wet_buffer, ir2_input_buffer, m);
+    if (r.slot == 1) record_chained_input(ir1_wet_buffer, m);
   }
+  keep_slot_inputs(m);
 
   // Dry path, delayed like the convolvers.
   copy2(in, dry_buffer, m);

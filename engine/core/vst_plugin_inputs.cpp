@@ -29,6 +29,9 @@ class routed_history final : public halvane_dsp::input_history {
         record_.read_middle(first ? input_record::left_first : input_record::left_second,
                             first ? input_record::right_first : input_record::right_second, back, count, to);
         break;
+      case route::chained:
+        record_.read(first ? input_record::chained_left : input_record::chained_right, back, count, to);
+        break;
       default:
         record_.read(first ? input_record::left_first : input_record::right_second, back, count, to);
         break;
@@ -79,19 +82,28 @@ void VST_Plugin::record_slot_input(int slot, float* const* in, int frames) {
   record_sets_[slot - 1][1] = crossed;
 }
 
-void VST_Plugin::follow_slot_inputs(int frames, bool pending) {
+void VST_Plugin::record_chained_input(float* const* wet, int frames) {
+  float** const chained = record_sets_[1][0] ? input_records_[1].chained_pair() : nullptr;
+  if (!chained) return;
+  dspkit::vec_copy(wet[0], chained[0], frames);
+  dspkit::vec_copy(wet[1], chained[1], frames);
+}
+
+void VST_Plugin::follow_slot_inputs(bool pending) {
   bool const chained = switches::chain.is_on(view_->current.ir1_ir2_chain);
   for (int slot : {1, 2}) {
     slot_layout const& layout = slot == 1 ? layout1_ : layout2_;
     // A step that does not run the slot feeds none of its convolvers and keeps nothing in its record.
-    if (!layout.on || pending) continue;
+    if (!layout.on || pending) {
+      record_sets_[slot - 1][0] = record_sets_[slot - 1][1] = nullptr;
+      continue;
+    }
     input_record& record = input_records_[slot - 1];
     for (int pair = 0; pair < 2; ++pair) {
       for (int section = 1; section <= 2; ++section) {
         int const position = position_of(slot, pair, section);
         input_route const route = route_of(layout, pair, section, slot == 2 && chained);
-        if (recording_ && route != fed_[position] && route != input_route::none && route != input_route::chained)
-          remake_input(position, record, route);
+        if (recording_ && route != fed_[position] && route != input_route::none) remake_input(position, record, route);
         fed_[position] = route;
       }
     }
@@ -104,8 +116,12 @@ void VST_Plugin::follow_slot_inputs(int frames, bool pending) {
       blended->restart_modulation();
     }
     blended_fed_[slot - 1] = blends;
-    if (record_sets_[slot - 1][0]) record.append(frames);
   }
+}
+
+void VST_Plugin::keep_slot_inputs(int frames) {
+  for (int slot : {1, 2})
+    if (record_sets_[slot - 1][0]) input_records_[slot - 1].append(frames);
 }
 
 void VST_Plugin::remake_input(int position, input_record const& record, input_route route) {

@@ -1808,16 +1808,19 @@ TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
   struct setting {
     char const* name;
     float topology, sts;
-  } const values[] = {{"Parallel", 0.0f, 0.0f},     {"True Stereo", 1.0f / 3.0f, 0.0f}, {"Mono-Stereo", 2.0f / 3.0f, 0.0f},
-                      {"Sim-TS Clear", 0.0f, 0.5f}, {"Sim-TS Dense", 0.0f, 1.0f},       {"Tressel IR", 1.0f, 0.0f}};
+  } const values[] = {{"Parallel", 0.0f, 0.0f},         {"True Stereo", 1.0f / 3.0f, 0.0f},
+                      {"Mono-Stereo", 2.0f / 3.0f, 0.0f}, {"Sim-TS Clear", 0.0f, 0.5f},
+                      {"Sim-TS Dense", 0.0f, 1.0f},       {"Tressel IR", 1.0f, 0.0f}};
   // Every ordered pair of the values once.
-  std::vector<int> const walk = {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 1, 2, 1, 3, 1, 4, 1, 5, 2, 3, 2, 4, 2, 5, 3, 4, 3, 5, 4, 5, 0};
+  std::vector<int> const walk = {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 1, 2, 1, 3, 1, 4, 1, 5, 2, 3,
+                                 2, 4, 2, 5, 3, 4, 3, 5, 4, 5, 0};
   int64_t const frames = int64_t(walk.size()) * held;
   std::vector<float> const left = testing_support::noise(std::size_t(frames) + 4096, 41),
                            right = testing_support::noise(std::size_t(frames) + 4096, 42);
-  // The slot that plays; whether the mixer's balance, off centre and modulated, scales its input before the
-  // convolvers (each channel of a pair by its own gain, which a routing moves to other convolvers); whether a
-  // pitch section plays, whose modulated delay still holds for a few milliseconds what the old value played.
+  // The slot that moves (IR2 with IR1 chained into it, whose wet signal its pair A takes); whether the mixer's
+  // balance, off centre and modulated, scales its input before the convolvers (each channel of a pair by its own
+  // gain, which a routing moves to other convolvers); whether a pitch section plays, whose modulated delay still
+  // holds for a few milliseconds what the old value played.
   struct take {
     int latency;
     uint32_t block_frames;
@@ -1836,8 +1839,9 @@ TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
     std::string const ir = "ir" + std::to_string(t.slot);
     auto port = [&](std::string const& name) -> float& { return s.port((ir + name).c_str()); };
     s.port("master_mix") = 1.0f;
-    s.port("ir1_toggle") = s.port("ir2_toggle") = 0.0f;
-    port("_toggle") = 1.0f;
+    s.port("ir1_toggle") = 1.0f;
+    s.port("ir2_toggle") = t.slot == 2 ? 1.0f : 0.0f;
+    s.port("ir1_ir2_chain") = t.slot == 2 ? 1.0f : 0.0f;
     if (t.mixer_first) {
       s.port("master_mixer_modulation_order") = 1.0f;
       port("_balance") = 0.3f;
@@ -1863,8 +1867,9 @@ TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
     return y[0];
   };
   for (take const& t : takes) {
-    SCOPED_TRACE("IR" + std::to_string(t.slot) + ", latency " + std::to_string(t.latency) + ", blocks of " +
-                 std::to_string(t.block_frames) + (t.mixer_first ? ", the mixer before the convolvers" : "") +
+    SCOPED_TRACE((t.slot == 2 ? std::string("IR1 chained into IR2") : "IR1") + ", latency " +
+                 std::to_string(t.latency) + ", blocks of " + std::to_string(t.block_frames) +
+                 (t.mixer_first ? ", the mixer before the convolvers" : "") +
                  (t.pitch_section ? ", a pitch section on" : ""));
     CheckPrefs();
     ASSERT_TRUE(set_data_in_registry_int("Latency", t.latency));
