@@ -489,8 +489,11 @@ class VST_Plugin {
   input_record input_records_[2]{input_record(input_record::routed_lanes),
                                  input_record(input_record::chained_lanes)};  // IR1, IR2
   float** record_sets_[2][2] = {};          // per step: each slot's record pairs the pre-convolution pass scales
-  input_route fed_[convolver_positions] = {};  // what each position was given in the last step that ran its slot
-  bool blended_fed_[2] = {};                // the slot's blended convolver ran in that step
+  // Recording: what each position was given in the last step that ran its slot, and whether the slot's blended
+  // convolver ran in it; the first step of a recording takes its own routes as those.
+  input_route fed_[convolver_positions] = {};
+  bool blended_fed_[2] = {};
+  bool note_routes_ = false;
   int wet_quiet_frames_ = INT_MAX;     // host frames the wet bus has stayed inaudible, saturating
   // Half-rate pairs, counted from the first host frame: the next frame is a pair's second, which repeats the
   // held output frame of each channel.
