@@ -543,6 +543,7 @@ void partitioned_convolver<Derived>::remake_results() {
 template <class Derived>
 void partitioned_convolver<Derived>::replace_input_history(input_history const& source) {
   detail::swap_lock_scope locks(*this);
+  if (!pass_owed()) install_staged();  // a set still staged goes in first: the history is the new layout's
   if (!stages || !running.load(std::memory_order_acquire)) return;
   for (int s = 0; s < num_stages; ++s) {
     for (int c = 0; c < num_channels; ++c) {
