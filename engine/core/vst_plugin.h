@@ -409,10 +409,9 @@ class VST_Plugin {
   void process_slot_ffts(int slot, int frames, bool split);
   void convolve_slot(int slot, int frames, bool split, bool heads);
   void set_section_ir(int slot, int section, float** ir, int frames, slot_layout const* layout);
-  // The input a convolver position takes in a step that runs its slot (engine/vst_plugin_inputs.cpp).
-  input_route route_of(slot_layout const& layout, int pair, int section, bool chained) const;
-  // Audio thread, per step: the records take what offline recording needs; the slot's input, before the
-  // pre-convolution pass scales it; IR1's wet signal, for IR2's chained pair A.
+  // What each slot's convolvers are given (engine/vst_plugin_inputs.cpp). Audio thread, per step: the records
+  // take what offline recording needs; the slot's input, before the pre-convolution pass scales it; IR1's wet
+  // signal, for IR2's chained pair A.
   void begin_input_records();
   void record_slot_input(int slot, float* const* in, int frames);
   void record_chained_input(float* const* wet, int frames);

@@ -43,9 +43,8 @@ class routed_history final : public halvane_dsp::input_history {
   route route_;
 };
 
-}  // namespace
-
-input_route VST_Plugin::route_of(slot_layout const& layout, int pair, int section, bool chained) const {
+// The input a convolver position of a slot takes in a step that runs the slot.
+input_route route_of(slot_layout const& layout, int pair, int section, bool chained) {
   if (layout.topology == topology_tressel || (section == 2 && !layout.split)) return input_route::none;
   if (pair == 1) {
     if (!layout.plays_pair_b) return input_route::none;
@@ -56,6 +55,8 @@ input_route VST_Plugin::route_of(slot_layout const& layout, int pair, int sectio
   if (layout.topology == topology_mono_stereo) return input_route::middle;
   return input_route::stereo;
 }
+
+}  // namespace
 
 // Real time records nothing and keeps no account of the routes: it does no more here than read one flag.
 void VST_Plugin::begin_input_records() {
