@@ -120,6 +120,11 @@ void direct_fir::clear_delay_line() {
   dspkit::aligned_free(zeros);
 }
 
+void direct_fir::set_delay_lines(float const* const* recent) {
+  critical_section_lock hold(filter_lock);
+  for (int c = 0; filter_states && c < num_channels; ++c) filter_states[c]->set_delay_line(recent[c]);
+}
+
 direct_fir_bypassable::direct_fir_bypassable(int channels, int taps)
     : direct_fir(channels, taps), bypass_bits(channels) {}
 

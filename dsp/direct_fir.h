@@ -27,6 +27,9 @@ class direct_fir {
   void process_replacing(float* const* buffers, int frames);
   int get_length() const { return num_taps; }
   void clear_delay_line();
+  // Every channel's delay line as if channel c had been given recent[c]: its get_length() newest inputs, oldest
+  // first. The next block is filtered as it would have been after them.
+  void set_delay_lines(float const* const* recent);
 
  protected:
   // Filters every channel whose bit in skip is clear; a skipped channel's output is zeroed and its delay

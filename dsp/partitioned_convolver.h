@@ -25,7 +25,9 @@
 // otherwise heard from the stage's next boundary. With exact installs on (an offline render, where time spent on
 // the audio thread costs nothing that is heard), a set goes in between calls only, and whatever the stages still
 // have to play is made again with it from the input spectra they keep: the output follows the new IR from the
-// very sample the set went in. A new layout takes over the old one's input and positions for that.
+// very sample the set went in. A new layout takes over the old one's input and positions for that. An owner that
+// routes another input to the convolver (or starts it again after it did not play) may hand it the input it would
+// have had, from which it remakes what it keeps of its input and every result still to be heard.
 //
 // The two convolvers (`fft_conv_worker_thread`, `fft_conv_worker_thread_ts_stack`) derive from this template
 // (CRTP) and supply their stage rules, routing and error reporting.
@@ -35,6 +37,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dsp/input_history.h"
 #include "kits/dsp/real_fft.h"
 #include "platform/thread_stop.h"
 #include "platform/win_threads.h"
@@ -133,6 +136,13 @@ class partitioned_convolver {
   void restart_partitions();
   void allocate_convolution_memory(IR_PARTITION_BLOCK**& layout, int& stage_count, int length);
   void free_convolution_memory(IR_PARTITION_BLOCK**& layout, int& stage_count);
+  // Between calls (exact installs): every stage's input block, held block and input ring as if the convolver had
+  // been given `source` all along, and every result still to be heard made again from them with the spectra in
+  // place. For a convolver whose channels each take their own input (not the true-stereo variant). Waits for a
+  // worker pass in progress.
+  void replace_input_history(input_history const& source);
+  // Input frames the current layout keeps, at most: the history replace_input_history reads. Loading thread.
+  long long history_frames() const;
   // Enters process_lock and worker_lock in their order, but never waits for worker_lock (a pass in progress)
   // while holding process_lock, which the audio thread needs for its whole call. For the loading threads.
   void enter_process_and_worker_locks();

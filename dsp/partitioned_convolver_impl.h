@@ -537,6 +537,43 @@ void partitioned_convolver<Derived>::remake_results() {
   }
 }
 
+// A stage at position p holds the input since its last boundary in x_block; ring slot k the spectrum of the block
+// that ended k periods before that boundary, slot 0 the block handed over there (x_held, until its transform has
+// run, which gives the same spectrum again).
+template <class Derived>
+void partitioned_convolver<Derived>::replace_input_history(input_history const& source) {
+  detail::swap_lock_scope locks(*this);
+  if (!pass_owed()) install_staged();  // a set still staged goes in first: the history is the new layout's
+  if (!stages || !running.load(std::memory_order_acquire)) return;
+  for (int s = 0; s < num_stages; ++s) {
+    for (int c = 0; c < num_channels; ++c) {
+      IR_PARTITION_BLOCK& b = stages[c][s];
+      if (!b.x_spectra || !b.x_held) continue;
+      int const n = b.block_size;
+      long long const p = b.position;
+      source.read(c, p, static_cast<int>(p), b.x_block);
+      for (int k = ring_length(b) - 1; k >= 0; --k) {
+        source.read(c, p + static_cast<long long>(k + 1) * n, n, b.x_held);
+        dspkit::vec_zero(b.x_held + n, b.buffer_size - n);
+        b.fft_spec->forward(b.x_held, b.x_spectra[k]);
+      }
+      source.read(c, p + n, n, b.x_held);  // the forward transform may have overwritten it
+      dspkit::vec_zero(b.x_held + n, b.buffer_size - n);
+    }
+  }
+  remake_results();
+}
+
+template <class Derived>
+long long partitioned_convolver<Derived>::history_frames() const {
+  long long most = 0;
+  for (int s = 0; stages && s < num_stages; ++s) {
+    IR_PARTITION_BLOCK const& b = stages[0][s];
+    most = std::max(most, static_cast<long long>(ring_length(b) + 1) * b.block_size);
+  }
+  return most;
+}
+
 template <class Derived>
 void partitioned_convolver<Derived>::try_install_staged() {
   if (staged_.load(std::memory_order_acquire) == nothing_staged) return;

@@ -76,8 +76,9 @@ constexpr std::array<string_view, 104> partial_recompute_ir1 = {
     "ir1_stacked_depth", "ir1_stacked_head_permit_mod", "force_partial_recompute_IR1",
 };
 
-constexpr std::array<string_view, 21> full_recompute_ir1 = {
-    "ir1_sts_toggle", "ir1_sts_relative_gain", "ir1_sts_high_pass_freq", "ir1_sts_high_pass_toggle",
+// A topology decides the channels an IR is loaded and edited with (pair B, the generators' channels).
+constexpr std::array<string_view, 22> full_recompute_ir1 = {
+    "ir1_topology", "ir1_sts_toggle", "ir1_sts_relative_gain", "ir1_sts_high_pass_freq", "ir1_sts_high_pass_toggle",
     "ir1_sts_pre_delay", "ir1_er_size", "ir1_er_diffusion", "ir1_er_distance", "ir1_er_position",
     "ir1_er_separation", "ir1_er_depth", "ir1_tail_length", "ir1_tail_diffusion", "ir1_tail_variant",
     "ir1_tail_diffuse_length", "ir1_flt_master_toggle", "ir1_additive_noise_wet", "ir1_stacked_head_tail_mix",

@@ -208,13 +208,17 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
   zero2(ir2_wet_buffer, m);
 
   // Input routing.
+  begin_input_records();
   struct route {
+    int slot;
     slot_layout const& layout;
     float** a;
     float** b;
   };
-  for (route const& r : {route{layout1_, dry_buffer, ir1_input_b_buffer}, route{layout2_, ir2_input_buffer, ir2_input_b_buffer}}) {
+  for (route const& r : {route{1, layout1_, dry_buffer, ir1_input_b_buffer},
+                         route{2, layout2_, ir2_input_buffer, ir2_input_b_buffer}}) {
     if (!r.layout.on) continue;
+    record_slot_input(r.slot, in, m);
     switch (r.layout.topology) {
       case topology_true_stereo:
         dspkit::vec_copy(in[0], r.a[0], m);
@@ -256,6 +260,7 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
     halvane_dsp::pitch_mod* mod2;
     float mod1_on, mod2_on;
   };
+  follow_slot_inputs(pending);
   slot_run const runs[2] = {
       {1, layout1_, split1, p.ir1_stacked_rate, p.ir1_gain, ir1_blended.get(), dry_buffer, ir1_conv_out, ir1_conv_out2,
        ir1_wet_buffer, ir1_pitch_mod_s1.get(), ir1_pitch_mod_s2.get(), p.pitch_mod_ir1_section1_toggle,
@@ -278,6 +283,14 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
     if (r.split && active) {
       if (switches::pitch_section.is_on(r.mod1_on) && r.mod1) r.mod1->process_replacing(r.conv_out, m);
       if (switches::pitch_section.is_on(r.mod2_on) && r.mod2) r.mod2->process_replacing(r.conv_out2, m);
+    } else if (recording_ && active && r.layout.topology == topology_tressel) {
+      // Tressel IR plays no sections, but offline their modulation keeps its pace on silence, so that a move back
+      // to a topology that plays them finds it where it would have been.
+      for (auto [on, mod] : {std::pair{r.mod1_on, r.mod1}, std::pair{r.mod2_on, r.mod2}}) {
+        if (!switches::pitch_section.is_on(on) || !mod) continue;
+        zero2(conv_scratch, m);
+        mod->process_replacing(conv_scratch, m);
+      }
     }
     copy2(r.conv_out, r.wet, m);
     if (r.split) {
@@ -291,7 +304,9 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
     }
     fp_check_stage(r.wet, 2, m, r.slot == 1 ? "IR1 convolution" : "IR2 convolution");
     if (r.slot == 1 && switches::chain.is_on(p.ir1_ir2_chain)) copy2(ir1_wet_buffer, ir2_input_buffer, m);
+    if (r.slot == 1) record_chained_input(ir1_wet_buffer, m);
   }
+  keep_slot_inputs(m);
 
   // Dry path, delayed like the convolvers.
   copy2(in, dry_buffer, m);

@@ -111,6 +111,7 @@ void VST_Plugin::initialise_fft(int base_block_size) {
 
 void VST_Plugin::play_ir_changes_exactly(bool on) {
   audio_lock.hand_over_turns(on);
+  exact_changes_.store(on, std::memory_order_release);
   for (fft_convolver* f : fft)
     if (f) f->exact_installs.store(on, std::memory_order_release);
   for (blended_convolver* b : {ir1_blended.get(), ir2_blended.get()})
@@ -154,6 +155,7 @@ void VST_Plugin::silence_buffers() {
     static constexpr int silence_order[convolver_positions] = {0, 2, 1, 3, 4, 6, 5, 7};
     for (int p : silence_order)
       if (fft[p]) fft[p]->silence_x_y_buffers();
+    for (input_record& r : input_records_) r.ask_to_forget();  // nothing the convolvers held is to come back
     // The dry delay line is left alone: it holds the input of the last latency's frames, nothing of the reverb
     // being replaced, and its length never changes while the engine lives, so the dry signal plays on through a
     // reload.
@@ -234,4 +236,5 @@ void VST_Plugin::set_section_ir(int slot, int section, float** ir, int frames, s
     float* channels[2] = {ir[2 * pair] + h, ir[2 * pair + 1] + h};
     if (ffts[pair]) ffts[pair]->load_ir_data(channels, frames - h);
   });
+  size_input_record(slot);
 }

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -231,6 +233,58 @@ TEST(FftConvolver, ExactInstallPlaysTheNewIrFromTheNextSample) {
       SCOPED_TRACE(c);
       EXPECT_LT(relative_error(before[c], direct_convolution(x[c], first[c]), latency), 2e-5);
       std::vector<double> const whole = direct_convolution(x[c], second[c]);
+      std::vector<double> const from_swap(whole.begin() + r.swap_at - latency, whole.end());
+      EXPECT_LT(relative_error(after[c], from_swap, 0), 2e-5);
+    }
+  }
+}
+
+// The input a convolver is handed replaces what it kept of the input it was fed: from the next sample it plays as if
+// it had been given that input all along, wherever its partitions stand, whether it was fed another input up to
+// then, fed one long before, or never; a threaded pass still owed convolves the input handed over.
+TEST(FftConvolver, ReplacedInputHistoryPlaysAsIfGivenAllAlong) {
+  struct history final : halvane_dsp::input_history {
+    std::vector<std::vector<float>> const& x;
+    int end;  // the frame the convolver takes next
+    history(std::vector<std::vector<float>> const& input, int next) : x(input), end(next) {}
+    void read(int channel, long long back, int count, float* to) const override {
+      for (int i = 0; i < count; ++i) {
+        long long const n = end - back + i;
+        to[i] = n < 0 ? 0.0f : x[std::size_t(channel)][std::size_t(n)];
+      }
+    }
+  };
+  struct row {
+    char const* name;
+    int block_size, ir_length, stagger, max_call, fed, swap_at;
+  } const rows[] = {
+      {"inline stages, fed another input", 64, 3000, 777, 50, 4000, 4000},
+      {"a threaded stage, fed another input", 16, 40000, 12345, 1000, 45011, 45011},
+      {"a threaded stage, fed long before", 16, 40000, 12345, 1000, 20011, 45011},
+      {"never fed", 64, 30000, 777, 50, 0, 33333},
+  };
+  std::map<std::tuple<int, int, int>, std::vector<double>> references;  // the same IR and input, convolved once
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto conv = make_convolver(2, r.block_size);
+    conv->stagger_samples = r.stagger;
+    std::vector<std::vector<float>> h{noise(r.ir_length, 1), noise(r.ir_length, 2)};
+    load(*conv, h);
+    int const total = r.swap_at + 6000;
+    std::vector<std::vector<float>> x{noise(total, 5), noise(total, 6)};
+    if (r.fed > 0) {
+      std::vector<std::vector<float>> other{noise(r.fed, 7), noise(r.fed, 8)};
+      run(*conv, other, r.max_call, 9);
+    }
+    conv->replace_input_history(history(x, r.swap_at));
+    std::vector<std::vector<float>> rest(2);
+    for (int c = 0; c < 2; ++c) rest[c].assign(x[c].begin() + r.swap_at, x[c].end());
+    auto const after = run(*conv, rest, r.max_call, 10);
+    int const latency = 2 * r.block_size;
+    for (int c = 0; c < 2; ++c) {
+      SCOPED_TRACE(c);
+      std::vector<double> const& whole = references[{r.ir_length, total, c}];
+      if (whole.empty()) references[{r.ir_length, total, c}] = direct_convolution(x[c], h[c]);
       std::vector<double> const from_swap(whole.begin() + r.swap_at - latency, whole.end());
       EXPECT_LT(relative_error(after[c], from_swap, 0), 2e-5);
     }

@@ -172,7 +172,7 @@ TEST(Parameters, ChangeRaisesTheFlagsOfItsClassesWithTheirPosts) {
       {"force_ir1_delay_recompute", {1, 13}},
       {"flt3_gain_mod_phase", {1, 15}},
       {"lfo3_rate", {1, 15}},
-      {"ir1_topology", {1}},
+      {"ir1_topology", {1, 4}},
       {"", {1}},
   };
   initialised_parameters p;

@@ -42,6 +42,8 @@
 #include "host/rodazavo_parameters.h"
 #include "kits/aax/lv2/lv2_plugin.h"
 #include "platform/message_title.h"
+#include "platform/settings_store.h"
+#include "platform/typed_settings.h"
 #include "tests/host/lv2/file_choices.h"
 #include "tests/host/lv2/file_reports.h"
 #include "tests/host/lv2/lilv_plugin.h"
@@ -124,8 +126,11 @@ class session_instance {
     read_reports();
   }
   // A file chosen for a file property, sent in the next block.
-  void choose_file(char const* key, std::string const& path) {
-    forge_file_choices(control_.data(), control_.size() * 8, map_, {{std::string(base_uri) + key, path}});
+  void choose_file(char const* key, std::string const& path) { choose_files({{key, path}}); }
+  void choose_files(std::vector<std::pair<char const*, std::string>> const& files) {
+    std::vector<std::pair<std::string, std::string>> choices;
+    for (auto const& [key, path] : files) choices.emplace_back(std::string(base_uri) + key, path);
+    forge_file_choices(control_.data(), control_.size() * 8, map_, choices);
   }
   // The transport's tempo, sent in the next block as a host sends its time position.
   void send_tempo(float bpm) {
@@ -223,8 +228,14 @@ class session_instance {
   void take_in() { ASSERT_TRUE(plugin().wait_until(&halvane_plugin_settled, 60000)); }
   // One block of `source` (the sample of each host frame, into both inputs) through the plug-in, at the host's
   // pace; its outputs are appended to `out`.
-  void play(std::function<float(int64_t)> const& source, std::vector<float> (&out)[2]) {
-    for (uint32_t i = 0; i < block; ++i) audio_[i] = audio_[block + i] = source(frames_played_ + i);
+  void play(std::function<float(int64_t)> const& source, std::vector<float> (&out)[2]) { play(source, source, out); }
+  // The same with a source of its own into each input.
+  void play(std::function<float(int64_t)> const& left, std::function<float(int64_t)> const& right,
+            std::vector<float> (&out)[2]) {
+    for (uint32_t i = 0; i < block; ++i) {
+      audio_[i] = left(frames_played_ + i);
+      audio_[block + i] = right(frames_played_ + i);
+    }
     run_paced();
     frames_played_ += block;
     for (int c = 0; c < 2; ++c) out[c].insert(out[c].end(), &audio_[(2 + c) * block], &audio_[(3 + c) * block]);
@@ -2127,6 +2138,188 @@ TEST_F(Lv2Session, OfflineRenderPlaysTheHostTempoFromItsBlock) {
     }
     EXPECT_LE(most_apart(runs[k], at_90, changed + block_frames), alike) << "as the 90 BPM export";
   }
+}
+
+// A host rendering offline hears a move of a slot's topology or simulated true stereo from the move's block as if
+// the slot had played the new value from the start, at every latency and however the host cuts its blocks. One
+// render moves through every pair of values each way, each value held for less than the IR's length, so that the
+// input a move must remake was routed by the values before it. Two stereo files and inputs of their own on the
+// left and the right tell every routing apart; Tressel IR plays no sound file, and is heard as silence, while a
+// pitch section's modulation keeps its pace through it.
+TEST_F(Lv2Session, OfflineTopologyAndSimTsMovesPlayFromTheirBlock) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000, ir_frames = 19200;  // 0.4 s
+  constexpr int64_t held = 12000;                // frames each value plays
+  std::filesystem::create_directories(dir.path() + "/irs");
+  std::string const file_a = dir.path() + "/irs/hall-a.wav", file_b = dir.path() + "/irs/hall-b.wav";
+  auto decaying = [](uint32_t seed) {
+    std::vector<float> h = testing_support::noise(ir_frames, seed);
+    for (int n = 0; n < ir_frames; ++n) h[std::size_t(n)] *= 0.3f * std::exp(-float(n) / 4800.0f);
+    return h;
+  };
+  testing_support::write_wav(file_a, {decaying(31), decaying(32)}, rate);
+  testing_support::write_wav(file_b, {decaying(33), decaying(34)}, rate);
+
+  struct setting {
+    char const* name;
+    float topology, sts;
+  } const values[] = {{"Parallel", 0.0f, 0.0f},         {"True Stereo", 1.0f / 3.0f, 0.0f},
+                      {"Mono-Stereo", 2.0f / 3.0f, 0.0f}, {"Sim-TS Clear", 0.0f, 0.5f},
+                      {"Sim-TS Dense", 0.0f, 1.0f},       {"Tressel IR", 1.0f, 0.0f}};
+  // Every ordered pair of the values once.
+  std::vector<int> const walk = {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 1, 2, 1, 3, 1, 4, 1, 5, 2, 3,
+                                 2, 4, 2, 5, 3, 4, 3, 5, 4, 5, 0};
+  int64_t const frames = int64_t(walk.size()) * held;
+  std::vector<float> const left = testing_support::noise(std::size_t(frames) + 4096, 41),
+                           right = testing_support::noise(std::size_t(frames) + 4096, 42);
+  // The slot that moves (IR2 with IR1 chained into it, whose wet signal its pair A takes); whether the mixer's
+  // balance, off centre and modulated, scales its input before the convolvers (each channel of a pair by its own
+  // gain, which a routing moves to other convolvers); whether a pitch section plays, whose modulated delay still
+  // holds for a few milliseconds what the old value played.
+  struct take {
+    int latency;
+    uint32_t block_frames;
+    int slot;
+    bool mixer_first, pitch_section;
+  } const takes[] = {{1024, 256, 1, false, false}, {0, 1000, 2, true, false}, {256, 4096, 1, true, true}};
+  constexpr std::size_t pitch_line_frames = rate / 100;  // 10 ms
+
+  fixed_draws const draws;
+  // The render that plays value walk[k] from the block holding frame k x held on, both channels one after the other.
+  auto render = [&](take const& t, std::vector<int> const& played) {
+    session_instance s(plugin, map, t.block_frames);
+    std::vector<float> y[2];
+    EXPECT_TRUE(s.ready());
+    if (!s.ready()) return y[0];
+    std::string const ir = "ir" + std::to_string(t.slot);
+    auto port = [&](std::string const& name) -> float& { return s.port((ir + name).c_str()); };
+    s.port("master_mix") = 1.0f;
+    s.port("ir1_toggle") = 1.0f;
+    s.port("ir2_toggle") = t.slot == 2 ? 1.0f : 0.0f;
+    s.port("ir1_ir2_chain") = t.slot == 2 ? 1.0f : 0.0f;
+    if (t.mixer_first) {
+      s.port("master_mixer_modulation_order") = 1.0f;
+      port("_balance") = 0.3f;
+      port("_balance_mod") = 0.6f;
+    }
+    if (t.pitch_section) s.port(("pitch_mod_" + ir + "_section1_toggle").c_str()) = 1.0f;
+    s.activate();
+    s.choose_files({{(ir + "_file_a").c_str(), file_a}, {(ir + "_file_b").c_str(), file_b}});
+    s.settle();
+    port("_topology") = values[played[0]].topology;
+    port("_sts_toggle") = values[played[0]].sts;
+    s.settle();
+    s.port("freewheel") = 1.0f;
+    for (int64_t b = 0; b * t.block_frames < frames; ++b) {
+      setting const& v = values[played[std::size_t(b * t.block_frames / held)]];
+      port("_topology") = v.topology;
+      port("_sts_toggle") = v.sts;
+      s.play([&](int64_t n) { return 0.5f * left[std::size_t(n)]; },
+             [&](int64_t n) { return 0.5f * right[std::size_t(n)]; }, y);
+    }
+    for (auto& channel : y) channel.resize(std::size_t(frames));
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  for (take const& t : takes) {
+    SCOPED_TRACE((t.slot == 2 ? std::string("IR1 chained into IR2") : "IR1") + ", latency " +
+                 std::to_string(t.latency) + ", blocks of " + std::to_string(t.block_frames) +
+                 (t.mixer_first ? ", the mixer before the convolvers" : "") +
+                 (t.pitch_section ? ", a pitch section on" : ""));
+    CheckPrefs();
+    ASSERT_TRUE(set_data_in_registry_int("Latency", t.latency));
+    std::vector<float> const moved = render(t, walk);
+    std::vector<std::vector<float>> settled;
+    float peak = 0.0f;
+    for (std::size_t v = 0; v < std::size(values); ++v) {
+      settled.push_back(render(t, std::vector<int>(walk.size(), int(v))));
+      ASSERT_EQ(settled.back().size(), moved.size());
+      for (float x : settled.back()) peak = std::max(peak, std::fabs(x));
+    }
+    ASSERT_GT(peak, 0.05f);
+    // Value k plays from the first block that starts in its frames.
+    auto first_frame = [&](std::size_t k) {
+      int64_t const b = (int64_t(k) * held + t.block_frames - 1) / t.block_frames;
+      return std::min(std::size_t(b * t.block_frames), std::size_t(frames));
+    };
+    for (std::size_t k = 0; k < walk.size(); ++k) {
+      SCOPED_TRACE(k == 0 ? std::string(values[walk[0]].name) + " from the start"
+                          : std::string(values[walk[k - 1]].name) + " to " + values[walk[k]].name);
+      std::size_t const to = first_frame(k + 1);
+      std::size_t const from = std::min(to, first_frame(k) + (t.pitch_section && k > 0 ? pitch_line_frames : 0));
+      std::vector<float> const& alone = settled[std::size_t(walk[k])];
+      double most = 0.0;
+      for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t n = c * std::size_t(frames) + from; n < c * std::size_t(frames) + to; ++n)
+          most = std::max(most, double(std::fabs(moved[n] - alone[n])));
+      EXPECT_LE(20.0 * std::log10(most / peak + 1e-30), -100.0) << "as if played from the start";
+    }
+  }
+}
+
+// Offline, a move into Tressel IR that makes a stacked set play starts the set as a render that starts at that
+// block would: from silence, its blend from the beginning (the set's blend and pitch units kept nothing to be made
+// again from), not with what they kept from the last time they played. A move out of it leaves silence at once.
+TEST_F(Lv2Session, OfflineMoveIntoTresselStartsTheSetAsARenderWouldThere) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr uint32_t block_frames = 256;
+  constexpr int blocks = 400, away_block = 100, back_block = 160;
+  std::filesystem::create_directories(dir.path() + "/irs");
+  std::string const stacked = dir.path() + "/irs/blend.tir";
+  tir_testing::tir_layout set;
+  set.head_count = 4, set.tail_count = 32, set.head_length = 256, set.tail_length = 12000;
+  auto sample = [](int k, int i, uint32_t salt) {
+    uint32_t x = uint32_t(k) * 2654435761u ^ uint32_t(i) * 40503u ^ salt;
+    x ^= x >> 13, x *= 0x5bd1e995u, x ^= x >> 15;
+    return 0.2f * std::exp(-float(i) / 3000.0f) * (float(x & 0xffff) / 32768.0f - 1.0f);
+  };
+  set.head_sample = [&](int k, int i) { return sample(k, i, 1); };
+  set.tail_sample = [&](int k, int i) { return sample(k, i, 2); };
+  tir_testing::write_file(stacked, tir_testing::tir_image(set));
+  std::vector<float> const left = testing_support::noise(std::size_t(blocks) * block_frames, 51),
+                           right = testing_support::noise(std::size_t(blocks) * block_frames, 52);
+  std::size_t const frames = std::size_t(blocks) * block_frames, back = std::size_t(back_block) * block_frames;
+
+  fixed_draws const draws;
+  // Tressel IR, moved to Parallel Stereo at `away` and back at `back` (-1: never); the input from frame `from`.
+  auto render = [&](int away, int back_to, std::size_t from) {
+    session_instance s(plugin, map, block_frames);
+    std::vector<float> y[2];
+    EXPECT_TRUE(s.ready());
+    if (!s.ready()) return y[0];
+    s.port("master_mix") = 1.0f;
+    s.port("ir2_toggle") = 0.0f;
+    s.activate();
+    s.choose_file("ir1_file_a", stacked);  // switches the slot to Tressel IR
+    s.settle();
+    s.port("ir1_topology") = 1.0f;
+    s.settle();
+    s.port("freewheel") = 1.0f;
+    for (int b = 0; b < blocks; ++b) {
+      if (b == away) s.port("ir1_topology") = 0.0f;
+      if (b == back_to) s.port("ir1_topology") = 1.0f;
+      s.play([&](int64_t n) { return std::size_t(n) < from ? 0.0f : 0.5f * left[std::size_t(n)]; },
+             [&](int64_t n) { return std::size_t(n) < from ? 0.0f : 0.5f * right[std::size_t(n)]; }, y);
+    }
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  std::vector<float> const moved = render(away_block, back_block, 0);
+  std::vector<float> const started_there = render(-1, -1, back);
+  ASSERT_EQ(moved.size(), 2 * frames);
+  ASSERT_EQ(started_there.size(), moved.size());
+  float peak = 0.0f;
+  for (float v : started_there) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.05f);
+  double away_most = 0.0, back_most = 0.0;
+  for (std::size_t c = 0; c < 2; ++c) {
+    for (std::size_t n = std::size_t(away_block) * block_frames; n < back; ++n)
+      away_most = std::max(away_most, double(std::fabs(moved[c * frames + n])));
+    for (std::size_t n = back; n < frames; ++n)
+      back_most = std::max(back_most, double(std::fabs(moved[c * frames + n] - started_there[c * frames + n])));
+  }
+  EXPECT_LE(20.0 * std::log10(away_most / peak + 1e-30), -100.0) << "Parallel Stereo plays no set";
+  EXPECT_LE(20.0 * std::log10(back_most / peak + 1e-30), -100.0) << "back in Tressel IR, as a render from there";
 }
 
 // A host that runs its blocks back to back without saying that it renders offline is soon further ahead of the
