@@ -136,6 +136,7 @@ class VST_Plugin {
   VST_Plugin_Program current_program_copy() const;
   // Whether the engine plays already what replace_bank(source, program_index, moves_through) would have it play:
   // the current program and program 0 word for word (files and all), each with the host's later moves over it.
+  // Not while a slot's file could not be read at its last load: loading it again may play it now.
   bool plays(program_bank const& source, int program_index, uint64_t moves_through) const;
 
   // ---- Host moves (the host's audio thread) ----
@@ -512,6 +513,8 @@ class VST_Plugin {
   // a failure before the load), owed to the next one; the message of the stacked file's failure last said.
   bool reload_owed_[2] = {false, false};
   std::string stacked_failure_said_[2];
+  // Per slot: the file it names could not be read at its last load (IR thread writes, bridge reads).
+  std::atomic<bool> file_unread_[2]{false, false};
   bool smoothing_active_ = false;     // per step: the mix is being smoothed
   int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass
   slot_layout layout1_{}, layout2_{};  // per step: decoded slot words

@@ -66,6 +66,8 @@ VST_Plugin_Program VST_Plugin::current_program_copy() const {
 
 bool VST_Plugin::plays(program_bank const& source, int program_index, uint64_t moves_through) const {
   if (program_index < 0 || program_index >= bank_size) return false;
+  if (file_unread_[0].load(std::memory_order_acquire) || file_unread_[1].load(std::memory_order_acquire))
+    return false;
   VST_Plugin_Program now_current, now_first, then_current, then_first;
   uint64_t through = 0;
   {

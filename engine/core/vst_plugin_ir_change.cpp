@@ -52,11 +52,11 @@ void make_working_copy(IrBufferSet& work, int frames, char const* name) {
     throw std::runtime_error(std::string("Low system memory: \nmalloc error on ") + name + "[channel_count]");
 }
 
-// Step 1 of a full recompute: the slot's raw audio from its file or generator into the (empty) cache. True when
-// the files were refused for what they are, and said so, the default silence in their place. A file that could
-// not be read now (lost, no permission, still being written) is not refused: it keeps its name, by which it is
-// looked for and loaded again.
-bool obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, slot_layout const& layout,
+// Step 1 of a full recompute: the slot's raw audio from its file or generator into the (empty) cache. `refused`
+// when the files were refused for what they are, and said so, the default silence in their place. A file that
+// could not be read now (lost, no permission, still being written) is not refused: it keeps its name, by which it
+// is looked for and loaded again; so does a refused one in a slot that is off, until the slot is switched on.
+ir_load_result obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, slot_layout const& layout,
                       char const* path_a, char const* path_b, int& frames) {
   int const rate = e.sample_rate;
   int const C = layout.channels;
@@ -96,15 +96,17 @@ bool obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, s
     default: {
       // Only a slot that plays a file it names has something to report: an empty slot plays silence by choice,
       // and a slot that is off reloads, and reports, when it is switched on.
-      bool const report = layout.on && (path_a[0] != '\0' || path_b[0] != '\0');
+      bool const named = path_a[0] != '\0' || path_b[0] != '\0';
+      bool const report = layout.on && named;
       ir_load_result const result = load_libsndfile_into_unallocated_memory(
           path_a, path_b, *s.cache, rate, s.buffer_frames, frames, s.bit_depth, s.file_sample_rate, nullptr,
           layout.sts == sts_dense, w.sts_pre_delay * 80.0f / 1000.0f, w.sts_relative_gain, eq_on,
           2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, report);
-      return report && result == ir_load_result::refused;
+      if (!named) return ir_load_result::loaded;  // the default silence, as chosen
+      return result == ir_load_result::refused && !report ? ir_load_result::not_read : result;
     }
   }
-  return false;
+  return ir_load_result::loaded;
 }
 
 }  // namespace
@@ -237,7 +239,9 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
     frames = s.buffer_frames = s.loaded_frames = 0;
     for (int attempt = 1;; ++attempt) {
       try {
-        if (obtain_raw_audio(*this, s, w, layout, path_a, path_b, frames)) give_way_to_default_ir(slot, path_a, path_b);
+        ir_load_result const got = obtain_raw_audio(*this, s, w, layout, path_a, path_b, frames);
+        file_unread_[slot - 1].store(got == ir_load_result::not_read, std::memory_order_release);
+        if (got == ir_load_result::refused) give_way_to_default_ir(slot, path_a, path_b);
         break;
       } catch (std::exception const& e) {
         s.cache.reset();

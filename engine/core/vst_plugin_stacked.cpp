@@ -105,6 +105,10 @@ bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   request.permit_mod = switches::head_permit.is_on(w.stacked_head_permit_mod);
   stacked_ir_set ir;
   tir_result const read = read_stacked_ir_file(path, request, ir);
+  // A set refused in a slot that is off is read again, and refused, when the slot is switched on.
+  file_unread_[slot - 1].store(
+      read != tir_result::ok && (!refused_for_what_it_is(read, path) || !decode_slot_layout(program, slot).on),
+      std::memory_order_release);
   if (read != tir_result::ok) return stacked_set_failed(*this, slot, path, program, read, load_asked, said);
   int const total = ir.channel_count();  // C + 4
   float** const set = ir.channels();

@@ -1555,6 +1555,17 @@ class Lv2SessionFiles : public Lv2Session {
       saved = s.save(world);
       VST_Plugin_Program const p = program_in(chunk_in(world, map, saved), 0);
       EXPECT_EQ(program_path_text(f.slot == 1 ? p.ir1a_path : p.ir2a_path), named);
+      if (!f.refused) {
+        // The same state restored in the same instance once the cause is gone: the file is read again and plays,
+        // though the state holds nothing the instance did not play already.
+        mend(file, f.stacked);
+        std::size_t const before = boxes.boxes().size();
+        s.restore(world, saved, true);
+        s.settle();
+        EXPECT_GT(s.output_peak(one_second), heard) << "restored where it was saved, the file plays once it can be read";
+        EXPECT_EQ(boxes.boxes().size(), before);
+        f.make(file);
+      }
     }
     std::size_t said = saying(f.said);
     each_reopening(saved, [&](session_instance& reopened) {
