@@ -105,18 +105,20 @@ bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   request.permit_mod = switches::head_permit.is_on(w.stacked_head_permit_mod);
   stacked_ir_set ir;
   tir_result const read = read_stacked_ir_file(path, request, ir);
-  // A set refused in a slot that is off is read again, and refused, when the slot is switched on.
-  file_unread_[slot - 1].store(
-      read != tir_result::ok && (!refused_for_what_it_is(read, path) || !decode_slot_layout(program, slot).on),
-      std::memory_order_release);
-  if (read != tir_result::ok) return stacked_set_failed(*this, slot, path, program, read, load_asked, said);
+  // A file that gave no set and keeps its name (not read now, or refused in a slot that is off) is read again.
+  auto failed = [&](tir_result why) {
+    bool const refused = stacked_set_failed(*this, slot, path, program, why, load_asked, said);
+    file_unread_[slot - 1].store(!refused, std::memory_order_release);
+    return refused;
+  };
+  if (read != tir_result::ok) return failed(read);
   int const total = ir.channel_count();  // C + 4
   float** const set = ir.channels();
   int converted = ir.frames, buffer = ir.buffer_frames;  // L0 and B
   // A failed conversion (memory short) would leave the set at the file's rate: no set plays.
   if (ir.ratio != 1.0f &&
       !resample_audio_file_into_preallocated_memory_r8b(set, ir.file_rate, ir.file_rate * ir.ratio, buffer, converted, total))
-    return stacked_set_failed(*this, slot, path, program, tir_result::no_memory, load_asked, said);
+    return failed(tir_result::no_memory);
   // The published sizes change only once the new set is in the convolver, under the display lock.
   int frames = converted;
   float normalise_gain = s.normalise_gain;
@@ -168,5 +170,6 @@ bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   s.blended->fixed_group_enabled.store(switches::head_permit.is_on(w.stacked_head_permit_mod) ? 0 : 1);
   publish_sizes(*this, s, frames, resampled_length_ms, normalise_gain);
   said.clear();
+  file_unread_[slot - 1].store(false, std::memory_order_release);
   return false;
 }
