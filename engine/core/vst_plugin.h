@@ -136,7 +136,8 @@ class VST_Plugin {
   VST_Plugin_Program current_program_copy() const;
   // Whether the engine plays already what replace_bank(source, program_index, moves_through) would have it play:
   // the current program and program 0 word for word (files and all), each with the host's later moves over it.
-  // Not while a slot's file could not be read at its last load: loading it again may play it now.
+  // Not while a slot that is on names a file that could not be read at its last load: loading it again may play it
+  // now.
   bool plays(program_bank const& source, int program_index, uint64_t moves_through) const;
 
   // ---- Host moves (the host's audio thread) ----

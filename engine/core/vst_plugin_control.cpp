@@ -66,8 +66,6 @@ VST_Plugin_Program VST_Plugin::current_program_copy() const {
 
 bool VST_Plugin::plays(program_bank const& source, int program_index, uint64_t moves_through) const {
   if (program_index < 0 || program_index >= bank_size) return false;
-  if (file_unread_[0].load(std::memory_order_acquire) || file_unread_[1].load(std::memory_order_acquire))
-    return false;
   VST_Plugin_Program now_current, now_first, then_current, then_first;
   uint64_t through = 0;
   {
@@ -81,6 +79,10 @@ bool VST_Plugin::plays(program_bank const& source, int program_index, uint64_t m
   write_host_moves(now_current, &now_first, through);
   write_host_moves(then_current, &then_first, std::max(through, moves_through));
   for (VST_Plugin_Program* p : {&now_current, &now_first, &then_current, &then_first}) clamp_program_words(*p);
+  // A slot that is off plays no file: it reads its own again when it is switched on.
+  for (int slot : {1, 2})
+    if (file_unread_[slot - 1].load(std::memory_order_acquire) && decode_slot_layout(now_current, slot).on)
+      return false;
   return std::memcmp(&now_current, &then_current, sizeof now_current) == 0 &&
          std::memcmp(&now_first, &then_first, sizeof now_first) == 0;
 }
