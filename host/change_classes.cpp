@@ -49,10 +49,12 @@ constexpr substitution chorus_ir2_twin[1] = {{"chorus_master", "chorus_ir2"}};
 constexpr substitution delay_ir1_twin[1] = {{"master_delay", "ir1_delay"}};
 constexpr substitution delay_ir2_twin[1] = {{"master_delay", "ir2_delay"}};
 
-// A slot's switch rebuilds it: a slot that is off keeps only the head of its IR and says nothing of its file, so
-// switched on it reads the file whole and says what it refuses; switched off, it gives back all but that head.
-constexpr std::array<string_view, 104> partial_recompute_ir1 = {
-    "ir1_toggle", "ir1_user_resample_factor", "ir1_crop_from_start", "ir1_crop_from_end", "ir1_reverse",
+// A slot's switch rebuilds it: a slot that is off hands its convolvers only the head of its IR, so switched on it
+// hands over the whole IR again (and reads a file it could not read when it was loaded). A topology rebuilds the
+// IR with the channels it plays (pair B, a generator's channels); the rebuild loads afresh only where the raw
+// audio in memory was not made for them.
+constexpr std::array<string_view, 105> partial_recompute_ir1 = {
+    "ir1_toggle", "ir1_topology", "ir1_user_resample_factor", "ir1_crop_from_start", "ir1_crop_from_end", "ir1_reverse",
     "ir1_adshr_a", "ir1_adshr_d", "ir1_adshr_s", "ir1_adshr_h", "ir1_adshr_r", "ir1_pre_delay", "ir1_adshr_a_alpha",
     "ir1_adshr_d_alpha", "ir1_adshr_r_alpha", "ir1_adshr_a_alpha_inv", "ir1_adshr_d_alpha_inv",
     "ir1_adshr_r_alpha_inv", "ir1_width", "ir1_er_size", "ir1_er_diffusion", "ir1_er_distance", "ir1_er_position",
@@ -76,20 +78,18 @@ constexpr std::array<string_view, 104> partial_recompute_ir1 = {
     "ir1_stacked_depth", "ir1_stacked_head_permit_mod", "force_partial_recompute_IR1",
 };
 
-// A topology decides the channels an IR is loaded and edited with (pair B, the generators' channels).
-constexpr std::array<string_view, 22> full_recompute_ir1 = {
-    "ir1_topology", "ir1_sts_toggle", "ir1_sts_relative_gain", "ir1_sts_high_pass_freq", "ir1_sts_high_pass_toggle",
+constexpr std::array<string_view, 21> full_recompute_ir1 = {
+    "ir1_sts_toggle", "ir1_sts_relative_gain", "ir1_sts_high_pass_freq", "ir1_sts_high_pass_toggle",
     "ir1_sts_pre_delay", "ir1_er_size", "ir1_er_diffusion", "ir1_er_distance", "ir1_er_position",
     "ir1_er_separation", "ir1_er_depth", "ir1_tail_length", "ir1_tail_diffusion", "ir1_tail_variant",
     "ir1_tail_diffuse_length", "ir1_flt_master_toggle", "ir1_additive_noise_wet", "ir1_stacked_head_tail_mix",
     "ir1_stacked_depth", "ir1_stacked_head_permit_mod", "force_full_recompute_IR1",
 };
 
-constexpr std::array<string_view, 8> buffer_silence = {
-    "ir1_toggle", "ir2_toggle", "pitch_mod_ir1_split_point", "pitch_mod_ir1_section1_toggle",
-    "pitch_mod_ir1_section2_toggle", "pitch_mod_ir2_split_point", "pitch_mod_ir2_section1_toggle",
-    "pitch_mod_ir2_section2_toggle",
-};
+// No control empties every buffer: what a slot stops running (the slot switched off, a section or pair its layout
+// leaves) is emptied by the slot's own rebuild, while the other slot, the effects and the dry signal play on. The
+// host's transport notifications alone still do.
+constexpr std::array<string_view, 0> buffer_silence = {};
 
 constexpr std::array<string_view, 9> chorus_master = {
     "force_recompute_chorus_master", "chorus_master_feedback", "chorus_master_width",

@@ -34,6 +34,12 @@ struct slot_layout {
 // Slot 1 or 2 of a program.
 slot_layout decode_slot_layout(VST_Plugin_Program const& program, int slot);
 
+// Whether the audio road runs a convolver position of a slot that is on (pair 0 = A, 1 = B; section 1 or 2):
+// none in Tressel IR, pair B where the topology plays it, section 2 while the IR is split.
+inline bool runs_position(slot_layout const& layout, int pair, int section) {
+  return layout.topology != topology_tressel && (pair == 0 || layout.plays_pair_b) && (section == 1 || layout.split);
+}
+
 // Whether a slot's topology plays the IR its type (0: a file, path_a its pair A) gives: a stacked ".tir" set plays
 // in Tressel IR alone, and Tressel IR plays nothing else, so where the two disagree the slot plays silence.
 bool topology_plays_ir(slot_layout const& layout, int type, char const* path_a);

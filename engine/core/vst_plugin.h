@@ -455,6 +455,10 @@ class VST_Plugin {
                     char const* path_b);
   // A slot's files refused, the default silence in their place: the current program stops naming them.
   void give_way_to_default_ir(int slot, char const* path_a, char const* path_b);
+  // IR thread, after a rebuild for `layout`: what of the slot the audio road stops running with it (a convolver
+  // position, or the whole slot with its delay, chorus, pitch units, blended set and input record) is emptied once,
+  // so that it starts from silence when it runs again. The other slot and the dry signal play on.
+  void empty_what_stops(int slot, slot_layout const& layout);
   // True when the slot is on and the file was refused for what it is: its name is to give way. A failure is said
   // when it is news, or when a load was asked (a file chosen, a session opened); the set is read at every rebuild,
   // and a failure said once is not said again for each edit of the slot.
@@ -514,6 +518,21 @@ class VST_Plugin {
   // a failure before the load), owed to the next one; the message of the stacked file's failure last said.
   bool reload_owed_[2] = {false, false};
   std::string stacked_failure_said_[2];
+  // IR thread, per slot: what the cached raw audio was made for (its kind; a file's paths and whether Sim-TS Dense
+  // made pair B; a generator's channel count), so that a rebuild loads afresh only where the cache cannot serve
+  // the layout; and whether the slot was on at its last rebuild from the cache.
+  struct raw_audio_origin {
+    int type = -1;  // none loaded
+    std::string path_a, path_b;
+    bool dense = false;
+    int channels = 0;
+    bool operator==(raw_audio_origin const&) const = default;
+  };
+  raw_audio_origin cache_origin_[2];
+  bool rebuilt_on_[2] = {false, false};
+  // IR thread, per slot: the parts empty_what_stops has emptied and the audio road has not run since (bits
+  // 0..3: pair * 2 + section - 1; bit 4: the slot as a whole). All start empty.
+  unsigned idle_parts_[2] = {31u, 31u};
   // Per slot: the file it names could not be read at its last load (IR thread writes, bridge reads).
   std::atomic<bool> file_unread_[2]{false, false};
   bool smoothing_active_ = false;     // per step: the mix is being smoothed

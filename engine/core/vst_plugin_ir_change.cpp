@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "engine/program/display_levels.h"
@@ -161,6 +162,7 @@ bool VST_Plugin::ir_work_idle() const {
 }
 
 void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b) {
+  std::optional<slot_layout> layout;
   try {
     // The reload request is taken before the program is read. The bridge hands over the bank before it asks
     // for a reload, so a reload is always served with the bank it was asked for; taken later, a request that
@@ -177,18 +179,22 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
       a = program_path_text(slot == 1 ? program.ir1a_path : program.ir2a_path);
       b = program_path_text(slot == 1 ? program.ir1b_path : program.ir2b_path);
     }
+    layout = decode_slot_layout(program, slot);
     // A partial rebuild of exactly the program last built gives exactly the IR in place (a host's move and the
     // bridge's later flag for the same change ask twice): it is not done again.
     std::unique_ptr<VST_Plugin_Program>& built = slot == 1 ? ir1_built_ : ir2_built_;
-    if (!reload && !path_a && built && std::memcmp(built.get(), &program, sizeof program) == 0) return;
-    built.reset();
-    rebuild_slot(slot, program, reload, asked, a.c_str(), b.c_str());
-    if (!path_a) built = std::make_unique<VST_Plugin_Program>(program);
+    if (reload || path_a || !built || std::memcmp(built.get(), &program, sizeof program) != 0) {
+      built.reset();
+      rebuild_slot(slot, program, reload, asked, a.c_str(), b.c_str());
+      if (!path_a) built = std::make_unique<VST_Plugin_Program>(program);
+    }
   } catch (std::exception const& e) {
     MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during ir file change").c_str(), halvane_message_title,
                 MB_OK);
   } catch (...) {
   }
+  // The road plays the layout from its block, whatever the rebuild met (or whether it was needed).
+  if (layout) empty_what_stops(slot, *layout);
 }
 
 void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, bool reload_asked,
@@ -232,9 +238,24 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   minimise_blended();
   stacked_failure_said_[slot - 1].clear();
 
-  // Step 1: the raw audio.
-  if (reload) {
+  // Step 1: the raw audio. The cache serves every layout it was made for: one that needs other raw audio (pair B
+  // from Sim-TS Dense, a generator's other channel count) loads it, asked or not. A slot switched on reads again a
+  // file it could not read at its last load; else it plays from the cache it kept while off.
+  raw_audio_origin& cached = cache_origin_[slot - 1];
+  raw_audio_origin const origin = w.type == 1 || w.type == 2
+                                      ? raw_audio_origin{w.type, "", "", false, C}
+                                      : raw_audio_origin{w.type, path_a, path_b, layout.sts == sts_dense, 0};
+  bool const was_on = std::exchange(rebuilt_on_[slot - 1], layout.on);
+  if (reload || !s.cache || cached != origin ||
+      (layout.on && !was_on && file_unread_[slot - 1].load(std::memory_order_acquire))) {
     keeper.pending = false;
+    // The same files that cannot be read now keep what they gave: the slot plays on, and the loader says why.
+    struct kept_audio {
+      std::unique_ptr<IrBufferSet> cache;
+      int frames, bit_depth, file_sample_rate;
+    } kept{};
+    if (cached.type == 0 && origin.type == 0 && cached.path_a == origin.path_a && cached.path_b == origin.path_b)
+      kept = {std::move(s.cache), s.loaded_frames, s.bit_depth, s.file_sample_rate};
     s.cache.reset();
     frames = s.buffer_frames = s.loaded_frames = 0;
     for (int attempt = 1;; ++attempt) {
@@ -242,6 +263,14 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
         ir_load_result const got = obtain_raw_audio(*this, s, w, layout, path_a, path_b, frames);
         file_unread_[slot - 1].store(got == ir_load_result::not_read, std::memory_order_release);
         if (got == ir_load_result::refused) give_way_to_default_ir(slot, path_a, path_b);
+        if (got == ir_load_result::not_read && kept.cache) {
+          s.cache = std::move(kept.cache);
+          frames = kept.frames;
+          s.bit_depth = kept.bit_depth;
+          s.file_sample_rate = kept.file_sample_rate;
+        } else {
+          cached = origin;
+        }
         break;
       } catch (std::exception const& e) {
         s.cache.reset();
@@ -260,9 +289,6 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   s.buffer_frames = s.cache->buffer_frames();
   frames = std::min(frames, s.buffer_frames);
   bool const clear = layout.sts == sts_clear;
-  if (clear)
-    for (int c = 0; c < 2; ++c)
-      if ((*s.cache)[c] && (*s.cache)[c + 2]) dspkit::vec_copy((*s.cache)[c], (*s.cache)[c + 2], s.buffer_frames);
 
   // Step 2: the working copies and the edits.
   std::string const name = std::string("multichannel_load_ir_buffer_tmp_section");
@@ -271,8 +297,10 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   for (int c = 0; c < IrBufferSet::channel_count; ++c)
     if (!(*s.cache)[c]) throw std::runtime_error(cache_error);
   // The copies fault in fresh pages, which costs more than the copying: the channels take them side by side.
-  dspkit::for_each_index(IrBufferSet::channel_count,
-                         [&](int c) { dspkit::vec_copy((*s.cache)[c], work[c], s.buffer_frames); });
+  // Sim-TS Clear makes pair B from pair A in the copy, so that the cache keeps the B file for another layout.
+  dspkit::for_each_index(IrBufferSet::channel_count, [&](int c) {
+    dspkit::vec_copy((*s.cache)[clear && c >= 2 ? c - 2 : c], work[c], s.buffer_frames);
+  });
   // Only the section split writes and reads the second copy, and only its first `frames` samples.
   make_working_copy(work2, s.buffer_frames, (name + "2").c_str());
   float** const set = work.channels();
@@ -352,10 +380,6 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
     set_section_ir(slot, 1, set, frames, &layout);
   }
   publish_sizes(*this, s, frames, resampled_length_ms, normalise_gain);
-  if (!layout.on) {
-    s.reload_from_disk.store(1, release);
-    s.cache.reset();
-  }
 }
 
 void VST_Plugin::update_ir_filter_coeffs_of(int slot, int band, VST_Plugin_Program const& program) {

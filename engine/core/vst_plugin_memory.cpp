@@ -168,6 +168,47 @@ void VST_Plugin::silence_buffers() {
   }
 }
 
+void VST_Plugin::empty_what_stops(int slot, slot_layout const& layout) {
+  constexpr unsigned whole_slot = 16u;
+  auto bit = [](int pair, int section) { return 1u << (pair * 2 + section - 1); };
+  unsigned runs = layout.on ? whole_slot : 0u;
+  for (int pair = 0; pair < 2; ++pair)
+    for (int section = 1; section <= 2; ++section)
+      if (layout.on && runs_position(layout, pair, section)) runs |= bit(pair, section);
+  unsigned& idle = idle_parts_[slot - 1];
+  idle &= ~runs;
+  unsigned const stops = ~(idle | runs) & 31u;
+  // A newer request for the slot decides for itself: the road may already run what this layout stops. The parts
+  // emptied are run by no step, so the audio road never waits here.
+  std::atomic<uint8_t> const& requested = slot == 1 ? recompute_ir1 : recompute_ir2;
+  if (stops == 0 || requested.load(std::memory_order_acquire)) return;
+  try {
+    for (int pair = 0; pair < 2; ++pair) {
+      for (int section = 1; section <= 2; ++section) {
+        if (!(stops & bit(pair, section))) continue;
+        int const position = position_of(slot, pair, section);
+        if (fft[position]) fft[position]->silence_x_y_buffers();
+        if (head[position]) head[position]->clear_delay_line();
+      }
+    }
+    if (stops & whole_slot) {
+      bool const first = slot == 1;
+      for (halvane_dsp::modulated_delay* d :
+           {static_cast<halvane_dsp::modulated_delay*>(first ? ir1_delay.get() : ir2_delay.get()),
+            static_cast<halvane_dsp::modulated_delay*>(first ? ir1_pitch_mod_s1.get() : ir2_pitch_mod_s1.get()),
+            static_cast<halvane_dsp::modulated_delay*>(first ? ir1_pitch_mod_s2.get() : ir2_pitch_mod_s2.get())})
+        if (d) d->silence_delay_lines();
+      if (halvane_dsp::chorus* c = first ? ir1_chorus.get() : ir2_chorus.get()) c->silence_lines();
+      if (blended_convolver* b = first ? ir1_blended.get() : ir2_blended.get()) b->silence();
+      input_records_[slot - 1].ask_to_forget();  // offline, what it was given before it stopped is not to come back
+    }
+    idle |= stops;
+  } catch (std::exception const& e) {
+    MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during ir file change").c_str(), halvane_message_title,
+                MB_OK);
+  }
+}
+
 void VST_Plugin::clear_audio_history() {
   if (!enabled.load(std::memory_order_acquire)) return;
   silence_buffers();

@@ -20,9 +20,8 @@ int post_eq_band_of(std::string_view id) {
 }
 
 // What the engine must do for a move of each row, besides taking its word: the bridge's flags for the same
-// change, read from the same predicates, the post EQ narrowed to the band the row belongs to. A slot or pitch
-// section switched on or off empties the buffers in the IR thread's next pass, which the bridge asks for once the
-// change reaches it.
+// change, read from the same predicates, the post EQ narrowed to the band the row belongs to. What a slot stops
+// running with a move (the slot switched off, a section or pair) is emptied by the rebuild the move starts.
 uint32_t needs_of(char const* id) {
   struct need {
     pending_flag flag;

@@ -207,7 +207,7 @@ TEST(HostState, BothChunkIdsServedOthersRefused) {
   EXPECT_EQ(p->SetChunk(other, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data())), AAX_ERROR_INVALID_CHUNK_ID);
   EXPECT_EQ(published_bank(*p)->at(0).program_index, 0);
   EXPECT_EQ(raised_flags(take_flags(*p)),
-            (std::vector<int>{flag_programs_changed, flag_ir1_partial, flag_ir2_partial, flag_buffer_silence}))
+            (std::vector<int>{flag_programs_changed, flag_ir1_partial, flag_ir2_partial}))
       << "only the toggles are re-set";
   EXPECT_FALSE(matches(*p, chunk));
 

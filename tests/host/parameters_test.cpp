@@ -160,10 +160,10 @@ TEST(Parameters, ChangeRaisesTheFlagsOfItsClassesWithTheirPosts) {
   };
   std::vector<expected> const cases = {
       {"ir1_er_type", {1, 2}},
-      {"ir1_toggle", {1, 2, 6}},
+      {"ir1_toggle", {1, 2}},
       {"master_mix", {1}},
-      {"pitch_mod_ir1_split_point", {1, 2, 6, 16}},
-      {"pitch_mod_ir2_section2_toggle", {1, 3, 6, 17}},
+      {"pitch_mod_ir1_split_point", {1, 2, 16}},
+      {"pitch_mod_ir2_section2_toggle", {1, 3, 17}},
       {"ir2_er_size", {1, 3, 5}},
       {"ir1_sts_pre_delay", {1, 4}},
       {"chorus_ir2_wet", {1, 11}},
@@ -172,7 +172,7 @@ TEST(Parameters, ChangeRaisesTheFlagsOfItsClassesWithTheirPosts) {
       {"force_ir1_delay_recompute", {1, 13}},
       {"flt3_gain_mod_phase", {1, 15}},
       {"lfo3_rate", {1, 15}},
-      {"ir1_topology", {1, 4}},
+      {"ir1_topology", {1, 2}},
       {"", {1}},
   };
   initialised_parameters p;

@@ -227,7 +227,8 @@ class IrHandOver : public ::testing::Test {
   temp_folder dir;
 };
 
-// A slot that is off keeps 8192 frames and no cache; the pitch sections split the IR at split point squared.
+// A slot that is off hands its convolvers 8192 frames and keeps its raw audio, so that switched on it plays the
+// whole IR again without a reload; the pitch sections split the IR at split point squared.
 TEST_F(IrHandOver, SwitchedOffSlotAndPitchSections) {
   engine_test::write_settings({256});
   std::string const path = dir.path() + "/long.wav";
@@ -257,8 +258,8 @@ TEST_F(IrHandOver, SwitchedOffSlotAndPitchSections) {
       set_program_path(p.ir1a_path, path);
     });
     recompute(engine, true);
-    EXPECT_EQ(engine.ir1_multichannel_load_ir_buffer == nullptr, r.toggle == 0.0f);
-    EXPECT_EQ(engine.reload_ir1_from_disk.load(), r.toggle == 0.0f ? 1 : 0);
+    EXPECT_NE(engine.ir1_multichannel_load_ir_buffer, nullptr);
+    EXPECT_EQ(engine.reload_ir1_from_disk.load(), 0);
     for (int section : {1, 2}) {
       auto const got = section_ir(engine, section, frames + 1000);
       int const from = section == 1 ? r.section1_from : r.section2_from;
