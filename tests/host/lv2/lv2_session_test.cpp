@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -452,6 +453,21 @@ VST_Plugin_Program program_in(std::vector<unsigned char> const& chunk, int32_t i
 int32_t current_in(std::vector<unsigned char> const& chunk) { return program_in(chunk, 0).program_index; }
 float word_in(VST_Plugin_Program const& p, char const* id) {
   return *parameter_value(p, find_parameter(id)->index);
+}
+
+// A decaying noise burst of `frames` at `gain`: an IR that sounds from its first sample to its last.
+std::vector<float> decaying_noise(int frames, uint32_t seed, float gain) {
+  std::vector<float> h = testing_support::noise(std::size_t(frames), seed);
+  for (std::size_t n = 0; n < h.size(); ++n) h[n] *= gain * std::exp(-6.0f * float(n) / float(h.size()));
+  return h;
+}
+
+// RMS level of both channels over [from, to), in dB.
+double level_db(std::vector<float> const (&y)[2], std::size_t from, std::size_t to) {
+  double sum = 0.0;
+  for (int c = 0; c < 2; ++c)
+    for (std::size_t n = from; n < to; ++n) sum += double(y[c][n]) * double(y[c][n]);
+  return 10.0 * std::log10(std::max(sum / double(2 * (to - from)), 1e-30));
 }
 
 class Lv2Session : public ::testing::Test {
@@ -1727,6 +1743,119 @@ TEST_F(Lv2SessionFiles, SlotSwitchedOnLoadsItsFileAndSaysWhatItRefused) {
   }
 }
 
+// A file moved away after IR1 loaded it, paced in real time and in an export, noise in: the slot plays on what it
+// loaded, within a few dB of its level before, through moves that need no other audio (True Stereo, the slot
+// switched off and on, which plays the whole IR again) and through one that reads the file again (Sim-TS), which
+// cannot read it now and keeps what played. The name stays meanwhile.
+TEST_F(Lv2SessionFiles, FileGoneSinceLoadedPlaysOnThroughTopologyAndSwitch) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int second = rate / int(block_frames);
+  std::vector<float> const noise = testing_support::noise(std::size_t(4 * rate), 5);
+  auto source = [&](int64_t n) { return 0.25f * noise[std::size_t(n) % noise.size()]; };
+  struct move {
+    char const* what;
+    std::vector<std::pair<char const*, float>> steps;  // one after another, each taken in
+    double within_db;
+  } const moves[] = {
+      {"Parallel Stereo to True Stereo", {{"ir1_topology", float(1.0 / 3.0)}}, 3.0},
+      {"back, and the slot switched off and on", {{"ir1_topology", 0.0f}, {"ir1_toggle", 0.0f}, {"ir1_toggle", 1.0f}},
+       3.0},
+      {"Sim-TS Clear, which reads the file again", {{"ir1_sts_toggle", 0.5f}}, 6.0},
+  };
+  for (bool offline : {true, false}) {
+    SCOPED_TRACE(offline ? "in an export" : "paced in real time");
+    std::string const file = dir.path() + (offline ? "/export" : "/paced") + "/room.wav";
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    testing_support::write_wav(file, {decaying_noise(rate / 2, 51, 0.3f), decaying_noise(rate / 2, 52, 0.3f)}, rate);
+    session_instance s(plugin, map, block_frames);
+    ASSERT_TRUE(s.ready());
+    play_only(s, 1);
+    s.choose_file("ir1_file_a", file);
+    s.activate();
+    s.settle();
+    s.port("freewheel") = offline ? 1.0f : 0.0f;
+    s.start(offline ? host_pace::unpaced : host_pace::paced);
+    std::vector<float> y[2];
+    // The level of the second after the first: the IR rings for half of it.
+    auto level_from_now = [&] {
+      for (int b = 0; b < 2 * second; ++b) s.play(source, y);
+      return level_db(y, y[0].size() - std::size_t(second) * block_frames, y[0].size());
+    };
+    double const before = level_from_now();
+    ASSERT_GT(before, -30.0) << "the file plays";
+    std::filesystem::rename(file, file + ".moved");
+    for (move const& m : moves) {
+      SCOPED_TRACE(m.what);
+      for (auto const& [port, value] : m.steps) {
+        s.port(port) = value;
+        s.play(source, y);
+        s.take_in();
+      }
+      EXPECT_NEAR(level_from_now(), before, m.within_db) << "dB";
+      EXPECT_EQ(s.ir1a_path(), file);
+    }
+  }
+}
+
+// A state that holds what plays, restored three times in the same instance while IR1 plays, noise in, paced in real
+// time and in an export: IR2 is off and names random bytes, which it has not read, so nothing is loaded again and
+// IR1's reverb plays on, no 10 ms of it more than 3 dB below its level. Switched on, IR2 still reads its file and
+// says what it refused.
+TEST_F(Lv2SessionFiles, RestoreBesideASlotOffNamingABadFileKeepsTheSound) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int second = rate / int(block_frames);
+  std::vector<float> const noise = testing_support::noise(std::size_t(4 * rate), 6);
+  auto source = [&](int64_t n) { return 0.25f * noise[std::size_t(n) % noise.size()]; };
+  std::filesystem::create_directories(dir.path() + "/irs");
+  std::string const room = dir.path() + "/irs/room.wav", junk = dir.path() + "/irs/junk.wav";
+  testing_support::write_wav(room, {decaying_noise(rate / 2, 61, 0.3f), decaying_noise(rate / 2, 62, 0.3f)}, rate);
+  random_bytes(60000)(junk);
+  for (bool offline : {true, false}) {
+    SCOPED_TRACE(offline ? "in an export" : "paced in real time");
+    session_instance s(plugin, map, block_frames);
+    ASSERT_TRUE(s.ready());
+    play_only(s, 1);
+    s.choose_files({{"ir1_file_a", room}, {"ir2_file_a", junk}});
+    s.activate();
+    s.settle();
+    ASSERT_EQ(s.file_a_path(2), junk);
+    std::string const saved = s.save(world);
+    s.port("freewheel") = offline ? 1.0f : 0.0f;
+    s.start(offline ? host_pace::unpaced : host_pace::paced);
+    std::vector<float> y[2];
+    for (int b = 0; b < 2 * second; ++b) s.play(source, y);
+    std::size_t const window = rate / 100;
+    double const playing = level_db(y, y[0].size() - std::size_t(second) * block_frames, y[0].size());
+    ASSERT_GT(playing, -30.0) << "IR1 plays";
+    std::size_t const shown = boxes.boxes().size();
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE("restore " + std::to_string(k + 1));
+      s.restore(world, saved, true);
+      s.port("freewheel") = offline ? 1.0f : 0.0f;  // the host's own port, saved as it stood then
+      std::size_t const from = y[0].size();
+      for (int b = 0; b < second / 2; ++b) s.play(source, y);
+      double quietest = 0.0;
+      for (std::size_t n = from; n + window <= y[0].size(); n += window)
+        quietest = std::min(quietest, level_db(y, n, n + window) - playing);
+      EXPECT_GT(quietest, -3.0) << "dB of the quietest 10 ms against IR1's level";
+    }
+    EXPECT_EQ(boxes.boxes().size(), shown) << "IR2, off, says nothing";
+    std::size_t const refusals = saying("unrecognised format");
+    s.port("ir2_toggle") = 1.0f;
+    s.play(source, y);
+    s.take_in();
+    EXPECT_TRUE(testing_support::wait_until([&] {
+      s.run();
+      return s.told.count("ir2_file_a") > 0 && s.told["ir2_file_a"].empty();
+    })) << "told " << s.told["ir2_file_a"];
+    EXPECT_EQ(saying("unrecognised format"), refusals + 1);
+  }
+}
+
 // A stacked set chosen through the host's file parameter plays as one chosen in the editor does: the slot
 // follows the file's kind into the Tressel IR topology, and out of it for an ordinary file; a session saved after
 // each choice reopens playing it, in both restore orders. A set's suffix counts in any letter case, whether the
@@ -2661,6 +2790,120 @@ TEST_F(Lv2Session, DrySignalPlaysOnThroughAReload) {
         EXPECT_GT(quietest, 0.5f) << "the quietest block, channel " << c;
       }
     }
+  }
+}
+
+// A switch of one slot while the other plays, noise in, 100 % wet, in an export and paced in real time: IR2
+// switched off and on, and IR1's pitch section switched on and off (the switching slot a faint IR left as it is).
+// The other slot's reverb plays on untouched, with no run of exact zeros and no 10 ms below its level (emptying
+// every convolver at such a switch made 12 to 15 ms of zeros and rebuilt the tail over the IR's length), and in an
+// export the output is that of the session left alone but for the faint slot's own share, 70 dB down. A slot
+// switched on starts from silence: the noise it was given before it was switched off never comes back, though its
+// IR would still ring with it.
+TEST_F(Lv2Session, SlotOrSectionSwitchedLeavesTheOtherPlayingAndStartsFromSilence) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int second = rate / int(block_frames);
+  std::filesystem::create_directories(dir.path() + "/irs");
+  std::string const room = dir.path() + "/irs/room.wav", faint = dir.path() + "/irs/faint.wav";
+  testing_support::write_wav(room, {decaying_noise(rate, 41, 0.3f), decaying_noise(rate, 42, 0.3f)}, rate);
+  testing_support::write_wav(faint, {decaying_noise(rate, 43, 1e-5f), decaying_noise(rate, 44, 1e-5f)}, rate);
+  std::vector<float> const noise = testing_support::noise(std::size_t(8 * rate), 9);
+  auto source = [&](int64_t n) { return 0.25f * noise[std::size_t(n) % noise.size()]; };
+  auto silence_after = [&](int64_t end) { return [&, end](int64_t n) { return n < end ? source(n) : 0.0f; }; };
+  struct row {
+    char const* what;
+    int switching_slot;  // plays the faint IR; the other slot the room
+    char const* port;
+    float first, second;  // from 2 s, from 3 s
+  } const rows[] = {
+      {"IR2 switched off and on", 2, "ir2_toggle", 0.0f, 1.0f},
+      {"IR1's pitch section switched on and off", 1, "pitch_mod_ir1_section1_toggle", 1.0f, 0.0f},
+  };
+  fixed_draws const draws;
+  int const first_block = 2 * second, second_block = 3 * second, blocks = 9 * second / 2;
+  for (row const& r : rows) {
+    for (bool offline : {true, false}) {
+      SCOPED_TRACE(std::string(r.what) + (offline ? ", in an export" : ", paced in real time"));
+      auto render = [&](bool switching) {
+        std::array<std::vector<float>, 2> out;
+        session_instance s(plugin, map, block_frames);
+        EXPECT_TRUE(s.ready());
+        if (!s.ready()) return out;
+        bool const first = r.switching_slot == 1;
+        s.port("master_mix") = 1.0f;
+        s.port("ir2_toggle") = 1.0f;
+        s.port(first ? "ir1_normalise" : "ir2_normalise") = 0.0f;
+        s.choose_files({{"ir1_file_a", first ? faint : room}, {"ir2_file_a", first ? room : faint}});
+        s.activate();
+        s.settle();
+        s.port("freewheel") = offline ? 1.0f : 0.0f;
+        s.start(offline ? host_pace::unpaced : host_pace::paced);
+        std::vector<float> y[2];
+        for (int b = 0; b < blocks; ++b) {
+          if (switching && b == first_block) s.port(r.port) = r.first;
+          if (switching && b == second_block) s.port(r.port) = r.second;
+          s.play(source, y);
+        }
+        out = {y[0], y[1]};
+        return out;
+      };
+      auto const got = render(true);
+      ASSERT_EQ(got[0].size(), std::size_t(blocks) * block_frames);
+      std::vector<float> const y[2] = {got[0], got[1]};
+      std::size_t const start = std::size_t(second) * block_frames, window = rate / 100;
+      double const playing = level_db(y, start, std::size_t(first_block) * block_frames);
+      ASSERT_GT(playing, -30.0) << "the other slot plays";
+      std::size_t longest = 0, run = 0;
+      for (std::size_t n = start; n < y[0].size(); ++n) {
+        run = y[0][n] == 0.0f && y[1][n] == 0.0f ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      EXPECT_LE(longest, 1u) << "frames of exact zeros in a row";
+      double quietest = 0.0;
+      for (std::size_t n = start; n + window <= y[0].size(); n += window)
+        quietest = std::min(quietest, level_db(y, n, n + window) - playing);
+      EXPECT_GT(quietest, -3.0) << "dB of the quietest 10 ms against the other slot's level";
+      if (!offline) continue;
+      auto const alone = render(false);
+      ASSERT_EQ(alone[0].size(), got[0].size());
+      double most = 0.0;
+      for (int c = 0; c < 2; ++c)
+        for (std::size_t n = 0; n < got[c].size(); ++n)
+          most = std::max(most, double(std::fabs(got[c][n] - alone[c][n])));
+      EXPECT_LT(20.0 * std::log10(std::max(most, 1e-30)), playing - 70.0) << "apart from the session left alone";
+    }
+  }
+
+  for (bool offline : {true, false}) {
+    SCOPED_TRACE(offline ? "IR2 alone, in an export" : "IR2 alone, paced in real time");
+    // Its input silent from the block it is switched off; switched on within its IR's length.
+    session_instance s(plugin, map, block_frames);
+    ASSERT_TRUE(s.ready());
+    s.port("master_mix") = 1.0f;
+    s.port("ir1_toggle") = 0.0f;
+    s.port("ir2_toggle") = 1.0f;
+    s.choose_file("ir2_file_a", room);
+    s.activate();
+    s.settle();
+    s.port("freewheel") = offline ? 1.0f : 0.0f;
+    s.start(offline ? host_pace::unpaced : host_pace::paced);
+    int64_t const stop = int64_t(second) * block_frames;
+    std::vector<float> z[2];
+    for (int b = 0; b < second; ++b) s.play(silence_after(stop), z);
+    ASSERT_GT(level_db(z, std::size_t(stop) / 2, std::size_t(stop)), -30.0) << "IR2 plays";
+    s.port("ir2_toggle") = 0.0f;
+    s.play(silence_after(stop), z);
+    s.take_in();
+    for (int b = 0; b < second / 10; ++b) s.play(silence_after(stop), z);
+    s.port("ir2_toggle") = 1.0f;
+    std::size_t const on = z[0].size();
+    for (int b = 0; b < second / 2; ++b) s.play(silence_after(stop), z);
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+      for (std::size_t n = on; n < z[c].size(); ++n) peak = std::max(peak, std::fabs(z[c][n]));
+    EXPECT_LT(peak, 1e-7f) << "what IR2 was given before it was switched off";
   }
 }
 
