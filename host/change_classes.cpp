@@ -54,7 +54,7 @@ constexpr substitution delay_ir2_twin[1] = {{"master_delay", "ir2_delay"}};
 // IR with the channels it plays (pair B, a generator's channels); the rebuild loads afresh only where the raw
 // audio in memory was not made for them.
 constexpr std::array<string_view, 105> partial_recompute_ir1 = {
-    "ir1_toggle", "ir1_topology", "ir1_user_resample_factor", "ir1_crop_from_start", "ir1_crop_from_end", "ir1_reverse",
+    "ir1_toggle", "ir1_user_resample_factor", "ir1_crop_from_start", "ir1_crop_from_end", "ir1_reverse",
     "ir1_adshr_a", "ir1_adshr_d", "ir1_adshr_s", "ir1_adshr_h", "ir1_adshr_r", "ir1_pre_delay", "ir1_adshr_a_alpha",
     "ir1_adshr_d_alpha", "ir1_adshr_r_alpha", "ir1_adshr_a_alpha_inv", "ir1_adshr_d_alpha_inv",
     "ir1_adshr_r_alpha_inv", "ir1_width", "ir1_er_size", "ir1_er_diffusion", "ir1_er_distance", "ir1_er_position",
@@ -75,7 +75,7 @@ constexpr std::array<string_view, 105> partial_recompute_ir1 = {
     "ir1_flt5_freq_mod_shape", "ir1_flt1_gain_mod_shape", "ir1_flt2_gain_mod_shape", "ir1_flt3_gain_mod_shape",
     "ir1_flt4_gain_mod_shape", "ir1_flt5_gain_mod_shape", "ir1_additive_noise_wet", "pitch_mod_ir1_split_point",
     "pitch_mod_ir1_section1_toggle", "pitch_mod_ir1_section2_toggle", "ir1_normalise", "ir1_stacked_head_tail_mix",
-    "ir1_stacked_depth", "ir1_stacked_head_permit_mod", "force_partial_recompute_IR1",
+    "ir1_stacked_depth", "ir1_stacked_head_permit_mod", "ir1_topology", "force_partial_recompute_IR1",
 };
 
 constexpr std::array<string_view, 21> full_recompute_ir1 = {

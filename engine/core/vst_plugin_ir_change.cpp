@@ -242,9 +242,9 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   // from Sim-TS Dense, a generator's other channel count) loads it, asked or not. A slot switched on reads again a
   // file it could not read at its last load; else it plays from the cache it kept while off.
   raw_audio_origin& cached = cache_origin_[slot - 1];
-  raw_audio_origin const origin = w.type == 1 || w.type == 2
-                                      ? raw_audio_origin{w.type, "", "", false, C}
-                                      : raw_audio_origin{w.type, path_a, path_b, layout.sts == sts_dense, 0};
+  bool const generated = w.type == 1 || w.type == 2;
+  raw_audio_origin const origin{w.type, generated ? "" : path_a, generated ? "" : path_b,
+                                !generated && layout.sts == sts_dense, generated ? C : 0};
   bool const was_on = std::exchange(rebuilt_on_[slot - 1], layout.on);
   if (reload || !s.cache || cached != origin ||
       (layout.on && !was_on && file_unread_[slot - 1].load(std::memory_order_acquire))) {
