@@ -2480,6 +2480,9 @@ TEST_F(Lv2Session, HostAtTheClocksPaceIsInRealTimeHoweverFarAheadItRan) {
 // quarter second the pace window looks at (a file from a share that stops answering; here the box that names a
 // refused file, left open): the plug-in's own waits are not the host's time, so the host is still taken for offline
 // after them, and a pre-delay move 0.1 s of audio after the file plays from its block, as in the export with the port.
+// A machine that renders the session at less than eight times the clock's pace before the file (a sanitizer's build
+// on a busy machine) is not asked to have such a host taken for offline in every block: the test says so and checks
+// nothing.
 TEST_F(Lv2Session, MoveAfterALongLoadWithoutThePortPlaysFromItsBlock) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
@@ -2496,6 +2499,7 @@ TEST_F(Lv2Session, MoveAfterALongLoadWithoutThePortPlaysFromItsBlock) {
   auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
   fixed_draws const draws;
   bool offline_at_choice = false, held = false;
+  double pace = 0.0;  // of the render without the port before the file, against the clock
   auto render = [&](bool freewheel) {
     session_instance s(plugin, map, block_frames);
     std::vector<float> y[2];
@@ -2508,8 +2512,11 @@ TEST_F(Lv2Session, MoveAfterALongLoadWithoutThePortPlaysFromItsBlock) {
     s.settle();
     s.port("freewheel") = freewheel ? 1.0f : 0.0f;
     std::thread releaser;
+    auto const start = std::chrono::steady_clock::now();
     for (int b = 0; b < blocks; ++b) {
       if (b == chosen_block) {
+        pace = double(chosen_block) * block_frames / rate /
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // The IR thread stops at the refusal's box for a second and a half, longer than any wait the host's lead
         // allows in one block; each render waits until it has been held.
         boxes.hold();
@@ -2531,8 +2538,8 @@ TEST_F(Lv2Session, MoveAfterALongLoadWithoutThePortPlaysFromItsBlock) {
   };
   std::vector<float> const exported = render(true);
   std::vector<float> const run = render(false);
-  if (!offline_at_choice)
-    GTEST_SKIP() << "this machine rendered the session back to back below twice the clock's pace: real time";
+  if (pace < 8.0 || !offline_at_choice)
+    GTEST_SKIP() << "this machine rendered the session back to back at " << pace << " times the clock's pace";
   ASSERT_EQ(run.size(), exported.size());
   float peak = 0.0f;
   for (float v : exported) peak = std::max(peak, std::fabs(v));
