@@ -61,7 +61,31 @@ std::vector<float> noise(std::size_t n, uint32_t seed) {
 
 scripted_message_boxes::scripted_message_boxes() { set_message_box_provider(&provide, this); }
 
-scripted_message_boxes::~scripted_message_boxes() { set_message_box_provider(nullptr, nullptr); }
+scripted_message_boxes::~scripted_message_boxes() {
+  release();
+  std::unique_lock<std::mutex> guard(mutex_);
+  released_.wait(guard, [&] { return held_ == 0; });
+  guard.unlock();
+  set_message_box_provider(nullptr, nullptr);
+}
+
+void scripted_message_boxes::hold() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  holding_ = true;
+}
+
+void scripted_message_boxes::release() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    holding_ = false;
+  }
+  released_.notify_all();
+}
+
+int scripted_message_boxes::held() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return held_;
+}
 
 void scripted_message_boxes::answer_next(int answer) {
   std::lock_guard<std::mutex> guard(mutex_);
@@ -75,8 +99,14 @@ std::vector<scripted_message_boxes::box> scripted_message_boxes::boxes() const {
 
 int scripted_message_boxes::provide(void* self, char const* text, char const* caption, int type) {
   auto* me = static_cast<scripted_message_boxes*>(self);
-  std::lock_guard<std::mutex> guard(me->mutex_);
+  std::unique_lock<std::mutex> guard(me->mutex_);
   me->boxes_.push_back({text ? text : "", caption ? caption : "", type});
+  if (me->holding_) {
+    ++me->held_;
+    me->released_.wait(guard, [&] { return !me->holding_; });
+    --me->held_;
+    me->released_.notify_all();
+  }
   if (me->answers_.empty()) return 0;
   int a = me->answers_.front();
   me->answers_.erase(me->answers_.begin());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -39,12 +40,20 @@ class scripted_message_boxes {
   };
   void answer_next(int answer);
   std::vector<box> boxes() const;
+  // From now on a box keeps the thread that shows it, as a user who leaves it open would, until release() (or the
+  // end of this object's life). held(): how many threads it keeps now.
+  void hold();
+  void release();
+  int held() const;
 
  private:
   static int provide(void* self, char const* text, char const* caption, int type);
   mutable std::mutex mutex_;
+  std::condition_variable released_;
   std::vector<box> boxes_;
   std::vector<int> answers_;
+  bool holding_ = false;
+  int held_ = 0;
 };
 
 // A fresh folder under the system temporary folder, removed with its contents on destruction.

@@ -642,6 +642,11 @@ bool plugin_instance::wait_until(std::function<bool(plugin_instance&)> const& se
   }
 }
 
+bool plugin_instance::settled_now(std::function<bool(plugin_instance&)> const& settled) {
+  std::lock_guard<std::mutex> round(tick_mutex_);
+  return settled(*this);
+}
+
 bool plugin_instance::hurried_now() {
   std::lock_guard<std::mutex> lock(timer_mutex_);
   return hurried_ > 0;

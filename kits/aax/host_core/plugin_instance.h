@@ -144,6 +144,9 @@ class plugin_instance {
   // the call has been applied and `settled(*this)` holds, or `timeout_ms` has passed. Without a timer thread the
   // rounds run on the caller's thread, as wait_until's. Never on a real-time thread.
   bool hurry_until(std::function<bool(plugin_instance&)> const& settled, int timeout_ms);
+  // Whether `settled(*this)` holds after the rounds so far, looked at once between two rounds: neither runs a round
+  // nor waits for one to apply anything (only for a round under way to end).
+  bool settled_now(std::function<bool(plugin_instance&)> const& settled);
 
   // The host's own view of the algorithm's private data (as the direct-data object gets it).
   AAX_Result read_private_data(AAX_CFieldIndex field, uint32_t offset, uint32_t size, void* out);

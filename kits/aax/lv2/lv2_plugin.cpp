@@ -271,10 +271,14 @@ class front_instance {
     }
     bypass_->reset(toggle(layout_.enabled(), true));
     if (!state->config.settled) return;
-    instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
-    // What the changes taken so far started has had its wait, here: an offline run() owes it nothing more.
-    work_started_ = work_owed_ = false;
+    bool const settled = instance_->wait_until(state->config.settled, state->config.settle_timeout_ms);
+    // What the changes taken so far started has had its wait, here: an offline run() waits for it no more, nor, if
+    // it is not finished, for what starts before it is.
+    work_started_ = false;
+    work_owed_ = budget_spent_ = !settled;
+    owed_left_ = 0.0;
     restored_.store(false, std::memory_order_relaxed);
+    if (!settled) say_late("what the settings started when the audio began");
   }
 
   // State: the plug-in's chunk record, header and data, as the host core saves it, and the control ports'
@@ -373,10 +377,10 @@ class front_instance {
     freewheeling_ = freewheel;
     double const block = rate_ > 0.0 ? frames / rate_ : 0.0;
     double const lead = clock_.lead(block);
-    // Further ahead of the clock than a real-time host ever runs, the host renders offline whether or not it says
-    // so; it may wait, though only out of the time it is ahead.
+    // Further ahead of the clock than a real-time host ever runs, and still running ahead, the host renders offline
+    // whether or not it says so; it may wait, though only out of the time it is ahead.
     double const real_time_most = std::max(ahead_of_real_time, 3.0 * block);
-    bool const offline = freewheel || lead > real_time_most;
+    bool const offline = freewheel || (lead > real_time_most && clock_.ahead_lately(real_time_most));
     if (state->config.offline && offline_told_ != int(offline)) {
       offline_told_ = int(offline);
       state->config.offline(*instance_, offline);
@@ -387,6 +391,8 @@ class front_instance {
     } else if (offline) {
       // The host waits for the plug-in: a save that is queueing the blocks waiting here finishes first.
       changes_held const held(changes_busy_);
+      // Work that had its whole wait is owed no more once finished: this block's changes have a wait of their own.
+      if (budget_spent_ && instance_->settled_now(state->config.work_done)) work_owed_ = budget_spent_ = false;
       hold_block(now_);
       take_held(rebased_.exchange(false, std::memory_order_acquire));
       note_work_started();
@@ -445,73 +451,108 @@ class front_instance {
   // renders offline; while the plug-in waits, it keeps half of that ahead.
   static constexpr double ahead_of_real_time = 0.25;
 
-  // How far the host's audio runs ahead of the wall clock now: the audio it asked for, this block included, over
-  // the last `window` seconds of wall time, against that time. What came before is forgotten, so that a host at the
-  // clock's pace is in real time however far ahead it ran before, whatever its clock's drift; a host that paused
-  // longer than the window starts afresh. Audio thread only, and activate().
+  // How far the host's audio runs ahead of its clock now: the audio it asked for, this block included, over the last
+  // `window` seconds, against that time. What came before is forgotten, so that a host at the clock's pace is in
+  // real time however far ahead it ran before, whatever its clock's drift; a host that paused longer than the window
+  // starts afresh. The clock is the wall clock less the time run() itself waited: a host held by the plug-in's
+  // waits runs no slower for them. Audio thread only, and activate().
   class host_clock {
    public:
     static constexpr double window = 0.25;
     double lead(double block) {
-      auto const now = std::chrono::steady_clock::now();
-      while (count_ && seconds(now - marks_[first_].time) > window) drop_first();
-      if (!count_ || seconds(now - marks_[(first_ + count_ - 1) % capacity].time) >= window / spacing) {
+      double const now = host_now();
+      while (count_ && now - marks_[first_].time > window) drop_first();
+      if (!count_ || now - marks_[(first_ + count_ - 1) % capacity].time >= window / spacing) {
         if (count_ == capacity) drop_first();
         marks_[(first_ + count_++) % capacity] = {now, audio_};
       }
+      // The newest part of the window: from the newest mark at least a spacing old, or the oldest mark.
+      mark const* recent = &marks_[first_];
+      for (int k = count_ - 1; k > 0; --k) {
+        mark const& m = marks_[(first_ + k) % capacity];
+        if (now - m.time >= window / spacing) {
+          recent = &m;
+          break;
+        }
+      }
+      recent_time_ = now - recent->time;
+      recent_audio_ = audio_ - recent->audio;
       audio_ += block;
       mark const& from = marks_[first_];
-      return audio_ - from.audio - seconds(now - from.time);
+      return audio_ - from.audio - (now - from.time);
     }
-    void restart() { count_ = first_ = 0, audio_ = 0.0; }
+    // Over the newest part of the window, before this block, the host ran ahead at the rate that puts it `most`
+    // seconds ahead over a whole window: not yet back at the clock's pace.
+    bool ahead_lately(double most) const { return recent_audio_ - recent_time_ > recent_time_ * most / window; }
+    // run() waited `seconds` of the wall clock.
+    void waited(double seconds) { waited_ += seconds; }
+    void restart() { count_ = first_ = 0, audio_ = waited_ = recent_time_ = recent_audio_ = 0.0; }
 
    private:
     static constexpr int spacing = 8;    // marks within a window
     static constexpr int capacity = 16;  // room for a window's marks and the one about to be dropped
     struct mark {
-      std::chrono::steady_clock::time_point time;
+      double time;   // on this clock
       double audio;  // seconds of audio asked for before the call at `time`
     };
-    static double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+    double host_now() const {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() - waited_;
+    }
     void drop_first() {
       first_ = (first_ + 1) % capacity;
       --count_;
     }
     mark marks_[capacity] = {};
-    int first_ = 0;       // the oldest mark
-    int count_ = 0;       // marks kept
-    double audio_ = 0.0;  // seconds of audio asked for since the restart
+    int first_ = 0;              // the oldest mark
+    int count_ = 0;              // marks kept
+    double audio_ = 0.0;         // seconds of audio asked for since the restart
+    double waited_ = 0.0;        // seconds run() waited since the restart
+    double recent_time_ = 0.0;   // the newest part of the window at the last call: its length
+    double recent_audio_ = 0.0;  // and the audio asked for in it before that call's block
   };
 
   // Under changes_busy_: the changes taken since the last look, or a restore, started work off the audio thread (an
   // IR's rebuild, a program's or a file's load); an offline host waits for it, for a time of its own
-  // (`settle_timeout_ms`) whatever it waited before.
+  // (`settle_timeout_ms`) whatever it waited before, unless earlier work is still owed, whose time it shares.
   void note_work_started() {
     bool const started = std::exchange(work_started_, false);
     bool const restored = restored_.exchange(false, std::memory_order_acq_rel);
     if (!started && !restored) return;
+    if (!work_owed_) owed_left_ = state->config.settle_timeout_ms / 1000.0;
     work_owed_ = true;
-    owed_left_ = state->config.settle_timeout_ms / 1000.0;
   }
 
-  // Offline (audio thread): waits up to `seconds` for the work owed. Once its time is spent the host is told, and
-  // the work is not waited for again until more starts: the render goes on, and the change plays once it is ready.
+  // Offline (audio thread): waits up to `seconds` for the work owed. Once a wait has had all the time left the host
+  // is told, and nothing is waited for again until the plug-in has finished what it owed: the render goes on, and
+  // the change plays once it is ready.
   void wait_for_owed_work(double seconds) {
+    if (budget_spent_) return;
+    bool done = false;
     if (seconds > 0.0) {
       auto const start = std::chrono::steady_clock::now();
-      bool const done = settle_offline(std::chrono::duration<double>(seconds));
-      owed_left_ -= std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (done) work_owed_ = false;
+      done = settle_offline(std::chrono::duration<double>(seconds));
+      double const took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      clock_.waited(took);
+      // A wait given all the time left that ends without the work spent it, however the clock rounds.
+      owed_left_ = !done && seconds >= owed_left_ ? 0.0 : owed_left_ - took;
     }
-    if (work_owed_ && owed_left_ <= 0.0) {
+    if (done) {
       work_owed_ = false;
-      std::fprintf(stderr,
-                   "%s: %s: An offline render did not get a change in time: it waited %g s for what the change started "
-                   "(an IR rebuilt, a file, a program or a restored state loaded) and goes on without it; the change "
-                   "plays once it is ready, later than where it was made.\n",
-                   state->collection->manufacturer().c_str(), state->effect->names.front().c_str(),
-                   state->config.settle_timeout_ms / 1000.0);
+      return;
     }
+    if (owed_left_ > 0.0) return;
+    budget_spent_ = true;
+    say_late("what the change started");
+  }
+
+  // On standard error: a wait for `what` (the work of a change, or of the settings the host started with) ran out.
+  static void say_late(char const* what) {
+    std::fprintf(stderr,
+                 "%s: %s: An offline render did not get a change in time: it waited %g s for %s (an IR rebuilt, a "
+                 "file, a program or a restored state loaded) and goes on without it; the change plays once it is "
+                 "ready, later than where it was made.\n",
+                 state->collection->manufacturer().c_str(), state->effect->names.front().c_str(),
+                 state->config.settle_timeout_ms / 1000.0, what);
   }
 
   // Offline (audio thread, allowed to wait): until the plug-in has taken in and finished what the changes
@@ -523,7 +564,8 @@ class front_instance {
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
     bool done = false;
     for (int turn = 0; turn < 64; ++turn) {
-      auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      // Rounded up: a wait ends on its deadline, not short of it.
+      auto const left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       done = instance_->hurry_until(state->config.work_done, std::max(0, static_cast<int>(left.count())));
       changes_held const held(changes_busy_);
       if (held_.empty()) break;
@@ -825,6 +867,7 @@ class front_instance {
   bool freewheeling_ = false;               // audio thread: the freewheel port was on in the last block
   bool work_owed_ = false;                  // audio thread: work started that no offline wait has seen finished
   double owed_left_ = 0.0;                  // audio thread: seconds an offline host may still wait for it
+  bool budget_spent_ = false;               // audio thread: a wait for the work owed ran out; not waited for again
   host_clock clock_;                        // audio thread, and activate()
   double rate_ = 0.0;
   std::atomic<bool> restored_{false};       // a state was restored since run() last looked

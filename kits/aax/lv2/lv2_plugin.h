@@ -15,11 +15,14 @@
 // the host says it runs offline (lv2:freeWheeling, on above 0), run() waits, before it plays its block, until the
 // plug-in has taken in and finished what the block's changes, or a restore before it, started off the audio thread
 // (a program, a file, work a control's change starts: `play_change` says so), so that an export plays each change
-// from its block and the same session exports alike every time. For the work of one change it waits no longer
-// than `settle_timeout_ms` in all: then it says so on standard error and goes on, and the change plays once it is
-// ready. A host that runs its blocks further ahead of the clock, over the last fraction of a second, than a
-// real-time host ever does renders offline too, said or not; without the port it waits only out of the time it is
-// ahead. In real time (a host at the clock's pace, however far ahead it ran before) run() never waits. The
+// from its block and the same session exports alike every time. For the work of one change, and of those made while
+// it is still owed, it waits no longer than `settle_timeout_ms` in all: then it says so on standard error, goes on
+// and waits for nothing more until that work is finished; the change plays once it is ready. activate() says so too
+// when its own wait runs out. A host that runs its blocks further ahead of the clock, over the last fraction of a
+// second and over its newest part alike, than a real-time host ever does renders offline too, said or not; without
+// the port it waits only out of the time it is ahead, where the time run() waited is not the host's. In real time
+// (a host at the clock's pace, however far ahead it ran before, from its first blocks back at that pace) run() never
+// waits. The
 // plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the IR files); the ports'
 // values as last seen are saved beside it, so that a restored session takes the host's saved ports for what they
 // were, whatever the plug-in changed behind them (another program, a page menu). The host core takes every

@@ -2558,22 +2558,28 @@ bool told_offline(session_instance& s) {
 }
 
 // A host at the clock's pace renders in real time however far ahead of the clock it ran before: after an offline
-// render said on the freewheel port, from the first block without it; after one run back to back without the port,
-// once its blocks have come at the clock's pace for a second, or after a pause of a second. Its blocks then never
-// wait, and the engine is told so. (Whether the back-to-back run itself is taken for offline depends on how much
-// faster than the clock this machine renders, and is not looked at.)
+// render said on the freewheel port, from the first block without it; after a run back to back without the port (3 s,
+// or the half second a player fills its buffer with), once its blocks have come at the clock's pace for a tenth of a
+// second, or after a pause of a second. Its blocks then never wait (a pre-delay move among them, whose rebuild an
+// offline block would wait for), and the engine is told so. (Whether the back-to-back run itself is taken for offline
+// depends on how much faster than the clock this machine renders, and is not looked at.)
 TEST_F(Lv2Session, HostAtTheClocksPaceIsInRealTimeHoweverFarAheadItRan) {
   ASSERT_NE(plugin, nullptr);
-  enum class then { port_off, paced_a_second, paused_a_second };
+  enum class then { port_off, paced_a_second, paced_a_tenth_then_moved, paused_a_second };
   struct row {
     char const* name;
     bool port;
+    int ahead_blocks;
     then next;
-  } const rows[] = {{"the port on, then off", true, then::port_off},
-                    {"no port, then blocks at the clock's pace for a second", false, then::paced_a_second},
-                    {"no port, then a pause of a second", false, then::paused_a_second}};
+  } const rows[] = {
+      {"the port on for 3 s, then off", true, 563, then::port_off},
+      {"no port for 3 s, then blocks at the clock's pace for a second", false, 563, then::paced_a_second},
+      {"no port for 3 s, then at the clock's pace, a move a tenth of a second in", false, 563,
+       then::paced_a_tenth_then_moved},
+      {"no port for half a second, then at the clock's pace, a move a tenth of a second in", false, 94,
+       then::paced_a_tenth_then_moved},
+      {"no port for 3 s, then a pause of a second", false, 563, then::paused_a_second}};
   constexpr uint32_t block_frames = 256;
-  constexpr int ahead_blocks = 563;  // 3 s of audio
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
     session_instance s(plugin, map, block_frames);
@@ -2581,7 +2587,7 @@ TEST_F(Lv2Session, HostAtTheClocksPaceIsInRealTimeHoweverFarAheadItRan) {
     s.activate();
     s.settle();
     s.port("freewheel") = r.port ? 1.0f : 0.0f;
-    s.blocks(ahead_blocks);
+    s.blocks(r.ahead_blocks);
     if (r.port) {
       EXPECT_TRUE(told_offline(s));
     }
@@ -2589,9 +2595,90 @@ TEST_F(Lv2Session, HostAtTheClocksPaceIsInRealTimeHoweverFarAheadItRan) {
     s.start(host_pace::paced);
     if (r.next == then::paced_a_second) s.blocks(188);
     if (r.next == then::paused_a_second) std::this_thread::sleep_for(std::chrono::seconds(1));
-    s.blocks(1);
+    if (r.next == then::paced_a_tenth_then_moved) {
+      s.blocks(18);
+      s.in_next_block([&] { s.port("ir1_pre_delay") = 0.3f; });
+    } else {
+      s.blocks(1);
+    }
     EXPECT_FALSE(told_offline(s));
   }
+}
+
+// A host that renders back to back without the port, while the plug-in's IR thread is held up for longer than the
+// quarter second the pace window looks at (a file from a share that stops answering; here the box that names a
+// refused file, left open): the plug-in's own waits are not the host's time, so the host is still taken for offline
+// after them, and a pre-delay move 0.1 s of audio after the file plays from its block, as in the export with the port.
+// A machine that renders the session at less than eight times the clock's pace before the file (a sanitizer's build
+// on a busy machine) is not asked to have such a host taken for offline in every block: the test says so and checks
+// nothing.
+TEST_F(Lv2Session, MoveAfterALongLoadWithoutThePortPlaysFromItsBlock) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int chosen_block = 188, move_block = chosen_block + 19, blocks = move_block + 188;  // 1 s; 0.1 s later
+  std::filesystem::create_directories(dir.path() + "/irs");
+  std::string const room = dir.path() + "/irs/room.wav", refused = dir.path() + "/irs/refused.wav";
+  std::vector<float> h = testing_support::noise(std::size_t(rate / 4), 17);
+  for (std::size_t n = 0; n < h.size(); ++n) h[n] *= 0.3f * std::exp(-float(n) / 2400.0f);
+  testing_support::write_wav(room, {h, h}, rate);
+  std::vector<float> const garbage = testing_support::noise(4096, 3);
+  std::ofstream(refused, std::ios::binary).write(reinterpret_cast<char const*>(garbage.data()), 4 * 4096);
+  std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 9);
+  auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
+  fixed_draws const draws;
+  bool offline_at_choice = false, held = false;
+  double pace = 0.0;  // of the render without the port before the file, against the clock
+  auto render = [&](bool freewheel) {
+    session_instance s(plugin, map, block_frames);
+    std::vector<float> y[2];
+    EXPECT_TRUE(s.ready());
+    if (!s.ready()) return y[0];
+    s.port("master_mix") = 1.0f;
+    s.port("ir2_toggle") = 1.0f;
+    s.activate();
+    s.choose_file("ir1_file_a", room);
+    s.settle();
+    s.port("freewheel") = freewheel ? 1.0f : 0.0f;
+    std::thread releaser;
+    auto const start = std::chrono::steady_clock::now();
+    for (int b = 0; b < blocks; ++b) {
+      if (b == chosen_block) {
+        pace = double(chosen_block) * block_frames / rate /
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The IR thread stops at the refusal's box for a second and a half, longer than any wait the host's lead
+        // allows in one block; each render waits until it has been held.
+        boxes.hold();
+        s.choose_file("ir2_file_a", refused);
+        releaser = std::thread([&] {
+          held = testing_support::wait_until([&] { return boxes.held() > 0; });
+          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+          boxes.release();
+        });
+      }
+      if (b == move_block) s.port("ir1_pre_delay") = 0.3f;
+      s.play(source, y);
+      if (b == chosen_block) offline_at_choice = told_offline(s);
+    }
+    releaser.join();
+    EXPECT_TRUE(held) << "the IR thread was held";
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  std::vector<float> const exported = render(true);
+  std::vector<float> const run = render(false);
+  if (pace < 8.0 || !offline_at_choice)
+    GTEST_SKIP() << "this machine rendered the session back to back at " << pace << " times the clock's pace";
+  ASSERT_EQ(run.size(), exported.size());
+  float peak = 0.0f;
+  for (float v : exported) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.05f);
+  std::size_t const frames = std::size_t(blocks) * block_frames;
+  float most = 0.0f;
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t n = std::size_t(move_block) * block_frames; n < frames; ++n)
+      most = std::max(most, std::fabs(run[c * frames + n] - exported[c * frames + n]));
+  EXPECT_LE(most, peak * 1e-5f) << "the move plays from its block, as in the export with the port";
 }
 
 // "enabled" and "freewheel" are lv2:toggled: every value above 0 is on, as LV2 says. Bypassed, each output is its

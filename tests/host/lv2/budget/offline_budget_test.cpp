@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "host/lv2/front_config.h"
 #include "host/lv2/plugin_settled.h"
 #include "kits/aax/lv2/lv2_plugin.h"
+#include "tests/host/lv2/file_choices.h"
 #include "tests/host/lv2/lilv_plugin.h"
 #include "tests/host/lv2/urid_map.h"
 #include "tests/support/test_support.h"
@@ -28,6 +30,7 @@
 namespace {
 
 constexpr char const* plugin_uri = "urn:com.quellwave.halvane:stereo";
+constexpr char const* base_uri = "urn:com.quellwave.halvane:";
 constexpr char const* late_message = "An offline render did not get a change in time";
 
 // A running instance of the stereo plug-in with its control and audio ports connected (blocks of 256 frames); the
@@ -57,7 +60,8 @@ class offline_host {
       connect(i, &values_[i]);
     }
     for (uint32_t c = 0; c < 4; ++c) connect(view_.layout.first_audio_in() + c, &audio_[c * block]);
-    connect(view_.layout.control(), nullptr);
+    no_files();
+    connect(view_.layout.control(), control_.data());
     connect(view_.layout.notify(), nullptr);
   }
   ~offline_host() {
@@ -68,13 +72,22 @@ class offline_host {
 
   bool ready() const { return view_.instance != nullptr; }
   float& port(char const* symbol) { return values_[index_of(symbol)]; }
+  // A file chosen for a file property ("ir2_file_a"), sent in the next block.
+  void choose_file(char const* key, std::string const& path) {
+    forge_file_choices(control_.data(), control_.size() * 8, map_, {{std::string(base_uri) + key, path}});
+  }
   void activate() { instance_.lv2_descriptor->activate(instance_.lv2_handle); }
+  void reactivate() {
+    instance_.lv2_descriptor->deactivate(instance_.lv2_handle);
+    activate();
+  }
   // Waits, between two blocks, until the plug-in has taken in and finished everything.
   void settle() { ASSERT_TRUE(view_.instance->wait_until(&halvane_plugin_settled, 60000)); }
   // One block of `x` from frame `at` into both inputs; both outputs are appended to `y`.
   void play(std::vector<float> const& x, std::size_t at, std::vector<float> (&y)[2]) {
     for (uint32_t i = 0; i < block; ++i) audio_[i] = audio_[block + i] = x[at + i];
     instance_.lv2_descriptor->run(instance_.lv2_handle, block);
+    no_files();
     for (int c = 0; c < 2; ++c) y[c].insert(y[c].end(), &audio_[(2 + c) * block], &audio_[(3 + c) * block]);
   }
   std::string save(LilvWorld* world) {
@@ -99,6 +112,7 @@ class offline_host {
 
  private:
   void connect(uint32_t port, void* data) { instance_.lv2_descriptor->connect_port(instance_.lv2_handle, port, data); }
+  void no_files() { forge_file_choices(control_.data(), control_.size() * 8, map_, {}); }
   uint32_t index_of(char const* symbol) const {
     for (uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin_); ++i) {
       LilvNode const* s = lilv_port_get_symbol(plugin_, lilv_plugin_get_port_by_index(plugin_, i));
@@ -125,26 +139,52 @@ class offline_host {
   aax_lv2::instance_view view_;
   std::vector<float> values_;
   std::vector<float> audio_ = std::vector<float>(4 * block, 0.0f);
+  std::vector<uint64_t> control_ = std::vector<uint64_t>(1024, 0);
 };
 
-TEST(Lv2OfflineBudget, EachChangeIsSaidOnceAndPlaysOnceReady) {
+// Times the plug-in said it did not get a change in time.
+int times_late(std::string const& said) {
+  int times = 0;
+  for (std::size_t at = said.find(late_message); at != std::string::npos; at = said.find(late_message, at + 1)) ++times;
+  return times;
+}
+
+class Lv2OfflineBudget : public ::testing::Test {
+ protected:
+  Lv2OfflineBudget() {
+    env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
+    env.set("HALVANE_BUNDLE_DIR", HALVANE_BUILD_DIR "/halvane.lv2");
+    env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
+    std::filesystem::create_directories(dir.path() + "/library");
+    std::filesystem::copy(HALVANE_BUILD_DIR "/Library", dir.path() + "/library",
+                          std::filesystem::copy_options::recursive);
+    env.set("LV2_PATH", HALVANE_BUILD_DIR);
+    plugin = load_lv2_plugin(world, plugin_uri);
+    // Every instance makes the same random choices, so that renders differ only by what the host did.
+    VST_Plugin::fixed_random_seed.store(1);
+  }
+  ~Lv2OfflineBudget() override {
+    VST_Plugin::fixed_random_seed.store(-1);
+    lilv_world_free(world);
+  }
+  // A file of random bytes, which the plug-in reads and refuses: its IR thread shows a box naming it.
+  std::string refused_file() {
+    std::string const path = dir.path() + "/refused.wav";
+    std::vector<float> const v = testing_support::noise(4096, 3);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char const*>(v.data()), std::streamsize(4 * v.size()));
+    return path;
+  }
+
   testing_support::temp_folder dir;
   testing_support::scoped_environment env;
   testing_support::scripted_message_boxes boxes;
-  env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
-  env.set("HALVANE_BUNDLE_DIR", HALVANE_BUILD_DIR "/halvane.lv2");
-  env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
-  std::filesystem::create_directories(dir.path() + "/library");
-  std::filesystem::copy(HALVANE_BUILD_DIR "/Library", dir.path() + "/library",
-                        std::filesystem::copy_options::recursive);
-  env.set("LV2_PATH", HALVANE_BUILD_DIR);
   LilvWorld* world = nullptr;
-  LilvPlugin const* plugin = load_lv2_plugin(world, plugin_uri);
-  ASSERT_NE(plugin, nullptr);
+  LilvPlugin const* plugin = nullptr;
   urid_map map;
-  // Every instance makes the same random choices, so that renders differ only by what the host did.
-  VST_Plugin::fixed_random_seed.store(1);
+};
 
+TEST_F(Lv2OfflineBudget, EachChangeIsSaidOnceAndPlaysOnceReady) {
+  ASSERT_NE(plugin, nullptr);
   constexpr int blocks = 40, after = 60;
   std::vector<float> const x = testing_support::noise(std::size_t(blocks + after) * offline_host::block, 41);
   using change = std::function<void(offline_host&)>;
@@ -199,7 +239,8 @@ TEST(Lv2OfflineBudget, EachChangeIsSaidOnceAndPlaysOnceReady) {
     change as_if;    // the settings the output plays once the changes are ready, set from the start; or none
   } const rows[] = {
       {"pre-delay moved", {{10, pre_delay}}, 1, pre_delay},
-      {"pre-delay moved, then the crop", {{10, pre_delay}, {20, crop}}, 2,
+      {"pre-delay moved, then the crop once that is done",
+       {{10, pre_delay}, {20, [&](offline_host& h) { h.settle(), crop(h); }}}, 2,
        [&](offline_host& h) { pre_delay(h), crop(h); }},
       {"a state restored and pre-delay moved for one block", {{10, restore_and_pre_delay}}, 1, nullptr},
   };
@@ -207,10 +248,7 @@ TEST(Lv2OfflineBudget, EachChangeIsSaidOnceAndPlaysOnceReady) {
     SCOPED_TRACE(r.name);
     std::string said;
     std::vector<float> const y = render(nullptr, r.changes, said);
-    int times = 0;
-    for (std::size_t at = said.find(late_message); at != std::string::npos; at = said.find(late_message, at + 1))
-      ++times;
-    EXPECT_EQ(times, r.said) << said;
+    EXPECT_EQ(times_late(said), r.said) << said;
     EXPECT_NE(said.find(std::string("Quellwave: Halvane: ") + late_message + ": it waited 0 s"), std::string::npos)
         << said;
     if (!r.as_if) continue;
@@ -225,8 +263,58 @@ TEST(Lv2OfflineBudget, EachChangeIsSaidOnceAndPlaysOnceReady) {
     ASSERT_GT(peak, 0.05f);
     EXPECT_LE(most, peak * 1e-5f) << "plays the changes once ready, as if they had always been so";
   }
-  VST_Plugin::fixed_random_seed.store(-1);
-  lilv_world_free(world);
+}
+
+// The IR thread held up (a file from a share that stops answering; here the box that names a refused file, left
+// open) while an IR lane (an EQ band's gain) moves in every block of an export: the render goes on, and says once
+// that it did not get a change in time, not once for every move made while that work is owed; so does an export
+// whose activation did not get the file in time (chosen while the host played in real time, then reinitialised).
+// Once the plug-in has finished what it owed, the next change has a wait of its own again.
+TEST_F(Lv2OfflineBudget, StuckIrThreadIsSaidOnceWhateverMovesMeanwhile) {
+  ASSERT_NE(plugin, nullptr);
+  std::string const refused = refused_file();
+  std::vector<float> const x = testing_support::noise(std::size_t(100) * offline_host::block, 41);
+  struct row {
+    char const* name;
+    bool reactivated;  // the file is chosen in real time, and the host reinitialises the plug-in to export
+  } const rows[] = {{"a file chosen in the export, then an IR lane moving in every block", false},
+                    {"a file chosen in real time, reinitialised, then an IR lane moving in every block", true}};
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    offline_host h(plugin, map);
+    ASSERT_TRUE(h.ready());
+    h.port("master_mix") = 1.0f;
+    h.port("ir2_toggle") = 1.0f;
+    h.port("freewheel") = r.reactivated ? 0.0f : 1.0f;
+    h.activate();
+    h.settle();
+    std::vector<float> y[2];
+    int b = 0;
+    testing::internal::CaptureStderr();
+    boxes.hold();
+    h.choose_file("ir2_file_a", refused);
+    h.play(x, std::size_t(b++) * offline_host::block, y);
+    ASSERT_TRUE(testing_support::wait_until([&] { return boxes.held() > 0; })) << "the IR thread was held";
+    if (r.reactivated) {
+      h.reactivate();
+      h.port("freewheel") = 1.0f;
+    }
+    for (int lane = 0; lane < 40; ++lane, ++b) {
+      h.port("ir1_flt3_gain") = 0.5f + 0.01f * float(lane + 1);
+      h.play(x, std::size_t(b) * offline_host::block, y);
+    }
+    std::string const held = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(times_late(held), 1) << held;
+    std::string const waited_for = r.reactivated ? "the settings started when the audio began" : "the change started";
+    EXPECT_NE(held.find("it waited 0 s for what " + waited_for), std::string::npos) << held;
+    boxes.release();
+    h.settle();
+    testing::internal::CaptureStderr();
+    h.port("ir1_flt3_gain") = 0.25f;
+    h.play(x, std::size_t(b++) * offline_host::block, y);
+    std::string const after = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(times_late(after), 1) << "a change after the work owed was finished has its own wait: " << after;
+  }
 }
 
 }  // namespace
