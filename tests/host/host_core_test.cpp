@@ -198,8 +198,9 @@ void expect_gains(program_bank const& before, program_bank const& after,
 
 // What the audio thread posts while the rounds are a full queue (4,095 posts) behind lands in the program it was
 // made in: a program change keeps the changes before and after it apart, however many wait with it, up to sixteen
-// program changes that each come with changes between two rounds; beyond them the extra program changes are taken
-// as one, to the newest program. The rounds run as the timer would, one after each stall.
+// program changes that each come with changes between two rounds (fifteen after a change that came before the
+// first of them); beyond them the extra program changes are taken as one, to the newest program. The rounds run as
+// the timer would, one after each stall.
 TEST(HostCore, ChangesBehindAFullQueueStayInTheirPrograms) {
   struct step {
     int program;  // >= 0: the program selector moves to it; -1: the IR1 gain moves to `gain`; -2: a round
@@ -228,6 +229,17 @@ TEST(HostCore, ChangesBehindAFullQueueStayInTheirPrograms) {
       s.steps.insert(s.steps.end(), {to(p), gain(v)});
       if (stalls && p % 5 == 1) s.steps.push_back(round);
       if (stalls || p < 17 || p == 21) s.kept.emplace_back(p, v);
+    }
+    sequences.push_back(std::move(s));
+  }
+  // An edit before the first program change holds a place of its own: the sixteenth program change (to the 17th)
+  // and those after it join the fifteenth, taken as one, to the newest program, with the newest gain.
+  {
+    sequence s{"an edit, then twenty programs in one stall", {gain(1.0f / 64.0f)}, {{1, 1.0f / 64.0f}}, 21};
+    for (int p = 2; p <= 21; ++p) {
+      float const v = float(p) / 32.0f;
+      s.steps.insert(s.steps.end(), {to(p), gain(v)});
+      if (p < 16 || p == 21) s.kept.emplace_back(p, v);
     }
     sequences.push_back(std::move(s));
   }

@@ -128,6 +128,8 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
   float const nan = std::nanf("");
   std::memcpy(&nan_image[tir_header_bytes + 8], &nan, 4);
   tir_testing::write_file(nan_tir, nan_image);
+  std::string const nan_wav = dir.path() + "/nan.wav";
+  write_wav(nan_wav, {{0.5f, std::nanf(""), 0.25f}}, 48000);
   std::string const quad = dir.path() + "/three.wav";
   write_wav(quad, {{0.5f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}}, 48000);
   std::string const in = dir.path() + "/in.wav", ir = dir.path() + "/ir.wav";
@@ -234,7 +236,9 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {q(in) + " " + q(pipes + "/pipe.wav") + " " + q(out), 1, pipes + "/pipe.wav: not a regular file"},
       {q(in) + " " + q(pipes + "/zero.wav") + " " + q(out), 1, pipes + "/zero.wav: not a regular file"},
       {q(in) + " " + q(pipes + "/link.tir") + " " + q(out), 1, pipes + "/link.tir: not a regular file"},
-      {q(in) + " " + q(nan_tir) + " " + q(out), 1, "not finite"},
+      // Refused by the plug-in for what its samples hold: the render stops, naming the file and why.
+      {q(in) + " " + q(nan_tir) + " " + q(out), 1, "holds samples that are not finite numbers.\n\n" + nan_tir},
+      {q(in) + " " + q(nan_wav) + " " + q(out), 1, "the file holds samples that are not finite numbers.\n\n" + nan_wav},
       {q(in) + " " + q(quad) + " " + q(out), 1, "only mono, stereo and quad"},
       {q(in) + " " + q(ir_slow) + " " + q(out), 1, ir_slow + ": its sample rate, 7999 Hz, is outside 8000 .. 200000 Hz"},
       {q(in) + " " + q(ir_fast) + " " + q(out), 1, ir_fast + ": its sample rate, 352800 Hz, is outside 8000 .. 200000 Hz"},
@@ -312,6 +316,8 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
     outcome o = render(r.args, r.environment);
     EXPECT_EQ(o.exit_code, r.exit_code) << r.args << "\n" << o.output;
     EXPECT_NE(o.output.find(r.message), std::string::npos) << r.args << "\n" << o.output;
+    EXPECT_EQ(o.output.find("default IR"), std::string::npos) << "a render that stops plays no IR in its place\n"
+                                                                << o.output;
   }
   EXPECT_EQ(file_text(out), "keep me");  // a failed render never touches an existing output
   EXPECT_FALSE(special_wav.blocked() || special_tir.blocked());

@@ -144,6 +144,14 @@ class box_collector {
   std::vector<std::string> texts_;
 };
 
+// The plug-in's message for a file it cannot play goes on to say what the slot plays in its place ("Setting
+// default IR."); a render stops on it instead, so that part is left out and the reason and the file stay.
+std::string said_by_a_render(std::string text) {
+  constexpr std::string_view instead = " Setting default IR";
+  if (std::size_t const at = text.find(instead); at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+  return text;
+}
+
 constexpr int random_seed = 1234;  // offline renders fix every random draw of the engine
 
 // The progress line on standard error, redrawn in place; ended however the render ends, so that a message
@@ -445,11 +453,11 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
     settled = plugin->wait_until(&halvane_plugin_settled, 200);
   }
   plugin->tick();  // publishes the settled engine's state
-  if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(why);
+  if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(said_by_a_render(why));
   EngineStateBlock const state = engine_state(*plugin);
-  // The engine turns a stacked file down silently (its header was checked above, its blocks were not): a render
-  // of nothing must not pass for a success. A slot that is on plays the set only in Tressel IR (checked with the
-  // program), so an empty one there is such a refusal.
+  // A stacked file whose blocks give no set (its header was checked above) is said just above, in the engine's
+  // words. A slot that is on plays the set only in Tressel IR (checked with the program), so one left empty there
+  // without a word must not pass for a success either: the file is read again for the reason.
   for (int slot : {1, 2}) {
     slot_layout const layout = decode_slot_layout(program, slot);
     int const type = slot == 1 ? program.ir1_type : program.ir2_type;

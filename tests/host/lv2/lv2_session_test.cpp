@@ -1275,21 +1275,29 @@ enum class held_up_then {
   saves,                      // saves
   edits_then_changes_program  // edits, changes the program in the next block and saves
 };
+// What comes first:
+enum class held_up_first {
+  program_change,  // the first program change
+  file_chosen      // a file chosen for the program playing, before the first program change
+};
 struct held_up_case {
   int programs;
   held_up_then then;
   host_pace pace;
+  held_up_first first = held_up_first::program_change;
 };
 
 class Lv2SessionRoundsHeldUp : public Lv2Session, public ::testing::WithParamInterface<held_up_case> {};
 
 // What the host core cannot queue yet waits in the host's order, so each change lands in the program that played
 // when it was made, up to sixteen program changes with a file each (eight that the host core queues for a file
-// between two rounds and eight the plug-in holds); beyond them, the extra program changes are taken as one, to
-// the newest program, whose file it is. The save holds everything.
+// between two rounds and eight the plug-in holds; fifteen when a file chosen before the first program change
+// takes one of the eight); beyond them, the extra program changes are taken as one, to the newest program, whose
+// file it is. The save holds everything.
 TEST_P(Lv2SessionRoundsHeldUp, EachChangeLandsInItsProgram) {
   held_up_case const c = GetParam();
-  constexpr int kept_in_order = 16;
+  bool const file_first = c.first == held_up_first::file_chosen;
+  int const kept_in_order = file_first ? 15 : 16;
   constexpr float width = 0.6f;
   ASSERT_NE(plugin, nullptr);
   std::vector<std::string> files;
@@ -1298,6 +1306,8 @@ TEST_P(Lv2SessionRoundsHeldUp, EachChangeLandsInItsProgram) {
     files.push_back(dir.path() + "/irs/program-" + std::to_string(p) + ".wav");
     if (p > 1) std::filesystem::create_hard_link(first, files.back());
   }
+  std::string const playing = dir.path() + "/irs/program-0.wav";
+  std::filesystem::create_hard_link(first, playing);
 
   session_instance s(plugin, map);
   ASSERT_TRUE(s.ready());
@@ -1311,6 +1321,7 @@ TEST_P(Lv2SessionRoundsHeldUp, EachChangeLandsInItsProgram) {
   s.start(c.pace);
   s.blocks(32);
   s.plugin().with_parameters([&](AAX_IEffectParameters&) {
+    if (file_first) s.in_next_block([&] { s.choose_file("ir1_file_a", playing); });
     for (int p = 1; p <= c.programs; ++p) {
       s.in_next_block([&] {
         select(p);
@@ -1327,7 +1338,10 @@ TEST_P(Lv2SessionRoundsHeldUp, EachChangeLandsInItsProgram) {
   s.stop();
   std::vector<unsigned char> const chunk = chunk_in(world, map, text);
   ASSERT_EQ(current_in(chunk), c.programs + (edits ? 1 : 0));
-  EXPECT_EQ(record_without_index(program_in(chunk, 0)), record_without_index(program_in(before, 0)));
+  if (file_first)
+    EXPECT_EQ(program_path_text(program_in(chunk, 0).ir1a_path), playing);
+  else
+    EXPECT_EQ(record_without_index(program_in(chunk, 0)), record_without_index(program_in(before, 0)));
   for (int32_t p = 1; p <= c.programs; ++p) {
     SCOPED_TRACE("program " + std::to_string(p));
     if (p == kept_in_order && c.programs > kept_in_order) {
@@ -1354,6 +1368,7 @@ std::vector<held_up_case> held_up_cases() {
   return {{16, t::saves, p::unpaced},
           {16, t::saves, p::audio_thread},
           {17, t::saves, p::unpaced},
+          {16, t::saves, p::unpaced, held_up_first::file_chosen},
           {9, t::edits_then_changes_program, p::unpaced},
           {9, t::edits_then_changes_program, p::audio_thread_back_to_back}};
 }
@@ -1362,7 +1377,8 @@ std::string held_up_case_name(::testing::TestParamInfo<held_up_case> const& info
   static char const* const thens[] = {"saves", "edits_then_changes_program"};
   static char const* const paces[] = {"unpaced", "paced", "beside_the_audio_thread",
                                       "beside_the_audio_thread_back_to_back"};
-  return std::to_string(info.param.programs) + "_programs_then_" + thens[int(info.param.then)] + "_" +
+  std::string const first = info.param.first == held_up_first::file_chosen ? "a_file_then_" : "";
+  return first + std::to_string(info.param.programs) + "_programs_then_" + thens[int(info.param.then)] + "_" +
          paces[int(info.param.pace)];
 }
 
