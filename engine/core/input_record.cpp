@@ -15,9 +15,9 @@ constexpr long long largest_capacity = 1LL << 26;  // beyond the longest IR a fi
 }  // namespace
 
 input_record::storage::storage(long long frames, int lane_count) : capacity(frames), lanes(lane_count) {
-  // Only frames once written are ever read: the rings are left unset.
+  // Zeroed, so that the audio thread never writes to a page the system has yet to give it.
   for (int k = 0; k < lanes; ++k) {
-    lane[k] = dspkit::aligned_floats(static_cast<std::size_t>(capacity));
+    lane[k] = dspkit::aligned_zeroed_floats(static_cast<std::size_t>(capacity));
     staged[k] = dspkit::aligned_zeroed_floats(step_frames);
   }
   for (int c = 0; c < 2; ++c) {

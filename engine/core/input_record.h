@@ -1,6 +1,7 @@
-// What one IR slot's convolvers were given while the host renders offline, kept as far back as the slot's IRs
-// reach: a convolver that the slot's routing starts to feed, or feeds another input, is handed the input it would
-// have had (a topology or Sim-TS move then plays from its block as if the slot had always played it).
+// What one IR slot's convolvers were given, kept as far back as the slot's IRs reach, in real time as offline: while
+// the host renders offline, a convolver that the slot's routing starts to feed, or feeds another input, is handed
+// the input it would have had (a topology or Sim-TS move then plays from its block as if the slot had always played
+// it, though the render began in real time).
 //
 // The step input is kept in four lanes, each scaled as the mixer's pre-convolution pass scales the channel of a
 // pair it would land in: left and right as pair A takes them (g0 L, g1 R), and crossed (g0 R, g1 L). Every routing
@@ -35,8 +36,9 @@ class input_record {
   input_record(input_record const&) = delete;
   input_record& operator=(input_record const&) = delete;
 
-  // IR thread: room for at least `frames` of input. A larger record is made here and offered to the audio
-  // thread; the record it replaced is freed at the next call. Without memory the record keeps its size.
+  // IR thread: room for at least `frames` of input. A larger record is made here, its pages written, and offered
+  // to the audio thread; the record it replaced is freed at the next call. Without memory the record keeps its
+  // size.
   void reserve(long long frames);
   // Any thread: what is recorded so far goes at the audio thread's next step.
   void ask_to_forget() { forget_asked_.store(true, std::memory_order_release); }
