@@ -43,10 +43,10 @@ class input_record {
   // Any thread: what is recorded so far goes at the audio thread's next step.
   void ask_to_forget() { forget_asked_.store(true, std::memory_order_release); }
 
-  // Audio thread, at the start of a step: takes the record offered, keeping what the old one holds, and forgets
-  // when asked to.
-  void begin_step();
-  void forget();
+  // Audio thread, at the start of a step: forgets when asked to, and takes the record offered, keeping what the old
+  // one holds. In real time that is copied over a step at a time, a bounded part in each, while the record is
+  // written on (and not read); with `whole`, what is left is copied at once, and the record may be read.
+  void begin_step(bool whole);
   // The step's input goes here, left and right into the first pair and right and left into the crossed one,
   // for the pre-convolution pass to scale; null while there is no record.
   float** first_pair() { return current_ ? current_->first : nullptr; }
@@ -80,11 +80,18 @@ class input_record {
   // Calls `run(ring_offset, to_offset, n)` over the kept frames of [back, back - count), zeroing the rest of `to`.
   template <class Run>
   void over_kept(long long back, int count, float* to, Run const& run) const;
+  void forget();
+  // Up to `most` more frames of each lane from the record replaced, which goes to be freed once all are copied.
+  void copy_over(long long most);
 
   int const lanes_;             // routed_lanes or chained_lanes
   storage* current_ = nullptr;  // audio thread
   long long written_ = 0;       // audio thread: frames recorded since the last forget, as far as current_ keeps them
   long long write_at_ = 0;      // audio thread: where the next frame goes in the rings
+  storage* source_ = nullptr;   // audio thread: the record replaced, while its frames are copied over
+  long long source_at_ = 0;     // audio thread: where the oldest frame still to copy lies in source_'s rings
+  long long copied_ = 0;        // audio thread: frames copied so far, to the start of current_'s rings
+  long long to_copy_ = 0;       // audio thread: frames kept from source_
   std::atomic<storage*> offered_{nullptr};  // made by the IR thread, not yet taken
   std::atomic<storage*> retired_{nullptr};  // replaced by the audio thread, not yet freed
   std::atomic<bool> forget_asked_{false};

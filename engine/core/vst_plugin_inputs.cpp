@@ -64,7 +64,7 @@ input_route route_of(slot_layout const& layout, int pair, int section, bool chai
 void VST_Plugin::begin_input_records() {
   offline_step_ = exact_changes_.load(std::memory_order_acquire);
   for (auto& sets : record_sets_) sets[0] = sets[1] = nullptr;
-  for (input_record& r : input_records_) r.begin_step();
+  for (input_record& r : input_records_) r.begin_step(offline_step_);  // offline, a record may be read at once
 }
 
 void VST_Plugin::record_slot_input(int slot, float* const* in, int frames) {
