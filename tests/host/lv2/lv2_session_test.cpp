@@ -2469,7 +2469,8 @@ TEST_F(Lv2Session, HostAtTheClocksPaceIsInRealTimeHoweverFarAheadItRan) {
 // block as if the slot had always played the new value: the input of before is kept in real time too. Back to back
 // without the freewheel port, the first quarter second is real time; a host that plays at the clock's pace and then
 // switches the port on renders in real time until then, and a longer file chosen meanwhile takes over all the input
-// the shorter one kept.
+// the shorter one kept. (Back to back, the plug-in waits for the move's IR only out of the time the host is ahead of
+// the clock, so that row is looked at only where this machine rendered far faster than the clock.)
 TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
@@ -2508,9 +2509,12 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
   std::size_t const frames = std::size_t(blocks) * block_frames;
   std::vector<float> const left = testing_support::noise(frames, 71), right = testing_support::noise(frames, 72);
   fixed_draws const draws;
-  // With `moved`, the row's render; without, the row's new value and last files from the first block, offline. The
-  // second: whether the host was rendering offline at the move.
-  auto render = [&](row const& r, bool moved, bool& offline_at_move) {
+  // With `moved`, the row's render; without, the row's new value and last files from the first block, offline.
+  struct at_move {
+    bool offline = false;  // the host was rendering offline
+    double speed = 0.0;    // audio before the move over the wall time it took
+  };
+  auto render = [&](row const& r, bool moved, at_move& seen) {
     session_instance s(plugin, map, block_frames);
     std::vector<float> y[2];
     EXPECT_TRUE(s.ready());
@@ -2533,6 +2537,7 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
     s.settle();
     s.start(moved && r.paced_blocks > 0 ? host_pace::paced : host_pace::unpaced);
     s.port("freewheel") = moved ? 0.0f : 1.0f;
+    auto const start = std::chrono::steady_clock::now();
     for (int b = 0; b < blocks; ++b) {
       if (moved && b == r.paced_blocks) {
         s.start(host_pace::unpaced);
@@ -2540,7 +2545,9 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
       }
       if (moved && b == r.longer_block) s.choose_files({{file_a.c_str(), long_a}, {file_b.c_str(), long_b}});
       if (moved && b == r.move_block) {
-        offline_at_move = told_offline(s);
+        seen.offline = told_offline(s);
+        seen.speed = double(b) * block_frames / rate /
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         port("_topology") = r.to.topology;
         port("_sts_toggle") = r.to.sts;
       }
@@ -2552,17 +2559,16 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
-    bool offline_at_move = false, unused = false;
+    at_move seen, unused;
     std::vector<float> const always = render(r, false, unused);
-    std::vector<float> const moved = render(r, true, offline_at_move);
+    std::vector<float> const moved = render(r, true, seen);
     ASSERT_EQ(always.size(), 2 * frames);
     ASSERT_EQ(moved.size(), always.size());
-    // Back to back, whether the host is ahead of the clock by then depends on how fast this machine renders.
-    if (!r.port && !offline_at_move) {
-      std::printf("[ not looked at ] %s: this machine had not run ahead of the clock by the move\n", r.name);
+    if (!r.port && seen.speed < 20.0) {
+      std::printf("[ not looked at ] %s: rendered only %.1f times as fast as the clock\n", r.name, seen.speed);
       continue;
     }
-    EXPECT_TRUE(offline_at_move);
+    EXPECT_TRUE(seen.offline);
     float peak = 0.0f;
     for (float v : always) peak = std::max(peak, std::fabs(v));
     ASSERT_GT(peak, 0.05f);
