@@ -83,8 +83,8 @@ void input_record::begin_step(bool whole) {
 }
 
 void input_record::copy_over(long long most) {
-  if (!source_ && !to_copy_) return;
-  long long const mask = source_ ? source_->capacity - 1 : 0;
+  if (!source_) return;
+  long long const mask = source_->capacity - 1;
   for (long long const end = std::min(to_copy_, copied_ + most); copied_ < end;) {
     long long const n = std::min(end - copied_, source_->capacity - source_at_);
     for (int k = 0; k < lanes_; ++k)

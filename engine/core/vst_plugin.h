@@ -432,7 +432,7 @@ class VST_Plugin {
   void convolve_slot(int slot, int frames, bool split, bool heads);
   void set_section_ir(int slot, int section, float** ir, int frames, slot_layout const* layout);
   // What each slot's convolvers are given (engine/vst_plugin_inputs.cpp). Audio thread, per step: the records
-  // take what they were offered; the slot's input, before the pre-convolution pass scales it; IR1's wet signal,
+  // take what the IR thread offered; the slot's input, before the pre-convolution pass scales it; IR1's wet signal,
   // for IR2's chained pair A.
   void begin_input_records();
   void record_slot_input(int slot, float* const* in, int frames);
