@@ -11,13 +11,17 @@ namespace {
 
 constexpr long long smallest_capacity = 1 << 14;
 constexpr long long largest_capacity = 1LL << 26;  // beyond the longest IR a file may give, with its stages
+// Frames of each lane a real-time step copies from a replaced record: a few hundredths of a millisecond, and more
+// than a step appends, so the copy ends before the new frames come round to the old ones (a larger record holds
+// at least twice as many).
+constexpr long long copied_per_step = 4096;
 
 }  // namespace
 
 input_record::storage::storage(long long frames, int lane_count) : capacity(frames), lanes(lane_count) {
-  // Only frames once written are ever read: the rings are left unset.
+  // Zeroed, so that the audio thread never writes to a page the system has yet to give it.
   for (int k = 0; k < lanes; ++k) {
-    lane[k] = dspkit::aligned_floats(static_cast<std::size_t>(capacity));
+    lane[k] = dspkit::aligned_zeroed_floats(static_cast<std::size_t>(capacity));
     staged[k] = dspkit::aligned_zeroed_floats(step_frames);
   }
   for (int c = 0; c < 2; ++c) {
@@ -40,6 +44,7 @@ bool input_record::storage::made() const {
 
 input_record::~input_record() {
   delete current_;
+  delete source_;
   delete offered_.load();
   delete retired_.load();
 }
@@ -58,24 +63,46 @@ void input_record::reserve(long long frames) {
   delete offered_.exchange(made, std::memory_order_acq_rel);  // an offer never taken
 }
 
-void input_record::begin_step() {
+void input_record::begin_step(bool whole) {
   if (forget_asked_.load(std::memory_order_acquire) && forget_asked_.exchange(false, std::memory_order_acq_rel))
     forget();
+  copy_over(whole ? to_copy_ : copied_per_step);
   // The record it replaces waits to be freed until the IR thread has freed the one before.
-  if (!offered_.load(std::memory_order_acquire) || retired_.load(std::memory_order_acquire)) return;
+  if (source_ || !offered_.load(std::memory_order_acquire) || retired_.load(std::memory_order_acquire)) return;
   storage* taken = offered_.exchange(nullptr, std::memory_order_acq_rel);
   if (!taken) return;
   long long const kept = current_ ? std::min({written_, current_->capacity, taken->capacity}) : 0;
-  for (int k = 0; k < lanes_ && kept > 0; ++k) read(k, kept, static_cast<int>(kept), taken->lane[k]);
+  source_ = current_;
+  source_at_ = current_ ? (write_at_ - kept) & (current_->capacity - 1) : 0;
+  copied_ = 0;
+  to_copy_ = kept;
   written_ = kept;
   write_at_ = kept & (taken->capacity - 1);
-  retired_.store(current_, std::memory_order_release);
   current_ = taken;
+  copy_over(whole ? to_copy_ : copied_per_step);
+}
+
+void input_record::copy_over(long long most) {
+  if (!source_) return;
+  long long const mask = source_->capacity - 1;
+  for (long long const end = std::min(to_copy_, copied_ + most); copied_ < end;) {
+    long long const n = std::min(end - copied_, source_->capacity - source_at_);
+    for (int k = 0; k < lanes_; ++k)
+      dspkit::vec_copy(source_->lane[k] + source_at_, current_->lane[k] + copied_, static_cast<int>(n));
+    source_at_ = (source_at_ + n) & mask;
+    copied_ += n;
+  }
+  if (copied_ < to_copy_) return;
+  retired_.store(source_, std::memory_order_release);
+  source_ = nullptr;
+  copied_ = to_copy_ = 0;
 }
 
 void input_record::forget() {
   written_ = 0;
   write_at_ = 0;
+  to_copy_ = copied_;  // what is left of the old record would only be written over
+  copy_over(0);
 }
 
 void input_record::append(int frames) {

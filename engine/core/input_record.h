@@ -1,6 +1,7 @@
-// What one IR slot's convolvers were given while the host renders offline, kept as far back as the slot's IRs
-// reach: a convolver that the slot's routing starts to feed, or feeds another input, is handed the input it would
-// have had (a topology or Sim-TS move then plays from its block as if the slot had always played it).
+// What one IR slot's convolvers were given, kept as far back as the slot's IRs reach, in real time as offline: while
+// the host renders offline, a convolver that the slot's routing starts to feed, or feeds another input, is handed
+// the input it would have had (a topology or Sim-TS move then plays from its block as if the slot had always played
+// it, though the render began in real time).
 //
 // The step input is kept in four lanes, each scaled as the mixer's pre-convolution pass scales the channel of a
 // pair it would land in: left and right as pair A takes them (g0 L, g1 R), and crossed (g0 R, g1 L). Every routing
@@ -35,16 +36,17 @@ class input_record {
   input_record(input_record const&) = delete;
   input_record& operator=(input_record const&) = delete;
 
-  // IR thread: room for at least `frames` of input. A larger record is made here and offered to the audio
-  // thread; the record it replaced is freed at the next call. Without memory the record keeps its size.
+  // IR thread: room for at least `frames` of input. A larger record is made here, its pages written, and offered
+  // to the audio thread; the record it replaced is freed at the next call. Without memory the record keeps its
+  // size.
   void reserve(long long frames);
   // Any thread: what is recorded so far goes at the audio thread's next step.
   void ask_to_forget() { forget_asked_.store(true, std::memory_order_release); }
 
-  // Audio thread, at the start of a step: takes the record offered, keeping what the old one holds, and forgets
-  // when asked to.
-  void begin_step();
-  void forget();
+  // Audio thread, at the start of a step: forgets when asked to, and takes the record offered, keeping what the old
+  // one holds. In real time that is copied over a step at a time, a bounded part in each, while the record is
+  // written on (and not read); with `whole`, what is left is copied at once, and the record may be read.
+  void begin_step(bool whole);
   // The step's input goes here, left and right into the first pair and right and left into the crossed one,
   // for the pre-convolution pass to scale; null while there is no record.
   float** first_pair() { return current_ ? current_->first : nullptr; }
@@ -78,11 +80,18 @@ class input_record {
   // Calls `run(ring_offset, to_offset, n)` over the kept frames of [back, back - count), zeroing the rest of `to`.
   template <class Run>
   void over_kept(long long back, int count, float* to, Run const& run) const;
+  void forget();
+  // Up to `most` more frames of each lane from the record replaced, which goes to be freed once all are copied.
+  void copy_over(long long most);
 
   int const lanes_;             // routed_lanes or chained_lanes
   storage* current_ = nullptr;  // audio thread
   long long written_ = 0;       // audio thread: frames recorded since the last forget, as far as current_ keeps them
   long long write_at_ = 0;      // audio thread: where the next frame goes in the rings
+  storage* source_ = nullptr;   // audio thread: the record replaced, while its frames are copied over
+  long long source_at_ = 0;     // audio thread: where the oldest frame still to copy lies in source_'s rings
+  long long copied_ = 0;        // audio thread: frames copied so far, to the start of current_'s rings
+  long long to_copy_ = 0;       // audio thread: frames kept from source_
   std::atomic<storage*> offered_{nullptr};  // made by the IR thread, not yet taken
   std::atomic<storage*> retired_{nullptr};  // replaced by the audio thread, not yet freed
   std::atomic<bool> forget_asked_{false};

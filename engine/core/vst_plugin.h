@@ -433,8 +433,8 @@ class VST_Plugin {
   void convolve_slot(int slot, int frames, bool split, bool heads);
   void set_section_ir(int slot, int section, float** ir, int frames, slot_layout const* layout);
   // What each slot's convolvers are given (engine/vst_plugin_inputs.cpp). Audio thread, per step: the records
-  // take what offline recording needs; the slot's input, before the pre-convolution pass scales it; IR1's wet
-  // signal, for IR2's chained pair A.
+  // take what the IR thread offered; the slot's input, before the pre-convolution pass scales it; IR1's wet signal,
+  // for IR2's chained pair A.
   void begin_input_records();
   void record_slot_input(int slot, float* const* in, int frames);
   void record_chained_input(float* const* wet, int frames);
@@ -539,15 +539,14 @@ class VST_Plugin {
   int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass
   slot_layout layout1_{}, layout2_{};  // per step: decoded slot words
   std::atomic<bool> exact_changes_{false};  // play_ir_changes_exactly: the host renders offline
-  bool recording_ = false;                  // audio thread: the records take the input (offline)
+  bool offline_step_ = false;               // audio thread, per step: exact_changes_ as the step began
   input_record input_records_[2]{input_record(input_record::routed_lanes),
                                  input_record(input_record::chained_lanes)};  // IR1, IR2
   float** record_sets_[2][2] = {};          // per step: each slot's record pairs the pre-convolution pass scales
-  // Recording: what each position was given in the last step that ran its slot, and whether the slot's blended
-  // convolver ran in it; the first step of a recording takes its own routes as those.
+  // What each position was given in the last step that ran its slot, and whether the slot's blended convolver ran
+  // in it (audio thread).
   input_route fed_[convolver_positions] = {};
   bool blended_fed_[2] = {};
-  bool note_routes_ = false;
   int wet_quiet_frames_ = INT_MAX;     // host frames the wet bus has stayed inaudible, saturating
   // Half-rate pairs, counted from the first host frame: the next frame is a pair's second, which repeats the
   // held output frame of each channel.

@@ -283,7 +283,7 @@ void VST_Plugin::process_replacing_stepped(float** in, float** out, int n) {
     if (r.split && active) {
       if (switches::pitch_section.is_on(r.mod1_on) && r.mod1) r.mod1->process_replacing(r.conv_out, m);
       if (switches::pitch_section.is_on(r.mod2_on) && r.mod2) r.mod2->process_replacing(r.conv_out2, m);
-    } else if (recording_ && active && r.layout.topology == topology_tressel) {
+    } else if (offline_step_ && active && r.layout.topology == topology_tressel) {
       // Tressel IR plays no sections, but offline their modulation keeps its pace on silence, so that a move back
       // to a topology that plays them finds it where it would have been.
       for (auto [on, mod] : {std::pair{r.mod1_on, r.mod1}, std::pair{r.mod2_on, r.mod2}}) {

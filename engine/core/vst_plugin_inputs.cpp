@@ -58,24 +58,16 @@ input_route route_of(slot_layout const& layout, int pair, int section, bool chai
 
 }  // namespace
 
-// Real time records nothing and keeps no account of the routes: it does no more here than read one flag.
+// The records take the input in real time as well, a copy of it per step, and the routes are noted in every step
+// that runs a slot: a host that starts to render offline finds the input from before it, and what each convolver
+// was given. Only offline is a convolver's input made again.
 void VST_Plugin::begin_input_records() {
-  bool const recording = exact_changes_.load(std::memory_order_acquire);
-  if (!recording && !recording_) return;
+  offline_step_ = exact_changes_.load(std::memory_order_acquire);
   for (auto& sets : record_sets_) sets[0] = sets[1] = nullptr;
-  if (recording && !recording_) {
-    // Recording starts afresh: what went before it was never kept. The convolvers play on with what they were
-    // given, which counts as the routes of this step.
-    for (input_record& r : input_records_) r.forget();
-    note_routes_ = true;
-  }
-  recording_ = recording;
-  if (!recording) return;
-  for (input_record& r : input_records_) r.begin_step();
+  for (input_record& r : input_records_) r.begin_step(offline_step_);  // offline, a record may be read at once
 }
 
 void VST_Plugin::record_slot_input(int slot, float* const* in, int frames) {
-  if (!recording_) return;
   input_record& r = input_records_[slot - 1];
   float** const first = r.first_pair();
   float** const crossed = r.crossed_pair();
@@ -96,16 +88,9 @@ void VST_Plugin::record_chained_input(float* const* wet, int frames) {
 }
 
 void VST_Plugin::follow_slot_inputs(bool pending) {
-  if (!recording_) return;
   bool const chained = switches::chain.is_on(view_->current.ir1_ir2_chain);
   for (int slot : {1, 2}) {
     slot_layout const& layout = slot == 1 ? layout1_ : layout2_;
-    if (note_routes_) {
-      for (int pair = 0; pair < 2; ++pair)
-        for (int section = 1; section <= 2; ++section)
-          fed_[position_of(slot, pair, section)] = route_of(layout, pair, section, slot == 2 && chained);
-      blended_fed_[slot - 1] = layout.topology == topology_tressel;
-    }
     // A step that does not run the slot feeds none of its convolvers and keeps nothing in its record.
     if (!layout.on || pending) {
       record_sets_[slot - 1][0] = record_sets_[slot - 1][1] = nullptr;
@@ -116,7 +101,8 @@ void VST_Plugin::follow_slot_inputs(bool pending) {
       for (int section = 1; section <= 2; ++section) {
         int const position = position_of(slot, pair, section);
         input_route const route = route_of(layout, pair, section, slot == 2 && chained);
-        if (route != fed_[position] && route != input_route::none) remake_input(position, record, route);
+        if (offline_step_ && route != fed_[position] && route != input_route::none)
+          remake_input(position, record, route);
         fed_[position] = route;
       }
     }
@@ -124,17 +110,15 @@ void VST_Plugin::follow_slot_inputs(bool pending) {
     // at the start of a render, from silence, rather than with what it kept from the last time it played.
     blended_convolver* const blended = slot == 1 ? ir1_blended.get() : ir2_blended.get();
     bool const blends = layout.topology == topology_tressel && blended;
-    if (blends && !blended_fed_[slot - 1]) {
+    if (offline_step_ && blends && !blended_fed_[slot - 1]) {
       blended->silence();
       blended->restart_modulation();
     }
     blended_fed_[slot - 1] = blends;
   }
-  note_routes_ = false;
 }
 
 void VST_Plugin::keep_slot_inputs(int frames) {
-  if (!recording_) return;
   for (int slot : {1, 2})
     if (record_sets_[slot - 1][0]) input_records_[slot - 1].append(frames);
 }

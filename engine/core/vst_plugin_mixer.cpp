@@ -87,7 +87,7 @@ void VST_Plugin::mixer_pre_convolution_pass(int frames) {
     mixer_pair const b1 = mixer_balance(p.ir1_balance + ir1_balance_mod_value.load(std::memory_order_relaxed));
     mixer_pair const b2 = mixer_balance(p.ir2_balance + ir2_balance_mod_value.load(std::memory_order_relaxed));
     float const gains[2][2] = {{g.first * b1.first, g.first * b1.second}, {g.second * b2.first, g.second * b2.second}};
-    // The slots' input records are scaled as the pairs they stand for (none while nothing is recorded).
+    // The slots' input records are scaled as the pairs they stand for (none for a slot without a record yet).
     float** const pairs[2][4] = {{dry_buffer, ir1_input_b_buffer, record_sets_[0][0], record_sets_[0][1]},
                                  {ir2_input_buffer, ir2_input_b_buffer, record_sets_[1][0], record_sets_[1][1]}};
     for (int slot = 0; slot < 2; ++slot)

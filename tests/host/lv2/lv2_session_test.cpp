@@ -2697,6 +2697,121 @@ TEST_F(Lv2Session, MoveAfterALongLoadWithoutThePortPlaysFromItsBlock) {
   EXPECT_LE(most, peak * 1e-5f) << "the move plays from its block, as in the export with the port";
 }
 
+// A render that began in real time moves a slot's topology or simulated true stereo, once offline, from the move's
+// block as if the slot had always played the new value: the input of before is kept in real time too. Back to back
+// without the freewheel port, the first quarter second is real time; a host that plays at the clock's pace and then
+// switches the port on renders in real time until then, and a longer file chosen meanwhile takes over all the input
+// the shorter one kept. (Back to back, the plug-in waits for the move's IR only out of the time the host is ahead of
+// the clock, so that row is looked at only where this machine rendered far faster than the clock.)
+TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  std::filesystem::create_directories(dir.path() + "/irs");
+  auto hall = [&](char const* name, int frames, uint32_t seed) {
+    auto decaying = [&](uint32_t s) {
+      std::vector<float> h = testing_support::noise(std::size_t(frames), s);
+      for (int n = 0; n < frames; ++n) h[std::size_t(n)] *= 0.3f * std::exp(-3.0f * float(n) / float(frames));
+      return h;
+    };
+    std::string const path = dir.path() + "/irs/" + name;
+    testing_support::write_wav(path, {decaying(seed), decaying(seed + 1)}, rate);
+    return path;
+  };
+  std::string const short_a = hall("short-a.wav", rate / 4, 61), short_b = hall("short-b.wav", rate / 4, 63);
+  std::string const long_a = hall("long-a.wav", rate * 3 / 2, 65), long_b = hall("long-b.wav", rate * 3 / 2, 67);
+  struct setting {
+    float topology, sts;
+  };
+  constexpr setting parallel{0.0f, 0.0f}, true_stereo{1.0f / 3.0f, 0.0f}, dense{0.0f, 1.0f};
+  struct row {
+    char const* name;
+    int slot;
+    int paced_blocks;   // at the clock's pace, then back to back
+    bool port;          // on once the paced blocks have run
+    int longer_block;   // the longer files chosen (-1: played from the start)
+    int move_block;
+    setting to;
+  } const rows[] = {
+      {"IR1 back to back without the port, Parallel to Sim-TS Dense at 0.75 s", 1, 0, false, -1, 141, dense},
+      {"IR2 paced, a longer file at 1 s, the port on at 1.2 s, Parallel to True Stereo at 1.6 s", 2, 225, true, 188,
+       300, true_stereo},
+  };
+  constexpr int blocks = 470;  // about 2.5 s
+  std::size_t const frames = std::size_t(blocks) * block_frames;
+  std::vector<float> const left = testing_support::noise(frames, 71), right = testing_support::noise(frames, 72);
+  fixed_draws const draws;
+  // With `moved`, the row's render; without, the row's new value and last files from the first block, offline.
+  struct at_move {
+    bool offline = false;  // the host was rendering offline
+    double speed = 0.0;    // audio before the move over the wall time it took
+  };
+  auto render = [&](row const& r, bool moved, at_move& seen) {
+    session_instance s(plugin, map, block_frames);
+    std::vector<float> y[2];
+    EXPECT_TRUE(s.ready());
+    if (!s.ready()) return y[0];
+    std::string const ir = "ir" + std::to_string(r.slot);
+    auto port = [&](std::string const& name) -> float& { return s.port((ir + name).c_str()); };
+    s.port("master_mix") = 1.0f;
+    s.port("ir1_toggle") = r.slot == 1 ? 1.0f : 0.0f;
+    s.port("ir2_toggle") = r.slot == 2 ? 1.0f : 0.0f;
+    s.port("ir1_ir2_chain") = 0.0f;
+    s.activate();
+    std::string const file_a = ir + "_file_a", file_b = ir + "_file_b";
+    bool const longer_first = !moved || r.longer_block < 0;
+    s.choose_files(
+        {{file_a.c_str(), longer_first ? long_a : short_a}, {file_b.c_str(), longer_first ? long_b : short_b}});
+    s.settle();
+    setting const first = moved ? parallel : r.to;
+    port("_topology") = first.topology;
+    port("_sts_toggle") = first.sts;
+    s.settle();
+    s.start(moved && r.paced_blocks > 0 ? host_pace::paced : host_pace::unpaced);
+    s.port("freewheel") = moved ? 0.0f : 1.0f;
+    auto const start = std::chrono::steady_clock::now();
+    for (int b = 0; b < blocks; ++b) {
+      if (moved && b == r.paced_blocks) {
+        s.start(host_pace::unpaced);
+        if (r.port) s.port("freewheel") = 1.0f;
+      }
+      if (moved && b == r.longer_block) s.choose_files({{file_a.c_str(), long_a}, {file_b.c_str(), long_b}});
+      if (moved && b == r.move_block) {
+        seen.offline = told_offline(s);
+        seen.speed = double(b) * block_frames / rate /
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        port("_topology") = r.to.topology;
+        port("_sts_toggle") = r.to.sts;
+      }
+      s.play([&](int64_t n) { return 0.5f * left[std::size_t(n)]; },
+             [&](int64_t n) { return 0.5f * right[std::size_t(n)]; }, y);
+    }
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    at_move seen, unused;
+    std::vector<float> const always = render(r, false, unused);
+    std::vector<float> const moved = render(r, true, seen);
+    ASSERT_EQ(always.size(), 2 * frames);
+    ASSERT_EQ(moved.size(), always.size());
+    if (!r.port && seen.speed < 20.0) {
+      std::printf("[ not looked at ] %s: rendered only %.1f times as fast as the clock\n", r.name, seen.speed);
+      continue;
+    }
+    EXPECT_TRUE(seen.offline);
+    float peak = 0.0f;
+    for (float v : always) peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 0.05f);
+    double most = 0.0;
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t n = std::size_t(r.move_block) * block_frames; n < frames; ++n)
+        most = std::max(most, double(std::fabs(moved[c * frames + n] - always[c * frames + n])));
+    EXPECT_LE(20.0 * std::log10(most / peak + 1e-30), -100.0) << "from the move's block as if always so";
+  }
+}
+
 // "enabled" and "freewheel" are lv2:toggled: every value above 0 is on, as LV2 says. Bypassed, each output is its
 // input delayed by the latency; playing, it is the reverb (wet only here). Freewheeling, a host that runs its blocks
 // at the clock's pace hears a pre-delay move from its block as if the setting had always been so, which only the
