@@ -205,8 +205,8 @@ void RodaZavo_Parameters::give_way_to_refused_files() {
     VST_Plugin_Program& p = (*bank_)[static_cast<std::size_t>(r.program)];
     // Only the files refused give way (a true-stereo slot keeps its other one), and a file chosen since has the
     // last word.
-    auto give_way = [&](char (&field)[program_path_bytes], char const (&refused)[program_path_bytes]) {
-      std::string const path = program_path_text(refused);
+    auto give_way = [&](char (&field)[program_path_bytes], char const (&gone)[program_path_bytes]) {
+      std::string const path = program_path_text(gone);
       if (path.empty() || program_path_text(field) != path) return;
       set_program_path(field, "");
       changed = true;

@@ -205,20 +205,21 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
     // read may have changed: a file not read, a file changed on disk since, a program or a state loaded.
     std::unique_ptr<VST_Plugin_Program>& built = slot == 1 ? ir1_built_ : ir2_built_;
     std::array<file_stamp, 2> const files = {stamp_of(a), stamp_of(b)};
-    if (!path_a && built && std::memcmp(built.get(), &program, sizeof program) == 0 &&
-        (!reload || (files == files_read_[slot - 1] && choices == built_choices_[slot - 1] &&
-                     !file_unread_[slot - 1].load(std::memory_order_acquire)))) {
+    bool const same = !path_a && built && std::memcmp(built.get(), &program, sizeof program) == 0;
+    bool const same_files = files == files_read_[slot - 1] && choices == built_choices_[slot - 1] &&
+                            !file_unread_[slot - 1].load(std::memory_order_acquire);
+    if (same && (!reload || same_files)) {
       // A slot without the audio it read (one switched off gives it back) still owes itself the reload.
       std::unique_ptr<IrBufferSet> const& cache = slot_state(*this, slot).cache;
       reload_owed_[slot - 1] = owed || (asked && (!cache || cache->empty()));
-      return;
-    }
-    built.reset();
-    if (reload) files_read_[slot - 1] = files;
-    rebuild_slot(slot, program, reload, a.c_str(), b.c_str());
-    if (!path_a) {
-      built = std::make_unique<VST_Plugin_Program>(program);
-      built_choices_[slot - 1] = choices;
+    } else {
+      built.reset();
+      if (reload) files_read_[slot - 1] = files;
+      rebuild_slot(slot, program, reload, a.c_str(), b.c_str());
+      if (!path_a) {
+        built = std::make_unique<VST_Plugin_Program>(program);
+        built_choices_[slot - 1] = choices;
+      }
     }
   } catch (std::exception const& e) {
     MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during ir file change").c_str(), halvane_message_title,

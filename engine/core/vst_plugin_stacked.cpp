@@ -41,7 +41,8 @@ bool refused_for_what_it_is(tir_result read) {
 std::string stacked_failure_text(tir_result read, char const* path, bool refused) {
   std::string const file = path;
   if (refused) {
-    std::string const what = read == tir_result::not_regular_file ? file + " is not a regular file" : tir_result_text(read);
+    std::string const what =
+        read == tir_result::not_regular_file ? file + " is not a regular file" : tir_result_text(read);
     return "File loading error (IRx-A), " + what + ". Setting default IR.\n\n" + file;
   }
   if (!check_file_path(path)) return ir_file_lost_text(file);

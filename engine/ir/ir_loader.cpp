@@ -240,7 +240,8 @@ bool audio_chunk_cut_short(Read const& read, int64_t size) {
   unsigned char h[12];
   if (size < 12 || !read(0, h, 12)) return false;
   bool const riff = std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0;
-  bool const aiff = std::memcmp(h, "FORM", 4) == 0 && (std::memcmp(h + 8, "AIFF", 4) == 0 || std::memcmp(h + 8, "AIFC", 4) == 0);
+  bool const aiff = std::memcmp(h, "FORM", 4) == 0 &&
+                    (std::memcmp(h + 8, "AIFF", 4) == 0 || std::memcmp(h + 8, "AIFC", 4) == 0);
   if (!riff && !aiff) return false;
   char const* const audio = riff ? "data" : "SSND";
   int64_t at = 12;
@@ -310,8 +311,7 @@ std::string ir_file_lost_text(std::string const& path) {
 }
 
 void open_ir_file(char const* path, bool second_pair, ir_file& file) {
-  bool const pair = second_pair;
-  if (empty_regular_file(path)) throw not_read(pair, ir_file_no_audio_yet);
+  if (empty_regular_file(path)) throw not_read(second_pair, ir_file_no_audio_yet);
   if (check_filename_extension(path, ".wir")) {
     file.wir = true;
     switch (allocate_memory_load_wir_sndfile(path, nullptr, &file.info, file.handle, &file.image)) {
@@ -319,20 +319,20 @@ void open_ir_file(char const* path, bool second_pair, ir_file& file) {
         file.cut_short = audio_cut_short(path, file);
         return;
       case wir_short_read:
-        throw not_read(pair, "WIR import failed to read entire file");
+        throw not_read(second_pair, "WIR import failed to read entire file");
       case wir_cannot_open: {
         std::string const why = why_file_not_opened(path);
-        throw not_read(pair, why.empty() ? "WIR import could not open file" : why);
+        throw not_read(second_pair, why.empty() ? "WIR import could not open file" : why);
       }
       case wir_not_regular_file:
-        throw not_regular_error(pair, path);
+        throw not_regular_error(second_pair, path);
       case wir_not_parsed:
-        throw libsndfile_error(pair, sf_error(nullptr));
+        throw libsndfile_error(second_pair, sf_error(nullptr));
       default:
         // Gone since it was found, or emptied since: it is looked for, or waited for, again.
-        if (!is_regular_file(path)) throw not_read_error(ir_file_lost_text(path), pair_bit(pair));
-        if (empty_regular_file(path)) throw not_read(pair, ir_file_no_audio_yet);
-        throw loading_error(pair, "WIR import found an unrecognised file.");
+        if (!is_regular_file(path)) throw not_read_error(ir_file_lost_text(path), pair_bit(second_pair));
+        if (empty_regular_file(path)) throw not_read(second_pair, ir_file_no_audio_yet);
+        throw loading_error(second_pair, "WIR import found an unrecognised file.");
     }
   }
   int error = 0;
@@ -341,14 +341,13 @@ void open_ir_file(char const* path, bool second_pair, ir_file& file) {
     file.cut_short = audio_cut_short(path, file);
     return;
   }
-  if (error == sound_file_not_regular) throw not_regular_error(pair, path);
-  if (error == SF_ERR_SYSTEM) throw read_failure(pair, path, sf_strerror(nullptr));
-  throw libsndfile_error(pair, error);
+  if (error == sound_file_not_regular) throw not_regular_error(second_pair, path);
+  if (error == SF_ERR_SYSTEM) throw read_failure(second_pair, path, sf_strerror(nullptr));
+  throw libsndfile_error(second_pair, error);
 }
 
 void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
                             bool second_pair) {
-  bool const pair = second_pair;
   // A ".wir" file's samples are scaled down, pair B's further than pair A's.
   float const wir_gain = second_pair ? 3.125e-05f : 0.01f;
   // Read from the start. A file just opened is there already; a FLAC file cut before its first whole frame
@@ -356,7 +355,7 @@ void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity,
   if (sf_seek(file.handle, 0, SEEK_CUR) > 0 && sf_seek(file.handle, 0, SEEK_SET) == -1)
     throw not_read_error(
         "Audio file processing error, internal seek failed. Processing will be disabled and plugin locked",
-        pair_bit(pair));
+        pair_bit(second_pair));
   int const channels = file.info.channels;
   int64_t const frames = std::clamp<int64_t>(file.info.frames, 0, capacity);
   std::memset(interleaved, 0, static_cast<std::size_t>(frames) * channels * sizeof(float));
@@ -364,13 +363,13 @@ void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity,
   // either is read again another time.
   if (sf_readf_float(file.handle, interleaved, frames) < frames) {
     if (sf_error(file.handle) == SF_ERR_SYSTEM)
-      throw not_read(pair, std::string("a read error occurred (") + sf_strerror(file.handle) + ")");
-    throw not_read(pair, ir_file_cut_short);
+      throw not_read(second_pair, std::string("a read error occurred (") + sf_strerror(file.handle) + ")");
+    throw not_read(second_pair, ir_file_cut_short);
   }
   int64_t const samples = frames * channels;
   for (int64_t i = 0; i < samples; ++i)
     if (!std::isfinite(interleaved[i]))
-      throw loading_error(pair, "the file holds samples that are not finite numbers.");
+      throw loading_error(second_pair, "the file holds samples that are not finite numbers.");
   if (file.wir)
     for (int64_t i = 0; i < samples; ++i) interleaved[i] *= wir_gain;
   int const offset = channels == 4 && second_pair ? 2 : 0;

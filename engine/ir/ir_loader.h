@@ -111,8 +111,9 @@ struct ir_load_failure {
 
 // Loads path_a into channels 0-1 and path_b into channels 2-3 of a new set at target_rate. Every failure is
 // handed back in `failure` for the caller to say, and replaced by one second of silence (buffer_frames =
-// 2 * target_rate, frames = target_rate); only a failure to allocate that silence is thrown. With a set that is not empty on entry only the lengths are worked out. `owner` is ignored. Only regular
-// files are opened: a FIFO or a device is refused without blocking.
+// 2 * target_rate, frames = target_rate); only a failure to allocate that silence is thrown. With a set that is
+// not empty on entry only the lengths are worked out. `owner` is ignored. Only regular files are opened: a FIFO or
+// a device is refused without blocking.
 ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set,
                                                        int target_rate, int& buffer_frames, int& frames,
                                                        int& bit_depth, int& file_rate, void* owner, bool dense,

@@ -37,7 +37,8 @@ TEST(TirFile, RejectsEveryBadFileWithNothingAllocated) {
       {"one byte too many", same, [](bytes& b) { b.push_back(0); }, tir_result::bad_layout},
       // Shorter than the header says, or a header not yet whole: a set still being written, unless the bytes there
       // already say it is none.
-      {"one block missing", same, [](bytes& b) { b.resize(b.size() >= 4 * 32 ? b.size() - 4 * 32 : 0); }, tir_result::short_read},
+      {"one block missing", same, [](bytes& b) { b.resize(b.size() >= 4 * 32 ? b.size() - 4 * 32 : 0); },
+       tir_result::short_read},
       {"cut to 60 %", [](tir_layout& s) { s.tail_count = 32, s.tail_length = 256; },
        [](bytes& b) { b.resize(b.size() * 6 / 10); }, tir_result::short_read},
       {"its first 1000 bytes", same, [](bytes& b) { b.resize(1000); }, tir_result::missing_or_small},

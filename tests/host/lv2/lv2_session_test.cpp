@@ -1836,7 +1836,8 @@ TEST_F(Lv2SessionFiles, TrueStereoPairKeepsTheFileThatPlays) {
       std::size_t const shown = boxes.boxes().size();
       s.choose_files({{"ir1_file_a", a}, {"ir1_file_b", b}});
       s.settle();
-      std::string const kept_key = bad_b ? "ir1_file_a" : "ir1_file_b", refused_key = bad_b ? "ir1_file_b" : "ir1_file_a";
+      std::string const kept_key = bad_b ? "ir1_file_a" : "ir1_file_b";
+      std::string const refused_key = bad_b ? "ir1_file_b" : "ir1_file_a";
       EXPECT_TRUE(testing_support::wait_until([&] {
         s.run();
         return s.told[refused_key].empty() && s.told[kept_key] == good;
