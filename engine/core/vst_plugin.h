@@ -139,7 +139,9 @@ class VST_Plugin {
   // ---- Bank (host bridge) ----
   // Copies the bank and selects the current program; the audio and IR threads pick the copy up whole.
   // `moves_through`: the host moves (numbered as take_host_move's) the bank holds; later ones play over it.
-  void replace_bank(program_bank const& source, int program_index, uint64_t moves_through = 0);
+  // `program_load`: a program, a bank or a state loaded, which is a choice of every file it names.
+  void replace_bank(program_bank const& source, int program_index, uint64_t moves_through = 0,
+                    bool program_load = false);
   void select_program(int program_index);  // 0..47, others ignored
   // The current program with every float word that is not finite replaced by its default, as the engine plays it.
   VST_Plugin_Program current_program_copy() const;
@@ -528,11 +530,13 @@ class VST_Plugin {
   // was last built.
   std::array<file_stamp, 2> files_read_[2];
   uint32_t built_choices_[2] = {0, 0};
-  // Per slot: choices of its files so far (a change of the files the bank names, a program or a state loaded),
-  // counted by the bridge; the IR thread's count at the rebuild under way, and the failures it said at the count
-  // last seen.
-  std::atomic<uint32_t> file_choices_[2]{0, 0};
-  std::string bank_files_[2][2];  // the files the bridge's last bank named for each slot (under bank_mutex)
+  // Per slot, under bank_mutex: choices of its files so far (a change of the files the bank names, a program or a
+  // state loaded), counted as the bridge replaces the bank, and the files its last bank named.
+  uint32_t file_choices_[2] = {0, 0};
+  std::string bank_files_[2][2];
+  // The current program as current_program_copy gives it, and the count of choices of the slot's files it holds.
+  VST_Plugin_Program current_program_copy(int slot, uint32_t& choices) const;
+  // IR thread, per slot: the count at the rebuild under way, and the failures it said at the count last seen.
   uint32_t rebuild_choices_[2] = {0, 0};
   struct said_failure {
     std::vector<std::string> texts;  // said since the count changed

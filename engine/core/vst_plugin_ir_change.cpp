@@ -189,9 +189,9 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
     bool const asked = reload_flag.exchange(0, std::memory_order_acq_rel);
     bool const owed = std::exchange(reload_owed_[slot - 1], false);
     bool const reload = asked || owed;
-    uint32_t const choices = file_choices_[slot - 1].load(std::memory_order_acquire);
+    uint32_t choices = 0;
+    VST_Plugin_Program const program = current_program_copy(slot, choices);
     rebuild_choices_[slot - 1] = choices;
-    VST_Plugin_Program const program = current_program_copy();
     std::string a, b;
     if (path_a) {
       a = path_a;
