@@ -83,8 +83,9 @@ int main() {
                           [&] {
                             IrBufferSet loaded;
                             int b, f, bits, r;
+                            ir_load_failure failure;
                             load_libsndfile_into_unallocated_memory(wav.c_str(), "", loaded, engine_rate, b, f, bits, r,
-                                                                    nullptr, false, 0, 0, false, 0, 0, 0, 0);
+                                                                    nullptr, false, 0, 0, false, 0, 0, 0, 0, failure);
                           })});
   rows.push_back({"polyphase resample, 2 ch x 3 s, 44.1 -> 48 kHz", best_ms(fresh(2), [&] {
                     resample_audio_file_into_preallocated_memory(set.channels(), file_rate, engine_rate, buffer, length,

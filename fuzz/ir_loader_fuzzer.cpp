@@ -92,9 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   int const target_rate = engine_rate(file_rate_of(path, wir), mode);
   IrBufferSet set;
   int buffer_frames = 0, frames = 0, bits = 0, file_rate = 0;
+  ir_load_failure failure;
   load_libsndfile_into_unallocated_memory(as_b ? "" : path.c_str(), as_b ? path.c_str() : "", set, target_rate,
                                           buffer_frames, frames, bits, file_rate, nullptr, dense, 0.01f, 1.0f, noise,
-                                          0.5f, 1.0f, 0, 0.5f);
+                                          0.5f, 1.0f, 0, 0.5f, failure);
   // Every outcome is a usable set: touch both ends of every channel.
   volatile float sink = 0.0f;
   for (int c = 0; c < IrBufferSet::channel_count; ++c) sink = sink + set[c][0] + set[c][set.buffer_frames() - 1];

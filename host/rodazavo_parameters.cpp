@@ -203,14 +203,16 @@ void RodaZavo_Parameters::give_way_to_refused_files() {
     refusals_taken_[slot] = r.count;
     if (r.count == 0 || r.program < 0 || r.program >= programs_per_bank) continue;
     VST_Plugin_Program& p = (*bank_)[static_cast<std::size_t>(r.program)];
-    auto& a = slot == 0 ? p.ir1a_path : p.ir2a_path;
-    auto& b = slot == 0 ? p.ir1b_path : p.ir2b_path;
-    // A file chosen since has the last word.
-    if (program_path_text(a) != program_path_text(r.path_a) || program_path_text(b) != program_path_text(r.path_b))
-      continue;
-    set_program_path(a, "");
-    set_program_path(b, "");
-    changed = true;
+    // Only the files refused give way (a true-stereo slot keeps its other one), and a file chosen since has the
+    // last word.
+    auto give_way = [&](char (&field)[program_path_bytes], char const (&gone)[program_path_bytes]) {
+      std::string const path = program_path_text(gone);
+      if (path.empty() || program_path_text(field) != path) return;
+      set_program_path(field, "");
+      changed = true;
+    };
+    give_way(slot == 0 ? p.ir1a_path : p.ir2a_path, r.path_a);
+    give_way(slot == 0 ? p.ir1b_path : p.ir2b_path, r.path_b);
   }
   if (!changed) return;
   post_to_plugin_snapshot();

@@ -50,6 +50,7 @@ enum data_block : uint32_t {
   block_fxb_load_with_program_load = 8,
   block_fxb_load = 9,
   block_ir1a_path = 14,
+  block_ir1b_path = 15,
   block_ir2a_path = 16,
   block_ir2b_path = 17,
   block_ir1_type = 18,

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "dsp/biquad_filter_upsampling.h"
 #include "dsp/chorus.h"
@@ -57,11 +58,19 @@ constexpr int ir_picture_columns = 556;
 using ir_picture = float[4][ir_picture_columns];
 
 // The files of a slot whose load the engine refused, the default silence playing in their place. The program
-// no longer names them (what plays is no file), so the owner of the master bank is told which they were.
+// no longer names them (what plays is no file), so the owner of the master bank is told which they were. An
+// empty path is a file not refused: a true-stereo slot's other file keeps its name.
 struct refused_ir_files {
   uint32_t count;   // refusals of the slot so far; another one is news
   int32_t program;  // the program the files were refused in
   char path_a[program_path_bytes], path_b[program_path_bytes];
+};
+
+// A file as it was on disk (device, inode, size, change times), or none there: a file whose stamp has not
+// changed holds the bytes it held.
+struct file_stamp {
+  int64_t device = -1, inode = -1, size = -1, modified_ns = -1, changed_ns = -1;
+  bool operator==(file_stamp const&) const = default;
 };
 
 // The engine's published state in one copy, from which the host binding builds what the editor sees.
@@ -130,7 +139,9 @@ class VST_Plugin {
   // ---- Bank (host bridge) ----
   // Copies the bank and selects the current program; the audio and IR threads pick the copy up whole.
   // `moves_through`: the host moves (numbered as take_host_move's) the bank holds; later ones play over it.
-  void replace_bank(program_bank const& source, int program_index, uint64_t moves_through = 0);
+  // `program_load`: a program, a bank or a state loaded, which is a choice of every file it names.
+  void replace_bank(program_bank const& source, int program_index, uint64_t moves_through = 0,
+                    bool program_load = false);
   void select_program(int program_index);  // 0..47, others ignored
   // The current program with every float word that is not finite replaced by its default, as the engine plays it.
   VST_Plugin_Program current_program_copy() const;
@@ -450,19 +461,22 @@ class VST_Plugin {
   void run_ir_pass();
   // Null paths: the current program's own.
   void change_ir_file(int slot, char const* path_a, char const* path_b);
-  // `reload`: from disk or the generator; `reload_asked`: a load asked for this rebuild, not one owed to it.
-  void rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, bool reload_asked, char const* path_a,
+  // `reload`: from disk or the generator.
+  void rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, char const* path_a,
                     char const* path_b);
-  // A slot's files refused, the default silence in their place: the current program stops naming them.
+  // A slot's files refused, the default silence in their place: the current program stops naming them. An empty
+  // path is none refused: a true-stereo slot keeps its other file.
   void give_way_to_default_ir(int slot, char const* path_a, char const* path_b);
   // IR thread, after a rebuild for `layout`: what of the slot the audio road stops running with it (a convolver
   // position, or the whole slot with its delay, chorus, pitch units, blended set and input record) is emptied once,
   // so that it starts from silence when it runs again. The other slot and the dry signal play on.
   void empty_what_stops(int slot, slot_layout const& layout);
-  // True when the slot is on and the file was refused for what it is: its name is to give way. A failure is said
-  // when it is news, or when a load was asked (a file chosen, a session opened); the set is read at every rebuild,
-  // and a failure said once is not said again for each edit of the slot.
-  bool change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program, bool load_asked = true);
+  // Shows a slot's failure once for each choice of its files (a file chosen, a program or a state loaded), not at
+  // every rebuild that meets it again.
+  void say_failure(int slot, std::string const& text);
+  // True when the slot is on and the file was refused for what it is: its name is to give way. The set is read at
+  // every rebuild; its failure is said as say_failure says.
+  bool change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program);
   void update_ir_filter_coeffs_of(int slot, int band, VST_Plugin_Program const& program);
   void process_ir_eq_of(int slot, float** ir, int frames, int channels, VST_Plugin_Program const& program);
   void process_sts_of(int slot, float** ir, int frames, VST_Plugin_Program const& program);
@@ -515,9 +529,8 @@ class VST_Plugin {
   // The program of each slot's last finished rebuild from its own paths (IR thread); null after a failure.
   std::unique_ptr<VST_Plugin_Program> ir1_built_, ir2_built_;
   // IR thread, per slot: a reload taken by a rebuild that did not read the slot's cache afresh (a stacked file,
-  // a failure before the load), owed to the next one; the message of the stacked file's failure last said.
+  // a failure before the load), owed to the next one.
   bool reload_owed_[2] = {false, false};
-  std::string stacked_failure_said_[2];
   // IR thread, per slot: what the cached raw audio was made for (its kind; a file's paths and whether Sim-TS Dense
   // made pair B; a generator's channel count), so that a rebuild loads afresh only where the cache cannot serve
   // the layout; and whether the slot was on at its last rebuild from the cache.
@@ -533,6 +546,23 @@ class VST_Plugin {
   // IR thread, per slot: the parts empty_what_stops has emptied and the audio road has not run since (bits
   // 0..3: pair * 2 + section - 1; bit 4: the slot as a whole). All start empty.
   unsigned idle_parts_[2] = {31u, 31u};
+  // IR thread, per slot: the slot's files as they were when last read, and the choices counted when its program
+  // was last built.
+  std::array<file_stamp, 2> files_read_[2];
+  uint32_t built_choices_[2] = {0, 0};
+  // Per slot, under bank_mutex: choices of its files so far (a change of the files the bank names, a program or a
+  // state loaded), counted as the bridge replaces the bank, and the files its last bank named.
+  uint32_t file_choices_[2] = {0, 0};
+  std::string bank_files_[2][2];
+  // The current program as current_program_copy gives it, and the count of choices of the slot's files it holds.
+  VST_Plugin_Program current_program_copy(int slot, uint32_t& choices) const;
+  // IR thread, per slot: the count at the rebuild under way, and the failures it said at the count last seen.
+  uint32_t rebuild_choices_[2] = {0, 0};
+  struct said_failure {
+    std::vector<std::string> texts;  // said since the count changed
+    uint32_t choices = 0;
+  };
+  said_failure failure_said_[2];
   // Per slot: the file it names could not be read at its last load (IR thread writes, bridge reads).
   std::atomic<bool> file_unread_[2]{false, false};
   bool smoothing_active_ = false;     // per step: the mix is being smoothed

@@ -17,7 +17,8 @@ constexpr auto release = std::memory_order_release;
 
 }  // namespace
 
-void VST_Plugin::replace_bank(program_bank const& source, int program_index, uint64_t moves_through) {
+void VST_Plugin::replace_bank(program_bank const& source, int program_index, uint64_t moves_through,
+                              bool program_load) {
   std::lock_guard<std::mutex> lock(bank_mutex);
   copy_bank(bank, source);
   // A damaged bank or a host sending garbage must not reach the audio: a NaN word would poison the mixer's
@@ -25,6 +26,17 @@ void VST_Plugin::replace_bank(program_bank const& source, int program_index, uin
   for (VST_Plugin_Program& p : bank) clamp_program_words(p);
   if (program_index >= 0 && program_index < bank_size) current_program = &bank[program_index];
   bank_moves_through_ = std::max(bank_moves_through_, moves_through);
+  // Other files named for a slot (chosen, given way, another program's) are another choice of them; so are the
+  // files of a program loaded. Counted with the bank, so that a rebuild reads the two together.
+  for (int slot : {1, 2}) {
+    std::string const a = program_path_text(slot == 1 ? current_program->ir1a_path : current_program->ir2a_path);
+    std::string const b = program_path_text(slot == 1 ? current_program->ir1b_path : current_program->ir2b_path);
+    std::string(&named)[2] = bank_files_[slot - 1];
+    if (!program_load && a == named[0] && b == named[1]) continue;
+    named[0] = a;
+    named[1] = b;
+    ++file_choices_[slot - 1];
+  }
   publish_audio_view();
 }
 
@@ -42,22 +54,31 @@ void VST_Plugin::give_way_to_default_ir(int slot, char const* path_a, char const
   r.program = static_cast<int32_t>(current_program - bank.data());
   set_program_path(r.path_a, path_a);
   set_program_path(r.path_b, path_b);
-  // Only while the program still names them: a file chosen meanwhile has the last word.
-  auto& a = slot == 1 ? current_program->ir1a_path : current_program->ir2a_path;
-  auto& b = slot == 1 ? current_program->ir1b_path : current_program->ir2b_path;
-  if (program_path_text(a) != path_a || program_path_text(b) != path_b) return;
-  set_program_path(a, "");
-  set_program_path(b, "");
-  publish_audio_view();
+  // Each only while the program still names it: a file chosen meanwhile has the last word.
+  bool changed = false;
+  auto give_way = [&](char (&field)[program_path_bytes], char const* path) {
+    if (path[0] == '\0' || program_path_text(field) != path) return;
+    set_program_path(field, "");
+    changed = true;
+  };
+  give_way(slot == 1 ? current_program->ir1a_path : current_program->ir2a_path, path_a);
+  give_way(slot == 1 ? current_program->ir1b_path : current_program->ir2b_path, path_b);
+  if (changed) publish_audio_view();
 }
 
 VST_Plugin_Program VST_Plugin::current_program_copy() const {
+  uint32_t choices = 0;
+  return current_program_copy(1, choices);
+}
+
+VST_Plugin_Program VST_Plugin::current_program_copy(int slot, uint32_t& choices) const {
   VST_Plugin_Program copy;
   uint64_t through = 0;
   {
     std::lock_guard<std::mutex> lock(bank_mutex);
     copy_program(copy, *current_program);
     through = bank_moves_through_;
+    choices = file_choices_[slot - 1];
   }
   write_host_moves(copy, nullptr, through);
   clamp_program_words(copy);

@@ -1,8 +1,10 @@
 // The IR computation thread's pass and the IR change of a slot: raw audio (disk, generator or cache), the edits
 // in their fixed order, the picture, the pre-delay and the hand-over to the convolvers. IR thread only.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -54,11 +56,12 @@ void make_working_copy(IrBufferSet& work, int frames, char const* name) {
 }
 
 // Step 1 of a full recompute: the slot's raw audio from its file or generator into the (empty) cache. `refused`
-// when the files were refused for what they are, and said so, the default silence in their place. A file that
-// could not be read now (lost, no permission, still being written) is not refused: it keeps its name, by which it
-// is looked for and loaded again; so does a refused one in a slot that is off, until the slot is switched on.
+// when the files were refused for what they are, the default silence in their place. A file that could not be read
+// now (lost, no permission, still being written) is not refused: it keeps its name, by which it is looked for and
+// loaded again; so does a refused one in a slot that is off, until the slot is switched on. `failure` holds what
+// is to be said, nothing while the slot is off.
 ir_load_result obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, slot_layout const& layout,
-                      char const* path_a, char const* path_b, int& frames) {
+                      char const* path_a, char const* path_b, int& frames, ir_load_failure& failure) {
   int const rate = e.sample_rate;
   int const C = layout.channels;
   bool const eq_on = switches::eq_on.is_on(w.flt_master_toggle);
@@ -102,7 +105,8 @@ ir_load_result obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words c
       ir_load_result const result = load_libsndfile_into_unallocated_memory(
           path_a, path_b, *s.cache, rate, s.buffer_frames, frames, s.bit_depth, s.file_sample_rate, nullptr,
           layout.sts == sts_dense, w.sts_pre_delay * 80.0f / 1000.0f, w.sts_relative_gain, eq_on,
-          2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, report);
+          2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, failure);
+      if (!report) failure = {};
       if (!named) return ir_load_result::loaded;  // the default silence, as chosen
       return result == ir_load_result::refused && !report ? ir_load_result::not_read : result;
     }
@@ -110,7 +114,23 @@ ir_load_result obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words c
   return ir_load_result::loaded;
 }
 
+file_stamp stamp_of(std::string const& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return {};
+  auto ns = [](timespec const& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+  return {static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+          ns(st.st_mtim), ns(st.st_ctim)};
+}
+
 }  // namespace
+
+void VST_Plugin::say_failure(int slot, std::string const& text) {
+  said_failure& said = failure_said_[slot - 1];
+  if (said.choices != rebuild_choices_[slot - 1]) said = {{}, rebuild_choices_[slot - 1]};
+  if (std::find(said.texts.begin(), said.texts.end(), text) != said.texts.end()) return;
+  said.texts.push_back(text);
+  MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
+}
 
 void VST_Plugin::ir_thread_pass(VST_Plugin* engine) { engine->run_ir_pass(); }
 
@@ -169,8 +189,11 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
     // came in between would load the old program's file and leave the new one unheard.
     std::atomic<uint8_t>& reload_flag = slot == 1 ? reload_ir1_from_disk : reload_ir2_from_disk;
     bool const asked = reload_flag.exchange(0, std::memory_order_acq_rel);
-    bool const reload = asked || std::exchange(reload_owed_[slot - 1], false);
-    VST_Plugin_Program const program = current_program_copy();
+    bool const owed = std::exchange(reload_owed_[slot - 1], false);
+    bool const reload = asked || owed;
+    uint32_t choices = 0;
+    VST_Plugin_Program const program = current_program_copy(slot, choices);
+    rebuild_choices_[slot - 1] = choices;
     std::string a, b;
     if (path_a) {
       a = path_a;
@@ -180,13 +203,26 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
       b = program_path_text(slot == 1 ? program.ir1b_path : program.ir2b_path);
     }
     layout = decode_slot_layout(program, slot);
-    // A partial rebuild of exactly the program last built gives exactly the IR in place (a host's move and the
-    // bridge's later flag for the same change ask twice): it is not done again.
+    // A rebuild of exactly the program last built gives exactly the IR in place (a host's move and the bridge's
+    // later flag for the same change ask twice): it is not done again. Nor is a reload of it, unless what it would
+    // read may have changed: a file not read, a file changed on disk since, a program or a state loaded.
     std::unique_ptr<VST_Plugin_Program>& built = slot == 1 ? ir1_built_ : ir2_built_;
-    if (reload || path_a || !built || std::memcmp(built.get(), &program, sizeof program) != 0) {
+    std::array<file_stamp, 2> const files = {stamp_of(a), stamp_of(b)};
+    bool const same = !path_a && built && std::memcmp(built.get(), &program, sizeof program) == 0;
+    bool const same_files = files == files_read_[slot - 1] && choices == built_choices_[slot - 1] &&
+                            !file_unread_[slot - 1].load(std::memory_order_acquire);
+    if (same && (!reload || same_files)) {
+      // A slot without audio in memory (a load that failed) still owes itself the reload.
+      std::unique_ptr<IrBufferSet> const& cache = slot_state(*this, slot).cache;
+      reload_owed_[slot - 1] = owed || (asked && (!cache || cache->empty()));
+    } else {
       built.reset();
-      rebuild_slot(slot, program, reload, asked, a.c_str(), b.c_str());
-      if (!path_a) built = std::make_unique<VST_Plugin_Program>(program);
+      if (reload) files_read_[slot - 1] = files;
+      rebuild_slot(slot, program, reload, a.c_str(), b.c_str());
+      if (!path_a) {
+        built = std::make_unique<VST_Plugin_Program>(program);
+        built_choices_[slot - 1] = choices;
+      }
     }
   } catch (std::exception const& e) {
     MessageBoxA(nullptr, (std::string(e.what()) + ": \nSeen during ir file change").c_str(), halvane_message_title,
@@ -197,8 +233,8 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
   if (layout) empty_what_stops(slot, *layout);
 }
 
-void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, bool reload_asked,
-                              char const* path_a, char const* path_b) {
+void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool reload, char const* path_a,
+                              char const* path_b) {
   ir_slot_state s = slot_state(*this, slot);
   ir_slot_words const w = read_ir_slot_words(program, slot);
   // Decoded as the audio road decodes it, so the IR always has the channels the road plays.
@@ -231,12 +267,11 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   }
   if (check_file_path(path_a) && is_stacked_ir_file(path_a) && w.type == 0) {
     minimise_ffts();
-    if (topology_plays_ir(layout, w.type, path_a) && change_ir_file_stacked(slot, path_a, program, reload_asked))
-      give_way_to_default_ir(slot, path_a, path_b);
+    if (topology_plays_ir(layout, w.type, path_a) && change_ir_file_stacked(slot, path_a, program))
+      give_way_to_default_ir(slot, path_a, "");
     return;
   }
   minimise_blended();
-  stacked_failure_said_[slot - 1].clear();
 
   // Step 1: the raw audio. The cache serves every layout it was made for: one that needs other raw audio (pair B
   // from Sim-TS Dense, a generator's other channel count) loads it, asked or not. A slot switched on reads again a
@@ -249,7 +284,7 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   if (reload || !s.cache || cached != origin ||
       (layout.on && !was_on && file_unread_[slot - 1].load(std::memory_order_acquire))) {
     keeper.pending = false;
-    // The same files that cannot be read now keep what they gave: the slot plays on, and the loader says why.
+    // The same files that cannot be read now keep what they gave: the slot plays on, and the failure is said.
     struct kept_audio {
       std::unique_ptr<IrBufferSet> cache;
       int frames, bit_depth, file_sample_rate;
@@ -260,9 +295,16 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
     frames = s.buffer_frames = s.loaded_frames = 0;
     for (int attempt = 1;; ++attempt) {
       try {
-        ir_load_result const got = obtain_raw_audio(*this, s, w, layout, path_a, path_b, frames);
+        ir_load_failure failure;
+        ir_load_result const got = obtain_raw_audio(*this, s, w, layout, path_a, path_b, frames, failure);
         file_unread_[slot - 1].store(got == ir_load_result::not_read, std::memory_order_release);
-        if (got == ir_load_result::refused) give_way_to_default_ir(slot, path_a, path_b);
+        if (!failure.text.empty()) say_failure(slot, failure.text);
+        if (got == ir_load_result::refused) {
+          give_way_to_default_ir(slot, failure.refused_a ? path_a : "", failure.refused_b ? path_b : "");
+          // A true-stereo slot's other file plays on alone.
+          if (failure.refused_a != failure.refused_b && (failure.refused_a ? path_b : path_a)[0] != '\0')
+            ask_for_rebuild(slot == 1, slot == 2, true);
+        }
         if (got == ir_load_result::not_read && kept.cache) {
           s.cache = std::move(kept.cache);
           frames = kept.frames;

@@ -2,8 +2,6 @@
 // every group, the picture, the pre-delay and the level. A file that gives no set leaves the slot silent and says
 // why, as the loader does for a sound file: what plays is then no set, never the one before under the new name.
 // IR thread only.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,14 +17,13 @@
 #include "engine/program/switch_words.h"
 #include "kits/dsp/vector.h"
 #include "platform/file_paths.h"
-#include "platform/message_box.h"
-#include "platform/message_title.h"
 
 namespace {
 
-// Whether a reader's result is the file's own: a file read and found to be no set it could ever play. The other
-// results pass (not there, no permission, a read error, no bytes yet, memory short) and the file keeps its name.
-bool refused_for_what_it_is(tir_result read, char const* path) {
+// Whether a reader's result is the file's own: a file read, whole, and found to be no set it could ever play. The
+// other results pass (not there, no permission, a read error, a header not yet whole or a file shorter than its
+// header says, as while a copy is under way, memory short) and the file keeps its name.
+bool refused_for_what_it_is(tir_result read) {
   switch (read) {
     case tir_result::not_regular_file:
     case tir_result::bad_magic:
@@ -35,10 +32,6 @@ bool refused_for_what_it_is(tir_result read, char const* path) {
     case tir_result::bad_rate:
     case tir_result::bad_sample:
       return true;
-    case tir_result::missing_or_small: {  // there, and with bytes, it is too short for a set
-      struct stat st {};
-      return stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-    }
     default:
       return false;
   }
@@ -48,16 +41,15 @@ bool refused_for_what_it_is(tir_result read, char const* path) {
 std::string stacked_failure_text(tir_result read, char const* path, bool refused) {
   std::string const file = path;
   if (refused) {
-    std::string const what = read == tir_result::not_regular_file   ? file + " is not a regular file"
-                             : read == tir_result::missing_or_small ? "shorter than a stacked IR header"
-                                                                    : tir_result_text(read);
+    std::string const what =
+        read == tir_result::not_regular_file ? file + " is not a regular file" : tir_result_text(read);
     return "File loading error (IRx-A), " + what + ". Setting default IR.\n\n" + file;
   }
-  if (!check_file_path(path)) return "File " + file + " could not be loaded.";
+  if (!check_file_path(path)) return ir_file_lost_text(file);
   std::string why;
   switch (read) {
     case tir_result::cannot_open: why = why_file_not_opened(path); break;
-    case tir_result::short_read: why = "a read error occurred"; break;
+    case tir_result::short_read: why = ir_file_cut_short; break;
     case tir_result::missing_or_small: why = ir_file_no_audio_yet; break;
     default: why = tir_result_text(read); break;
   }
@@ -66,29 +58,21 @@ std::string stacked_failure_text(tir_result read, char const* path, bool refused
 }
 
 // A file that gave no set: the slot plays none. True when the slot is on and the file was refused for what it
-// is. The failure is said unless it is the one last said and no load was asked: an edit of the slot, or the
-// host's bank that still names a file given way, reads the set again, and says nothing new.
+// is; `said` is what is to be said of it, nothing while the slot is off (it says so when it is switched on).
 bool stacked_set_failed(VST_Plugin& e, int slot, char const* path, VST_Plugin_Program const& program,
-                        tir_result read, bool load_asked, std::string& said) {
+                        tir_result read, std::string& said) {
   ir_slot_state s = slot_state(e, slot);
   if (s.blended) s.blended->minimise_ir_data_memory();
-  // A slot that is off says so when it is switched on.
-  if (!decode_slot_layout(program, slot).on) {
-    said.clear();
-    return false;
-  }
-  bool const refused = refused_for_what_it_is(read, path);
-  std::string const text = stacked_failure_text(read, path, refused);
-  if (load_asked || text != said) MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
-  said = text;
+  said.clear();
+  if (!decode_slot_layout(program, slot).on) return false;
+  bool const refused = refused_for_what_it_is(read);
+  said = stacked_failure_text(read, path, refused);
   return refused;
 }
 
 }  // namespace
 
-bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program,
-                                        bool load_asked) {
-  std::string& said = stacked_failure_said_[slot - 1];
+bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_Program const& program) {
   ir_slot_state s = slot_state(*this, slot);
   if (!s.blended) return false;
   ir_slot_words const w = read_ir_slot_words(program, slot);
@@ -106,8 +90,11 @@ bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   stacked_ir_set ir;
   tir_result const read = read_stacked_ir_file(path, request, ir);
   // A file that gave no set and keeps its name (not read now, or refused in a slot that is off) is read again.
+  // The set is read at every rebuild: its failure is said once for each choice of the file.
   auto failed = [&](tir_result why) {
-    bool const refused = stacked_set_failed(*this, slot, path, program, why, load_asked, said);
+    std::string said;
+    bool const refused = stacked_set_failed(*this, slot, path, program, why, said);
+    if (!said.empty()) say_failure(slot, said);
     file_unread_[slot - 1].store(!refused, std::memory_order_release);
     return refused;
   };
@@ -169,7 +156,7 @@ bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   s.blended->set_sample_frames(set, frames);
   s.blended->fixed_group_enabled.store(switches::head_permit.is_on(w.stacked_head_permit_mod) ? 0 : 1);
   publish_sizes(*this, s, frames, resampled_length_ms, normalise_gain);
-  said.clear();
+  failure_said_[slot - 1] = {};
   file_unread_[slot - 1].store(false, std::memory_order_release);
   return false;
 }

@@ -16,10 +16,8 @@
 
 #include "engine/ir/ir_edit.h"
 #include "engine/ir/regular_sound_file.h"
-#include "platform/message_title.h"
 #include "kits/dsp/memory.h"
 #include "kits/dsp/vector.h"
-#include "platform/message_box.h"
 #include "platform/regular_file.h"
 
 bool check_filename_extension(char const* name, char const* extension) {
@@ -154,17 +152,30 @@ constexpr int64_t longest_ir_frames = 10584000;
 
 char const* pair_name(bool second_pair) { return second_pair ? "IRx-B" : "IRx-A"; }
 
-// A failure that another load may get past: the file keeps its place in the program.
-struct not_read_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// The pairs a failure is about, of a slot's two files: its message names them, and only they give way when it
+// is a refusal (a true-stereo slot keeps its other file).
+constexpr unsigned pair_a = 1, pair_b = 2, both_pairs = pair_a | pair_b;
+unsigned pair_bit(bool second_pair) { return second_pair ? pair_b : pair_a; }
+
+// A failure of the files of `pairs`: a refusal, unless it is a not_read_error.
+struct load_error : std::runtime_error {
+  load_error(std::string const& text, unsigned p) : std::runtime_error(text), pairs(p) {}
+  unsigned pairs;
 };
 
-std::runtime_error loading_error(char const* pair, char const* what) {
-  return std::runtime_error(std::string("File loading error (") + pair + "), " + what + " Setting default IR.");
+// A failure that another load may get past: the file keeps its place in the program.
+struct not_read_error : load_error {
+  using load_error::load_error;
+};
+
+load_error loading_error(bool second_pair, char const* what) {
+  return load_error(std::string("File loading error (") + pair_name(second_pair) + "), " + what +
+                        " Setting default IR.",
+                    pair_bit(second_pair));
 }
 
-not_read_error not_read(char const* pair, std::string const& why) {
-  return not_read_error(ir_file_not_read_text(pair, why));
+not_read_error not_read(bool second_pair, std::string const& why) {
+  return not_read_error(ir_file_not_read_text(pair_name(second_pair), why), pair_bit(second_pair));
 }
 
 // A regular file of no bytes: a copy or a recording that has only just begun.
@@ -173,37 +184,37 @@ bool empty_regular_file(char const* path) {
   return stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
-std::runtime_error libsndfile_error(char const* pair, int code) {
+load_error libsndfile_error(bool second_pair, int code) {
   switch (code) {
     case SF_ERR_UNRECOGNISED_FORMAT:
-      return loading_error(pair, "unrecognised format.");
+      return loading_error(second_pair, "unrecognised format.");
     case SF_ERR_SYSTEM:
-      return loading_error(pair, "file could not be found or a more general file system error occurred.");
+      return loading_error(second_pair, "file could not be found or a more general file system error occurred.");
     case SF_ERR_MALFORMED_FILE:
-      return loading_error(pair, "malformed or corrupt file.");
+      return loading_error(second_pair, "malformed or corrupt file.");
     case SF_ERR_UNSUPPORTED_ENCODING:
-      return loading_error(pair, "unsupported encoding.");
+      return loading_error(second_pair, "unsupported encoding.");
     default: {
       // libsndfile has many more refusals (a sample rate of 0, say); its own words say which.
       std::string text = sf_error_number(code);
       if (text.empty() || text.back() != '.') text += '.';
-      return loading_error(pair, text.c_str());
+      return loading_error(second_pair, text.c_str());
     }
   }
 }
 
-std::runtime_error not_regular_error(char const* pair, char const* path) {
-  return loading_error(pair, (std::string(path) + " is not a regular file.").c_str());
+load_error not_regular_error(bool second_pair, char const* path) {
+  return loading_error(second_pair, (std::string(path) + " is not a regular file.").c_str());
 }
 
 // A file that is not there (or a folder in its place) is lost: looked for by its name, never refused.
-void check_exists(std::string const& path, char const* pair) {
+void check_exists(std::string const& path, bool second_pair) {
   struct stat st {};
   if (access(path.c_str(), F_OK) != 0 || stat(path.c_str(), &st) != 0) {
-    if (errno == EACCES) throw not_read(pair, "no permission to reach the file's folder");
-    throw not_read_error("File " + path + " could not be loaded.");
+    if (errno == EACCES) throw not_read(second_pair, "no permission to reach the file's folder");
+    throw not_read_error(ir_file_lost_text(path), pair_bit(second_pair));
   }
-  if (S_ISDIR(st.st_mode)) throw not_read_error("File " + path + " could not be loaded.");
+  if (S_ISDIR(st.st_mode)) throw not_read_error(ir_file_lost_text(path), pair_bit(second_pair));
 }
 
 int bit_depth_of(int subtype, int so_far, bool second) {
@@ -214,10 +225,55 @@ int bit_depth_of(int subtype, int so_far, bool second) {
 }
 
 // libsndfile's system error: the file could not be read as it was opened or read.
-not_read_error read_failure(char const* pair, char const* path, char const* libsndfile_text) {
+not_read_error read_failure(bool second_pair, char const* path, char const* libsndfile_text) {
   std::string why = why_file_not_opened(path);
   if (why.empty()) why = std::string("a read error occurred (") + libsndfile_text + ")";
-  return not_read(pair, why);
+  return not_read(second_pair, why);
+}
+
+// Whether a RIFF/WAVE or AIFF image's audio chunk says it holds more bytes than follow it, as when a copy or a
+// recording has written the header with its final sizes and only part of the audio: libsndfile plays such a file
+// cut where it ends. `read(offset, bytes, n)` reads from the image of `size` bytes. A size of 0xffffffff is a
+// stream's, which says nothing.
+template <class Read>
+bool audio_chunk_cut_short(Read const& read, int64_t size) {
+  unsigned char h[12];
+  if (size < 12 || !read(0, h, 12)) return false;
+  bool const riff = std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0;
+  bool const aiff = std::memcmp(h, "FORM", 4) == 0 &&
+                    (std::memcmp(h + 8, "AIFF", 4) == 0 || std::memcmp(h + 8, "AIFC", 4) == 0);
+  if (!riff && !aiff) return false;
+  char const* const audio = riff ? "data" : "SSND";
+  int64_t at = 12;
+  for (int chunk = 0; chunk < 1000 && at + 8 <= size; ++chunk) {
+    unsigned char c[8];
+    if (!read(at, c, 8)) return false;
+    uint32_t const n = riff ? uint32_t(c[4]) | uint32_t(c[5]) << 8 | uint32_t(c[6]) << 16 | uint32_t(c[7]) << 24
+                            : uint32_t(c[7]) | uint32_t(c[6]) << 8 | uint32_t(c[5]) << 16 | uint32_t(c[4]) << 24;
+    if (std::memcmp(c, audio, 4) == 0) return n != 0xffffffffu && at + 8 + int64_t{n} > size;
+    at += 8 + int64_t{n} + (n & 1);
+  }
+  return false;
+}
+
+// The same for a file opened by its path, or a ".wir" file's image.
+bool audio_cut_short(char const* path, ir_file const& file) {
+  if (file.wir)
+    return audio_chunk_cut_short(
+        [&](int64_t at, unsigned char* out, std::size_t n) {
+          if (at + static_cast<int64_t>(n) > file.image.held) return false;
+          std::memcpy(out, file.image.data + at, n);
+          return true;
+        },
+        file.image.held);
+  std::unique_ptr<std::FILE, file_closer> f(fopen_regular_file(path));
+  struct stat st {};
+  if (!f || fstat(fileno(f.get()), &st) != 0) return false;
+  return audio_chunk_cut_short(
+      [&](int64_t at, unsigned char* out, std::size_t n) {
+        return fseeko(f.get(), static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(out, 1, n, f.get()) == n;
+      },
+      static_cast<int64_t>(st.st_size));
 }
 
 void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, int& frames) {
@@ -246,57 +302,74 @@ std::string ir_file_not_read_text(char const* pair, std::string const& why) {
          ". Setting default IR until it can be read: the preset keeps the file.";
 }
 
+std::string ir_file_lost_text(std::string const& path) {
+  struct stat st {};
+  bool const folder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return "File " + path + " could not be loaded. " +
+         (folder ? "A folder is in its place" : "It is not there (moved, renamed, or on a drive not connected)") +
+         ": the default IR plays until it is found, and the preset keeps the file.";
+}
+
 void open_ir_file(char const* path, bool second_pair, ir_file& file) {
-  char const* pair = pair_name(second_pair);
-  if (empty_regular_file(path)) throw not_read(pair, ir_file_no_audio_yet);
+  if (empty_regular_file(path)) throw not_read(second_pair, ir_file_no_audio_yet);
   if (check_filename_extension(path, ".wir")) {
     file.wir = true;
     switch (allocate_memory_load_wir_sndfile(path, nullptr, &file.info, file.handle, &file.image)) {
       case wir_ok:
+        file.cut_short = audio_cut_short(path, file);
         return;
       case wir_short_read:
-        throw not_read(pair, "WIR import failed to read entire file");
+        throw not_read(second_pair, "WIR import failed to read entire file");
       case wir_cannot_open: {
         std::string const why = why_file_not_opened(path);
-        throw not_read(pair, why.empty() ? "WIR import could not open file" : why);
+        throw not_read(second_pair, why.empty() ? "WIR import could not open file" : why);
       }
       case wir_not_regular_file:
-        throw not_regular_error(pair, path);
+        throw not_regular_error(second_pair, path);
       case wir_not_parsed:
-        throw libsndfile_error(pair, sf_error(nullptr));
+        throw libsndfile_error(second_pair, sf_error(nullptr));
       default:
         // Gone since it was found, or emptied since: it is looked for, or waited for, again.
-        if (!is_regular_file(path)) throw not_read_error("File " + std::string(path) + " could not be loaded.");
-        if (empty_regular_file(path)) throw not_read(pair, ir_file_no_audio_yet);
-        throw loading_error(pair, "WIR import found an unrecognised file.");
+        if (!is_regular_file(path)) throw not_read_error(ir_file_lost_text(path), pair_bit(second_pair));
+        if (empty_regular_file(path)) throw not_read(second_pair, ir_file_no_audio_yet);
+        throw loading_error(second_pair, "WIR import found an unrecognised file.");
     }
   }
   int error = 0;
   file.handle = open_regular_sound_file(path, file.info, error);
-  if (file.handle) return;
-  if (error == sound_file_not_regular) throw not_regular_error(pair, path);
-  if (error == SF_ERR_SYSTEM) throw read_failure(pair, path, sf_strerror(nullptr));
-  throw libsndfile_error(pair, error);
+  if (file.handle) {
+    file.cut_short = audio_cut_short(path, file);
+    return;
+  }
+  if (error == sound_file_not_regular) throw not_regular_error(second_pair, path);
+  if (error == SF_ERR_SYSTEM) throw read_failure(second_pair, path, sf_strerror(nullptr));
+  throw libsndfile_error(second_pair, error);
 }
 
 void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
                             bool second_pair) {
-  char const* pair = pair_name(second_pair);
   // A ".wir" file's samples are scaled down, pair B's further than pair A's.
   float const wir_gain = second_pair ? 3.125e-05f : 0.01f;
-  if (sf_seek(file.handle, 0, SEEK_SET) == -1)
+  // Read from the start. A file just opened is there already; a FLAC file cut before its first whole frame
+  // cannot even tell where it is, and its read comes up short below.
+  if (sf_seek(file.handle, 0, SEEK_CUR) > 0 && sf_seek(file.handle, 0, SEEK_SET) == -1)
     throw not_read_error(
-        "Audio file processing error, internal seek failed. Processing will be disabled and plugin locked");
+        "Audio file processing error, internal seek failed. Processing will be disabled and plugin locked",
+        pair_bit(second_pair));
   int const channels = file.info.channels;
   int64_t const frames = std::clamp<int64_t>(file.info.frames, 0, capacity);
   std::memset(interleaved, 0, static_cast<std::size_t>(frames) * channels * sizeof(float));
-  // A short read leaves zeros, unless the system failed to read: then the file is read again another time.
-  if (sf_readf_float(file.handle, interleaved, frames) < frames && sf_error(file.handle) == SF_ERR_SYSTEM)
-    throw not_read(pair, std::string("a read error occurred (") + sf_strerror(file.handle) + ")");
+  // A short read is a file still being written (its header promises more), or one the system failed to read:
+  // either is read again another time.
+  if (sf_readf_float(file.handle, interleaved, frames) < frames) {
+    if (sf_error(file.handle) == SF_ERR_SYSTEM)
+      throw not_read(second_pair, std::string("a read error occurred (") + sf_strerror(file.handle) + ")");
+    throw not_read(second_pair, ir_file_cut_short);
+  }
   int64_t const samples = frames * channels;
   for (int64_t i = 0; i < samples; ++i)
     if (!std::isfinite(interleaved[i]))
-      throw loading_error(pair, "the file holds samples that are not finite numbers.");
+      throw loading_error(second_pair, "the file holds samples that are not finite numbers.");
   if (file.wir)
     for (int64_t i = 0; i < samples; ++i) interleaved[i] *= wir_gain;
   int const offset = channels == 4 && second_pair ? 2 : 0;
@@ -316,19 +389,22 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
                                                        int& bit_depth, int& file_rate, void* /*owner*/, bool dense,
                                                        float noise_seconds, float noise_level, bool noise_on,
                                                        float noise_amount, float noise_dry, int seed_offset,
-                                                       float noise_decay, bool report_failures) {
+                                                       float noise_decay, ir_load_failure& failure) {
   std::string const a = path_a ? path_a : "", b = path_b ? path_b : "";
+  failure = {};
   ir_file file_a, file_b;
   try {
-    if (a.empty() && b.empty()) throw not_read_error("File loading error, no files selected. Setting default IR.");
-    if (!a.empty()) check_exists(a, pair_name(false));
-    if (!b.empty()) check_exists(b, pair_name(true));
+    if (a.empty() && b.empty())
+      throw not_read_error("File loading error, no files selected. Setting default IR.", both_pairs);
+    if (!a.empty()) check_exists(a, false);
+    if (!b.empty()) check_exists(b, true);
     if (!a.empty()) open_ir_file(a.c_str(), false, file_a);
     if (!b.empty()) open_ir_file(b.c_str(), true, file_b);
     if (file_a.open() && file_b.open() && file_a.info.samplerate != file_b.info.samplerate)
-      throw std::runtime_error(
+      throw load_error(
           "File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting default "
-          "IR.");
+          "IR.",
+          both_pairs);
     int const rate = file_a.open() ? file_a.info.samplerate : file_b.info.samplerate;
     file_rate = rate;
 
@@ -336,38 +412,45 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
     if (file_a.open()) {
       int const subtype = file_a.info.format & SF_FORMAT_SUBMASK;
       if (subtype == 0)
-        throw std::runtime_error("File loading error (file a). Audio file could not be read (unknown format).");
+        throw load_error("File loading error (file a). Audio file could not be read (unknown format).", pair_a);
       bits = bit_depth_of(subtype, bits, false);
     }
     if (file_b.open()) {
       int const subtype = file_b.info.format & SF_FORMAT_SUBMASK;
       if (subtype == 0)
-        throw std::runtime_error("File loading error (file b). Audio file could not be read (unknown format).");
+        throw load_error("File loading error (file b). Audio file could not be read (unknown format).", pair_b);
       bits = bit_depth_of(subtype, bits, true);
     }
     bit_depth = bits;
 
-    auto check_channels = [](ir_file const& f, char const* which) {
+    auto check_channels = [](ir_file const& f, char const* which, unsigned pair) {
       int const c = f.info.channels;
       if (f.open() && (c == 3 || c < 1 || c > 4))
-        throw std::runtime_error(std::string("File loading error (") + which +
-                                 "). Only mono, stereo and quad files are supported.");
+        throw load_error(std::string("File loading error (") + which +
+                             "). Only mono, stereo and quad files are supported.",
+                         pair);
     };
-    check_channels(file_a, "file a");
-    check_channels(file_b, "file b");
+    check_channels(file_a, "file a", pair_a);
+    check_channels(file_b, "file b", pair_b);
+    // The files open are of one rate by now.
+    unsigned const open_pairs = (file_a.open() ? pair_a : 0) | (file_b.open() ? pair_b : 0);
     if (rate < ir_file_lowest_rate || rate > ir_file_highest_rate)
-      throw std::runtime_error("File loading error, unsupported or invalid sample rate reported. Setting default IR.");
+      throw load_error("File loading error, unsupported or invalid sample rate reported. Setting default IR.",
+                       open_pairs);
 
     int64_t const frames_a = file_a.open() ? file_a.info.frames : 0;
     int64_t const frames_b = file_b.open() ? file_b.info.frames : 0;
     int64_t const F =
         file_a.open() && file_b.open() ? std::max(frames_a, frames_b) : (file_a.open() ? frames_a : frames_b);
     if (F >= longest_ir_frames)
-      throw std::runtime_error(
-          "File load error: impulse response too long. Processing will be disabled and plugin locked");
-    // A header without its audio yet is a file still being written (a copy, a recording): waited for, not refused.
-    if (file_a.open() && frames_a < 1) throw not_read(pair_name(false), ir_file_no_audio_yet);
-    if (file_b.open() && frames_b < 1) throw not_read(pair_name(true), ir_file_no_audio_yet);
+      throw load_error("File load error: impulse response too long. Processing will be disabled and plugin locked",
+                       (frames_a >= longest_ir_frames ? pair_a : 0) | (frames_b >= longest_ir_frames ? pair_b : 0));
+    // A header without its audio yet, or with only part of it, is a file still being written (a copy, a
+    // recording): waited for, not refused.
+    if (file_a.open() && frames_a < 1) throw not_read(false, ir_file_no_audio_yet);
+    if (file_b.open() && frames_b < 1) throw not_read(true, ir_file_no_audio_yet);
+    if (file_a.open() && file_a.cut_short) throw not_read(false, ir_file_cut_short);
+    if (file_b.open() && file_b.cut_short) throw not_read(true, ir_file_cut_short);
 
     // Room for 0.58 s of pre-delay, the rate conversion, half again and 65536 frames, so no edit reallocates.
     float const ratio = static_cast<float>(target_rate) / static_cast<float>(rate);
@@ -375,7 +458,7 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
     L = std::max<int64_t>(L, static_cast<int64_t>(static_cast<float>(L) * ratio));
     int64_t const capacity = L + L / 2 + 65536;
     if (capacity > INT32_MAX)
-      throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader");
+      throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader", open_pairs);
     buffer_frames = static_cast<int>(capacity);
 
     if (set.empty()) {
@@ -383,13 +466,14 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
         case IrBufferSet::allocation::done:
           break;
         case IrBufferSet::allocation::no_pointer_array:
-          throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader");
+          throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader", open_pairs);
         case IrBufferSet::allocation::no_channel:
-          throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count]");
+          throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count]", open_pairs);
       }
       // The reading step clears the part of it each file fills.
       dspkit::aligned_float_buffer interleaved(dspkit::aligned_floats(static_cast<std::size_t>(F) * 4));
-      if (!interleaved) throw not_read_error("malloc error on extracted_multichannel_samples in audio file loader");
+      if (!interleaved)
+        throw not_read_error("malloc error on extracted_multichannel_samples in audio file loader", open_pairs);
       if (file_a.open()) read_ir_file_into_pair(file_a, interleaved.get(), F, set[0], set[1], false);
       if (file_b.open()) read_ir_file_into_pair(file_b, interleaved.get(), F, set[2], set[3], true);
       interleaved.reset();
@@ -416,28 +500,37 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
         if (!converted)
           throw not_read_error(
               "File loading error, the impulse response could not be converted to the processing rate. Setting "
-              "default IR.");
+              "default IR.",
+              open_pairs);
       }
       // Finite samples near the float limit can still overflow in the treatments and the conversion, and an
       // infinity or NaN in the IR would silence or poison the convolver.
+      // Pair B's channels are file B's, or made from file A's.
       for (int c = 0; c < IrBufferSet::channel_count; ++c)
         if (!std::all_of(set[c], set[c] + set.buffer_frames(), [](float v) { return std::isfinite(v); }))
-          throw std::runtime_error(
-              "File loading error, the file's sample values are too large to process. Setting default IR.");
+          throw load_error("File loading error, the file's sample values are too large to process. Setting default IR.",
+                           c >= 2 && file_b.open() ? pair_b : pair_a);
     }
     frames = static_cast<int>(ratio * static_cast<float>(F));
     return ir_load_result::loaded;
   } catch (std::exception const& e) {
     // Memory short now is no fault of the file's.
     bool const passes = dynamic_cast<not_read_error const*>(&e) || dynamic_cast<std::bad_alloc const*>(&e);
-    // The message names the files its text does not: a refused file is named nowhere else once it gives way.
+    auto const* about = dynamic_cast<load_error const*>(&e);
+    unsigned const pairs = about ? about->pairs : both_pairs;
+    // The message names the files it is about that its text does not: a refused file is named nowhere else once it
+    // gives way. Of a true-stereo slot's two files only those are, and only a refused one gives way.
     std::string text = e.what();
     std::string names;
-    for (std::string const* path : {&a, &b})
-      if (!path->empty() && text.find(*path) == std::string::npos) names += "\n" + *path;
+    for (unsigned pair : {pair_a, pair_b}) {
+      std::string const& path = pair == pair_a ? a : b;
+      if ((pairs & pair) && !path.empty() && text.find(path) == std::string::npos) names += "\n" + path;
+    }
     if (!names.empty()) text += "\n" + names;
-    if (report_failures) MessageBoxA(nullptr, text.c_str(), halvane_message_title, MB_OK);
     install_default_ir(set, target_rate, buffer_frames, frames);
+    failure.text = text;
+    failure.refused_a = !passes && (pairs & pair_a) && !a.empty();
+    failure.refused_b = !passes && (pairs & pair_b) && !b.empty();
     return passes ? ir_load_result::not_read : ir_load_result::refused;
   }
 }

@@ -60,6 +60,7 @@ struct ir_file {
   SF_INFO info{};
   virtual_file image;  // a ".wir" file's rewritten image, read through virtual I/O
   bool wir = false;
+  bool cut_short = false;  // its header promises more audio than the file holds yet
   ir_file() = default;
   ir_file(ir_file const&) = delete;
   ir_file& operator=(ir_file const&) = delete;
@@ -69,11 +70,12 @@ struct ir_file {
 
 // The loader's two steps for one file of pair A, or pair B when `second_pair`; both throw with the loader's
 // message ("File loading error (IRx-A), ...") on any failure.
-// Opens the file: ".wir" through the header rewrite, anything else through libsndfile, only regular files.
+// Opens the file: ".wir" through the header rewrite, anything else through libsndfile, only regular files; notes
+// whether a WAV or AIFF header promises more audio than the file holds.
 void open_ir_file(char const* path, bool second_pair, ir_file& file);
 // Reads the first `capacity` frames of an open mono, stereo or quad file into `left` and `right` through
-// `interleaved` (room for channels * capacity floats, cleared first, so a short read leaves zeros); a quad file
-// gives its first two channels as pair A, its last two as pair B.
+// `interleaved` (room for channels * capacity floats); a quad file gives its first two channels as pair A, its
+// last two as pair B. Fewer frames than the file says is a file not read now, as one still being written.
 void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
                             bool second_pair);
 
@@ -83,8 +85,10 @@ void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity,
 // it keeps its place in the program, as a lost file does, and loads once it can be read.
 enum class ir_load_result { loaded, refused, not_read };
 
-// Why a file holds nothing to play yet: a copy or a recording under way.
+// Why a file holds nothing to play yet, or only part of what its header says: a copy or a recording under way.
 inline constexpr char const* ir_file_no_audio_yet = "the file holds no audio yet, as while it is still being written";
+inline constexpr char const* ir_file_cut_short =
+    "the file is shorter than its header says, as while it is still being written";
 
 // Why a file that is there could not be opened now, for the messages: "no permission to read the file", or the
 // system's reason; "" when nothing stands in the way any more.
@@ -94,14 +98,25 @@ std::string why_file_not_opened(char const* path);
 // plays meanwhile and the program keeps the file.
 std::string ir_file_not_read_text(char const* pair, std::string const& why);
 
+// The loader's message for a file that is not there, or has a folder in its place: it says which, and that the
+// program keeps the file, by which it is looked for.
+std::string ir_file_lost_text(std::string const& path);
+
+// A failed load as the loader words it, for its caller to say: the message, which names the files it is about,
+// and which of the slot's two files were refused for what they are (those alone give way).
+struct ir_load_failure {
+  std::string text;
+  bool refused_a = false, refused_b = false;
+};
+
 // Loads path_a into channels 0-1 and path_b into channels 2-3 of a new set at target_rate. Every failure is
-// shown in a message box (unless `report_failures` is false) that names the files, and replaced by one second of
-// silence (buffer_frames = 2 * target_rate, frames = target_rate); only a failure to allocate that silence is
-// thrown. With a set that is not empty on entry only the lengths are worked out. `owner` is ignored. Only regular
-// files are opened: a FIFO or a device is refused without blocking.
+// handed back in `failure` for the caller to say, and replaced by one second of silence (buffer_frames =
+// 2 * target_rate, frames = target_rate); only a failure to allocate that silence is thrown. With a set that is
+// not empty on entry only the lengths are worked out. `owner` is ignored. Only regular files are opened: a FIFO or
+// a device is refused without blocking.
 ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set,
                                                        int target_rate, int& buffer_frames, int& frames,
                                                        int& bit_depth, int& file_rate, void* owner, bool dense,
                                                        float noise_seconds, float noise_level, bool noise_on,
                                                        float noise_amount, float noise_dry, int seed_offset,
-                                                       float noise_decay, bool report_failures = true);
+                                                       float noise_decay, ir_load_failure& failure);

@@ -41,7 +41,7 @@ using file_handle = std::unique_ptr<std::FILE, file_closer>;
 // Reads one block of `frames` samples into the front of `scratch`.
 tir_result read_block(std::FILE* f, float* scratch, int frames) {
   if (std::fread(scratch, sizeof(float), static_cast<std::size_t>(frames), f) != static_cast<std::size_t>(frames))
-    return tir_result::short_read;
+    return std::ferror(f) ? tir_result::read_error : tir_result::short_read;
   for (int i = 0; i < frames; ++i)
     if (!std::isfinite(scratch[i])) return tir_result::bad_sample;
   return tir_result::ok;
@@ -87,6 +87,7 @@ char const* tir_result_text(tir_result result) {
     case tir_result::bad_request: return "no blended convolver to load it into";
     case tir_result::no_memory: return "not enough memory";
     case tir_result::short_read: return "shorter than its header says";
+    case tir_result::read_error: return "a read error occurred";
     case tir_result::bad_sample: return "holds samples that are not finite numbers";
   }
   return "unknown error";
@@ -106,15 +107,16 @@ tir_result parse_tir_header(unsigned char const (&bytes)[tir_header_bytes], int6
   h.tail_level_db = float_at(bytes, 1028);
   h.overall_level_db = float_at(bytes, 1032);
   if (h.head_count < 0 || h.tail_count < 0 || h.head_length < 0 || h.tail_length < 0) return tir_result::bad_layout;
-  // Each product is below 2^62; checking both against the size first keeps the sum below it too.
-  int64_t const head_samples = int64_t{h.head_count} * h.head_length;
-  int64_t const tail_samples = int64_t{h.tail_count} * h.tail_length;
-  if (head_samples > file_size || tail_samples > file_size) return tir_result::bad_layout;
-  if (tir_header_bytes + 4 * (head_samples + tail_samples) != file_size) return tir_result::bad_layout;
   if (h.head_length > h.tail_length || h.tail_length > tir_max_block_frames) return tir_result::bad_layout;
   // A level whose factor is not finite would fill the convolver with infinities or NaN for good.
   for (float db : {h.head_level_db, h.tail_level_db, h.overall_level_db})
     if (!std::isfinite(convert_db_to_power(db))) return tir_result::bad_layout;
+  // Counts below 2^31 of blocks of at most 2^20 samples: the size the header gives stays far below 2^63. A file
+  // shorter than that is one still being written (a copy under way); only a longer one is no set.
+  int64_t const samples = int64_t{h.head_count} * h.head_length + int64_t{h.tail_count} * h.tail_length;
+  int64_t const size = tir_header_bytes + 4 * samples;
+  if (size > file_size) return tir_result::short_read;
+  if (size < file_size) return tir_result::bad_layout;
   header = h;  // also for a rate outside the range, which a message then names
   if (h.sample_rate < tir_min_rate || h.sample_rate > tir_max_rate) return tir_result::bad_rate;
   return tir_result::ok;
@@ -154,9 +156,20 @@ tir_result read_stacked_ir_file(char const* path, stacked_ir_request const& requ
   // The size of the file as opened: the name may have been given to another file since.
   if (fstat(fileno(f.get()), &st) != 0) return tir_result::cannot_open;
   int64_t const size = st.st_size;
-  if (size < tir_header_bytes) return tir_result::missing_or_small;
   unsigned char bytes[tir_header_bytes];
-  if (std::fread(bytes, 1, tir_header_bytes, f.get()) != tir_header_bytes) return tir_result::short_read;
+  if (size < tir_header_bytes) {
+    // A header not yet whole is a set still being written, unless what there is of it says it is none.
+    std::size_t const got = std::fread(bytes, 1, static_cast<std::size_t>(size), f.get());
+    unsigned char start[8];
+    std::memcpy(start, &tir_magic, 4);
+    std::memcpy(start + 4, &tir_version, 4);
+    if (std::memcmp(bytes, start, std::min<std::size_t>(got, 4)) != 0) return tir_result::bad_magic;
+    if (got > 4 && std::memcmp(bytes + 4, start + 4, std::min<std::size_t>(got, 8) - 4) != 0)
+      return tir_result::bad_version;
+    return tir_result::missing_or_small;
+  }
+  if (std::fread(bytes, 1, tir_header_bytes, f.get()) != tir_header_bytes)
+    return std::ferror(f.get()) ? tir_result::read_error : tir_result::short_read;
   tir_header h;
   if (tir_result r = parse_tir_header(bytes, size, h); r != tir_result::ok) return r;
 

@@ -43,16 +43,18 @@ struct tir_header {
 
 enum class tir_result {
   ok,
-  missing_or_small,  // no file, or under 2048 bytes
+  missing_or_small,  // no file, or under 2048 bytes that begin as a set's header does (a set being written)
   cannot_open,
   not_regular_file,  // a FIFO, a device or a folder: never opened for reading
   bad_magic,
   bad_version,
-  bad_layout,        // negative count or length, size mismatch, lenA > lenB, block or set too long, level not finite
+  bad_layout,        // negative count or length, longer than the header says, lenA > lenB, block or set too long,
+                     // level not finite
   bad_rate,          // block rate outside the loader's range
   bad_request,       // no blended convolver to feed (channel count not a positive multiple of 4) or a bad ratio
   no_memory,
-  short_read,
+  short_read,        // shorter than the header says: a set still being written
+  read_error,
   bad_sample,        // a sample that is not a finite number
 };
 

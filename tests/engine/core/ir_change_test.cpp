@@ -287,7 +287,10 @@ TEST_F(IrHandOver, OnlyASlotThatIsOnAndNamesAFileReportsIt) {
     std::string shown;  // the one box while on, "" for none
   } const rows[] = {
       {"nothing selected", "", ""},
-      {"missing file", missing, "File " + missing + " could not be loaded."},
+      {"missing file", missing,
+       "File " + missing +
+           " could not be loaded. It is not there (moved, renamed, or on a drive not connected): the default IR plays "
+           "until it is found, and the preset keeps the file."},
       {"pipe", pipe, "File loading error (IRx-A), " + pipe + " is not a regular file. Setting default IR."},
   };
   for (row const& r : rows) {

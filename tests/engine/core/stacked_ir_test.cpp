@@ -116,10 +116,10 @@ TEST_F(StackedIr, RefusedFilesSilenceTheSlotAndGiveWay) {
   auto same = [](tir_layout&) {};
   auto as_is = [](bytes&) {};
   row const rows[] = {
-      {"too small", same, [](bytes& b) { b.resize(100); }, "shorter than a stacked IR header"},
+      {"too small, and no set's start", same, [](bytes& b) { b.resize(100), b[0] = 'T'; }, "not a stacked IR file"},
       {"wrong magic", same, [](bytes& b) { b[0] = 'T'; }, "not a stacked IR file"},
       {"version 1", [](tir_layout& s) { s.version = 1; }, as_is, "unsupported stacked IR version"},
-      {"size mismatch", same, [](bytes& b) { b.resize(b.size() >= 4 ? b.size() - 4 : 0); },
+      {"longer than its header says", same, [](bytes& b) { b.resize(b.size() + 4); },
        "block counts, lengths, levels or size do not fit together"},
       {"heads longer than tails", [](tir_layout& s) { s.head_length = 512; }, as_is,
        "block counts, lengths, levels or size do not fit together"},
@@ -181,7 +181,9 @@ TEST_F(StackedIr, SpecialFilesAreRefusedOnlyWhileTheSlotIsOn) {
         continue;
       }
       ASSERT_EQ(shown.size(), 1u);
-      EXPECT_EQ(shown[0].text, folder ? "File " + e.path + " could not be loaded."
+      EXPECT_EQ(shown[0].text, folder ? "File " + e.path +
+                                            " could not be loaded. A folder is in its place: the default IR plays "
+                                            "until it is found, and the preset keeps the file."
                                       : "File loading error (IRx-A), " + e.path +
                                             " is not a regular file. Setting default IR.\n\n" + e.path);
       EXPECT_EQ(program_path_text(engine->current_program_copy().ir1a_path), folder ? e.path : "");

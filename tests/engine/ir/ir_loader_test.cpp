@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -78,7 +80,8 @@ std::vector<unsigned char> wir_image(int channels, int rate, std::vector<float> 
 struct load_result {
   IrBufferSet set;
   int buffer_frames = -1, frames = -1, bits = -1, file_rate = -1;
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;  // what the loader hands back to be said: one message, or none
+  bool refused_a = false, refused_b = false;
   ir_load_result outcome = ir_load_result::loaded;
 };
 
@@ -86,14 +89,14 @@ load_result load(std::string const& a, std::string const& b, int target_rate = 4
                  bool noise = false) {
   scripted_message_boxes boxes;
   load_result r;
+  ir_load_failure failure;
   r.outcome = load_libsndfile_into_unallocated_memory(a.c_str(), b.c_str(), r.set, target_rate, r.buffer_frames,
                                                       r.frames, r.bits, r.file_rate, nullptr, dense, 0.01f, 1.0f,
-                                                      noise, 0.5f, 1.0f, 0, 0.5f);
-  for (auto const& box : boxes.boxes()) {
-    EXPECT_EQ(box.caption, "Quellwave: Halvane");
-    EXPECT_EQ(box.type, 0);
-    r.messages.push_back(box.text);
-  }
+                                                      noise, 0.5f, 1.0f, 0, 0.5f, failure);
+  EXPECT_TRUE(boxes.boxes().empty()) << "the loader's caller says what failed";
+  if (!failure.text.empty()) r.messages.push_back(failure.text);
+  r.refused_a = failure.refused_a;
+  r.refused_b = failure.refused_b;
   return r;
 }
 
@@ -118,6 +121,13 @@ constexpr int wav_float = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 std::string not_read_text(char const* pair, std::string const& why, std::string const& path) {
   return std::string("File loading error (") + pair + "), " + why +
          ". Setting default IR until it can be read: the preset keeps the file.\n\n" + path;
+}
+
+// What a file that is not there, or has a folder in its place, is told by.
+std::string lost_text(std::string const& path, bool folder) {
+  return "File " + path + " could not be loaded. " +
+         (folder ? "A folder is in its place" : "It is not there (moved, renamed, or on a drive not connected)") +
+         ": the default IR plays until it is found, and the preset keeps the file.";
 }
 
 // Every failure says why and leaves one second of silence. A file is refused only for what it is; one that cannot
@@ -163,8 +173,8 @@ TEST(IrLoader, FailuresSayWhyAndRefuseOnlyForWhatTheFileIs) {
   auto naming = [](std::string const& text, std::string const& path) { return text + "\n\n" + path; };
   std::vector<row> const rows = {
       {"", "", "File loading error, no files selected. Setting default IR.", not_read},
-      {p("folder.wav"), "", "File " + p("folder.wav") + " could not be loaded.", not_read},
-      {"", p("missing.wav"), "File " + p("missing.wav") + " could not be loaded.", not_read},
+      {p("folder.wav"), "", lost_text(p("folder.wav"), true), not_read},
+      {"", p("missing.wav"), lost_text(p("missing.wav"), false), not_read},
       {p("mono48.wav"), p("mono44.wav"),
        naming("File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting "
               "default IR.",
@@ -173,14 +183,11 @@ TEST(IrLoader, FailuresSayWhyAndRefuseOnlyForWhatTheFileIs) {
       {p("three.wav"), "",
        naming("File loading error (file a). Only mono, stereo and quad files are supported.", p("three.wav")), refused},
       {p("mono48.wav"), p("six.wav"),
-       naming("File loading error (file b). Only mono, stereo and quad files are supported.",
-              p("mono48.wav") + "\n" + p("six.wav")),
-       refused},
+       naming("File loading error (file b). Only mono, stereo and quad files are supported.", p("six.wav")), refused},
       {p("r7999.wav"), "", naming(unsupported_rate, p("r7999.wav")), refused},
       {"", p("r200001.wav"), naming(unsupported_rate, p("r200001.wav")), refused},
       {p("empty.wav"), "", not_read_text("IRx-A", no_audio, p("empty.wav")), not_read},
-      {p("mono48.wav"), p("empty.wav"), not_read_text("IRx-B", no_audio, p("mono48.wav") + "\n" + p("empty.wav")),
-       not_read},
+      {p("mono48.wav"), p("empty.wav"), not_read_text("IRx-B", no_audio, p("empty.wav")), not_read},
       {p("empty.flac"), "", not_read_text("IRx-A", no_audio, p("empty.flac")), not_read},
       {p("junk.wav"), "", naming("File loading error (IRx-A), unrecognised format. Setting default IR.", p("junk.wav")),
        refused},
@@ -269,7 +276,7 @@ TEST(IrLoader, SpecialFilesAreRefusedWithoutBlocking) {
         bool const as_a = pair[0] == 'A';
         load_result const got = as_a ? load(e.path, "") : load("", e.path);
         std::string const expected =
-            e.kind == "folder" ? "File " + e.path + " could not be loaded."
+            e.kind == "folder" ? lost_text(e.path, true)
                                : std::string("File loading error (IRx-") + pair + "), " + e.path +
                                      " is not a regular file. Setting default IR.";
         ASSERT_EQ(got.messages.size(), 1u);
@@ -294,6 +301,118 @@ TEST(IrLoader, SpecialFilesAreRefusedWithoutBlocking) {
   EXPECT_FALSE(beside.blocked());
 }
 
+std::vector<unsigned char> read_bytes(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file shorter than its header says, as a copy or a recording under way writes it (the header with its final
+// sizes first), is not read now: cut after a whole header, whatever the format, as either pair. A header that
+// promises nothing it lacks (a stream's unknown size, a container size too big over complete audio) plays whole.
+TEST(IrLoader, FileShorterThanItsHeaderSaysIsNotReadNow) {
+  temp_folder dir;
+  auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
+  constexpr int64_t frames = 4000;
+  write_audio(p("mono48.wav"), wav16, 1, 48000, 1000);
+  auto cut = [&](std::string const& whole, std::string const& name, double kept) {
+    std::vector<unsigned char> b = read_bytes(whole);
+    b.resize(static_cast<std::size_t>(static_cast<double>(b.size()) * kept));
+    write_bytes(p(name), b);
+    return p(name);
+  };
+  std::string const cut_text = "the file is shorter than its header says, as while it is still being written";
+  struct row {
+    std::string name;
+    int format;  // 0: a ".wir" image
+  };
+  row const rows[] = {
+      {"ir.wav", wav16},
+      {"ir.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
+      {"ir.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+      {"ir.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},  // its frame count is in its header: the read comes up short
+      {"ir.wir", 0},
+  };
+  for (row const& r : rows) {
+    std::string const whole = p("whole-" + r.name);
+    if (r.format) write_audio(whole, r.format, 2, 48000, frames);
+    else write_bytes(whole, wir_image(2, 48000, std::vector<float>(2 * frames, 0.25f)));
+    for (double kept : {0.4, 0.95}) {
+      for (bool as_b : {false, true}) {
+        SCOPED_TRACE(r.name + " format " + std::to_string(r.format) + " kept " + std::to_string(kept) +
+                     (as_b ? " as B" : " as A"));
+        std::string const path = cut(whole, "cut-" + r.name, kept);
+        load_result const got = as_b ? load(p("mono48.wav"), path) : load(path, "");
+        ASSERT_EQ(got.messages.size(), 1u);
+        EXPECT_EQ(got.messages[0], not_read_text(as_b ? "IRx-B" : "IRx-A", cut_text, path));
+        EXPECT_EQ(got.outcome, ir_load_result::not_read);
+        EXPECT_FALSE(got.refused_a || got.refused_b);
+        expect_default_ir(got);
+      }
+    }
+    load_result const complete = load(whole, "");
+    EXPECT_TRUE(complete.messages.empty()) << r.name;
+    EXPECT_EQ(complete.frames, frames) << r.name;
+  }
+
+  // The same WAV with the sizes a stream writes, or a RIFF size too big: the audio is all there.
+  std::vector<unsigned char> const wav = read_bytes(p("whole-ir.wav"));
+  std::string const image(wav.begin(), wav.end());
+  int const data = static_cast<int>(image.find("data"));
+  ASSERT_GT(data, 0);
+  auto variant = [&](char const* name, int at, uint32_t size) {
+    std::vector<unsigned char> b = wav;
+    put32(b, at, size);
+    write_bytes(p(name), b);
+    return p(name);
+  };
+  for (std::string const& path : {variant("stream.wav", data + 4, 0xffffffffu), variant("riff.wav", 4, 0x7fffffffu)}) {
+    load_result const got = load(path, "");
+    EXPECT_TRUE(got.messages.empty()) << path << (got.messages.empty() ? "" : got.messages[0]);
+    EXPECT_EQ(got.outcome, ir_load_result::loaded) << path;
+    EXPECT_EQ(got.frames, frames) << path;
+  }
+}
+
+// In a true-stereo pair only the file refused for what it is gives way, and the message names it alone; a pair of
+// two rates is refused as a pair; a file not read now is refused nowhere.
+TEST(IrLoader, PairRefusesOnlyTheFileItCannotPlay) {
+  temp_folder dir;
+  auto p = [&](char const* name) { return dir.path() + "/" + name; };
+  write_audio(p("good.wav"), wav16, 2, 48000, 1000);
+  write_audio(p("good44.wav"), wav16, 2, 44100, 1000);
+  write_audio(p("three.wav"), wav16, 3, 48000, 1000);
+  write_audio(p("nan.wav"), wav_float, 2, 48000, 100, [](int, int64_t i) { return i == 7 ? std::nanf("") : 0.1f; });
+  std::vector<unsigned char> junk(1000);
+  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<unsigned char>(i * 37);
+  write_bytes(p("junk.wav"), junk);
+  write_bytes(p("empty.wav"), {});
+  struct row {
+    char const *a, *b;
+    bool refused_a, refused_b;
+    ir_load_result outcome;
+  };
+  constexpr ir_load_result refused = ir_load_result::refused, not_read = ir_load_result::not_read;
+  row const rows[] = {
+      {"good.wav", "junk.wav", false, true, refused},  {"junk.wav", "good.wav", true, false, refused},
+      {"good.wav", "three.wav", false, true, refused}, {"nan.wav", "good.wav", true, false, refused},
+      {"good.wav", "nan.wav", false, true, refused},   {"good.wav", "good44.wav", true, true, refused},
+      {"good.wav", "empty.wav", false, false, not_read},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(std::string(r.a) + " | " + r.b);
+    load_result const got = load(p(r.a), p(r.b));
+    ASSERT_EQ(got.messages.size(), 1u);
+    EXPECT_EQ(got.outcome, r.outcome);
+    EXPECT_EQ(got.refused_a, r.refused_a);
+    EXPECT_EQ(got.refused_b, r.refused_b);
+    bool const pair = r.refused_a == r.refused_b && r.outcome == refused;
+    std::string const& text = got.messages[0];
+    EXPECT_EQ(text.find(p(r.a)) != std::string::npos, r.refused_a || pair) << text;
+    EXPECT_EQ(text.find(p(r.b)) != std::string::npos, r.refused_b || pair || r.outcome == not_read) << text;
+    expect_default_ir(got);
+  }
+}
+
 TEST(IrLoader, LimitsOfRateAndLengthAreInclusive) {
   temp_folder dir;
   auto p = [&](char const* name) { return dir.path() + "/" + name; };
@@ -309,13 +428,13 @@ TEST(IrLoader, LimitsOfRateAndLengthAreInclusive) {
   }
   // Lengths only: a set that is not empty on entry is not read into.
   auto lengths_only = [&](std::string const& path) {
-    scripted_message_boxes boxes;
     load_result r;
     r.set.allocate(16);
     r.set[0][3] = 5.0f;
+    ir_load_failure failure;
     load_libsndfile_into_unallocated_memory(path.c_str(), "", r.set, 192000, r.buffer_frames, r.frames, r.bits,
-                                            r.file_rate, nullptr, false, 0, 0, false, 0, 0, 0, 0);
-    for (auto const& box : boxes.boxes()) r.messages.push_back(box.text);
+                                            r.file_rate, nullptr, false, 0, 0, false, 0, 0, 0, 0, failure);
+    if (!failure.text.empty()) r.messages.push_back(failure.text);
     return r;
   };
   load_result const ok = lengths_only(p("longest.wav"));

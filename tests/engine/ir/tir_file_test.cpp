@@ -35,7 +35,17 @@ TEST(TirFile, RejectsEveryBadFileWithNothingAllocated) {
       {"magic in reading order", same, [](bytes& b) { std::memcpy(&b[0], "TIRx", 4); }, tir_result::bad_magic},
       {"version 3", [](tir_layout& s) { s.version = 3; }, as_is, tir_result::bad_version},
       {"one byte too many", same, [](bytes& b) { b.push_back(0); }, tir_result::bad_layout},
-      {"one block missing", same, [](bytes& b) { b.resize(b.size() >= 4 * 32 ? b.size() - 4 * 32 : 0); }, tir_result::bad_layout},
+      // Shorter than the header says, or a header not yet whole: a set still being written, unless the bytes there
+      // already say it is none.
+      {"one block missing", same, [](bytes& b) { b.resize(b.size() >= 4 * 32 ? b.size() - 4 * 32 : 0); },
+       tir_result::short_read},
+      {"cut to 60 %", [](tir_layout& s) { s.tail_count = 32, s.tail_length = 256; },
+       [](bytes& b) { b.resize(b.size() * 6 / 10); }, tir_result::short_read},
+      {"its first 1000 bytes", same, [](bytes& b) { b.resize(1000); }, tir_result::missing_or_small},
+      {"its first 3 bytes", same, [](bytes& b) { b.resize(3); }, tir_result::missing_or_small},
+      {"1000 bytes of another kind", same, [](bytes& b) { b.resize(1000), b[2] = 'x'; }, tir_result::bad_magic},
+      {"6 bytes of another version", [](tir_layout& s) { s.version = 3; }, [](bytes& b) { b.resize(6); },
+       tir_result::bad_version},
       {"negative count", [](tir_layout& s) { s.tail_count = -8; }, as_is, tir_result::bad_layout},
       {"negative length", [](tir_layout& s) { s.head_length = -16; }, as_is, tir_result::bad_layout},
       {"heads longer than tails", [](tir_layout& s) { s.head_length = 64; }, as_is, tir_result::bad_layout},
@@ -44,7 +54,7 @@ TEST(TirFile, RejectsEveryBadFileWithNothingAllocated) {
        [](tir_layout& s) {
          s.head_count = 65536, s.head_length = 16384, s.tail_count = 0, s.tail_length = 16384, s.header_only = true;
        },
-       as_is, tir_result::bad_layout},
+       as_is, tir_result::short_read},
       {"products near 2^62",
        [](tir_layout& s) {
          s.head_count = s.head_length = s.tail_count = s.tail_length = 0x7fffffff;

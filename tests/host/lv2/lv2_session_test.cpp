@@ -252,11 +252,12 @@ class session_instance {
     return index;
   }
   std::string ir1a_path() { return file_a_path(1); }
-  // A slot's file A as the editor's label reads it (data block 14 or 16).
-  std::string file_a_path(int slot) {
+  // A slot's file A (B) as the editor's label reads it (data block 14 or 16, 15 or 17).
+  std::string file_a_path(int slot) { return file_path(slot == 1 ? block_ir1a_path : block_ir2a_path); }
+  std::string file_b_path(int slot) { return file_path(slot == 1 ? block_ir1b_path : block_ir2b_path); }
+  std::string file_path(uint32_t block_id) {
     char path[program_path_bytes] = {};
     uint32_t got = 0;
-    uint32_t const block_id = slot == 1 ? block_ir1a_path : block_ir2a_path;
     plugin().with_parameters(
         [&](AAX_IEffectParameters& p) { return p.GetCustomData(block_id, sizeof path, path, &got); });
     return std::string(path, strnlen(path, sizeof path));
@@ -1636,41 +1637,57 @@ std::function<void(std::string const&)> random_bytes(std::size_t n) {
   };
 }
 
-// A file the host chooses gives way only when it was read and is nothing the plug-in can ever play: random bytes,
-// a sound file at a rate below the range, a stacked set of random bytes (in either slot) or cut short (chosen in an
-// export after a sound file). A file that is not there, or a copy still under way (a sound file's header written,
-// not its audio; a set's first byte not yet) keeps its name.
+// A file the host chooses gives way only when it was read, whole, and is nothing the plug-in can ever play: random
+// bytes, a sound file at a rate below the range, a stacked set of random bytes (in either slot) or longer than its
+// header says (chosen in an export after a sound file). A file that is not there, or a copy still under way (a
+// sound file's header written, not its audio or only part of it; a set's first byte not yet, its header not whole
+// yet, or part of its blocks) keeps its name.
 TEST_F(Lv2SessionFiles, FileGivesWayOnlyForWhatItIs) {
   auto slow = [](std::string const& path) {
     testing_support::write_wav(path, {testing_support::noise(400, 1)}, 4000);
   };
-  auto cut_set = [](std::string const& path) {
-    std::vector<unsigned char> image = tir_testing::tir_image([] {
-      tir_testing::tir_layout full;
-      full.tail_count = 32;
-      return full;
-    }());
-    image.resize(image.size() / 2);
-    tir_testing::write_file(path, image);
+  auto whole_set = [] {
+    tir_testing::tir_layout full;
+    full.tail_count = 32;
+    return tir_testing::tir_image(full);
   };
+  // The first `kept` bytes of a file (a copy under way), or the file with `more` bytes after it.
+  auto set_of = [whole_set](std::ptrdiff_t kept, std::size_t more = 0) {
+    return [whole_set, kept, more](std::string const& path) {
+      std::vector<unsigned char> image = whole_set();
+      if (kept > 0) image.resize(std::size_t(kept));
+      image.resize(image.size() + more);
+      tir_testing::write_file(path, image);
+    };
+  };
+  auto sound_file_of = [this](std::size_t kept) {
+    return [this, kept](std::string const& path) {
+      impulse_at(path + ".whole");
+      std::vector<char> bytes(kept);
+      std::ifstream(path + ".whole", std::ios::binary).read(bytes.data(), std::streamsize(kept));
+      std::filesystem::remove(path + ".whole");
+      std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(kept));
+    };
+  };
+  std::ptrdiff_t const set_bytes = std::ptrdiff_t(whole_set().size());
   auto lost = [](std::string const& path) { std::filesystem::remove(path); };
-  auto header_only = [this](std::string const& path) {
-    impulse_at(path + ".whole");
-    std::vector<char> header(44);
-    std::ifstream(path + ".whole", std::ios::binary).read(header.data(), 44);
-    std::filesystem::remove(path + ".whole");
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(header.data(), 44);
-  };
   failing_file const files[] = {
       {"random bytes", "junk.wav", random_bytes(60000), "unrecognised format", true},
       {"a rate below the range", "slow.wav", slow, "unsupported or invalid sample rate", true},
       {"a set of random bytes", "junk.tir", random_bytes(60000), "not a stacked IR file", true, true},
       {"a set of random bytes in IR2", "junk.tir", random_bytes(60000), "not a stacked IR file", true, true, 2},
-      {"a set cut short, in an export", "cut.tir", cut_set, "do not fit together", true, true, 1, true},
-      {"not there", "lost.wav", lost, "could not be loaded", false},
-      {"its header only", "header.wav", header_only, "holds no audio yet", false},
+      {"a set longer than its header says, in an export", "long.tir", set_of(0, 4), "do not fit together", true, true,
+       1, true},
+      {"not there", "lost.wav", lost, "It is not there", false},
+      {"its header only", "header.wav", sound_file_of(44), "holds no audio yet", false},
+      {"a sound file cut short after its header", "cut.wav", sound_file_of(20000), "shorter than its header says",
+       false},
       {"a set with no bytes yet", "empty.tir", [](std::string const& path) { std::ofstream{path}; },
        "holds no audio yet", false, true},
+      {"a set's first 1,000 bytes", "begun.tir", set_of(1000), "holds no audio yet", false, true},
+      {"a set cut to 60 %", "cut.tir", set_of(set_bytes * 6 / 10), "shorter than its header says", false, true},
+      {"a set cut to 60 %, in an export", "cut.tir", set_of(set_bytes * 6 / 10), "shorter than its header says",
+       false, true, 1, true},
   };
   for (failing_file const& f : files) {
     SCOPED_TRACE(f.what);
@@ -1869,6 +1886,127 @@ TEST_F(Lv2SessionFiles, RestoreBesideASlotOffNamingABadFileKeepsTheSound) {
       return s.told.count("ir2_file_a") > 0 && s.told["ir2_file_a"].empty();
     })) << "told " << s.told["ir2_file_a"];
     EXPECT_EQ(saying("unrecognised format"), refusals + 1);
+  }
+}
+
+// A file that cannot be read is said once for each choice of it, not at every edit that rebuilds its slot: chosen
+// through the host, then three edits that reload the slot (a header-only sound file and the Sim-TS switch, a set
+// with no bytes yet and the stacked depth), made by the host's ports or in the editor: one message. A state loaded
+// is another choice and says it again; the file completed and chosen again plays, with nothing more said.
+TEST_F(Lv2SessionFiles, FailureIsSaidOncePerChoiceNotPerEdit) {
+  ASSERT_NE(plugin, nullptr);
+  struct edited {
+    char const* what;
+    char const* name;
+    std::function<void(std::string const&)> make;
+    float topology;
+    char const* control;
+    float values[3];
+  };
+  auto header_only = [this](std::string const& path) {
+    impulse_at(path + ".whole");
+    std::vector<char> header(44);
+    std::ifstream(path + ".whole", std::ios::binary).read(header.data(), 44);
+    std::filesystem::remove(path + ".whole");
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(header.data(), 44);
+  };
+  edited const cases[] = {
+      {"a sound file's header alone", "header.wav", header_only, 0.0f, "ir1_sts_toggle", {1.0f, 0.0f, 1.0f}},
+      {"a set with no bytes yet", "empty.tir", [](std::string const& path) { std::ofstream{path}; }, 1.0f,
+       "ir1_stacked_depth", {0.75f, 0.5f, 0.75f}},
+  };
+  for (edited const& c : cases) {
+    for (bool editor : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (editor ? ", edits in the editor" : ", edits by the host's ports"));
+      std::string const file = dir.path() + "/edits/" + (editor ? "editor-" : "host-") + c.name;
+      std::filesystem::create_directories(dir.path() + "/edits");
+      c.make(file);
+      std::string const said = "still being written";
+      session_instance s(plugin, map);
+      ASSERT_TRUE(s.ready());
+      play_only(s, 1);
+      s.port("ir1_topology") = c.topology;
+      s.activate();
+      s.settle();
+      std::size_t const before = saying(said);
+      s.choose_file("ir1_file_a", file);
+      s.settle();
+      EXPECT_EQ(saying(said), before + 1) << "said when chosen";
+      for (float v : c.values) {
+        if (editor) {
+          s.plugin().with_parameters(
+              [&](AAX_IEffectParameters& p) { return p.SetParameterNormalizedValue(c.control, double(v)); });
+        } else {
+          s.port(c.control) = v;
+        }
+        s.blocks(8);
+        s.settle();
+        EXPECT_EQ(saying(said), before + 1) << c.control << " " << v << ": nothing more said";
+      }
+      EXPECT_EQ(s.file_a_path(1), file);
+      EXPECT_LT(s.output_peak(one_second), silent);
+
+      std::string const saved = s.save(world);
+      s.restore(world, saved, true);
+      s.settle();
+      EXPECT_EQ(saying(said), before + 2) << "a state loaded says it again";
+
+      mend(file, c.topology == 1.0f);
+      s.choose_file("ir1_file_a", file);
+      s.settle();
+      EXPECT_GT(s.output_peak(one_second), heard) << "completed and chosen again, the file plays";
+      EXPECT_EQ(saying(said), before + 2);
+    }
+  }
+}
+
+// In a True Stereo slot a refused file gives way alone: the other pair's file keeps its name in the editor's
+// label, the notify port and the saved state, and plays; the one message names the refused file, not the other.
+TEST_F(Lv2SessionFiles, TrueStereoPairKeepsTheFileThatPlays) {
+  ASSERT_NE(plugin, nullptr);
+  std::string const good = impulse_at(dir.path() + "/pairs/good.wav");
+  std::string const bad = dir.path() + "/pairs/junk.wav";
+  random_bytes(60000)(bad);
+  for (bool bad_b : {true, false}) {
+    SCOPED_TRACE(bad_b ? "pair B refused" : "pair A refused");
+    std::string const a = bad_b ? good : bad, b = bad_b ? bad : good;
+    std::string saved;
+    {
+      session_instance s(plugin, map);
+      ASSERT_TRUE(s.ready());
+      play_only(s, 1);
+      s.port("ir1_topology") = 1.0f / 3.0f;
+      s.activate();
+      s.settle();
+      std::size_t const shown = boxes.boxes().size();
+      s.choose_files({{"ir1_file_a", a}, {"ir1_file_b", b}});
+      s.settle();
+      std::string const kept_key = bad_b ? "ir1_file_a" : "ir1_file_b";
+      std::string const refused_key = bad_b ? "ir1_file_b" : "ir1_file_a";
+      EXPECT_TRUE(testing_support::wait_until([&] {
+        s.run();
+        return s.told[refused_key].empty() && s.told[kept_key] == good;
+      })) << "told " << s.told[kept_key] << " and " << s.told[refused_key];
+      s.settle();
+      auto const said = boxes.boxes();
+      ASSERT_EQ(said.size(), shown + 1);
+      EXPECT_NE(said.back().text.find(bad), std::string::npos) << said.back().text;
+      EXPECT_EQ(said.back().text.find(good), std::string::npos) << said.back().text;
+      EXPECT_EQ(s.file_a_path(1), bad_b ? good : "");
+      EXPECT_EQ(s.file_b_path(1), bad_b ? "" : good);
+      EXPECT_GT(s.output_peak(one_second), heard) << "the pair's good file plays";
+      saved = s.save(world);
+      VST_Plugin_Program const p = program_in(chunk_in(world, map, saved), 0);
+      EXPECT_EQ(program_path_text(p.ir1a_path), bad_b ? good : "");
+      EXPECT_EQ(program_path_text(p.ir1b_path), bad_b ? "" : good);
+    }
+    std::size_t const shown = boxes.boxes().size();
+    each_reopening(saved, [&](session_instance& reopened) {
+      EXPECT_EQ(reopened.file_a_path(1), bad_b ? good : "");
+      EXPECT_EQ(reopened.file_b_path(1), bad_b ? "" : good);
+      EXPECT_GT(reopened.output_peak(one_second), heard);
+      EXPECT_EQ(boxes.boxes().size(), shown);
+    });
   }
 }
 
