@@ -474,15 +474,7 @@ double level_db(std::vector<float> const (&y)[2], std::size_t from, std::size_t 
 class Lv2Session : public ::testing::Test {
  protected:
   Lv2Session() {
-    env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
-    // Installed as the README says: the shipped settings beside the plug-in, the factory folder in the library.
-    env.set("HALVANE_BUNDLE_DIR", HALVANE_BUILD_DIR "/halvane.lv2");
-    env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
-    std::filesystem::create_directories(dir.path() + "/library");
-    std::filesystem::copy(HALVANE_BUILD_DIR "/Library", dir.path() + "/library",
-                          std::filesystem::copy_options::recursive);
-    env.set("LV2_PATH", HALVANE_BUILD_DIR);
-    plugin = load_lv2_plugin(world, plugin_uri);
+    plugin = load_installed_lv2_plugin(world, plugin_uri, env, dir.path());
   }
   ~Lv2Session() override { lilv_world_free(world); }
 

@@ -152,14 +152,7 @@ int times_late(std::string const& said) {
 class Lv2OfflineBudget : public ::testing::Test {
  protected:
   Lv2OfflineBudget() {
-    env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
-    env.set("HALVANE_BUNDLE_DIR", HALVANE_BUILD_DIR "/halvane.lv2");
-    env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
-    std::filesystem::create_directories(dir.path() + "/library");
-    std::filesystem::copy(HALVANE_BUILD_DIR "/Library", dir.path() + "/library",
-                          std::filesystem::copy_options::recursive);
-    env.set("LV2_PATH", HALVANE_BUILD_DIR);
-    plugin = load_lv2_plugin(world, plugin_uri);
+    plugin = load_installed_lv2_plugin(world, plugin_uri, env, dir.path());
     // Every instance makes the same random choices, so that renders differ only by what the host did.
     VST_Plugin::fixed_random_seed.store(1);
   }
