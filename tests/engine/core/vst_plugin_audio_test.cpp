@@ -609,8 +609,11 @@ TEST_F(EngineAudio, RealTimeBlocksNeverSleepForAThreadWaitingToGetIn) {
   for (bool offline : {true, false}) {
     SCOPED_TRACE(offline ? "offline" : "real time");
     engine.play_ir_changes_exactly(offline);
-    testing_support::thread_holder audio_holder(SIGUSR1), bridge_holder(SIGUSR2);
-    std::atomic<pid_t> audio_tid{0}, bridge_tid{0};
+    // The host's left output: a chunk writes it under audio_lock, so a thread held at that write holds the lock.
+    testing_support::holding_buffer left(16384);
+    ASSERT_NE(left.data(), nullptr);
+    testing_support::thread_holder bridge_holder(SIGUSR2);
+    std::atomic<pid_t> bridge_tid{0};
     std::atomic<bool> stop{false}, measuring{false}, bridge_done{false};
     std::atomic<int> measured{0};
     std::atomic<long> sleeps{0};
@@ -621,16 +624,15 @@ TEST_F(EngineAudio, RealTimeBlocksNeverSleepForAThreadWaitingToGetIn) {
       ~joined() { end(); }
     } const join_both{[&] {
       stop = true;
-      audio_holder.let_go();
+      left.let_go();
       bridge_holder.let_go();
       if (bridge.joinable()) bridge.join();
       if (audio.joinable()) audio.join();
     }};
     audio = std::thread([&] {
-      audio_tid = this_thread_id();
-      std::vector<float> x(16384, 0.0f), l(16384), r(16384);
+      std::vector<float> x(16384, 0.0f), r(16384);
       float* in[2] = {x.data(), x.data()};
-      float* out[2] = {l.data(), r.data()};
+      float* out[2] = {left.data(), r.data()};
       while (!stop.load()) {
         bool const measure = measuring.load();
         rusage before{}, after{};
@@ -642,38 +644,30 @@ TEST_F(EngineAudio, RealTimeBlocksNeverSleepForAThreadWaitingToGetIn) {
         ++measured;
       }
     });
-    ASSERT_TRUE(wait_until([&] { return audio_tid.load() != 0; }));
-    bool caught = false;
-    for (int attempt = 0; attempt < 10000 && !caught; ++attempt) {
-      if (bridge.joinable()) bridge.join();
-      bridge_tid = 0;
-      bridge_done = false;
-      bridge = std::thread([&] {
-        bridge_tid = this_thread_id();
-        engine.update_master_filter_coeffs_all();
-        bridge_done = true;
-      });
-      // Asleep, the bridge waits for audio_lock; still asleep once the audio thread is held, it was never woken, so
-      // the audio thread is held inside its chunk. Held then, the bridge counts as waiting but is not in the lock.
-      ASSERT_TRUE(wait_until([&] { return bridge_done || (bridge_tid != 0 && thread_asleep(bridge_tid)); }));
-      if (bridge_done) continue;
-      audio_holder.hold(audio_tid);
-      ASSERT_TRUE(wait_until([&] { return audio_holder.holding(); }));
-      if (!bridge_done && thread_asleep(bridge_tid)) {
-        bridge_holder.hold(bridge_tid);
-        ASSERT_TRUE(wait_until([&] { return bridge_holder.holding(); }));
-        caught = true;
-        measuring = true;  // from the audio thread's next block on
-      }
-      audio_holder.let_go();
-    }
-    ASSERT_TRUE(caught);
+    left.set();
+    ASSERT_TRUE(wait_until([&] { return left.holding(); }));
+    bridge = std::thread([&] {
+      bridge_tid = this_thread_id();
+      engine.update_master_filter_coeffs_all();
+      bridge_done = true;
+    });
+    // Asleep, the bridge waits for audio_lock; held then, it counts as waiting but is not in the lock.
+    ASSERT_TRUE(wait_until([&] { return bridge_done || (bridge_tid != 0 && thread_asleep(bridge_tid)); }));
+    ASSERT_FALSE(bridge_done) << "the bridge got in while the chunk was held writing its output";
+    bridge_holder.hold(bridge_tid);
+    ASSERT_TRUE(wait_until([&] { return bridge_holder.holding(); }));
+    measuring = true;  // from the audio thread's next block on
+    left.let_go();
     ASSERT_TRUE(wait_until([&] { return measured.load() >= 3; }));
+    // Read before the bridge goes on: once it has, a block may wait for it inside the lock, as any entry may. The
+    // blocks first: a block adds its sleeps before it counts itself.
+    int const blocks = measured.load();
+    long const slept = sleeps.load();
     bridge_holder.let_go();
     if (offline) {
-      EXPECT_GE(sleeps.load(), 3) << "each block waits for the bridge to get in";
+      EXPECT_GE(slept, blocks) << "each block waits for the bridge to get in";
     } else {
-      EXPECT_EQ(sleeps.load(), 0) << "times the audio thread slept in " << measured.load() << " blocks";
+      EXPECT_EQ(slept, 0) << "times the audio thread slept in " << blocks << " blocks";
     }
   }
 }
