@@ -543,6 +543,8 @@ class VST_Plugin {
   };
   raw_audio_origin cache_origin_[2];
   bool rebuilt_on_[2] = {false, false};
+  // IR thread, per slot: the cache holds what its files gave, not the silence played in their place.
+  bool cache_from_files_[2] = {false, false};
   // IR thread, per slot: the parts empty_what_stops has emptied and the audio road has not run since (bits
   // 0..3: pair * 2 + section - 1; bit 4: the slot as a whole). All start empty.
   unsigned idle_parts_[2] = {31u, 31u};

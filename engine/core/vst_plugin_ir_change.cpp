@@ -289,7 +289,9 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
       std::unique_ptr<IrBufferSet> cache;
       int frames, bit_depth, file_sample_rate;
     } kept{};
-    if (cached.type == 0 && origin.type == 0 && cached.path_a == origin.path_a && cached.path_b == origin.path_b)
+    bool& from_files = cache_from_files_[slot - 1];
+    if (from_files && cached.type == 0 && origin.type == 0 && cached.path_a == origin.path_a &&
+        cached.path_b == origin.path_b)
       kept = {std::move(s.cache), s.loaded_frames, s.bit_depth, s.file_sample_rate};
     s.cache.reset();
     frames = s.buffer_frames = s.loaded_frames = 0;
@@ -298,14 +300,17 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
         ir_load_failure failure;
         ir_load_result const got = obtain_raw_audio(*this, s, w, layout, path_a, path_b, frames, failure);
         file_unread_[slot - 1].store(got == ir_load_result::not_read, std::memory_order_release);
-        if (!failure.text.empty()) say_failure(slot, failure.text);
+        bool const plays_on = got == ir_load_result::not_read && kept.cache && !failure.plays_on_text.empty();
+        if (!failure.text.empty()) say_failure(slot, plays_on ? failure.plays_on_text : failure.text);
         if (got == ir_load_result::refused) {
           give_way_to_default_ir(slot, failure.refused_a ? path_a : "", failure.refused_b ? path_b : "");
           // A true-stereo slot's other file plays on alone.
           if (failure.refused_a != failure.refused_b && (failure.refused_a ? path_b : path_a)[0] != '\0')
             ask_for_rebuild(slot == 1, slot == 2, true);
         }
+        from_files = got == ir_load_result::loaded && origin.type == 0;
         if (got == ir_load_result::not_read && kept.cache) {
+          from_files = true;
           s.cache = std::move(kept.cache);
           frames = kept.frames;
           s.bit_depth = kept.bit_depth;

@@ -165,7 +165,9 @@ struct load_error : std::runtime_error {
 
 // A failure that another load may get past: the file keeps its place in the program.
 struct not_read_error : load_error {
-  using load_error::load_error;
+  not_read_error(std::string const& text, unsigned p, std::string plays_on = {})
+      : load_error(text, p), plays_on_text(std::move(plays_on)) {}
+  std::string plays_on_text;  // the message where the slot plays on what it last loaded from the file
 };
 
 load_error loading_error(bool second_pair, char const* what) {
@@ -175,7 +177,12 @@ load_error loading_error(bool second_pair, char const* what) {
 }
 
 not_read_error not_read(bool second_pair, std::string const& why) {
-  return not_read_error(ir_file_not_read_text(pair_name(second_pair), why), pair_bit(second_pair));
+  return not_read_error(ir_file_not_read_text(pair_name(second_pair), why), pair_bit(second_pair),
+                        ir_file_not_read_text(pair_name(second_pair), why, true));
+}
+
+not_read_error lost(std::string const& path, bool second_pair) {
+  return not_read_error(ir_file_lost_text(path), pair_bit(second_pair), ir_file_lost_text(path, true));
 }
 
 // A regular file of no bytes: a copy or a recording that has only just begun.
@@ -212,9 +219,9 @@ void check_exists(std::string const& path, bool second_pair) {
   struct stat st {};
   if (access(path.c_str(), F_OK) != 0 || stat(path.c_str(), &st) != 0) {
     if (errno == EACCES) throw not_read(second_pair, "no permission to reach the file's folder");
-    throw not_read_error(ir_file_lost_text(path), pair_bit(second_pair));
+    throw lost(path, second_pair);
   }
-  if (S_ISDIR(st.st_mode)) throw not_read_error(ir_file_lost_text(path), pair_bit(second_pair));
+  if (S_ISDIR(st.st_mode)) throw lost(path, second_pair);
 }
 
 int bit_depth_of(int subtype, int so_far, bool second) {
@@ -297,17 +304,21 @@ std::string why_file_not_opened(char const* path) {
   return std::string("the file cannot be opened (") + std::strerror(errno) + ")";
 }
 
-std::string ir_file_not_read_text(char const* pair, std::string const& why) {
+std::string ir_file_not_read_text(char const* pair, std::string const& why, bool plays_on) {
   return std::string("File loading error (") + pair + "), " + why +
-         ". Setting default IR until it can be read: the preset keeps the file.";
+         (plays_on ? ". The slot plays on what it last loaded from the file until it can be read"
+                   : ". Setting default IR until it can be read") +
+         ": the preset keeps the file.";
 }
 
-std::string ir_file_lost_text(std::string const& path) {
+std::string ir_file_lost_text(std::string const& path, bool plays_on) {
   struct stat st {};
   bool const folder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   return "File " + path + " could not be loaded. " +
          (folder ? "A folder is in its place" : "It is not there (moved, renamed, or on a drive not connected)") +
-         ": the default IR plays until it is found, and the preset keeps the file.";
+         (plays_on ? ": the slot plays on what it last loaded from it until it is found"
+                   : ": the default IR plays until it is found") +
+         ", and the preset keeps the file.";
 }
 
 void open_ir_file(char const* path, bool second_pair, ir_file& file) {
@@ -330,7 +341,7 @@ void open_ir_file(char const* path, bool second_pair, ir_file& file) {
         throw libsndfile_error(second_pair, sf_error(nullptr));
       default:
         // Gone since it was found, or emptied since: it is looked for, or waited for, again.
-        if (!is_regular_file(path)) throw not_read_error(ir_file_lost_text(path), pair_bit(second_pair));
+        if (!is_regular_file(path)) throw lost(path, second_pair);
         if (empty_regular_file(path)) throw not_read(second_pair, ir_file_no_audio_yet);
         throw loading_error(second_pair, "WIR import found an unrecognised file.");
     }
@@ -526,9 +537,11 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
       std::string const& path = pair == pair_a ? a : b;
       if ((pairs & pair) && !path.empty() && text.find(path) == std::string::npos) names += "\n" + path;
     }
-    if (!names.empty()) text += "\n" + names;
+    if (!names.empty()) names = "\n" + names;
     install_default_ir(set, target_rate, buffer_frames, frames);
-    failure.text = text;
+    failure.text = text + names;
+    if (auto const* waited = dynamic_cast<not_read_error const*>(&e); waited && !waited->plays_on_text.empty())
+      failure.plays_on_text = waited->plays_on_text + names;
     failure.refused_a = !passes && (pairs & pair_a) && !a.empty();
     failure.refused_b = !passes && (pairs & pair_b) && !b.empty();
     return passes ? ir_load_result::not_read : ir_load_result::refused;

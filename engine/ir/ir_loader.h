@@ -95,17 +95,18 @@ inline constexpr char const* ir_file_cut_short =
 std::string why_file_not_opened(char const* path);
 
 // The loader's message for a file of pair `pair` ("IRx-A") that could not be read now, for `why`: the default IR
-// plays meanwhile and the program keeps the file.
-std::string ir_file_not_read_text(char const* pair, std::string const& why);
+// plays meanwhile (or, `plays_on`, what the slot last loaded from the file) and the program keeps the file.
+std::string ir_file_not_read_text(char const* pair, std::string const& why, bool plays_on = false);
 
-// The loader's message for a file that is not there, or has a folder in its place: it says which, and that the
-// program keeps the file, by which it is looked for.
-std::string ir_file_lost_text(std::string const& path);
+// The loader's message for a file that is not there, or has a folder in its place: it says which, what plays
+// meanwhile as above, and that the program keeps the file, by which it is looked for.
+std::string ir_file_lost_text(std::string const& path, bool plays_on = false);
 
 // A failed load as the loader words it, for its caller to say: the message, which names the files it is about,
 // and which of the slot's two files were refused for what they are (those alone give way).
 struct ir_load_failure {
   std::string text;
+  std::string plays_on_text;  // for a file not read now, the message where the slot plays on what it last loaded
   bool refused_a = false, refused_b = false;
 };
 

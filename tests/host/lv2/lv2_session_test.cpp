@@ -1811,6 +1811,7 @@ TEST_F(Lv2SessionFiles, FileGoneSinceLoadedPlaysOnThroughTopologyAndSwitch) {
     double const before = level_from_now();
     ASSERT_GT(before, -30.0) << "the file plays";
     std::filesystem::rename(file, file + ".moved");
+    std::size_t const shown = boxes.boxes().size();
     for (move const& m : moves) {
       SCOPED_TRACE(m.what);
       for (auto const& [port, value] : m.steps) {
@@ -1821,6 +1822,12 @@ TEST_F(Lv2SessionFiles, FileGoneSinceLoadedPlaysOnThroughTopologyAndSwitch) {
       EXPECT_NEAR(level_from_now(), before, m.within_db) << "dB";
       EXPECT_EQ(s.ir1a_path(), file);
     }
+    // Only the read says the file is gone, and that the slot plays on rather than the default IR.
+    auto const said = boxes.boxes();
+    ASSERT_EQ(said.size(), shown + 1);
+    EXPECT_NE(said.back().text.find("It is not there"), std::string::npos) << said.back().text;
+    EXPECT_NE(said.back().text.find("the slot plays on what it last loaded"), std::string::npos) << said.back().text;
+    EXPECT_EQ(said.back().text.find("default IR"), std::string::npos) << said.back().text;
   }
 }
 
