@@ -1,7 +1,7 @@
 // What one IR slot's convolvers were given, kept as far back as the slot's IRs reach, in real time as offline: while
 // the host renders offline, a convolver that the slot's routing starts to feed, or feeds another input, is handed
 // the input it would have had (a topology or Sim-TS move then plays from its block as if the slot had always played
-// it, though the render began in real time).
+// it, though the render began in real time), and so is one that a load gave another layout.
 //
 // The step input is kept in four lanes, each scaled as the mixer's pre-convolution pass scales the channel of a
 // pair it would land in: left and right as pair A takes them (g0 L, g1 R), and crossed (g0 R, g1 L). Every routing

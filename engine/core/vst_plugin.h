@@ -450,7 +450,7 @@ class VST_Plugin {
   void record_slot_input(int slot, float* const* in, int frames);
   void record_chained_input(float* const* wet, int frames);
   // Audio thread, before the convolutions: offline, a convolver given another input than in the last step that ran
-  // its slot, or none, takes the input its record holds as the new routing gives it.
+  // its slot, or none, or given another layout since, takes the input its record holds as the routing gives it.
   void follow_slot_inputs(bool pending);
   // Audio thread, after the convolutions: the records of the slots the step ran take the step.
   void keep_slot_inputs(int frames);
@@ -579,6 +579,8 @@ class VST_Plugin {
   // in it (audio thread).
   input_route fed_[convolver_positions] = {};
   bool blended_fed_[2] = {};
+  // Per position: a load gave the convolver another layout (IR thread sets, audio thread takes).
+  std::atomic<bool> relaid_[convolver_positions] = {};
   int wet_quiet_frames_ = INT_MAX;     // host frames the wet bus has stayed inaudible, saturating
   // Half-rate pairs, counted from the first host frame: the next frame is a pair's second, which repeats the
   // held output frame of each channel.

@@ -1,6 +1,7 @@
 // What each slot's convolvers are given, and, while the host renders offline, the input they would have had under
 // another routing: a topology or Sim-TS move (or a pitch section that starts a section's convolvers) plays from its
-// block as if the slot had always played the new value. Audio thread, but for size_input_record (IR thread).
+// block as if the slot had always played the new value, and an IR loaded into another layout reaches back as far as
+// the record, wherever the partitions stand. Audio thread, but for size_input_record (IR thread).
 #include <algorithm>
 
 #include "dsp/input_history.h"
@@ -101,7 +102,9 @@ void VST_Plugin::follow_slot_inputs(bool pending) {
       for (int section = 1; section <= 2; ++section) {
         int const position = position_of(slot, pair, section);
         input_route const route = route_of(layout, pair, section, slot == 2 && chained);
-        if (offline_step_ && route != fed_[position] && route != input_route::none)
+        bool const relaid = relaid_[position].load(std::memory_order_relaxed) &&
+                            relaid_[position].exchange(false, std::memory_order_acq_rel);
+        if (offline_step_ && route != input_route::none && (route != fed_[position] || relaid))
           remake_input(position, record, route);
         fed_[position] = route;
       }

@@ -273,9 +273,15 @@ void VST_Plugin::set_section_ir(int slot, int section, float** ir, int frames, s
   // The pairs' convolvers share nothing, and each swaps its own spectra in under its own locks: their
   // transforms run side by side.
   fft_convolver* const ffts[2] = {fft_a, layout.loads_pair_b ? fft_b : nullptr};
+  long long const reach[2] = {ffts[0] ? ffts[0]->history_frames() : 0, ffts[1] ? ffts[1]->history_frames() : 0};
   dspkit::for_each_index(2, [&](int pair) {
     float* channels[2] = {ir[2 * pair] + h, ir[2 * pair + 1] + h};
     if (ffts[pair]) ffts[pair]->load_ir_data(channels, frames - h);
   });
+  // A new layout keeps of the old one's input what its stages held where they happened to stand, which differs
+  // from one instance to the next: offline, it is handed the slot's record instead.
+  for (int pair = 0; pair < 2; ++pair)
+    if (ffts[pair] && ffts[pair]->history_frames() != reach[pair])
+      relaid_[position_of(slot, pair, section)].store(true, std::memory_order_release);
   size_input_record(slot);
 }

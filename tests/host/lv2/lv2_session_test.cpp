@@ -2355,6 +2355,64 @@ TEST_F(Lv2Session, OfflineRenderPlaysIrWorkFromItsBlock) {
   }
 }
 
+// Two exports of one session are two instances, each with its convolvers' partitions where its own draws put them:
+// a file chosen mid-render that is longer than the IR it replaces plays alike in both, its IR reaching back as far as
+// the slot kept the input for the shorter one, wherever either instance's partitions stood. Nothing else of the
+// session draws (no modulation on), so the renders differ only by where the partitions stand.
+TEST_F(Lv2Session, OfflineRenderOfALongerFileRepeatsInEveryInstance) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int chosen_block = 190, blocks = 400;  // the file at about 1 s, far more than the short IR keeps
+  std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 7);
+  std::string const longer = impulse_at(dir.path() + "/irs/plate.wav");  // 2.4 s
+  std::string const shorter = dir.path() + "/irs/short.wav";
+  std::vector<float> tail = testing_support::noise(rate / 10, 8);
+  for (std::size_t n = 0; n < tail.size(); ++n) tail[n] *= 0.3f * std::exp(-30.0f * float(n) / float(rate));
+  testing_support::write_wav(shorter, {tail, tail}, rate);
+  auto render = [&](int seed, bool choose) {
+    VST_Plugin::fixed_random_seed.store(seed);
+    session_instance s(plugin, map, block_frames);
+    VST_Plugin::fixed_random_seed.store(-1);
+    std::vector<float> y[2];
+    EXPECT_TRUE(s.ready());
+    if (!s.ready()) return y[0];
+    s.port("master_mix") = 1.0f;
+    for (char const* off : {"ir2_toggle", "chorus_master_toggle", "chorus_ir1_toggle", "master_delay_l_toggle",
+                            "master_delay_r_toggle", "ir1_delay_l_toggle", "ir1_delay_r_toggle",
+                            "pitch_mod_ir1_section1_toggle", "pitch_mod_ir1_section2_toggle"})
+      s.port(off) = 0.0f;
+    s.activate();
+    s.choose_file("ir1_file_a", shorter);
+    s.settle();
+    s.port("freewheel") = 1.0f;
+    for (int b = 0; b < blocks; ++b) {
+      if (choose && b == chosen_block) s.choose_file("ir1_file_a", longer);
+      s.play([&](int64_t n) { return 0.5f * noise[std::size_t(n)]; }, y);
+    }
+    y[0].insert(y[0].end(), y[1].begin(), y[1].end());
+    return y[0];
+  };
+  std::vector<float> const first = render(1, true), unchosen = render(1, false);
+  ASSERT_EQ(first.size(), 2 * std::size_t(blocks) * block_frames);
+  ASSERT_EQ(unchosen.size(), first.size());
+  float peak = 0.0f, heard = 0.0f;
+  for (std::size_t n = 0; n < first.size(); ++n) {
+    peak = std::max(peak, std::fabs(first[n]));
+    heard = std::max(heard, std::fabs(first[n] - unchosen[n]));
+  }
+  ASSERT_GT(peak, 0.05f);
+  EXPECT_GT(heard, peak * 0.1f) << "the longer file plays";
+  for (int seed : {2, 3}) {
+    SCOPED_TRACE("instance drawing with seed " + std::to_string(seed));
+    std::vector<float> const other = render(seed, true);
+    ASSERT_EQ(other.size(), first.size());
+    float most = 0.0f;
+    for (std::size_t n = 0; n < first.size(); ++n) most = std::max(most, std::fabs(other[n] - first[n]));
+    EXPECT_LE(20.0 * std::log10(double(most / peak) + 1e-30), -100.0) << "the same as the first export";
+  }
+}
+
 // A host that renders offline gives its tempo in its blocks' time position, and the master delay, locked to it as
 // it starts, plays it from the block that carries it, in every export alike: an export whose first block carries
 // 90 BPM plays as an instance that had taken 90 BPM in long before (through its own tempo watch, as in real time)
