@@ -46,11 +46,8 @@ class routed_history final : public halvane_dsp::input_history {
 
 // The input a convolver position of a slot takes in a step that runs the slot.
 input_route route_of(slot_layout const& layout, int pair, int section, bool chained) {
-  if (layout.topology == topology_tressel || (section == 2 && !layout.split)) return input_route::none;
-  if (pair == 1) {
-    if (!layout.plays_pair_b) return input_route::none;
-    return layout.topology == topology_true_stereo ? input_route::right : input_route::stereo;
-  }
+  if (!runs_position(layout, pair, section)) return input_route::none;
+  if (pair == 1) return layout.topology == topology_true_stereo ? input_route::right : input_route::stereo;
   if (chained) return input_route::chained;
   if (layout.topology == topology_true_stereo) return input_route::left;
   if (layout.topology == topology_mono_stereo) return input_route::middle;
