@@ -277,6 +277,7 @@ class front_instance {
     work_started_ = false;
     work_owed_ = budget_spent_ = !settled;
     owed_left_ = 0.0;
+    lead_left_ = -1.0;
     restored_.store(false, std::memory_order_relaxed);
     if (!settled) say_late("what the settings started when the audio began");
   }
@@ -385,6 +386,8 @@ class front_instance {
       offline_told_ = int(offline);
       state->config.offline(*instance_, offline);
     }
+    // A host back at the clock's pace is held no more; running ahead again, it is held out of its new lead.
+    if (!offline) lead_left_ = -1.0;
     if (!offline && !moved && skipped_.empty() && !file_chosen() && !blocks_held_.load(std::memory_order_acquire) &&
         !rebased_.load(std::memory_order_acquire) && !restored_.load(std::memory_order_acquire)) {
       // The ports hold what the last block took, and nothing waits: no port needs a look.
@@ -414,8 +417,7 @@ class front_instance {
       note_work_started();
       changes_busy_.store(false, std::memory_order_release);
     }
-    if (offline && work_owed_)
-      wait_for_owed_work(freewheel ? owed_left_ : std::min(owed_left_, lead - real_time_most / 2));
+    if (offline && work_owed_) wait_for_owed_work(freewheel ? owed_left_ : lead_to_hold(real_time_most / 2));
     bypass_->set_enabled(toggle(layout_.enabled(), true));
 
     float const* in[2] = {nullptr, nullptr};
@@ -448,14 +450,17 @@ class front_instance {
   static constexpr float nothing_followed = std::numeric_limits<float>::quiet_NaN();
   // Seconds of audio a host may run ahead of the clock in real time, or three of its blocks where that is more (a
   // real-time host that fell behind catches up by running a period or two back to back). A host further ahead
-  // renders offline; while the plug-in waits, it keeps half of that ahead.
+  // renders offline; while the plug-in waits, it keeps half of that ahead (an eighth of a second, or a block and a
+  // half).
   static constexpr double ahead_of_real_time = 0.25;
 
   // How far the host's audio runs ahead of its clock now: the audio it asked for, this block included, over the last
   // `window` seconds, against that time. What came before is forgotten, so that a host at the clock's pace is in
   // real time however far ahead it ran before, whatever its clock's drift; a host that paused longer than the window
   // starts afresh. The clock is the wall clock less the time run() itself waited: a host held by the plug-in's
-  // waits runs no slower for them. Audio thread only, and activate().
+  // waits runs no slower for them, so a render stays offline across them. What the host may be held for is
+  // another matter: a player's buffer drains in wall time whatever the plug-in does, so `wall_lead` is the same
+  // span's lead on the wall clock, the waits in it counted. Audio thread only, and activate().
   class host_clock {
    public:
     static constexpr double window = 0.25;
@@ -464,7 +469,7 @@ class front_instance {
       while (count_ && now - marks_[first_].time > window) drop_first();
       if (!count_ || now - marks_[(first_ + count_ - 1) % capacity].time >= window / spacing) {
         if (count_ == capacity) drop_first();
-        marks_[(first_ + count_++) % capacity] = {now, audio_};
+        marks_[(first_ + count_++) % capacity] = {now, audio_, waited_};
       }
       // The newest part of the window: from the newest mark at least a spacing old, or the oldest mark.
       mark const* recent = &marks_[first_];
@@ -479,21 +484,26 @@ class front_instance {
       recent_audio_ = audio_ - recent->audio;
       audio_ += block;
       mark const& from = marks_[first_];
+      wall_lead_ = audio_ - from.audio - (now - from.time) - (waited_ - from.waited);
       return audio_ - from.audio - (now - from.time);
     }
+    // As of the last lead(): how far the host ran ahead of the wall clock over the same span. Where the host was
+    // not behind at the span's start, a player keeps at least this much audio ahead of its card.
+    double wall_lead() const { return wall_lead_; }
     // Over the newest part of the window, before this block, the host ran ahead at the rate that puts it `most`
     // seconds ahead over a whole window: not yet back at the clock's pace.
     bool ahead_lately(double most) const { return recent_audio_ - recent_time_ > recent_time_ * most / window; }
     // run() waited `seconds` of the wall clock.
     void waited(double seconds) { waited_ += seconds; }
-    void restart() { count_ = first_ = 0, audio_ = waited_ = recent_time_ = recent_audio_ = 0.0; }
+    void restart() { count_ = first_ = 0, audio_ = waited_ = recent_time_ = recent_audio_ = wall_lead_ = 0.0; }
 
    private:
     static constexpr int spacing = 8;    // marks within a window
     static constexpr int capacity = 16;  // room for a window's marks and the one about to be dropped
     struct mark {
-      double time;   // on this clock
-      double audio;  // seconds of audio asked for before the call at `time`
+      double time;    // on this clock
+      double audio;   // seconds of audio asked for before the call at `time`
+      double waited;  // seconds run() had waited by then
     };
     double host_now() const {
       return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() - waited_;
@@ -509,6 +519,7 @@ class front_instance {
     double waited_ = 0.0;        // seconds run() waited since the restart
     double recent_time_ = 0.0;   // the newest part of the window at the last call: its length
     double recent_audio_ = 0.0;  // and the audio asked for in it before that call's block
+    double wall_lead_ = 0.0;     // the last call's lead on the wall clock
   };
 
   // Under changes_busy_: the changes taken since the last look, or a restore, started work off the audio thread (an
@@ -520,6 +531,17 @@ class front_instance {
     if (!started && !restored) return;
     if (!work_owed_) owed_left_ = state->config.settle_timeout_ms / 1000.0;
     work_owed_ = true;
+    lead_left_ = -1.0;
+  }
+
+  // Without the port (audio thread): seconds this block may wait for the work owed. The host may be a player, whose
+  // card drains in wall time: for a change it is held, in all, no longer than it was ahead of the wall clock when
+  // first held for it, less `margin`; the audio it runs ahead after a wait makes up for the wait, and buys no more
+  // for that change. A change whose work outlasts that plays late.
+  double lead_to_hold(double margin) {
+    double const now = clock_.wall_lead() - margin;
+    if (lead_left_ < 0.0) lead_left_ = std::max(now, 0.0);
+    return std::min({owed_left_, lead_left_, now});
   }
 
   // Offline (audio thread): waits up to `seconds` for the work owed. Once a wait has had all the time left the host
@@ -533,6 +555,7 @@ class front_instance {
       done = settle_offline(std::chrono::duration<double>(seconds));
       double const took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       clock_.waited(took);
+      if (lead_left_ > 0.0) lead_left_ = std::max(lead_left_ - took, 0.0);
       // A wait given all the time left that ends without the work spent it, however the clock rounds.
       owed_left_ = !done && seconds >= owed_left_ ? 0.0 : owed_left_ - took;
     }
@@ -867,6 +890,8 @@ class front_instance {
   bool freewheeling_ = false;               // audio thread: the freewheel port was on in the last block
   bool work_owed_ = false;                  // audio thread: work started that no offline wait has seen finished
   double owed_left_ = 0.0;                  // audio thread: seconds an offline host may still wait for it
+  double lead_left_ = -1.0;                 // audio thread: and a host without the port, out of its lead (-1: not
+                                            // held for it yet)
   bool budget_spent_ = false;               // audio thread: a wait for the work owed ran out; not waited for again
   host_clock clock_;                        // audio thread, and activate()
   double rate_ = 0.0;

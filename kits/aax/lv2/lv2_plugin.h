@@ -19,11 +19,13 @@
 // it is still owed, it waits no longer than `settle_timeout_ms` in all: then it says so on standard error, goes on
 // and waits for nothing more until that work is finished; the change plays once it is ready. activate() says so too
 // when its own wait runs out. A host that runs its blocks further ahead of the clock, over the last fraction of a
-// second and over its newest part alike, than a real-time host ever does renders offline too, said or not; without
-// the port it waits only out of the time it is ahead, where the time run() waited is not the host's. In real time
-// (a host at the clock's pace, however far ahead it ran before, from its first blocks back at that pace) run() never
-// waits. The
-// plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the IR files); the ports'
+// second and over its newest part alike, than a real-time host ever does renders offline too, said or not (the
+// time run() waited is not the host's, so a render stays offline across the plug-in's waits). Without the port the
+// host may be a player whose card drains in wall time: for one change run() holds it, in all, no longer than it was
+// ahead of the wall clock when first held for it, less the eighth of a second (or block and a half) it keeps ahead;
+// a change whose work takes longer plays late. In real time (a host at the clock's pace, however far ahead it ran
+// before: from the block where the port goes off, or within about a sixteenth of a second of its blocks back at that
+// pace without the port) run() never waits. The plug-in's chunk is its LV2 state, so a host's session keeps what no port holds (the IR files); the ports'
 // values as last seen are saved beside it, so that a restored session takes the host's saved ports for what they
 // were, whatever the plug-in changed behind them (another program, a page menu). The host core takes every
 // control's change (what its queue has no room for it merges, the last value of each control winning); a block

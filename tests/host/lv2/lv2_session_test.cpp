@@ -2816,18 +2816,18 @@ TEST_F(Lv2Session, HostAtTheClocksPaceIsInRealTimeHoweverFarAheadItRan) {
   }
 }
 
-// A host that renders back to back without the port, while the plug-in's IR thread is held up for longer than the
-// quarter second the pace window looks at (a file from a share that stops answering; here the box that names a
-// refused file, left open): the plug-in's own waits are not the host's time, so the host is still taken for offline
-// after them, and a pre-delay move 0.1 s of audio after the file plays from its block, as in the export with the port.
-// A machine that renders the session at less than eight times the clock's pace before the file (a sanitizer's build
-// on a busy machine) is not asked to have such a host taken for offline in every block: the test says so and checks
-// nothing.
-TEST_F(Lv2Session, MoveAfterALongLoadWithoutThePortPlaysFromItsBlock) {
+// A host without the freewheel port that runs ahead of the clock may be a player whose card drains in wall time (a
+// media player filling its buffer, a host with a prebuffer, one catching up after the machine stalled it) as well as
+// a render: whatever work a change started (here the IR thread stays at a refused file's box for three seconds), the
+// plug-in holds it, in all, no longer than it ran ahead of the wall clock, less the eighth of a second it keeps
+// ahead. A card started with the host's first block never runs dry, and a host that ran ahead only to catch up
+// after stalls is held no longer than it stalled.
+TEST_F(Lv2Session, HostWithoutThePortIsHeldNoLongerThanItsLead) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
   constexpr uint32_t block_frames = 256;
-  constexpr int chosen_block = 188, move_block = chosen_block + 19, blocks = move_block + 188;  // 1 s; 0.1 s later
+  constexpr double period = double(block_frames) / rate, held_for = 3.0;
+  constexpr int blocks = int(3.5 / period);
   std::filesystem::create_directories(dir.path() + "/irs");
   std::string const room = dir.path() + "/irs/room.wav", refused = dir.path() + "/irs/refused.wav";
   std::vector<float> h = testing_support::noise(std::size_t(rate / 4), 17);
@@ -2835,10 +2835,95 @@ TEST_F(Lv2Session, MoveAfterALongLoadWithoutThePortPlaysFromItsBlock) {
   testing_support::write_wav(room, {h, h}, rate);
   std::vector<float> const garbage = testing_support::noise(4096, 3);
   std::ofstream(refused, std::ios::binary).write(reinterpret_cast<char const*>(garbage.data()), 4 * 4096);
+  struct row {
+    char const* name;
+    double ahead;               // seconds of audio the host keeps ahead of its card (infinite: back to back)
+    std::vector<double> stalls;  // audio times before which the host stalls for `stall` seconds, then catches up
+    double stall;
+    double chosen;              // audio time of the refused file's block
+  } const rows[] = {
+      {"a player that fills a quarter second back to back, then keeps that lead", 0.25, {}, 0.0, 0.0},
+      {"a player that fills a second back to back, then keeps that lead", 1.0, {}, 0.0, 0.0},
+      {"a render back to back, the file at 1 s", 1e9, {}, 0.0, 1.0},
+      {"a host at the clock's pace that catches up after stalls of 0.4 s", 0.0, {0.5, 1.5}, 0.4, 0.0},
+  };
+  auto sleep_until = [](std::chrono::steady_clock::time_point t) { std::this_thread::sleep_until(t); };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    session_instance s(plugin, map, block_frames);
+    ASSERT_TRUE(s.ready());
+    s.port("master_mix") = 1.0f;
+    s.port("ir2_toggle") = 1.0f;
+    s.activate();
+    s.choose_file("ir1_file_a", room);
+    s.settle();
+    std::vector<float> y[2];
+    std::thread releaser;
+    std::atomic<bool> held{false};
+    std::size_t next_stall = 0;
+    double latest = -1e9, in_run = 0.0;  // the card's worst lateness; seconds spent in run()
+    auto t0 = std::chrono::steady_clock::now();
+    auto seconds_since = [&](std::chrono::steady_clock::time_point t) {
+      return std::chrono::duration<double>(t - t0).count();
+    };
+    for (int b = 0; b < blocks; ++b) {
+      double const audio = b * period;
+      if (next_stall < r.stalls.size() && audio >= r.stalls[next_stall]) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(r.stall));
+        ++next_stall;
+      }
+      if (b > 0 && r.ahead < 1e9)
+        sleep_until(t0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(std::max(audio - r.ahead, 0.0))));
+      if (std::fabs(audio - r.chosen) < period / 2) {
+        boxes.hold();
+        s.choose_file("ir2_file_a", refused);
+        releaser = std::thread([&] {
+          held = testing_support::wait_until([&] { return boxes.held() > 0; });
+          std::this_thread::sleep_for(std::chrono::duration<double>(held_for));
+          boxes.release();
+        });
+      }
+      auto const before = std::chrono::steady_clock::now();
+      if (b == 0) t0 = before;
+      s.play([](int64_t) { return 0.0f; }, y);
+      auto const after = std::chrono::steady_clock::now();
+      in_run += std::chrono::duration<double>(after - before).count();
+      // A card that plays from the first call on needs this block once the audio before it has played.
+      latest = std::max(latest, seconds_since(after) - audio);
+    }
+    releaser.join();
+    EXPECT_TRUE(held) << "the IR thread was held";
+    if (r.stalls.empty()) {
+      EXPECT_LE(latest, 0.1) << "the card ran dry";
+    } else {
+      EXPECT_LE(in_run, r.stall * double(r.stalls.size()) + 0.1) << "held longer than the host stalled";
+    }
+  }
+}
+
+// A render back to back without the port that is far enough ahead of the clock still plays a file chosen at 1 s,
+// and a pre-delay move 0.1 s of audio later, from their blocks, as the export with the port does: the plug-in's own
+// waits do not end the render's offline mode. Where this machine renders the session at less than three times the
+// clock's pace, the lead may not cover the work, and the test says so.
+TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCoversIt) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int chosen_block = 188, move_block = chosen_block + 19, blocks = move_block + 188;  // 1 s; 0.1 s later
+  std::filesystem::create_directories(dir.path() + "/irs");
+  std::string const room = dir.path() + "/irs/room.wav", hall = dir.path() + "/irs/hall.wav";
+  auto decaying = [&](uint32_t seed, float frames) {
+    std::vector<float> h = testing_support::noise(std::size_t(frames), seed);
+    for (std::size_t n = 0; n < h.size(); ++n) h[n] *= 0.3f * std::exp(-4.0f * float(n) / frames);
+    return h;
+  };
+  testing_support::write_wav(room, {decaying(17, rate / 4.0f), decaying(18, rate / 4.0f)}, rate);
+  testing_support::write_wav(hall, {decaying(19, rate / 2.0f), decaying(20, rate / 2.0f)}, rate);
   std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 9);
   auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
   fixed_draws const draws;
-  bool offline_at_choice = false, held = false;
+  bool offline = true;
   double pace = 0.0;  // of the render without the port before the file, against the clock
   auto render = [&](bool freewheel) {
     session_instance s(plugin, map, block_frames);
@@ -2851,45 +2936,37 @@ TEST_F(Lv2Session, MoveAfterALongLoadWithoutThePortPlaysFromItsBlock) {
     s.choose_file("ir1_file_a", room);
     s.settle();
     s.port("freewheel") = freewheel ? 1.0f : 0.0f;
-    std::thread releaser;
     auto const start = std::chrono::steady_clock::now();
     for (int b = 0; b < blocks; ++b) {
       if (b == chosen_block) {
         pace = double(chosen_block) * block_frames / rate /
                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // The IR thread stops at the refusal's box for a second and a half, longer than any wait the host's lead
-        // allows in one block; each render waits until it has been held.
-        boxes.hold();
-        s.choose_file("ir2_file_a", refused);
-        releaser = std::thread([&] {
-          held = testing_support::wait_until([&] { return boxes.held() > 0; });
-          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-          boxes.release();
-        });
+        s.choose_file("ir2_file_a", hall);
       }
       if (b == move_block) s.port("ir1_pre_delay") = 0.3f;
       s.play(source, y);
-      if (b == chosen_block) offline_at_choice = told_offline(s);
+      if (b == chosen_block || b == move_block) offline = offline && told_offline(s);
     }
-    releaser.join();
-    EXPECT_TRUE(held) << "the IR thread was held";
     y[0].insert(y[0].end(), y[1].begin(), y[1].end());
     return y[0];
   };
   std::vector<float> const exported = render(true);
   std::vector<float> const run = render(false);
-  if (pace < 8.0 || !offline_at_choice)
-    GTEST_SKIP() << "this machine rendered the session back to back at " << pace << " times the clock's pace";
   ASSERT_EQ(run.size(), exported.size());
+  if (pace < 3.0) {
+    std::printf("[ not looked at ] rendered only %.1f times as fast as the clock\n", pace);
+    return;
+  }
+  EXPECT_TRUE(offline) << "taken for offline at the file and the move, at " << pace << " times the clock's pace";
   float peak = 0.0f;
   for (float v : exported) peak = std::max(peak, std::fabs(v));
   ASSERT_GT(peak, 0.05f);
   std::size_t const frames = std::size_t(blocks) * block_frames;
   float most = 0.0f;
   for (std::size_t c = 0; c < 2; ++c)
-    for (std::size_t n = std::size_t(move_block) * block_frames; n < frames; ++n)
+    for (std::size_t n = std::size_t(chosen_block) * block_frames; n < frames; ++n)
       most = std::max(most, std::fabs(run[c * frames + n] - exported[c * frames + n]));
-  EXPECT_LE(most, peak * 1e-5f) << "the move plays from its block, as in the export with the port";
+  EXPECT_LE(most, peak * 1e-5f) << "the file and the move play from their blocks, as in the export with the port";
 }
 
 // A render that began in real time moves a slot's topology or simulated true stereo, once offline, from the move's
@@ -2897,7 +2974,7 @@ TEST_F(Lv2Session, MoveAfterALongLoadWithoutThePortPlaysFromItsBlock) {
 // without the freewheel port, the first quarter second is real time; a host that plays at the clock's pace and then
 // switches the port on renders in real time until then, and a longer file chosen meanwhile takes over all the input
 // the shorter one kept. (Back to back, the plug-in waits for the move's IR only out of the time the host is ahead of
-// the clock, so that row is looked at only where this machine rendered far faster than the clock.)
+// the clock, so that row is looked at only where this machine rendered at three times the clock's pace or more.)
 TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
@@ -2991,7 +3068,7 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
     std::vector<float> const moved = render(r, true, seen);
     ASSERT_EQ(always.size(), 2 * frames);
     ASSERT_EQ(moved.size(), always.size());
-    if (!r.port && seen.speed < 20.0) {
+    if (!r.port && seen.speed < 3.0) {
       std::printf("[ not looked at ] %s: rendered only %.1f times as fast as the clock\n", r.name, seen.speed);
       continue;
     }
