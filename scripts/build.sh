@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $HALVANE_BUILD_DIR) with Ninja; extra arguments go to CMake.
-# $HALVANE_TARGET limits the build to one target.
+# $HALVANE_TARGET limits the build to the targets it names (separated by spaces). CMAKE_BUILD_PARALLEL_LEVEL sets
+# how many jobs run at once (Ninja's own choice otherwise, about one per processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${HALVANE_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# A bare --parallel would override the environment's level.
+jobs=(--parallel)
+[ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || jobs=()
 if [ -n "${HALVANE_TARGET:-}" ]; then
-  cmake --build "$build" --parallel --target "$HALVANE_TARGET"
+  read -r -a targets <<<"$HALVANE_TARGET"
+  cmake --build "$build" "${jobs[@]}" --target "${targets[@]}"
 else
-  cmake --build "$build" --parallel
+  cmake --build "$build" "${jobs[@]}"
 fi
