@@ -2761,6 +2761,52 @@ bool told_offline(session_instance& s) {
   return false;
 }
 
+// A host's blocks on the wall clock: when each began and how long run() took. A host without the port is held for
+// a change only out of the lead it has when first held for it: as the plug-in reckons it over the last quarter
+// second (from a mark a fifth to a quarter of a second old, or its first block after a pause longer than that), at
+// least the least lead from any such block, the block itself included. Sound where the host paused before its first
+// block and the plug-in has not waited since.
+class block_times {
+ public:
+  explicit block_times(double period) : period_(period) {}
+  // Runs one block through `run`.
+  void time(std::function<void()> const& run) {
+    double const start = now();
+    run();
+    starts_.push_back(start);
+    took_.push_back(now() - start);
+  }
+  double took(std::size_t k) const { return took_[k]; }
+  // The work a change started in block k, done within it or not: from the block's start until `done` holds (looked
+  // at right after the block, then every millisecond). Whether it was done when the block returned.
+  bool work(std::size_t k, std::function<bool()> const& done, double& seconds) const {
+    bool const within = done();
+    while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    seconds = within ? took_[k] : now() - starts_[k];
+    return within;
+  }
+  double lead_at(std::size_t k) const {
+    double least = -1.0;
+    for (std::size_t j = 0; j < k; ++j) {
+      double const age = starts_[k] - starts_[j];
+      if (age > 0.25 || (age < 0.2 && j > 0)) continue;
+      double const lead = double(k - j + 1) * period_ - age;
+      least = least < 0.0 ? lead : std::min(least, lead);
+    }
+    return std::max(least, 0.0);
+  }
+
+ private:
+  static double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
+  double period_;
+  std::vector<double> starts_, took_;
+};
+
+// The eighth of a second a host without the port is kept ahead of the wall clock, with room for the machine.
+constexpr double lead_kept = 0.125 + 0.02;
+
 // A host at the clock's pace renders in real time however far ahead of the clock it ran before: after an offline
 // render said on the freewheel port, from the first block without it; after a run back to back without the port (3 s,
 // or the half second a player fills its buffer with), once its blocks have come at the clock's pace for a tenth of a
@@ -2895,10 +2941,10 @@ TEST_F(Lv2Session, HostWithoutThePortIsHeldNoLongerThanItsLead) {
   }
 }
 
-// A render back to back without the port that is far enough ahead of the clock still plays a file chosen at 1 s,
-// and a pre-delay move 0.1 s of audio later, from their blocks, as the export with the port does: the plug-in's own
-// waits do not end the render's offline mode. Where this machine renders the session at less than three times the
-// clock's pace, the lead may not cover the work, and the test says so.
+// A render back to back without the port whose lead covers the work plays a file chosen at 1 s, and a pre-delay move
+// 0.1 s of audio later, from their blocks, as the export with the port does: the plug-in's own waits do not end the
+// render's offline mode. Where this machine renders too slowly for its lead at the file to cover the two blocks'
+// work, the changes play late by design, and the test says so.
 TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCoversIt) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
@@ -2916,8 +2962,8 @@ TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCove
   std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 9);
   auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
   fixed_draws const draws;
-  bool offline = true;
-  double pace = 0.0;  // of the render without the port before the file, against the clock
+  bool offline = true, within = true;  // at the file and the move: taken for offline; their work done in the block
+  double lead = 0.0, work = 0.0;       // at the file; the two changes' work
   auto render = [&](bool freewheel) {
     session_instance s(plugin, map, block_frames);
     std::vector<float> y[2];
@@ -2929,28 +2975,34 @@ TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCove
     s.choose_file("ir1_file_a", room);
     s.settle();
     s.port("freewheel") = freewheel ? 1.0f : 0.0f;
-    auto const start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the clock starts afresh
+    block_times times(double(block_frames) / rate);
     for (int b = 0; b < blocks; ++b) {
-      if (b == chosen_block) {
-        pace = double(chosen_block) * block_frames / rate /
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        s.choose_file("ir2_file_a", hall);
-      }
+      if (b == chosen_block) s.choose_file("ir2_file_a", hall);
       if (b == move_block) s.port("ir1_pre_delay") = 0.3f;
-      s.play(source, y);
-      if (b == chosen_block || b == move_block) offline = offline && told_offline(s);
+      times.time([&] { s.play(source, y); });
+      if (b == chosen_block || b == move_block) {
+        double seconds = 0.0;
+        offline = offline && told_offline(s);
+        within = times.work(std::size_t(b), [&] { return halvane_plugin_work_done(s.plugin()); }, seconds) && within;
+        work += seconds;
+      }
     }
+    lead = times.lead_at(chosen_block);
     y[0].insert(y[0].end(), y[1].begin(), y[1].end());
     return y[0];
   };
   std::vector<float> const exported = render(true);
+  offline = within = true;
+  work = 0.0;
   std::vector<float> const run = render(false);
   ASSERT_EQ(run.size(), exported.size());
-  if (pace < 3.0) {
-    std::printf("[ not looked at ] rendered only %.1f times as fast as the clock\n", pace);
+  if (work > lead - lead_kept) {
+    std::printf("[ not looked at ] a lead of %.3f s at the file, %.3f s of work\n", lead, work);
     return;
   }
-  EXPECT_TRUE(offline) << "taken for offline at the file and the move, at " << pace << " times the clock's pace";
+  EXPECT_TRUE(offline) << "taken for offline at the file and the move, " << lead << " s ahead";
+  EXPECT_TRUE(within) << "held for the work, " << work << " s of it, out of a lead of " << lead << " s";
   float peak = 0.0f;
   for (float v : exported) peak = std::max(peak, std::fabs(v));
   ASSERT_GT(peak, 0.05f);
@@ -2967,7 +3019,7 @@ TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCove
 // without the freewheel port, the first quarter second is real time; a host that plays at the clock's pace and then
 // switches the port on renders in real time until then, and a longer file chosen meanwhile takes over all the input
 // the shorter one kept. (Back to back, the plug-in waits for the move's IR only out of the time the host is ahead of
-// the clock, so that row is looked at only where this machine rendered at three times the clock's pace or more.)
+// the clock, so that row is looked at only where that lead covered the work.)
 TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
@@ -3009,7 +3061,9 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
   // With `moved`, the row's render; without, the row's new value and last files from the first block, offline.
   struct at_move {
     bool offline = false;  // the host was rendering offline
-    double speed = 0.0;    // audio before the move over the wall time it took
+    bool within = false;   // the move's work was done within its block
+    double work = 0.0;     // seconds it took
+    double lead = 0.0;     // the host's lead at the move
   };
   auto render = [&](row const& r, bool moved, at_move& seen) {
     session_instance s(plugin, map, block_frames);
@@ -3034,7 +3088,8 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
     s.settle();
     s.start(moved && r.paced_blocks > 0 ? host_pace::paced : host_pace::unpaced);
     s.port("freewheel") = moved ? 0.0f : 1.0f;
-    auto const start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the clock starts afresh
+    block_times times(double(block_frames) / rate);
     for (int b = 0; b < blocks; ++b) {
       if (moved && b == r.paced_blocks) {
         s.start(host_pace::unpaced);
@@ -3043,13 +3098,17 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
       if (moved && b == r.longer_block) s.choose_files({{file_a.c_str(), long_a}, {file_b.c_str(), long_b}});
       if (moved && b == r.move_block) {
         seen.offline = told_offline(s);
-        seen.speed = double(b) * block_frames / rate /
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         port("_topology") = r.to.topology;
         port("_sts_toggle") = r.to.sts;
       }
-      s.play([&](int64_t n) { return 0.5f * left[std::size_t(n)]; },
-             [&](int64_t n) { return 0.5f * right[std::size_t(n)]; }, y);
+      times.time([&] {
+        s.play([&](int64_t n) { return 0.5f * left[std::size_t(n)]; },
+               [&](int64_t n) { return 0.5f * right[std::size_t(n)]; }, y);
+      });
+      if (moved && b == r.move_block) {
+        seen.within = times.work(std::size_t(b), [&] { return halvane_plugin_work_done(s.plugin()); }, seen.work);
+        seen.lead = times.lead_at(std::size_t(b));
+      }
     }
     y[0].insert(y[0].end(), y[1].begin(), y[1].end());
     return y[0];
@@ -3061,11 +3120,12 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
     std::vector<float> const moved = render(r, true, seen);
     ASSERT_EQ(always.size(), 2 * frames);
     ASSERT_EQ(moved.size(), always.size());
-    if (!r.port && seen.speed < 3.0) {
-      std::printf("[ not looked at ] %s: rendered only %.1f times as fast as the clock\n", r.name, seen.speed);
+    if (!r.port && seen.work > seen.lead - lead_kept) {
+      std::printf("[ not looked at ] %s: a lead of %.3f s, %.3f s of work\n", r.name, seen.lead, seen.work);
       continue;
     }
     EXPECT_TRUE(seen.offline);
+    EXPECT_TRUE(seen.within) << "held for the move's work";
     float peak = 0.0f;
     for (float v : always) peak = std::max(peak, std::fabs(v));
     ASSERT_GT(peak, 0.05f);
