@@ -43,7 +43,7 @@ std::string stacked_failure_text(tir_result read, char const* path, bool refused
   if (refused) {
     std::string const what =
         read == tir_result::not_regular_file ? file + " is not a regular file" : tir_result_text(read);
-    return "File loading error (IRx-A), " + what + ". Setting default IR.\n\n" + file;
+    return "File loading error (IRx-A), " + what + ". Silence plays in its place.\n\n" + file;
   }
   if (!check_file_path(path)) return ir_file_lost_text(file);
   std::string why;

@@ -1503,7 +1503,7 @@ struct failing_file {
 class Lv2SessionFiles : public Lv2Session {
  protected:
   static constexpr float heard = 1e-4f;   // the plate and the set peak far above this
-  static constexpr float silent = 1e-7f;  // the default IR plays exactly nothing
+  static constexpr float silent = 1e-7f;  // silence in a file's place plays exactly nothing
   static constexpr int one_second = 750;
 
   // A stacked set every group of which holds sound, so that it is heard whichever groups the blend draws.
@@ -1543,7 +1543,7 @@ class Lv2SessionFiles : public Lv2Session {
     std::string const good = f.stacked && !f.offline ? set_at(folder + "/good.tir") : impulse_at(folder + "/good.wav");
     std::string const file = folder + "/" + f.name;
     std::string const named = f.refused ? "" : file;
-    // The default IR plays, whether the name gave way or stays until the file can be read.
+    // Silence plays, whether the name gave way or stays until the file can be read.
     auto named_and_silent = [&](session_instance& s) {
       EXPECT_EQ(s.file_a_path(f.slot), named);
       EXPECT_LT(s.output_peak(one_second), silent) << "nothing plays";
@@ -1630,10 +1630,10 @@ std::function<void(std::string const&)> random_bytes(std::size_t n) {
 }
 
 // A file the host chooses gives way only when it was read, whole, and is nothing the plug-in can ever play: random
-// bytes, a sound file at a rate below the range, a stacked set of random bytes (in either slot) or longer than its
-// header says (chosen in an export after a sound file). A file that is not there, or a copy still under way (a
-// sound file's header written, not its audio or only part of it; a set's first byte not yet, its header not whole
-// yet, or part of its blocks) keeps its name.
+// bytes, a sound file at a rate below the range, an OGG file without its end (of no length it can tell), a stacked
+// set of random bytes (in either slot) or longer than its header says (chosen in an export after a sound file). A
+// file that is not there, or a copy still under way (a sound file's header written, not its audio yet; a set's
+// first byte not yet, its header not whole yet, or part of its blocks) keeps its name.
 TEST_F(Lv2SessionFiles, FileGivesWayOnlyForWhatItIs) {
   auto slow = [](std::string const& path) {
     testing_support::write_wav(path, {testing_support::noise(400, 1)}, 4000);
@@ -1663,6 +1663,21 @@ TEST_F(Lv2SessionFiles, FileGivesWayOnlyForWhatItIs) {
   };
   std::ptrdiff_t const set_bytes = std::ptrdiff_t(whole_set().size());
   auto lost = [](std::string const& path) { std::filesystem::remove(path); };
+  auto ogg_cut = [](std::string const& path) {
+    std::vector<float> const noise = testing_support::noise(2 * 48000, 12);
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* f = sf_open((path + ".whole").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_writef_float(f, noise.data(), 48000);
+    sf_close(f);
+    std::ifstream in(path + ".whole", std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path + ".whole");
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() * 6 / 10));
+  };
   failing_file const files[] = {
       {"random bytes", "junk.wav", random_bytes(60000), "unrecognised format", true},
       {"a rate below the range", "slow.wav", slow, "unsupported or invalid sample rate", true},
@@ -1670,10 +1685,12 @@ TEST_F(Lv2SessionFiles, FileGivesWayOnlyForWhatItIs) {
       {"a set of random bytes in IR2", "junk.tir", random_bytes(60000), "not a stacked IR file", true, true, 2},
       {"a set longer than its header says, in an export", "long.tir", set_of(0, 4), "do not fit together", true, true,
        1, true},
-      {"not there", "lost.wav", lost, "It is not there", false},
-      {"its header only", "header.wav", sound_file_of(44), "holds no audio yet", false},
-      {"a sound file cut short after its header", "cut.wav", sound_file_of(20000), "shorter than its header says",
+      {"an OGG file cut to 60 %", "cut.ogg", ogg_cut,
+       "File loading error (IRx-A), malformed or corrupt file. Silence plays in its place.", true},
+      {"not there", "lost.wav", lost,
+       "It is not there (moved, renamed, or on a drive not connected): the slot plays silence until it is found",
        false},
+      {"its header only", "header.wav", sound_file_of(44), "holds no audio yet", false},
       {"a set with no bytes yet", "empty.tir", [](std::string const& path) { std::ofstream{path}; },
        "holds no audio yet", false, true},
       {"a set's first 1,000 bytes", "begun.tir", set_of(1000), "holds no audio yet", false, true},
@@ -1956,6 +1973,100 @@ TEST_F(Lv2SessionFiles, FailureIsSaidOncePerChoiceNotPerEdit) {
       EXPECT_GT(s.output_peak(one_second), heard) << "completed and chosen again, the file plays";
       EXPECT_EQ(saying(said), before + 2);
     }
+  }
+}
+
+// A sound file whose header says more than the file holds plays what it holds and keeps its name: its final
+// header and 40 % of its audio (a copy under way, a damaged file) plays its first 0.4 s, with one message for the
+// choice, however often an edit reads it again; once whole, chosen again or the session reopened, it plays whole.
+// A size miscounted by less than a frame plays whole with nothing said.
+TEST_F(Lv2SessionFiles, SoundFileShorterThanItsHeaderPlaysWhatItHolds) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  std::filesystem::create_directories(dir.path() + "/short");
+  std::string const whole = dir.path() + "/short/whole.wav";
+  // One second, heard to its end (float stereo: 8 bytes a frame).
+  testing_support::write_wav(whole, {decaying_noise(rate, 71, 0.3f), decaying_noise(rate, 72, 0.3f)}, rate);
+  std::ifstream in(whole, std::ios::binary);
+  std::vector<char> const bytes{std::istreambuf_iterator<char>(in), {}};
+  std::size_t const data = std::string(bytes.begin(), bytes.end()).find("data");
+  ASSERT_NE(data, std::string::npos);
+  auto write = [](std::string const& path, std::vector<char> const& b) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(b.data(), std::streamsize(b.size()));
+  };
+  struct row {
+    char const* what;
+    std::function<std::vector<char>()> make;
+    bool cut;
+  } const rows[] = {
+      {"its data size miscounted by 2 bytes",
+       [&] {
+         std::vector<char> b = bytes;
+         for (std::size_t at : {std::size_t(4), data + 4}) {
+           uint32_t size = 0;
+           std::memcpy(&size, &b[at], 4);
+           size += 2;
+           std::memcpy(&b[at], &size, 4);
+         }
+         return b;
+       },
+       false},
+      {"its final header and 40 % of its audio",
+       [&] {
+         std::size_t const audio = bytes.size() - (data + 8);
+         return std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(data + 8 + audio * 4 / 10));
+       },
+       true},
+  };
+  std::string const said = "is shorter than its header says";
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    row const& r = rows[k];
+    SCOPED_TRACE(r.what);
+    std::string const file = dir.path() + "/short/ir" + std::to_string(k) + ".wav";
+    write(file, r.make());
+    std::string saved;
+    {
+      session_instance s(plugin, map);
+      ASSERT_TRUE(s.ready());
+      play_only(s, 1);
+      s.activate();
+      s.settle();
+      std::size_t const shown = boxes.boxes().size();
+      s.choose_file("ir1_file_a", file);
+      s.settle();
+      EXPECT_GT(s.output_peak(one_second), heard) << "it plays";
+      float const late = s.late_peak();
+      if (r.cut) EXPECT_LT(late, silent) << "nothing of it past 0.4 s";
+      else EXPECT_GT(late, heard) << "it plays whole";
+      // Sim-TS Dense and back read the file again, within the same choice.
+      for (float sts : {1.0f, 0.0f}) {
+        s.port("ir1_sts_toggle") = sts;
+        s.settle();
+      }
+      auto const shown_now = boxes.boxes();
+      ASSERT_EQ(shown_now.size(), shown + (r.cut ? 1 : 0));
+      if (r.cut) {
+        EXPECT_NE(shown_now.back().text.find(said), std::string::npos) << shown_now.back().text;
+        EXPECT_NE(shown_now.back().text.find(file), std::string::npos) << shown_now.back().text;
+        EXPECT_NE(shown_now.back().text.find("as far as it goes"), std::string::npos) << shown_now.back().text;
+      }
+      EXPECT_EQ(s.file_a_path(1), file);
+      saved = s.save(world);
+      EXPECT_EQ(program_path_text(program_in(chunk_in(world, map, saved), 0).ir1a_path), file);
+      if (!r.cut) continue;
+      write(file, bytes);
+      s.choose_file("ir1_file_a", file);
+      s.settle();
+      EXPECT_GT(s.late_peak(), heard) << "whole and chosen again, it plays whole";
+      EXPECT_EQ(boxes.boxes().size(), shown + 1);
+    }
+    if (!r.cut) continue;
+    std::size_t const shown = boxes.boxes().size();
+    each_reopening(saved, [&](session_instance& reopened) {
+      EXPECT_EQ(reopened.file_a_path(1), file);
+      EXPECT_GT(reopened.late_peak(), heard) << "whole and reopened, it plays whole";
+      EXPECT_EQ(boxes.boxes().size(), shown);
+    });
   }
 }
 
