@@ -567,6 +567,8 @@ class VST_Plugin {
   said_failure failure_said_[2];
   // Per slot: the file it names could not be read at its last load (IR thread writes, bridge reads).
   std::atomic<bool> file_unread_[2]{false, false};
+  // IR thread, per slot: the stacked set whose IR the blended convolver holds (its path), "" once it is minimised.
+  std::string blended_from_[2];
   bool smoothing_active_ = false;     // per step: the mix is being smoothed
   int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass
   slot_layout layout1_{}, layout2_{};  // per step: decoded slot words

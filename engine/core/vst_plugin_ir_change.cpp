@@ -258,14 +258,16 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
     for (fft_convolver* f : s.ffts)
       if (f) f->minimise_ir_data_memory();
   };
-  auto minimise_blended = [&s] {
+  auto minimise_blended = [this, slot, &s] {
     if (s.blended) s.blended->minimise_ir_data_memory();
+    blended_from_[slot - 1].clear();
   };
   if (path_a[0] == '\0') {
     minimise_ffts();
     minimise_blended();
   }
-  if (check_file_path(path_a) && is_stacked_ir_file(path_a) && w.type == 0) {
+  // A set is a set by its name, there or not: one gone since it loaded plays on from the blended convolver.
+  if (is_stacked_ir_file(path_a) && w.type == 0) {
     minimise_ffts();
     if (topology_plays_ir(layout, w.type, path_a) && change_ir_file_stacked(slot, path_a, program))
       give_way_to_default_ir(slot, path_a, "");

@@ -159,8 +159,8 @@ TEST_F(StackedIr, RefusedFilesSilenceTheSlotAndGiveWay) {
 }
 
 // A pipe, a device or a link to a pipe in place of the file is refused as well, and named, only while the slot is
-// on: a slot that is off says so when it is switched on. A folder so named is no stacked file at all and goes to
-// the loader, which leaves it lost.
+// on: a slot that is off says so when it is switched on. A folder so named is a set that is not there: lost, not
+// refused.
 TEST_F(StackedIr, SpecialFilesAreRefusedOnlyWhileTheSlotIsOn) {
   std::string const good = dir.path() + "/good.tir";
   write_file(good, tir_image(delta_set()));

@@ -1514,6 +1514,21 @@ class Lv2SessionFiles : public Lv2Session {
     tir_testing::write_file(path, tir_testing::tir_image(full));
     return path;
   }
+  // A stacked set whose groups all sound alike, a quarter second of decaying noise each, so that its level is the
+  // same whichever groups the blend draws.
+  std::string even_set_at(std::string const& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    tir_testing::tir_layout even;
+    even.tail_count = 32;
+    even.head_length = even.tail_length = 12000;
+    std::vector<std::vector<float>> blocks;
+    for (int k = 0; k < even.head_count + even.tail_count; ++k)
+      blocks.push_back(decaying_noise(even.tail_length, 91 + uint32_t(k), 0.3f));
+    even.head_sample = [&](int k, int i) { return blocks[std::size_t(k)][std::size_t(i)]; };
+    even.tail_sample = [&](int k, int i) { return blocks[std::size_t(even.head_count + k)][std::size_t(i)]; };
+    tir_testing::write_file(path, tir_testing::tir_image(even));
+    return path;
+  }
   // A file that plays at a path where a failing one was: the plate, or a set.
   void mend(std::string const& path, bool stacked) {
     std::filesystem::remove(path);
@@ -1973,6 +1988,59 @@ TEST_F(Lv2SessionFiles, FailureIsSaidOncePerChoiceNotPerEdit) {
       EXPECT_GT(s.output_peak(one_second), heard) << "completed and chosen again, the file plays";
       EXPECT_EQ(saying(said), before + 2);
     }
+  }
+}
+
+// A stacked set renamed after IR1 loaded it, in an export, noise in: a pre-delay move, or the slot switched off and
+// on, rebuilds the slot, which reads the set again, cannot, and plays on what it loaded, within a few dB of its level
+// before. One message says so, and the name stays.
+TEST_F(Lv2SessionFiles, SetGoneSinceLoadedPlaysOnThroughAnEdit) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int second = rate / int(block_frames);
+  std::vector<float> const noise = testing_support::noise(std::size_t(4 * rate), 7);
+  auto source = [&](int64_t n) { return 0.25f * noise[std::size_t(n) % noise.size()]; };
+  struct edit {
+    char const* what;
+    std::vector<std::pair<char const*, float>> steps;  // one after another, each taken in
+  } const edits[] = {
+      {"a pre-delay move", {{"ir1_pre_delay", 0.2f}}},
+      {"the slot switched off and on", {{"ir1_toggle", 0.0f}, {"ir1_toggle", 1.0f}}},
+  };
+  for (std::size_t k = 0; k < std::size(edits); ++k) {
+    edit const& e = edits[k];
+    SCOPED_TRACE(e.what);
+    std::string const set = even_set_at(dir.path() + "/gone/set" + std::to_string(k) + ".tir");
+    session_instance s(plugin, map, block_frames);
+    ASSERT_TRUE(s.ready());
+    play_only(s, 1);
+    s.choose_file("ir1_file_a", set);
+    s.activate();
+    s.settle();
+    ASSERT_EQ(s.plugin().parameter_value("ir1_topology"), 1.0) << "the set plays in Tressel IR";
+    s.port("freewheel") = 1.0f;
+    std::vector<float> y[2];
+    // The level of the second after the first.
+    auto level_from_now = [&] {
+      for (int b = 0; b < 2 * second; ++b) s.play(source, y);
+      return level_db(y, y[0].size() - std::size_t(second) * block_frames, y[0].size());
+    };
+    double const before = level_from_now();
+    ASSERT_GT(before, -40.0) << "the set plays";
+    std::filesystem::rename(set, set + ".moved");
+    std::size_t const shown = boxes.boxes().size();
+    for (auto const& [port, value] : e.steps) {
+      s.port(port) = value;
+      s.play(source, y);
+      s.take_in();
+    }
+    EXPECT_NEAR(level_from_now(), before, 3.0) << "dB";
+    EXPECT_EQ(s.ir1a_path(), set);
+    auto const said = boxes.boxes();
+    ASSERT_EQ(said.size(), shown + 1);
+    EXPECT_NE(said.back().text.find("It is not there"), std::string::npos) << said.back().text;
+    EXPECT_NE(said.back().text.find("the slot plays on what it last loaded"), std::string::npos) << said.back().text;
   }
 }
 
