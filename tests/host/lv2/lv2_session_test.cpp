@@ -2138,6 +2138,34 @@ TEST_F(Lv2SessionFiles, SoundFileShorterThanItsHeaderPlaysWhatItHolds) {
   }
 }
 
+// A file renamed away after it loaded, found again and lost again within one choice of it, each time met by an edit
+// that reads it again (the Sim-TS Dense switch): the load that found it was a good one, so its loss is news again.
+TEST_F(Lv2SessionFiles, FileLostAgainAfterItWasFoundIsSaidAgain) {
+  ASSERT_NE(plugin, nullptr);
+  std::string const file = impulse_at(dir.path() + "/again/room.wav");
+  session_instance s(plugin, map);
+  ASSERT_TRUE(s.ready());
+  play_only(s, 1);
+  s.choose_file("ir1_file_a", file);
+  s.activate();
+  s.settle();
+  std::string const said = "It is not there";
+  std::size_t const before = saying(said);
+  struct step {
+    bool there;
+    float sts;
+    std::size_t said;  // losses said so far
+  } const steps[] = {{false, 1.0f, 1}, {true, 0.0f, 1}, {false, 1.0f, 2}};
+  for (step const& st : steps) {
+    SCOPED_TRACE(std::string(st.there ? "found" : "lost") + ", Sim-TS " + (st.sts > 0.0f ? "Dense" : "off"));
+    std::filesystem::rename(st.there ? file + ".away" : file, st.there ? file : file + ".away");
+    s.port("ir1_sts_toggle") = st.sts;
+    s.settle();
+    EXPECT_EQ(saying(said), before + st.said);
+    EXPECT_GT(s.output_peak(one_second), heard) << "it plays, or plays on";
+  }
+}
+
 // In a True Stereo slot a refused file gives way alone: the other pair's file keeps its name in the editor's
 // label, the notify port and the saved state, and plays; the one message names the refused file, not the other.
 TEST_F(Lv2SessionFiles, TrueStereoPairKeepsTheFileThatPlays) {
