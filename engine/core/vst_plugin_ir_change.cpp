@@ -306,6 +306,7 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
         bool const unread = got == ir_load_result::not_read;
         bool const plays_on = unread && kept.cache;
         file_unread_[slot - 1].store(unread, std::memory_order_release);
+        file_kept_[slot - 1].store(plays_on, std::memory_order_release);
         if (!failure.text.empty()) say_failure(slot, plays_on ? failure.plays_on_text : failure.text);
         // After a load with nothing to say, a failure of the same choice is news.
         else if (got == ir_load_result::loaded) failure_said_[slot - 1] = {};

@@ -91,6 +91,7 @@ bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
     }
     if (on) say_failure(slot, stacked_failure_text(why, path, refused, kept));
     file_unread_[slot - 1].store(!refused, std::memory_order_release);
+    file_kept_[slot - 1].store(kept, std::memory_order_release);
     return refused;
   };
   if (read != tir_result::ok) return failed(read);
@@ -154,5 +155,6 @@ bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   blended_from_[slot - 1] = path;
   failure_said_[slot - 1] = {};
   file_unread_[slot - 1].store(false, std::memory_order_release);
+  file_kept_[slot - 1].store(false, std::memory_order_release);
   return false;
 }

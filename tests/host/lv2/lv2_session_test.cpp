@@ -2166,6 +2166,73 @@ TEST_F(Lv2SessionFiles, FileLostAgainAfterItWasFoundIsSaidAgain) {
   }
 }
 
+// A state restored three times in the same instance, noise in, paced in real time and in an export, while IR1 plays
+// on what it loaded from a file gone since the state was saved (a sound file, which Sim-TS Clear and back read
+// again; a set, which a pre-delay move and back read again): IR1 plays that file as the state names it, so nothing
+// is loaded again. No 10 ms is more than a few dB below the level before (the set's blend moves its level a little
+// of its own), and the loss is not said again (the lost-file search of a state restored asks about the file as
+// ever, once, until it is declined).
+TEST_F(Lv2SessionFiles, RestoreOfWhatPlaysKeepsAFileGoneSinceLoaded) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int second = rate / int(block_frames);
+  std::vector<float> const noise = testing_support::noise(std::size_t(4 * rate), 8);
+  auto source = [&](int64_t n) { return 0.25f * noise[std::size_t(n) % noise.size()]; };
+  struct gone {
+    char const* what;
+    bool stacked;
+    char const* port;
+    float there, back;
+    double within_db;
+  } const cases[] = {
+      {"a sound file, Sim-TS Clear and back", false, "ir1_sts_toggle", 0.5f, 0.0f, 3.0},
+      {"a set, a pre-delay move and back", true, "ir1_pre_delay", 0.2f, 0.0f, 6.0},
+  };
+  for (gone const& g : cases) {
+    for (bool offline : {true, false}) {
+      SCOPED_TRACE(std::string(g.what) + (offline ? ", in an export" : ", paced in real time"));
+      std::string const file = dir.path() + "/restored/" + (offline ? "export" : "paced") + (g.stacked ? ".tir" : ".wav");
+      std::filesystem::create_directories(dir.path() + "/restored");
+      if (g.stacked) even_set_at(file);
+      else testing_support::write_wav(file, {decaying_noise(rate / 2, 81, 0.3f), decaying_noise(rate / 2, 82, 0.3f)}, rate);
+      session_instance s(plugin, map, block_frames);
+      ASSERT_TRUE(s.ready());
+      play_only(s, 1);
+      s.choose_file("ir1_file_a", file);
+      s.activate();
+      s.settle();
+      std::string const saved = s.save(world);
+      s.port("freewheel") = offline ? 1.0f : 0.0f;
+      s.start(offline ? host_pace::unpaced : host_pace::paced);
+      std::filesystem::rename(file, file + ".moved");
+      std::vector<float> y[2];
+      for (float v : {g.there, g.back}) {
+        s.port(g.port) = v;
+        s.play(source, y);
+        s.take_in();
+      }
+      for (int b = 0; b < 2 * second; ++b) s.play(source, y);
+      std::size_t const window = rate / 100;
+      double const playing = level_db(y, y[0].size() - std::size_t(second) * block_frames, y[0].size());
+      ASSERT_GT(playing, -40.0) << "IR1 plays on";
+      std::size_t const shown = saying("could not be loaded");
+      for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("restore " + std::to_string(k + 1));
+        s.restore(world, saved, true);
+        s.port("freewheel") = offline ? 1.0f : 0.0f;  // the host's own port, saved as it stood then
+        std::size_t const from = y[0].size();
+        for (int b = 0; b < second / 2; ++b) s.play(source, y);
+        double quietest = 0.0;
+        for (std::size_t n = from; n + window <= y[0].size(); n += window)
+          quietest = std::min(quietest, level_db(y, n, n + window) - playing);
+        EXPECT_GT(quietest, -g.within_db) << "dB of the quietest 10 ms against IR1's level";
+      }
+      EXPECT_EQ(saying("could not be loaded"), shown) << "the loss is not said again at the restores";
+    }
+  }
+}
+
 // In a True Stereo slot a refused file gives way alone: the other pair's file keeps its name in the editor's
 // label, the notify port and the saved state, and plays; the one message names the refused file, not the other.
 TEST_F(Lv2SessionFiles, TrueStereoPairKeepsTheFileThatPlays) {
