@@ -515,9 +515,10 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
       dspkit::aligned_float_buffer interleaved(dspkit::aligned_floats(static_cast<std::size_t>(F) * 4));
       if (!interleaved)
         throw not_read_error("malloc error on extracted_multichannel_samples in audio file loader", open_pairs);
-      int64_t held = 0;
+      int64_t held = 0;  // what the files hold, where one ends before its header says
       if (file_a.open()) held = read_ir_file_into_pair(file_a, interleaved.get(), F, set[0], set[1], false);
-      if (file_b.open()) held = std::max(held, read_ir_file_into_pair(file_b, interleaved.get(), F, set[2], set[3], true));
+      if (file_b.open())
+        held = std::max(held, read_ir_file_into_pair(file_b, interleaved.get(), F, set[2], set[3], true));
       interleaved.reset();
       F = held;
 
@@ -541,8 +542,8 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
                                                                     length_b, 2);
         }
         if (!converted)
-          throw not_read_error("File loading error, the impulse response could not be converted to the processing rate.",
-                               open_pairs);
+          throw not_read_error(
+              "File loading error, the impulse response could not be converted to the processing rate.", open_pairs);
       }
       // Finite samples near the float limit can still overflow in the treatments and the conversion, and an
       // infinity or NaN in the IR would silence or poison the convolver.
@@ -581,7 +582,8 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
     std::string plays_on = waited ? waited->plays_on_text : "";
     if (!text.empty() && text.back() != '.' && (!passes || plays_on.empty())) text += '.';
     if (!passes) {
-      text += failure.refused_a && failure.refused_b ? " Silence plays in their place." : " Silence plays in its place.";
+      text += failure.refused_a && failure.refused_b ? " Silence plays in their place."
+                                                     : " Silence plays in its place.";
     } else if (plays_on.empty()) {
       plays_on = text + " The slot plays on what it last loaded meanwhile.";
       text += " The slot plays silence meanwhile.";

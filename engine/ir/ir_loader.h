@@ -97,7 +97,8 @@ inline constexpr char const* ir_file_cut_short =
     "the file is shorter than its header says, as while it is still being written";
 
 // A sound file that ends before its header says plays what it holds; its message, which says this, names it.
-inline constexpr char const* ir_file_holds_less = "is shorter than its header says (a copy under way, or a damaged file)";
+inline constexpr char const* ir_file_holds_less =
+    "is shorter than its header says (a copy under way, or a damaged file)";
 std::string ir_file_short_text(std::string const& path);
 
 // How the loader's messages begin to say what plays in place of a file that does not play: a caller that plays
@@ -126,10 +127,10 @@ struct ir_load_failure {
 };
 
 // Loads path_a into channels 0-1 and path_b into channels 2-3 of a new set at target_rate, each file as far as it
-// goes. Every failure is handed back in `failure` for the caller to say, and replaced by one second of silence (buffer_frames =
-// 2 * target_rate, frames = target_rate); only a failure to allocate that silence is thrown. With a set that is
-// not empty on entry only the lengths are worked out. `owner` is ignored. Only regular files are opened: a FIFO or
-// a device is refused without blocking.
+// goes. Every failure is handed back in `failure` for the caller to say, and replaced by one second of silence
+// (buffer_frames = 2 * target_rate, frames = target_rate); only a failure to allocate that silence is thrown. With a
+// set that is not empty on entry only the lengths are worked out. `owner` is ignored. Only regular files are
+// opened: a FIFO or a device is refused without blocking.
 ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set,
                                                        int target_rate, int& buffer_frames, int& frames,
                                                        int& bit_depth, int& file_rate, void* owner, bool dense,

@@ -409,7 +409,8 @@ TEST(EditorScript, RefusedFileGivesWayToWhatPlays) {
   for (std::string& s : shown) s = text_of(s);
   std::string const no_file = "IR1-A: Click eject to load impulse response audio file";
   EXPECT_EQ(shown, (std::vector<std::string>{"IR1-A: " + rooms + "/Room.wav", no_file, no_file}));
-  std::size_t const refusal = o.output.find("File loading error (IRx-A), unrecognised format. Silence plays in its place.");
+  std::size_t const refusal =
+      o.output.find("File loading error (IRx-A), unrecognised format. Silence plays in its place.");
   ASSERT_NE(refusal, std::string::npos) << o.output;
   EXPECT_NE(o.output.find(rooms + "/Broken.wav", refusal), std::string::npos) << "the message names the file";
   EXPECT_EQ(o.output.find("File loading error", refusal + 1), std::string::npos) << "refused once: " << o.output;

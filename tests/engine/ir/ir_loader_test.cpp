@@ -166,55 +166,48 @@ TEST(IrLoader, FailuresSayWhyAndRefuseOnlyForWhatTheFileIs) {
     ir_load_result outcome;
   };
   constexpr ir_load_result refused = ir_load_result::refused, not_read = ir_load_result::not_read;
-  std::string const unsupported_rate =
-      "File loading error, unsupported or invalid sample rate reported. Silence plays in its place.";
+  std::string const unsupported_rate = "File loading error, unsupported or invalid sample rate reported.";
   std::string const no_audio = "the file holds no audio yet, as while it is still being written";
-  // A message names every file it refused that its text does not name already.
-  auto naming = [](std::string const& text, std::string const& path) { return text + "\n\n" + path; };
+  // A refusal says that silence plays in the file's place, and names every file it refused that its text does not
+  // name already.
+  auto refusing = [](std::string const& text, std::string const& path, char const* whose = "its") {
+    return text + " Silence plays in " + whose + " place.\n\n" + path;
+  };
   std::vector<row> const rows = {
       {"", "", "File loading error, no files selected. The slot plays silence meanwhile.", not_read},
       {p("folder.wav"), "", lost_text(p("folder.wav"), true), not_read},
       {"", p("missing.wav"), lost_text(p("missing.wav"), false), not_read},
       {p("mono48.wav"), p("mono44.wav"),
-       naming("File loading error, IR files must be of the same sample rate for use as true stereo pairs. Silence "
-              "plays in their place.",
-              p("mono48.wav") + "\n" + p("mono44.wav")),
+       refusing("File loading error, IR files must be of the same sample rate for use as true stereo pairs.",
+                p("mono48.wav") + "\n" + p("mono44.wav"), "their"),
        refused},
       {p("three.wav"), "",
-       naming("File loading error (file a). Only mono, stereo and quad files are supported. Silence plays in its place.",
-              p("three.wav")),
+       refusing("File loading error (file a). Only mono, stereo and quad files are supported.", p("three.wav")),
        refused},
       {p("mono48.wav"), p("six.wav"),
-       naming("File loading error (file b). Only mono, stereo and quad files are supported. Silence plays in its place.",
-              p("six.wav")),
+       refusing("File loading error (file b). Only mono, stereo and quad files are supported.", p("six.wav")),
        refused},
-      {p("r7999.wav"), "", naming(unsupported_rate, p("r7999.wav")), refused},
-      {"", p("r200001.wav"), naming(unsupported_rate, p("r200001.wav")), refused},
+      {p("r7999.wav"), "", refusing(unsupported_rate, p("r7999.wav")), refused},
+      {"", p("r200001.wav"), refusing(unsupported_rate, p("r200001.wav")), refused},
       {p("empty.wav"), "", not_read_text("IRx-A", no_audio, p("empty.wav")), not_read},
       {p("mono48.wav"), p("empty.wav"), not_read_text("IRx-B", no_audio, p("empty.wav")), not_read},
       {p("empty.flac"), "", not_read_text("IRx-A", no_audio, p("empty.flac")), not_read},
-      {p("junk.wav"), "", naming("File loading error (IRx-A), unrecognised format. Silence plays in its place.", p("junk.wav")),
-       refused},
-      {"", p("junk.wav"), naming("File loading error (IRx-B), unrecognised format. Silence plays in its place.", p("junk.wav")),
-       refused},
+      {p("junk.wav"), "", refusing("File loading error (IRx-A), unrecognised format.", p("junk.wav")), refused},
+      {"", p("junk.wav"), refusing("File loading error (IRx-B), unrecognised format.", p("junk.wav")), refused},
       {p("rate0.wav"), "",
-       naming("File loading error (IRx-A), Internal error : SF_INFO struct incomplete. Silence plays in its place.",
-              p("rate0.wav")),
+       refusing("File loading error (IRx-A), Internal error : SF_INFO struct incomplete.", p("rate0.wav")),
        refused},
       {p("junk.wir"), "",
-       naming("File loading error (IRx-A), Error in WAV file. No 'data' chunk marker. Silence plays in its place.",
-              p("junk.wir")),
+       refusing("File loading error (IRx-A), Error in WAV file. No 'data' chunk marker.", p("junk.wir")),
        refused},
-      {p("truncated.wir"), "",
-       naming("File loading error (IRx-A), unrecognised format. Silence plays in its place.", p("truncated.wir")), refused},
+      {p("truncated.wir"), "", refusing("File loading error (IRx-A), unrecognised format.", p("truncated.wir")),
+       refused},
       {p("empty.wir"), "", not_read_text("IRx-A", no_audio, p("empty.wir")), not_read},
       {p("nan.wav"), "",
-       naming("File loading error (IRx-A), the file holds samples that are not finite numbers. Silence plays in its place.",
-              p("nan.wav")),
+       refusing("File loading error (IRx-A), the file holds samples that are not finite numbers.", p("nan.wav")),
        refused},
       {"", p("inf.wav"),
-       naming("File loading error (IRx-B), the file holds samples that are not finite numbers. Silence plays in its place.",
-              p("inf.wav")),
+       refusing("File loading error (IRx-B), the file holds samples that are not finite numbers.", p("inf.wav")),
        refused},
   };
   for (auto const& r : rows) {

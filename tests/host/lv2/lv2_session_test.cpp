@@ -2192,10 +2192,14 @@ TEST_F(Lv2SessionFiles, RestoreOfWhatPlaysKeepsAFileGoneSinceLoaded) {
   for (gone const& g : cases) {
     for (bool offline : {true, false}) {
       SCOPED_TRACE(std::string(g.what) + (offline ? ", in an export" : ", paced in real time"));
-      std::string const file = dir.path() + "/restored/" + (offline ? "export" : "paced") + (g.stacked ? ".tir" : ".wav");
+      std::string const file =
+          dir.path() + "/restored/" + (offline ? "export" : "paced") + (g.stacked ? ".tir" : ".wav");
       std::filesystem::create_directories(dir.path() + "/restored");
-      if (g.stacked) even_set_at(file);
-      else testing_support::write_wav(file, {decaying_noise(rate / 2, 81, 0.3f), decaying_noise(rate / 2, 82, 0.3f)}, rate);
+      if (g.stacked)
+        even_set_at(file);
+      else
+        testing_support::write_wav(file, {decaying_noise(rate / 2, 81, 0.3f), decaying_noise(rate / 2, 82, 0.3f)},
+                                   rate);
       session_instance s(plugin, map, block_frames);
       ASSERT_TRUE(s.ready());
       play_only(s, 1);
