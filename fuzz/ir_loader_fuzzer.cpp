@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     open_ir_file(path.c_str(), as_b, file);
     int const channels = file.info.channels;
     if (channels == 1 || channels == 2 || channels == 4) {
-      read_ir_file_into_pair(file, interleaved.data(), capacity, left.data(), right.data(), as_b);
-      int64_t const frames = file.info.frames < capacity ? file.info.frames : capacity;
+      int64_t const frames =
+          read_ir_file_into_pair(file, interleaved.data(), capacity, left.data(), right.data(), as_b);
       volatile float sink = 0.0f;
       if (frames > 0) sink = sink + left[static_cast<std::size_t>(frames - 1)] + right[0];
     }

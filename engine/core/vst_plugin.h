@@ -147,8 +147,8 @@ class VST_Plugin {
   VST_Plugin_Program current_program_copy() const;
   // Whether the engine plays already what replace_bank(source, program_index, moves_through) would have it play:
   // the current program and program 0 word for word (files and all), each with the host's later moves over it.
-  // Not while a slot that is on names a file that could not be read at its last load: loading it again may play it
-  // now.
+  // Not while a slot that is on plays silence for a file it names that could not be read at its last load: loading
+  // it again may play it now. A slot that plays on what it loaded from that very file plays it already.
   bool plays(program_bank const& source, int program_index, uint64_t moves_through) const;
 
   // ---- Host moves (the host's audio thread) ----
@@ -565,8 +565,12 @@ class VST_Plugin {
     uint32_t choices = 0;
   };
   said_failure failure_said_[2];
-  // Per slot: the file it names could not be read at its last load (IR thread writes, bridge reads).
+  // Per slot: the file it names could not be read at its last load, and whether the slot plays on what it loaded
+  // from that same file before (IR thread writes, bridge reads).
   std::atomic<bool> file_unread_[2]{false, false};
+  std::atomic<bool> file_kept_[2]{false, false};
+  // IR thread, per slot: the stacked set whose IR the blended convolver holds (its path), "" once it is minimised.
+  std::string blended_from_[2];
   bool smoothing_active_ = false;     // per step: the mix is being smoothed
   int pre_pass_base_ = 64;            // per step: sub-block base of the pre-convolution pass
   slot_layout layout1_{}, layout2_{};  // per step: decoded slot words

@@ -100,10 +100,13 @@ bool VST_Plugin::plays(program_bank const& source, int program_index, uint64_t m
   write_host_moves(now_current, &now_first, through);
   write_host_moves(then_current, &then_first, std::max(through, moves_through));
   for (VST_Plugin_Program* p : {&now_current, &now_first, &then_current, &then_first}) clamp_program_words(*p);
-  // A slot that is off plays no file: it reads its own again when it is switched on.
-  for (int slot : {1, 2})
-    if (file_unread_[slot - 1].load(std::memory_order_acquire) && decode_slot_layout(now_current, slot).on)
-      return false;
+  // A slot that is off plays no file: it reads its own again when it is switched on. One that plays on what it
+  // loaded from the file it cannot read now plays that file as the state names it.
+  for (int slot : {1, 2}) {
+    bool const silent_for_it = file_unread_[slot - 1].load(std::memory_order_acquire) &&
+                               !file_kept_[slot - 1].load(std::memory_order_acquire);
+    if (silent_for_it && decode_slot_layout(now_current, slot).on) return false;
+  }
   return std::memcmp(&now_current, &then_current, sizeof now_current) == 0 &&
          std::memcmp(&now_first, &then_first, sizeof now_first) == 0;
 }

@@ -207,7 +207,9 @@ void VST_Plugin::change_ir_file(int slot, char const* path_a, char const* path_b
     // later flag for the same change ask twice): it is not done again. Nor is a reload of it, unless what it would
     // read may have changed: a file not read, a file changed on disk since, a program or a state loaded.
     std::unique_ptr<VST_Plugin_Program>& built = slot == 1 ? ir1_built_ : ir2_built_;
-    std::array<file_stamp, 2> const files = {stamp_of(a), stamp_of(b)};
+    // The files are looked at only for a reload: an edit served from memory never touches the disk.
+    std::array<file_stamp, 2> files;
+    if (reload) files = {stamp_of(a), stamp_of(b)};
     bool const same = !path_a && built && std::memcmp(built.get(), &program, sizeof program) == 0;
     bool const same_files = files == files_read_[slot - 1] && choices == built_choices_[slot - 1] &&
                             !file_unread_[slot - 1].load(std::memory_order_acquire);
@@ -258,14 +260,16 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
     for (fft_convolver* f : s.ffts)
       if (f) f->minimise_ir_data_memory();
   };
-  auto minimise_blended = [&s] {
+  auto minimise_blended = [this, slot, &s] {
     if (s.blended) s.blended->minimise_ir_data_memory();
+    blended_from_[slot - 1].clear();
   };
   if (path_a[0] == '\0') {
     minimise_ffts();
     minimise_blended();
   }
-  if (check_file_path(path_a) && is_stacked_ir_file(path_a) && w.type == 0) {
+  // A set is a set by its name, there or not: one gone since it loaded plays on from the blended convolver.
+  if (is_stacked_ir_file(path_a) && w.type == 0) {
     minimise_ffts();
     if (topology_plays_ir(layout, w.type, path_a) && change_ir_file_stacked(slot, path_a, program))
       give_way_to_default_ir(slot, path_a, "");
@@ -299,25 +303,28 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
       try {
         ir_load_failure failure;
         ir_load_result const got = obtain_raw_audio(*this, s, w, layout, path_a, path_b, frames, failure);
-        file_unread_[slot - 1].store(got == ir_load_result::not_read, std::memory_order_release);
-        bool const plays_on = got == ir_load_result::not_read && kept.cache && !failure.plays_on_text.empty();
+        bool const unread = got == ir_load_result::not_read;
+        bool const plays_on = unread && kept.cache;
+        file_unread_[slot - 1].store(unread, std::memory_order_release);
+        file_kept_[slot - 1].store(plays_on, std::memory_order_release);
         if (!failure.text.empty()) say_failure(slot, plays_on ? failure.plays_on_text : failure.text);
+        // After a load with nothing to say, a failure of the same choice is news.
+        else if (got == ir_load_result::loaded) failure_said_[slot - 1] = {};
         if (got == ir_load_result::refused) {
           give_way_to_default_ir(slot, failure.refused_a ? path_a : "", failure.refused_b ? path_b : "");
           // A true-stereo slot's other file plays on alone.
           if (failure.refused_a != failure.refused_b && (failure.refused_a ? path_b : path_a)[0] != '\0')
             ask_for_rebuild(slot == 1, slot == 2, true);
         }
-        from_files = got == ir_load_result::loaded && origin.type == 0;
-        if (got == ir_load_result::not_read && kept.cache) {
-          from_files = true;
+        from_files = (got == ir_load_result::loaded && origin.type == 0) || plays_on;
+        if (plays_on) {
           s.cache = std::move(kept.cache);
           frames = kept.frames;
           s.bit_depth = kept.bit_depth;
           s.file_sample_rate = kept.file_sample_rate;
-        } else {
-          cached = origin;
         }
+        // What the cache holds now serves this layout, kept audio too: the slot's later rebuilds read no file.
+        cached = origin;
         break;
       } catch (std::exception const& e) {
         s.cache.reset();

@@ -1,7 +1,7 @@
 // A slot's stacked ".tir" file into its blended convolver: the set as read, the rate change, the slot's edits on
-// every group, the picture, the pre-delay and the level. A file that gives no set leaves the slot silent and says
-// why, as the loader does for a sound file: what plays is then no set, never the one before under the new name.
-// IR thread only.
+// every group, the picture, the pre-delay and the level. A file that gives no set says why, as the loader does for
+// a sound file: the slot plays on what it last loaded from that same set where it cannot be read now, and is
+// silent otherwise, never playing the set before under a new name. IR thread only.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -37,15 +37,16 @@ bool refused_for_what_it_is(tir_result read) {
   }
 }
 
-// The message for a file that gave no set, in the loader's words, naming the file.
-std::string stacked_failure_text(tir_result read, char const* path, bool refused) {
+// The message for a file that gave no set, in the loader's words, naming the file and what plays: silence, or
+// (`kept`) what the slot last loaded from it.
+std::string stacked_failure_text(tir_result read, char const* path, bool refused, bool kept) {
   std::string const file = path;
   if (refused) {
     std::string const what =
         read == tir_result::not_regular_file ? file + " is not a regular file" : tir_result_text(read);
-    return "File loading error (IRx-A), " + what + ". Setting default IR.\n\n" + file;
+    return "File loading error (IRx-A), " + what + ". Silence plays in its place.\n\n" + file;
   }
-  if (!check_file_path(path)) return ir_file_lost_text(file);
+  if (!check_file_path(path)) return ir_file_lost_text(file, kept);
   std::string why;
   switch (read) {
     case tir_result::cannot_open: why = why_file_not_opened(path); break;
@@ -54,20 +55,7 @@ std::string stacked_failure_text(tir_result read, char const* path, bool refused
     default: why = tir_result_text(read); break;
   }
   if (why.empty()) why = "the file cannot be opened";
-  return ir_file_not_read_text("IRx-A", why) + "\n\n" + file;
-}
-
-// A file that gave no set: the slot plays none. True when the slot is on and the file was refused for what it
-// is; `said` is what is to be said of it, nothing while the slot is off (it says so when it is switched on).
-bool stacked_set_failed(VST_Plugin& e, int slot, char const* path, VST_Plugin_Program const& program,
-                        tir_result read, std::string& said) {
-  ir_slot_state s = slot_state(e, slot);
-  if (s.blended) s.blended->minimise_ir_data_memory();
-  said.clear();
-  if (!decode_slot_layout(program, slot).on) return false;
-  bool const refused = refused_for_what_it_is(read);
-  said = stacked_failure_text(read, path, refused);
-  return refused;
+  return ir_file_not_read_text("IRx-A", why, kept) + "\n\n" + file;
 }
 
 }  // namespace
@@ -89,13 +77,21 @@ bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   request.permit_mod = switches::head_permit.is_on(w.stacked_head_permit_mod);
   stacked_ir_set ir;
   tir_result const read = read_stacked_ir_file(path, request, ir);
-  // A file that gave no set and keeps its name (not read now, or refused in a slot that is off) is read again.
-  // The set is read at every rebuild: its failure is said once for each choice of the file.
+  // A file that gave no set and keeps its name (not read now, or refused in a slot that is off) is read again, and
+  // the set the slot last loaded from it plays on meanwhile; a folder in its place is a set not there. The set is
+  // read at every rebuild: its failure is said once for each choice of the file, nothing while the slot is off
+  // (it says so when it is switched on).
   auto failed = [&](tir_result why) {
-    std::string said;
-    bool const refused = stacked_set_failed(*this, slot, path, program, why, said);
-    if (!said.empty()) say_failure(slot, said);
+    bool const on = decode_slot_layout(program, slot).on;
+    bool const refused = on && refused_for_what_it_is(why) && check_file_path(path);
+    bool const kept = !refused && blended_from_[slot - 1] == path;
+    if (!kept) {
+      s.blended->minimise_ir_data_memory();
+      blended_from_[slot - 1].clear();
+    }
+    if (on) say_failure(slot, stacked_failure_text(why, path, refused, kept));
     file_unread_[slot - 1].store(!refused, std::memory_order_release);
+    file_kept_[slot - 1].store(kept, std::memory_order_release);
     return refused;
   };
   if (read != tir_result::ok) return failed(read);
@@ -156,7 +152,9 @@ bool VST_Plugin::change_ir_file_stacked(int slot, char const* path, VST_Plugin_P
   s.blended->set_sample_frames(set, frames);
   s.blended->fixed_group_enabled.store(switches::head_permit.is_on(w.stacked_head_permit_mod) ? 0 : 1);
   publish_sizes(*this, s, frames, resampled_length_ms, normalise_gain);
+  blended_from_[slot - 1] = path;
   failure_said_[slot - 1] = {};
   file_unread_[slot - 1].store(false, std::memory_order_release);
+  file_kept_[slot - 1].store(false, std::memory_order_release);
   return false;
 }

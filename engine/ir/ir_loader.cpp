@@ -170,9 +170,9 @@ struct not_read_error : load_error {
   std::string plays_on_text;  // the message where the slot plays on what it last loaded from the file
 };
 
+// What plays is said where the failure is caught: silence in a refused file's place, or meanwhile.
 load_error loading_error(bool second_pair, char const* what) {
-  return load_error(std::string("File loading error (") + pair_name(second_pair) + "), " + what +
-                        " Setting default IR.",
+  return load_error(std::string("File loading error (") + pair_name(second_pair) + "), " + what,
                     pair_bit(second_pair));
 }
 
@@ -238,49 +238,72 @@ not_read_error read_failure(bool second_pair, char const* path, char const* libs
   return not_read(second_pair, why);
 }
 
-// Whether a RIFF/WAVE or AIFF image's audio chunk says it holds more bytes than follow it, as when a copy or a
+// How many bytes a RIFF/WAVE or AIFF image's audio chunk says it holds beyond the image's end, as when a copy or a
 // recording has written the header with its final sizes and only part of the audio: libsndfile plays such a file
 // cut where it ends. `read(offset, bytes, n)` reads from the image of `size` bytes. A size of 0xffffffff is a
 // stream's, which says nothing.
 template <class Read>
-bool audio_chunk_cut_short(Read const& read, int64_t size) {
+int64_t audio_chunk_shortfall(Read const& read, int64_t size) {
   unsigned char h[12];
-  if (size < 12 || !read(0, h, 12)) return false;
+  if (size < 12 || !read(0, h, 12)) return 0;
   bool const riff = std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0;
   bool const aiff = std::memcmp(h, "FORM", 4) == 0 &&
                     (std::memcmp(h + 8, "AIFF", 4) == 0 || std::memcmp(h + 8, "AIFC", 4) == 0);
-  if (!riff && !aiff) return false;
+  if (!riff && !aiff) return 0;
   char const* const audio = riff ? "data" : "SSND";
   int64_t at = 12;
   for (int chunk = 0; chunk < 1000 && at + 8 <= size; ++chunk) {
     unsigned char c[8];
-    if (!read(at, c, 8)) return false;
+    if (!read(at, c, 8)) return 0;
     uint32_t const n = riff ? uint32_t(c[4]) | uint32_t(c[5]) << 8 | uint32_t(c[6]) << 16 | uint32_t(c[7]) << 24
                             : uint32_t(c[7]) | uint32_t(c[6]) << 8 | uint32_t(c[5]) << 16 | uint32_t(c[4]) << 24;
-    if (std::memcmp(c, audio, 4) == 0) return n != 0xffffffffu && at + 8 + int64_t{n} > size;
+    if (std::memcmp(c, audio, 4) == 0) return n == 0xffffffffu ? 0 : std::max<int64_t>(at + 8 + int64_t{n} - size, 0);
     at += 8 + int64_t{n} + (n & 1);
   }
-  return false;
+  return 0;
 }
 
-// The same for a file opened by its path, or a ".wir" file's image.
-bool audio_cut_short(char const* path, ir_file const& file) {
-  if (file.wir)
-    return audio_chunk_cut_short(
-        [&](int64_t at, unsigned char* out, std::size_t n) {
-          if (at + static_cast<int64_t>(n) > file.image.held) return false;
-          std::memcpy(out, file.image.data + at, n);
-          return true;
-        },
-        file.image.held);
+// Bytes of one frame of a file's encoding; 1 for a compressed one, of which any byte holds part of a frame.
+int64_t frame_bytes(SF_INFO const& info) {
+  int64_t sample = 1;
+  switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16: sample = 2; break;
+    case SF_FORMAT_PCM_24: sample = 3; break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: sample = 4; break;
+    case SF_FORMAT_DOUBLE: sample = 8; break;
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: break;
+    default: return 1;
+  }
+  return sample * std::max(info.channels, 1);
+}
+
+// Whether a file opened by its path lacks at least one frame of what its header promises. Less (a size miscounted
+// by a byte or two) loses nothing that plays.
+bool path_cut_short(char const* path, SF_INFO const& info) {
   std::unique_ptr<std::FILE, file_closer> f(fopen_regular_file(path));
   struct stat st {};
   if (!f || fstat(fileno(f.get()), &st) != 0) return false;
-  return audio_chunk_cut_short(
-      [&](int64_t at, unsigned char* out, std::size_t n) {
-        return fseeko(f.get(), static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(out, 1, n, f.get()) == n;
-      },
-      static_cast<int64_t>(st.st_size));
+  return audio_chunk_shortfall(
+             [&](int64_t at, unsigned char* out, std::size_t n) {
+               return fseeko(f.get(), static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(out, 1, n, f.get()) == n;
+             },
+             static_cast<int64_t>(st.st_size)) >= frame_bytes(info);
+}
+
+// The same for a file the loader holds open, or a ".wir" file's image.
+bool audio_cut_short(char const* path, ir_file const& file) {
+  if (!file.wir) return path_cut_short(path, file.info);
+  return audio_chunk_shortfall(
+             [&](int64_t at, unsigned char* out, std::size_t n) {
+               if (at + static_cast<int64_t>(n) > file.image.held) return false;
+               std::memcpy(out, file.image.data + at, n);
+               return true;
+             },
+             file.image.held) >= frame_bytes(file.info);
 }
 
 void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, int& frames) {
@@ -307,9 +330,17 @@ std::string why_file_not_opened(char const* path) {
 std::string ir_file_not_read_text(char const* pair, std::string const& why, bool plays_on) {
   return std::string("File loading error (") + pair + "), " + why +
          (plays_on ? ". The slot plays on what it last loaded from the file until it can be read"
-                   : ". Setting default IR until it can be read") +
+                   : ". The slot plays silence until it can be read") +
          ": the preset keeps the file.";
 }
+
+std::string ir_file_short_text(std::string const& path) {
+  return "File " + path + " " + ir_file_holds_less +
+         ": the slot plays it as far as it goes, and whole once it is whole and chosen again or the session is "
+         "opened again.";
+}
+
+bool sound_file_cut_short(char const* path, SF_INFO const& info) { return path && path_cut_short(path, info); }
 
 std::string ir_file_lost_text(std::string const& path, bool plays_on) {
   struct stat st {};
@@ -317,7 +348,7 @@ std::string ir_file_lost_text(std::string const& path, bool plays_on) {
   return "File " + path + " could not be loaded. " +
          (folder ? "A folder is in its place" : "It is not there (moved, renamed, or on a drive not connected)") +
          (plays_on ? ": the slot plays on what it last loaded from it until it is found"
-                   : ": the default IR plays until it is found") +
+                   : ": the slot plays silence until it is found") +
          ", and the preset keeps the file.";
 }
 
@@ -357,25 +388,25 @@ void open_ir_file(char const* path, bool second_pair, ir_file& file) {
   throw libsndfile_error(second_pair, error);
 }
 
-void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
-                            bool second_pair) {
+int64_t read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
+                               bool second_pair) {
   // A ".wir" file's samples are scaled down, pair B's further than pair A's.
   float const wir_gain = second_pair ? 3.125e-05f : 0.01f;
   // Read from the start. A file just opened is there already; a FLAC file cut before its first whole frame
   // cannot even tell where it is, and its read comes up short below.
   if (sf_seek(file.handle, 0, SEEK_CUR) > 0 && sf_seek(file.handle, 0, SEEK_SET) == -1)
-    throw not_read_error(
-        "Audio file processing error, internal seek failed. Processing will be disabled and plugin locked",
-        pair_bit(second_pair));
+    throw not_read_error("Audio file processing error, internal seek failed.", pair_bit(second_pair));
   int const channels = file.info.channels;
-  int64_t const frames = std::clamp<int64_t>(file.info.frames, 0, capacity);
-  std::memset(interleaved, 0, static_cast<std::size_t>(frames) * channels * sizeof(float));
-  // A short read is a file still being written (its header promises more), or one the system failed to read:
-  // either is read again another time.
-  if (sf_readf_float(file.handle, interleaved, frames) < frames) {
+  int64_t const promised = std::clamp<int64_t>(file.info.frames, 0, capacity);
+  std::memset(interleaved, 0, static_cast<std::size_t>(promised) * channels * sizeof(float));
+  // A short read is a file that ends before its header says (a copy under way, a damaged file), which plays as far
+  // as it goes, or one the system failed to read, which is read again another time.
+  int64_t const frames = std::max<sf_count_t>(sf_readf_float(file.handle, interleaved, promised), 0);
+  if (frames < promised) {
     if (sf_error(file.handle) == SF_ERR_SYSTEM)
       throw not_read(second_pair, std::string("a read error occurred (") + sf_strerror(file.handle) + ")");
-    throw not_read(second_pair, ir_file_cut_short);
+    if (frames == 0) throw not_read(second_pair, ir_file_no_audio_yet);
+    file.cut_short = true;
   }
   int64_t const samples = frames * channels;
   for (int64_t i = 0; i < samples; ++i)
@@ -393,6 +424,7 @@ void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity,
       right[i] = frame[offset + 1];
     }
   }
+  return frames;
 }
 
 ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set,
@@ -405,17 +437,14 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
   failure = {};
   ir_file file_a, file_b;
   try {
-    if (a.empty() && b.empty())
-      throw not_read_error("File loading error, no files selected. Setting default IR.", both_pairs);
+    if (a.empty() && b.empty()) throw not_read_error("File loading error, no files selected.", both_pairs);
     if (!a.empty()) check_exists(a, false);
     if (!b.empty()) check_exists(b, true);
     if (!a.empty()) open_ir_file(a.c_str(), false, file_a);
     if (!b.empty()) open_ir_file(b.c_str(), true, file_b);
     if (file_a.open() && file_b.open() && file_a.info.samplerate != file_b.info.samplerate)
-      throw load_error(
-          "File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting default "
-          "IR.",
-          both_pairs);
+      throw load_error("File loading error, IR files must be of the same sample rate for use as true stereo pairs.",
+                       both_pairs);
     int const rate = file_a.open() ? file_a.info.samplerate : file_b.info.samplerate;
     file_rate = rate;
 
@@ -446,22 +475,23 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
     // The files open are of one rate by now.
     unsigned const open_pairs = (file_a.open() ? pair_a : 0) | (file_b.open() ? pair_b : 0);
     if (rate < ir_file_lowest_rate || rate > ir_file_highest_rate)
-      throw load_error("File loading error, unsupported or invalid sample rate reported. Setting default IR.",
-                       open_pairs);
+      throw load_error("File loading error, unsupported or invalid sample rate reported.", open_pairs);
 
+    // libsndfile gives a file whose length it cannot tell (an OGG file without its last page) SF_COUNT_MAX frames:
+    // no length at all, not a long one.
+    for (ir_file const* f : {&file_a, &file_b})
+      if (f->open() && f->info.frames == SF_COUNT_MAX) throw libsndfile_error(f == &file_b, SF_ERR_MALFORMED_FILE);
     int64_t const frames_a = file_a.open() ? file_a.info.frames : 0;
     int64_t const frames_b = file_b.open() ? file_b.info.frames : 0;
-    int64_t const F =
+    int64_t F =
         file_a.open() && file_b.open() ? std::max(frames_a, frames_b) : (file_a.open() ? frames_a : frames_b);
     if (F >= longest_ir_frames)
-      throw load_error("File load error: impulse response too long. Processing will be disabled and plugin locked",
+      throw load_error("File load error: impulse response too long.",
                        (frames_a >= longest_ir_frames ? pair_a : 0) | (frames_b >= longest_ir_frames ? pair_b : 0));
-    // A header without its audio yet, or with only part of it, is a file still being written (a copy, a
-    // recording): waited for, not refused.
+    // A header without its audio yet is a file still being written (a copy, a recording): waited for, not refused.
+    // One with part of its audio plays that part.
     if (file_a.open() && frames_a < 1) throw not_read(false, ir_file_no_audio_yet);
     if (file_b.open() && frames_b < 1) throw not_read(true, ir_file_no_audio_yet);
-    if (file_a.open() && file_a.cut_short) throw not_read(false, ir_file_cut_short);
-    if (file_b.open() && file_b.cut_short) throw not_read(true, ir_file_cut_short);
 
     // Room for 0.58 s of pre-delay, the rate conversion, half again and 65536 frames, so no edit reallocates.
     float const ratio = static_cast<float>(target_rate) / static_cast<float>(rate);
@@ -485,9 +515,12 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
       dspkit::aligned_float_buffer interleaved(dspkit::aligned_floats(static_cast<std::size_t>(F) * 4));
       if (!interleaved)
         throw not_read_error("malloc error on extracted_multichannel_samples in audio file loader", open_pairs);
-      if (file_a.open()) read_ir_file_into_pair(file_a, interleaved.get(), F, set[0], set[1], false);
-      if (file_b.open()) read_ir_file_into_pair(file_b, interleaved.get(), F, set[2], set[3], true);
+      int64_t held = 0;  // what the files hold, where one ends before its header says
+      if (file_a.open()) held = read_ir_file_into_pair(file_a, interleaved.get(), F, set[0], set[1], false);
+      if (file_b.open())
+        held = std::max(held, read_ir_file_into_pair(file_b, interleaved.get(), F, set[2], set[3], true));
       interleaved.reset();
+      F = held;
 
       int V = static_cast<int>(F);
       if (dense)
@@ -510,19 +543,20 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
         }
         if (!converted)
           throw not_read_error(
-              "File loading error, the impulse response could not be converted to the processing rate. Setting "
-              "default IR.",
-              open_pairs);
+              "File loading error, the impulse response could not be converted to the processing rate.", open_pairs);
       }
       // Finite samples near the float limit can still overflow in the treatments and the conversion, and an
       // infinity or NaN in the IR would silence or poison the convolver.
       // Pair B's channels are file B's, or made from file A's.
       for (int c = 0; c < IrBufferSet::channel_count; ++c)
         if (!std::all_of(set[c], set[c] + set.buffer_frames(), [](float v) { return std::isfinite(v); }))
-          throw load_error("File loading error, the file's sample values are too large to process. Setting default IR.",
+          throw load_error("File loading error, the file's sample values are too large to process.",
                            c >= 2 && file_b.open() ? pair_b : pair_a);
     }
     frames = static_cast<int>(ratio * static_cast<float>(F));
+    // What was read of a file shorter than its header says plays; the message says so, of each such file.
+    for (auto const& [f, path] : {std::pair{&file_a, &a}, std::pair{&file_b, &b}})
+      if (f->open() && f->cut_short) failure.text += (failure.text.empty() ? "" : "\n\n") + ir_file_short_text(*path);
     return ir_load_result::loaded;
   } catch (std::exception const& e) {
     // Memory short now is no fault of the file's.
@@ -539,11 +573,23 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
     }
     if (!names.empty()) names = "\n" + names;
     install_default_ir(set, target_rate, buffer_frames, frames);
-    failure.text = text + names;
-    if (auto const* waited = dynamic_cast<not_read_error const*>(&e); waited && !waited->plays_on_text.empty())
-      failure.plays_on_text = waited->plays_on_text + names;
+    failure = {};
     failure.refused_a = !passes && (pairs & pair_a) && !a.empty();
     failure.refused_b = !passes && (pairs & pair_b) && !b.empty();
+    // What plays: silence in a refused file's place; for a file not read now, silence meanwhile or what the slot
+    // last loaded from it, in the words of the message that says why where it has its own.
+    auto const* waited = dynamic_cast<not_read_error const*>(&e);
+    std::string plays_on = waited ? waited->plays_on_text : "";
+    if (!text.empty() && text.back() != '.' && (!passes || plays_on.empty())) text += '.';
+    if (!passes) {
+      text += failure.refused_a && failure.refused_b ? " Silence plays in their place."
+                                                     : " Silence plays in its place.";
+    } else if (plays_on.empty()) {
+      plays_on = text + " The slot plays on what it last loaded meanwhile.";
+      text += " The slot plays silence meanwhile.";
+    }
+    failure.text = text + names;
+    failure.plays_on_text = plays_on + names;
     return passes ? ir_load_result::not_read : ir_load_result::refused;
   }
 }

@@ -60,7 +60,7 @@ struct ir_file {
   SF_INFO info{};
   virtual_file image;  // a ".wir" file's rewritten image, read through virtual I/O
   bool wir = false;
-  bool cut_short = false;  // its header promises more audio than the file holds yet
+  bool cut_short = false;  // its header promises at least one frame more than the file holds
   ir_file() = default;
   ir_file(ir_file const&) = delete;
   ir_file& operator=(ir_file const&) = delete;
@@ -75,9 +75,15 @@ struct ir_file {
 void open_ir_file(char const* path, bool second_pair, ir_file& file);
 // Reads the first `capacity` frames of an open mono, stereo or quad file into `left` and `right` through
 // `interleaved` (room for channels * capacity floats); a quad file gives its first two channels as pair A, its
-// last two as pair B. Fewer frames than the file says is a file not read now, as one still being written.
-void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
-                            bool second_pair);
+// last two as pair B. Returns the frames read: fewer than the file says where it ends before its header says (a
+// FLAC file tells so only as it is read); none is a file not read now, as one with no audio yet.
+int64_t read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
+                               bool second_pair);
+
+// Whether a WAV (WAVEX) or AIFF file's audio chunk promises at least one frame more than the file holds, as when a
+// copy or a recording has written its header with the final sizes and only part of the audio, or the file was cut:
+// libsndfile reads such a file as far as it goes. `info` is the file's as libsndfile opened it.
+bool sound_file_cut_short(char const* path, SF_INFO const& info);
 
 // How a load ended. A file is refused only for what it is: read, it is nothing the engine can ever play (not a
 // sound file, a rate outside the range, too long, a pair of two rates). A file that cannot be read now (not there,
@@ -85,17 +91,26 @@ void read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity,
 // it keeps its place in the program, as a lost file does, and loads once it can be read.
 enum class ir_load_result { loaded, refused, not_read };
 
-// Why a file holds nothing to play yet, or only part of what its header says: a copy or a recording under way.
+// Why a file holds nothing to play yet, or a set only part of what its header says: a copy or a recording under way.
 inline constexpr char const* ir_file_no_audio_yet = "the file holds no audio yet, as while it is still being written";
 inline constexpr char const* ir_file_cut_short =
     "the file is shorter than its header says, as while it is still being written";
+
+// A sound file that ends before its header says plays what it holds; its message, which says this, names it.
+inline constexpr char const* ir_file_holds_less =
+    "is shorter than its header says (a copy under way, or a damaged file)";
+std::string ir_file_short_text(std::string const& path);
+
+// How the loader's messages begin to say what plays in place of a file that does not play: a caller that plays
+// nothing in its place (a render, which stops) leaves that part out.
+inline constexpr char const* ir_file_what_plays[] = {" Silence plays in", " The slot plays"};
 
 // Why a file that is there could not be opened now, for the messages: "no permission to read the file", or the
 // system's reason; "" when nothing stands in the way any more.
 std::string why_file_not_opened(char const* path);
 
-// The loader's message for a file of pair `pair` ("IRx-A") that could not be read now, for `why`: the default IR
-// plays meanwhile (or, `plays_on`, what the slot last loaded from the file) and the program keeps the file.
+// The loader's message for a file of pair `pair` ("IRx-A") that could not be read now, for `why`: silence plays
+// meanwhile (or, `plays_on`, what the slot last loaded from the file) and the program keeps the file.
 std::string ir_file_not_read_text(char const* pair, std::string const& why, bool plays_on = false);
 
 // The loader's message for a file that is not there, or has a folder in its place: it says which, what plays
@@ -103,18 +118,19 @@ std::string ir_file_not_read_text(char const* pair, std::string const& why, bool
 std::string ir_file_lost_text(std::string const& path, bool plays_on = false);
 
 // A failed load as the loader words it, for its caller to say: the message, which names the files it is about,
-// and which of the slot's two files were refused for what they are (those alone give way).
+// and which of the slot's two files were refused for what they are (those alone give way). A load that plays a
+// file shorter than its header says is no failure, but has its message all the same.
 struct ir_load_failure {
   std::string text;
   std::string plays_on_text;  // for a file not read now, the message where the slot plays on what it last loaded
   bool refused_a = false, refused_b = false;
 };
 
-// Loads path_a into channels 0-1 and path_b into channels 2-3 of a new set at target_rate. Every failure is
-// handed back in `failure` for the caller to say, and replaced by one second of silence (buffer_frames =
-// 2 * target_rate, frames = target_rate); only a failure to allocate that silence is thrown. With a set that is
-// not empty on entry only the lengths are worked out. `owner` is ignored. Only regular files are opened: a FIFO or
-// a device is refused without blocking.
+// Loads path_a into channels 0-1 and path_b into channels 2-3 of a new set at target_rate, each file as far as it
+// goes. Every failure is handed back in `failure` for the caller to say, and replaced by one second of silence
+// (buffer_frames = 2 * target_rate, frames = target_rate); only a failure to allocate that silence is thrown. With a
+// set that is not empty on entry only the lengths are worked out. `owner` is ignored. Only regular files are
+// opened: a FIFO or a device is refused without blocking.
 ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set,
                                                        int target_rate, int& buffer_frames, int& frames,
                                                        int& bit_depth, int& file_rate, void* owner, bool dense,

@@ -388,7 +388,7 @@ TEST(EditorScript, StepsPassFoldersAndGoOnFromHiddenFiles) {
   EXPECT_GT(peak_of(folder.path() + "/stacked.wav"), 1e-4f) << "the set plays";
 }
 
-// A file that is there but cannot play (not a sound file) gives way to the default IR, silence: the label then says
+// A file that is there but cannot play (not a sound file) gives way to silence: the label then says
 // that no file plays, and so does the state saved and opened again, which refuses nothing more. The one refusal
 // names the file.
 TEST(EditorScript, RefusedFileGivesWayToWhatPlays) {
@@ -409,7 +409,8 @@ TEST(EditorScript, RefusedFileGivesWayToWhatPlays) {
   for (std::string& s : shown) s = text_of(s);
   std::string const no_file = "IR1-A: Click eject to load impulse response audio file";
   EXPECT_EQ(shown, (std::vector<std::string>{"IR1-A: " + rooms + "/Room.wav", no_file, no_file}));
-  std::size_t const refusal = o.output.find("File loading error (IRx-A), unrecognised format. Setting default IR.");
+  std::size_t const refusal =
+      o.output.find("File loading error (IRx-A), unrecognised format. Silence plays in its place.");
   ASSERT_NE(refusal, std::string::npos) << o.output;
   EXPECT_NE(o.output.find(rooms + "/Broken.wav", refusal), std::string::npos) << "the message names the file";
   EXPECT_EQ(o.output.find("File loading error", refusal + 1), std::string::npos) << "refused once: " << o.output;

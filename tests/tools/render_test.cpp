@@ -316,8 +316,9 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
     outcome o = render(r.args, r.environment);
     EXPECT_EQ(o.exit_code, r.exit_code) << r.args << "\n" << o.output;
     EXPECT_NE(o.output.find(r.message), std::string::npos) << r.args << "\n" << o.output;
-    EXPECT_EQ(o.output.find("default IR"), std::string::npos) << "a render that stops plays no IR in its place\n"
-                                                                << o.output;
+    for (char const* playing : {"default IR", "Silence plays", "slot plays"})
+      EXPECT_EQ(o.output.find(playing), std::string::npos) << "a render that stops plays nothing in its place\n"
+                                                           << o.output;
   }
   EXPECT_EQ(file_text(out), "keep me");  // a failed render never touches an existing output
   EXPECT_FALSE(special_wav.blocked() || special_tir.blocked());
@@ -935,6 +936,92 @@ TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
     ASSERT_EQ(o.exit_code, 0) << o.output;
     EXPECT_NE(o.output.find("latency:"), std::string::npos);
     auto y = read_wav(out);
+    ASSERT_EQ(y.size(), 1u);
+    ASSERT_GE(y[0].size(), want.size());
+    EXPECT_LT(testing_support::relative_error(y[0], want, 0), 2e-5);
+  }
+}
+
+// A sound file shorter than its header says renders what it holds, as the impulse or as the input, and the render
+// says so on standard error: a WAV file with its final header and 40 % of its audio (a copy under way), a FLAC file
+// cut to 40 % (which only its decoder finds out). A WAV size miscounted by less than a frame renders whole, with
+// nothing said. Each output is the direct convolution of what the files hold.
+TEST(RenderProgram, FilesShorterThanTheirHeaderRenderWhatTheyHold) {
+  temp_folder dir;
+  auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
+  std::vector<float> const x = testing_support::noise(30000, 3), h = testing_support::noise(20000, 4);
+  write_wav(p("in.wav"), {x}, 44100);
+  write_wav(p("ir.wav"), {h}, 44100);
+  {
+    // The same samples as FLAC, 16-bit.
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(p("ir.flac").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_writef_float(f, h.data(), sf_count_t(h.size()));
+    sf_close(f);
+  }
+  auto bytes_of = [](std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  auto cut = [&](std::string const& whole, std::string const& name) {
+    std::vector<char> b = bytes_of(p(whole));
+    b.resize(b.size() * 4 / 10);
+    std::ofstream(p(name), std::ios::binary).write(b.data(), std::streamsize(b.size()));
+    return p(name);
+  };
+  std::string const miscounted = p("miscounted.wav");
+  {
+    std::vector<char> b = bytes_of(p("ir.wav"));
+    std::size_t const data = std::string(b.begin(), b.end()).find("data");
+    ASSERT_NE(data, std::string::npos);
+    uint32_t size = 0;
+    std::memcpy(&size, &b[data + 4], 4);
+    size += 2;  // a float frame is 4 bytes
+    std::memcpy(&b[data + 4], &size, 4);
+    std::ofstream(miscounted, std::ios::binary).write(b.data(), std::streamsize(b.size()));
+  }
+  // What libsndfile decodes of a file: every frame it gives before it stops.
+  auto held = [](std::string const& path) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<float> v(f ? std::size_t(info.frames) : 0);
+    if (f) v.resize(std::size_t(std::max<sf_count_t>(sf_readf_float(f, v.data(), info.frames), 0)));
+    if (f) sf_close(f);
+    return v;
+  };
+  std::string const ir_cut = cut("ir.wav", "ir-cut.wav"), flac_cut = cut("ir.flac", "ir-cut.flac"),
+                    in_cut = cut("in.wav", "in-cut.wav");
+  auto noted = [](std::string const& file) {
+    return "halvane_render: " + file +
+           " is shorter than its header says (a copy under way, or a damaged file): rendered as far as it goes\n";
+  };
+  struct row {
+    char const* what;
+    std::string input, impulse, said;  // said: "" for nothing
+  } const rows[] = {
+      {"an impulse WAV cut to 40 %", p("in.wav"), ir_cut, noted("the impulse response file " + ir_cut)},
+      {"an impulse FLAC cut to 40 %", p("in.wav"), flac_cut, noted("the impulse response file " + flac_cut)},
+      {"an input WAV cut to 40 %", in_cut, p("ir.wav"), noted("the input file " + in_cut)},
+      {"an impulse WAV whose size is miscounted by 2 bytes", p("in.wav"), miscounted, ""},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string const out = p("out.wav");
+    outcome const o = render("'" + r.input + "' '" + r.impulse + "' '" + out + "' ir1_normalise=0 ir1_gain=0.5");
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    if (r.said.empty()) EXPECT_EQ(o.output.find("shorter than its header"), std::string::npos) << o.output;
+    else EXPECT_NE(o.output.find(r.said), std::string::npos) << o.output;
+    std::vector<float> const xs = held(r.input), hs = held(r.impulse);
+    ASSERT_FALSE(xs.empty());
+    ASSERT_FALSE(hs.empty());
+    EXPECT_EQ(xs.size() + hs.size() < x.size() + h.size(), !r.said.empty()) << "what the files hold";
+    std::vector<double> want = testing_support::direct_convolution(xs, hs);
+    for (double& v : want) v *= 0.5;
+    auto const y = read_wav(out);
     ASSERT_EQ(y.size(), 1u);
     ASSERT_GE(y[0].size(), want.size());
     EXPECT_LT(testing_support::relative_error(y[0], want, 0), 2e-5);

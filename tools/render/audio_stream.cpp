@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/ir/ir_loader.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 #include "tools/render/interrupts.h"
@@ -109,16 +110,24 @@ file_source::file_source(std::string const& path) : path_(path) {
     sf_close(file_);
     throw std::runtime_error("The input is empty: " + path);
   }
+  cut_short_ = sound_file_cut_short(path.c_str(), info_);
 }
 
 file_source::~file_source() { sf_close(file_); }
 
 std::size_t file_source::read(float* const* channels, std::size_t n) {
+  if (ended_) return 0;
   std::size_t const count = static_cast<std::size_t>(info_.channels);
   interleaved_.resize(n * count);
   sf_count_t const got = sf_readf_float(file_, interleaved_.data(), static_cast<sf_count_t>(n));
-  if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR)
+  int const error = sf_error(file_);
+  // A decoder that stops short of the frames the header gives (a FLAC file cut) has read what the file holds.
+  if (got >= 0 && error != SF_ERR_NO_ERROR && error != SF_ERR_SYSTEM && info_.frames > 0 &&
+      info_.frames < SF_COUNT_MAX && frames_read_ + got < info_.frames)
+    cut_short_ = ended_ = true;
+  else if (got < 0 || error != SF_ERR_NO_ERROR)
     throw std::runtime_error("Cannot read samples of " + path_ + ": " + sf_strerror(file_));
+  frames_read_ += got;
   std::size_t const frames = static_cast<std::size_t>(got);
   for (std::size_t i = 0; i < frames; ++i)
     for (std::size_t c = 0; c < count; ++c) {

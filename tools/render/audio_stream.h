@@ -34,6 +34,9 @@ class audio_source {
   // Frames the source holds, for the progress display; 0 when not known in advance.
   virtual std::uint64_t expected_frames() const = 0;
   virtual std::string name() const = 0;
+  // Whether the source ended before its header said it would (a copy under way, a damaged file): it gave what it
+  // held. Known for certain once it is exhausted.
+  virtual bool cut_short() const { return false; }
 };
 
 // Refuses a file the render is to read before it is opened, saying why: "File not found: <path>", or "Cannot read
@@ -45,7 +48,8 @@ void check_readable(std::string const& path, bool special_files);
 // header whose sample rate is 0 Hz or below fails its check of the format record, "SF_INFO struct incomplete").
 std::string sound_file_refusal(char const* libsndfile_text);
 
-// An audio file. Samples that are not finite numbers read as 0.
+// An audio file. Samples that are not finite numbers read as 0. A file shorter than its header says is read as far
+// as it goes.
 class file_source final : public audio_source {
  public:
   explicit file_source(std::string const& path);  // throws std::runtime_error naming the file
@@ -58,12 +62,16 @@ class file_source final : public audio_source {
   std::size_t read(float* const* channels, std::size_t n) override;
   std::uint64_t expected_frames() const override;
   std::string name() const override { return path_; }
+  bool cut_short() const override { return cut_short_; }
 
  private:
   std::string path_;
   SF_INFO info_{};
   SNDFILE* file_ = nullptr;
   std::vector<float> interleaved_;  // one block, reused
+  sf_count_t frames_read_ = 0;
+  bool cut_short_ = false;  // its header promises more than it holds, as its header or its decoder tells
+  bool ended_ = false;      // it ended before its header said, and gives no more
 };
 
 // Where the rendered audio goes, written in order.

@@ -121,7 +121,8 @@ class private_preferences {
   bool had_ = false;
 };
 
-// Collects the engine's message boxes: for a render every one of them is an error.
+// Collects the engine's message boxes: for a render every one of them is an error, but for the one that says a file
+// shorter than its header says plays as far as it goes.
 class box_collector {
  public:
   box_collector() { set_message_box_provider(&collect, this); }
@@ -130,10 +131,20 @@ class box_collector {
   box_collector& operator=(box_collector const&) = delete;
   std::string first() {
     std::lock_guard<std::mutex> hold(mutex_);
-    return texts_.empty() ? std::string() : texts_.front();
+    for (std::string const& text : texts_)
+      if (!is_short_note(text)) return text;
+    return {};
+  }
+  // Whether a message says that `path` plays as far as it goes.
+  bool plays_short(std::string const& path) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::string const said = "File " + path + " " + ir_file_holds_less;
+    return std::any_of(texts_.begin(), texts_.end(),
+                       [&](std::string const& t) { return t.find(said) != std::string::npos; });
   }
 
  private:
+  static bool is_short_note(std::string const& text) { return text.find(ir_file_holds_less) != std::string::npos; }
   static int collect(void* self, char const* text, char const*, int) {
     auto* me = static_cast<box_collector*>(self);
     std::lock_guard<std::mutex> hold(me->mutex_);
@@ -144,11 +155,14 @@ class box_collector {
   std::vector<std::string> texts_;
 };
 
-// The plug-in's message for a file it cannot play goes on to say what the slot plays in its place ("Setting
-// default IR."); a render stops on it instead, so that part is left out and the reason and the file stay.
+// The plug-in's message for a file it cannot play goes on to say what the slot plays in its place ("Silence plays
+// in its place."); a render stops on it instead, so that part is left out and the reason and the file stay.
 std::string said_by_a_render(std::string text) {
-  constexpr std::string_view instead = " Setting default IR";
-  if (std::size_t const at = text.find(instead); at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+  for (char const* instead : ir_file_what_plays)
+    if (std::size_t const at = text.find(instead); at != std::string::npos) {
+      text.erase(at, text.find('\n', at) - at);
+      break;
+    }
   return text;
 }
 
@@ -454,6 +468,11 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   }
   plugin->tick();  // publishes the settled engine's state
   if (std::string const why = boxes.first(); !why.empty()) throw std::runtime_error(said_by_a_render(why));
+  for (auto const& [path, what] : {std::pair{&o.impulse, "the impulse response file"},
+                                   std::pair{&o.impulse_b, "the impulse response file of pair B"}})
+    if (!path->empty() && boxes.plays_short(*path))
+      report.notes.push_back(std::string(what) + " " + *path + " " + ir_file_holds_less +
+                             ": rendered as far as it goes");
   EngineStateBlock const state = engine_state(*plugin);
   // A stacked file whose blocks give no set (its header was checked above) is said just above, in the engine's
   // words. A slot that is on plays the set only in Tressel IR (checked with the program), so one left empty there

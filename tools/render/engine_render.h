@@ -26,6 +26,7 @@ struct render_report {
   int processing_rate = 0;
   int latency = 0;          // samples, compensated in the output
   level_meter input;        // what was read from the source
+  std::vector<std::string> notes;  // files rendered as far as they go, for standard error
 };
 
 // Checks the files named by the options before the engine sees them; throws std::runtime_error naming the file.

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "engine/ir/ir_loader.h"
 #include "platform/win_threads.h"
 #include "tools/render/audio_stream.h"
 #include "tools/render/engine_render.h"
@@ -76,6 +77,11 @@ int run(int argc, char** argv) {
   render::render_report report;
   render::render_with_engine(o, *in, out, report);
   out.commit();
+  // A file shorter than its header says is rendered as far as it goes, and said so.
+  if (in->cut_short())
+    report.notes.insert(report.notes.begin(), "the input file " + in->name() + " " + ir_file_holds_less +
+                                                  ": rendered as far as it goes");
+  for (std::string const& note : report.notes) std::fprintf(stderr, "halvane_render: %s\n", note.c_str());
   // Audio written to standard output (or through a device or FIFO) must not be followed by text.
   std::FILE* const text = out.special() ? stderr : stdout;
   std::fprintf(text, "input:    %s, %llu frames, %d channels, %d Hz, peak %s\n", in->name().c_str(),

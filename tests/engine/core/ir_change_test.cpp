@@ -289,9 +289,9 @@ TEST_F(IrHandOver, OnlyASlotThatIsOnAndNamesAFileReportsIt) {
       {"nothing selected", "", ""},
       {"missing file", missing,
        "File " + missing +
-           " could not be loaded. It is not there (moved, renamed, or on a drive not connected): the default IR plays "
-           "until it is found, and the preset keeps the file."},
-      {"pipe", pipe, "File loading error (IRx-A), " + pipe + " is not a regular file. Setting default IR."},
+           " could not be loaded. It is not there (moved, renamed, or on a drive not connected): the slot plays "
+           "silence until it is found, and the preset keeps the file."},
+      {"pipe", pipe, "File loading error (IRx-A), " + pipe + " is not a regular file. Silence plays in its place."},
   };
   for (row const& r : rows) {
     VST_Plugin engine(rate);

@@ -147,7 +147,7 @@ TEST_F(StackedIr, RefusedFilesSilenceTheSlotAndGiveWay) {
     load(bad, 1.0f);
     auto const shown = local.boxes();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "File loading error (IRx-A), " + r.said + ". Setting default IR.\n\n" + bad);
+    EXPECT_EQ(shown[0].text, "File loading error (IRx-A), " + r.said + ". Silence plays in its place.\n\n" + bad);
     EXPECT_EQ(program_path_text(engine->current_program_copy().ir1a_path), "");
     EXPECT_EQ(engine->ir1_blended->ir_loaded.load(), 0);
     auto const [left, right] = impulse_response();
@@ -159,8 +159,8 @@ TEST_F(StackedIr, RefusedFilesSilenceTheSlotAndGiveWay) {
 }
 
 // A pipe, a device or a link to a pipe in place of the file is refused as well, and named, only while the slot is
-// on: a slot that is off says so when it is switched on. A folder so named is no stacked file at all and goes to
-// the loader, which leaves it lost.
+// on: a slot that is off says so when it is switched on. A folder so named is a set that is not there: lost, not
+// refused.
 TEST_F(StackedIr, SpecialFilesAreRefusedOnlyWhileTheSlotIsOn) {
   std::string const good = dir.path() + "/good.tir";
   write_file(good, tir_image(delta_set()));
@@ -182,10 +182,10 @@ TEST_F(StackedIr, SpecialFilesAreRefusedOnlyWhileTheSlotIsOn) {
       }
       ASSERT_EQ(shown.size(), 1u);
       EXPECT_EQ(shown[0].text, folder ? "File " + e.path +
-                                            " could not be loaded. A folder is in its place: the default IR plays "
+                                            " could not be loaded. A folder is in its place: the slot plays silence "
                                             "until it is found, and the preset keeps the file."
                                       : "File loading error (IRx-A), " + e.path +
-                                            " is not a regular file. Setting default IR.\n\n" + e.path);
+                                            " is not a regular file. Silence plays in its place.\n\n" + e.path);
       EXPECT_EQ(program_path_text(engine->current_program_copy().ir1a_path), folder ? e.path : "");
     }
   }

@@ -120,14 +120,14 @@ constexpr int wav_float = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 // What a file that cannot be read now is told by: why, and that the preset keeps it.
 std::string not_read_text(char const* pair, std::string const& why, std::string const& path) {
   return std::string("File loading error (") + pair + "), " + why +
-         ". Setting default IR until it can be read: the preset keeps the file.\n\n" + path;
+         ". The slot plays silence until it can be read: the preset keeps the file.\n\n" + path;
 }
 
 // What a file that is not there, or has a folder in its place, is told by.
 std::string lost_text(std::string const& path, bool folder) {
   return "File " + path + " could not be loaded. " +
          (folder ? "A folder is in its place" : "It is not there (moved, renamed, or on a drive not connected)") +
-         ": the default IR plays until it is found, and the preset keeps the file.";
+         ": the slot plays silence until it is found, and the preset keeps the file.";
 }
 
 // Every failure says why and leaves one second of silence. A file is refused only for what it is; one that cannot
@@ -166,51 +166,48 @@ TEST(IrLoader, FailuresSayWhyAndRefuseOnlyForWhatTheFileIs) {
     ir_load_result outcome;
   };
   constexpr ir_load_result refused = ir_load_result::refused, not_read = ir_load_result::not_read;
-  std::string const unsupported_rate =
-      "File loading error, unsupported or invalid sample rate reported. Setting default IR.";
+  std::string const unsupported_rate = "File loading error, unsupported or invalid sample rate reported.";
   std::string const no_audio = "the file holds no audio yet, as while it is still being written";
-  // A message names every file it refused that its text does not name already.
-  auto naming = [](std::string const& text, std::string const& path) { return text + "\n\n" + path; };
+  // A refusal says that silence plays in the file's place, and names every file it refused that its text does not
+  // name already.
+  auto refusing = [](std::string const& text, std::string const& path, char const* whose = "its") {
+    return text + " Silence plays in " + whose + " place.\n\n" + path;
+  };
   std::vector<row> const rows = {
-      {"", "", "File loading error, no files selected. Setting default IR.", not_read},
+      {"", "", "File loading error, no files selected. The slot plays silence meanwhile.", not_read},
       {p("folder.wav"), "", lost_text(p("folder.wav"), true), not_read},
       {"", p("missing.wav"), lost_text(p("missing.wav"), false), not_read},
       {p("mono48.wav"), p("mono44.wav"),
-       naming("File loading error, IR files must be of the same sample rate for use as true stereo pairs. Setting "
-              "default IR.",
-              p("mono48.wav") + "\n" + p("mono44.wav")),
+       refusing("File loading error, IR files must be of the same sample rate for use as true stereo pairs.",
+                p("mono48.wav") + "\n" + p("mono44.wav"), "their"),
        refused},
       {p("three.wav"), "",
-       naming("File loading error (file a). Only mono, stereo and quad files are supported.", p("three.wav")), refused},
+       refusing("File loading error (file a). Only mono, stereo and quad files are supported.", p("three.wav")),
+       refused},
       {p("mono48.wav"), p("six.wav"),
-       naming("File loading error (file b). Only mono, stereo and quad files are supported.", p("six.wav")), refused},
-      {p("r7999.wav"), "", naming(unsupported_rate, p("r7999.wav")), refused},
-      {"", p("r200001.wav"), naming(unsupported_rate, p("r200001.wav")), refused},
+       refusing("File loading error (file b). Only mono, stereo and quad files are supported.", p("six.wav")),
+       refused},
+      {p("r7999.wav"), "", refusing(unsupported_rate, p("r7999.wav")), refused},
+      {"", p("r200001.wav"), refusing(unsupported_rate, p("r200001.wav")), refused},
       {p("empty.wav"), "", not_read_text("IRx-A", no_audio, p("empty.wav")), not_read},
       {p("mono48.wav"), p("empty.wav"), not_read_text("IRx-B", no_audio, p("empty.wav")), not_read},
       {p("empty.flac"), "", not_read_text("IRx-A", no_audio, p("empty.flac")), not_read},
-      {p("junk.wav"), "", naming("File loading error (IRx-A), unrecognised format. Setting default IR.", p("junk.wav")),
-       refused},
-      {"", p("junk.wav"), naming("File loading error (IRx-B), unrecognised format. Setting default IR.", p("junk.wav")),
-       refused},
+      {p("junk.wav"), "", refusing("File loading error (IRx-A), unrecognised format.", p("junk.wav")), refused},
+      {"", p("junk.wav"), refusing("File loading error (IRx-B), unrecognised format.", p("junk.wav")), refused},
       {p("rate0.wav"), "",
-       naming("File loading error (IRx-A), Internal error : SF_INFO struct incomplete. Setting default IR.",
-              p("rate0.wav")),
+       refusing("File loading error (IRx-A), Internal error : SF_INFO struct incomplete.", p("rate0.wav")),
        refused},
       {p("junk.wir"), "",
-       naming("File loading error (IRx-A), Error in WAV file. No 'data' chunk marker. Setting default IR.",
-              p("junk.wir")),
+       refusing("File loading error (IRx-A), Error in WAV file. No 'data' chunk marker.", p("junk.wir")),
        refused},
-      {p("truncated.wir"), "",
-       naming("File loading error (IRx-A), unrecognised format. Setting default IR.", p("truncated.wir")), refused},
+      {p("truncated.wir"), "", refusing("File loading error (IRx-A), unrecognised format.", p("truncated.wir")),
+       refused},
       {p("empty.wir"), "", not_read_text("IRx-A", no_audio, p("empty.wir")), not_read},
       {p("nan.wav"), "",
-       naming("File loading error (IRx-A), the file holds samples that are not finite numbers. Setting default IR.",
-              p("nan.wav")),
+       refusing("File loading error (IRx-A), the file holds samples that are not finite numbers.", p("nan.wav")),
        refused},
       {"", p("inf.wav"),
-       naming("File loading error (IRx-B), the file holds samples that are not finite numbers. Setting default IR.",
-              p("inf.wav")),
+       refusing("File loading error (IRx-B), the file holds samples that are not finite numbers.", p("inf.wav")),
        refused},
   };
   for (auto const& r : rows) {
@@ -278,7 +275,7 @@ TEST(IrLoader, SpecialFilesAreRefusedWithoutBlocking) {
         std::string const expected =
             e.kind == "folder" ? lost_text(e.path, true)
                                : std::string("File loading error (IRx-") + pair + "), " + e.path +
-                                     " is not a regular file. Setting default IR.";
+                                     " is not a regular file. Silence plays in its place.";
         ASSERT_EQ(got.messages.size(), 1u);
         EXPECT_EQ(got.messages[0], expected);
         EXPECT_EQ(got.outcome, e.kind == "folder" ? ir_load_result::not_read : ir_load_result::refused);
@@ -297,7 +294,7 @@ TEST(IrLoader, SpecialFilesAreRefusedWithoutBlocking) {
   ASSERT_EQ(symlink(beside.entries()[0].path.c_str(), fork.c_str()), 0);
   load_result const got = load(sd2, "");
   ASSERT_EQ(got.messages.size(), 1u);
-  EXPECT_EQ(got.messages[0], "File loading error (IRx-A), unrecognised format. Setting default IR.\n\n" + sd2);
+  EXPECT_EQ(got.messages[0], "File loading error (IRx-A), unrecognised format. Silence plays in its place.\n\n" + sd2);
   EXPECT_FALSE(beside.blocked());
 }
 
@@ -307,12 +304,15 @@ std::vector<unsigned char> read_bytes(std::string const& path) {
 }
 
 // A file shorter than its header says, as a copy or a recording under way writes it (the header with its final
-// sizes first), is not read now: cut after a whole header, whatever the format, as either pair. A header that
-// promises nothing it lacks (a stream's unknown size, a container size too big over complete audio) plays whole.
-TEST(IrLoader, FileShorterThanItsHeaderSaysIsNotReadNow) {
+// sizes first) or as a damaged file is, plays the frames it holds, whatever the format, as either pair, and says so.
+// A header that promises less than a frame more than there is (a miscounted size), or nothing it lacks (a stream's
+// unknown size, a container size too big over complete audio), plays whole with nothing said. A file whose length
+// libsndfile cannot tell (an OGG file without its last page) is malformed; a CAF file plays as far as it goes while
+// no more than its last 4,092 bytes are missing, and is malformed beyond.
+TEST(IrLoader, FileShorterThanItsHeaderSaysPlaysWhatItHolds) {
   temp_folder dir;
   auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
-  constexpr int64_t frames = 4000;
+  constexpr int64_t frames = 20000;  // a FLAC file's frames of 4,096: a cut one holds a few whole
   write_audio(p("mono48.wav"), wav16, 1, 48000, 1000);
   auto cut = [&](std::string const& whole, std::string const& name, double kept) {
     std::vector<unsigned char> b = read_bytes(whole);
@@ -320,14 +320,29 @@ TEST(IrLoader, FileShorterThanItsHeaderSaysIsNotReadNow) {
     write_bytes(p(name), b);
     return p(name);
   };
-  std::string const cut_text = "the file is shorter than its header says, as while it is still being written";
+  auto short_text = [](std::string const& path) {
+    return "File " + path +
+           " is shorter than its header says (a copy under way, or a damaged file): the slot plays it as far as it "
+           "goes, and whole once it is whole and chosen again or the session is opened again.";
+  };
+  // The frames a cut file holds, as libsndfile decodes them (a ".wir" image: whole frames after its header).
+  auto held = [](std::string const& path, bool wir) -> int64_t {
+    if (wir) return (static_cast<int64_t>(read_bytes(path).size()) - 44) / 8;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return -1;
+    std::vector<float> all(static_cast<std::size_t>(info.frames * info.channels));
+    int64_t const got = sf_readf_float(f, all.data(), info.frames);
+    sf_close(f);
+    return got;
+  };
   struct row {
     std::string name;
     int format;  // 0: a ".wir" image
   };
   row const rows[] = {
       {"ir.wav", wav16},
-      {"ir.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
+      {"ex.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
       {"ir.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
       {"ir.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},  // its frame count is in its header: the read comes up short
       {"ir.wir", 0},
@@ -341,12 +356,17 @@ TEST(IrLoader, FileShorterThanItsHeaderSaysIsNotReadNow) {
         SCOPED_TRACE(r.name + " format " + std::to_string(r.format) + " kept " + std::to_string(kept) +
                      (as_b ? " as B" : " as A"));
         std::string const path = cut(whole, "cut-" + r.name, kept);
+        int64_t const there = held(path, r.format == 0);
+        ASSERT_GT(there, 0);
+        ASSERT_LT(there, frames);
         load_result const got = as_b ? load(p("mono48.wav"), path) : load(path, "");
         ASSERT_EQ(got.messages.size(), 1u);
-        EXPECT_EQ(got.messages[0], not_read_text(as_b ? "IRx-B" : "IRx-A", cut_text, path));
-        EXPECT_EQ(got.outcome, ir_load_result::not_read);
-        EXPECT_FALSE(got.refused_a || got.refused_b);
-        expect_default_ir(got);
+        EXPECT_EQ(got.messages[0], short_text(path));
+        EXPECT_EQ(got.outcome, ir_load_result::loaded);
+        EXPECT_EQ(got.frames, as_b ? std::max<int64_t>(there, 1000) : there);
+        int const c = as_b ? 2 : 0;
+        EXPECT_FALSE(is_silent(got.set, c, static_cast<int>(there) - 1, static_cast<int>(there)));
+        EXPECT_TRUE(is_silent(got.set, c, static_cast<int>(there), got.set.buffer_frames()));
       }
     }
     load_result const complete = load(whole, "");
@@ -354,23 +374,59 @@ TEST(IrLoader, FileShorterThanItsHeaderSaysIsNotReadNow) {
     EXPECT_EQ(complete.frames, frames) << r.name;
   }
 
-  // The same WAV with the sizes a stream writes, or a RIFF size too big: the audio is all there.
+  // The same 16-bit stereo WAV (4 bytes a frame) with other sizes in its header.
   std::vector<unsigned char> const wav = read_bytes(p("whole-ir.wav"));
   std::string const image(wav.begin(), wav.end());
   int const data = static_cast<int>(image.find("data"));
   ASSERT_GT(data, 0);
+  uint32_t data_size = 0;
+  std::memcpy(&data_size, &wav[data + 4], 4);
   auto variant = [&](char const* name, int at, uint32_t size) {
     std::vector<unsigned char> b = wav;
     put32(b, at, size);
     write_bytes(p(name), b);
     return p(name);
   };
-  for (std::string const& path : {variant("stream.wav", data + 4, 0xffffffffu), variant("riff.wav", 4, 0x7fffffffu)}) {
-    load_result const got = load(path, "");
-    EXPECT_TRUE(got.messages.empty()) << path << (got.messages.empty() ? "" : got.messages[0]);
-    EXPECT_EQ(got.outcome, ir_load_result::loaded) << path;
-    EXPECT_EQ(got.frames, frames) << path;
+  struct sized {
+    std::string path;
+    bool said;
+  } const sizes[] = {
+      {variant("stream.wav", data + 4, 0xffffffffu), false},
+      {variant("riff.wav", 4, 0x7fffffffu), false},
+      {variant("miscounted.wav", data + 4, data_size + 2), false},
+      {variant("frame-more.wav", data + 4, data_size + 4), true},
+  };
+  for (sized const& v : sizes) {
+    SCOPED_TRACE(v.path);
+    load_result const got = load(v.path, "");
+    EXPECT_EQ(got.messages, v.said ? std::vector<std::string>{short_text(v.path)} : std::vector<std::string>{});
+    EXPECT_EQ(got.outcome, ir_load_result::loaded);
+    EXPECT_EQ(got.frames, frames);
   }
+
+  // An OGG file cut short: of no length libsndfile can tell. A CAF file cut within, or beyond, its last 4 KB.
+  std::vector<float> const noise = testing_support::noise(2 * 48000, 4);
+  write_audio(p("whole.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 48000, 48000,
+              [&](int c, int64_t i) { return 0.3f * noise[static_cast<std::size_t>(2 * i + c)]; });
+  write_audio(p("whole.caf"), SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, 48000, 48000);
+  auto missing = [&](std::string const& name, std::size_t bytes) {
+    std::vector<unsigned char> b = read_bytes(p("whole.caf"));
+    b.resize(b.size() - bytes);
+    write_bytes(p(name), b);
+    return p(name);
+  };
+  auto malformed = [](std::string const& path) {
+    return "File loading error (IRx-A), malformed or corrupt file. Silence plays in its place.\n\n" + path;
+  };
+  std::string const ogg = cut(p("whole.ogg"), "cut.ogg", 0.6);
+  std::string const caf_end = missing("end.caf", 4092), caf_more = missing("more.caf", 4093);
+  load_result const ogg_got = load(ogg, "");
+  EXPECT_EQ(ogg_got.messages, std::vector<std::string>{malformed(ogg)});
+  EXPECT_EQ(ogg_got.outcome, ir_load_result::refused);
+  load_result const caf_got = load(caf_end, "");
+  EXPECT_TRUE(caf_got.messages.empty());
+  EXPECT_EQ(caf_got.frames, held(caf_end, false));
+  EXPECT_EQ(load(caf_more, "").messages, std::vector<std::string>{malformed(caf_more)});
 }
 
 // In a true-stereo pair only the file refused for what it is gives way, and the message names it alone; a pair of
@@ -445,8 +501,7 @@ TEST(IrLoader, LimitsOfRateAndLengthAreInclusive) {
   load_result const long_one = lengths_only(p("too_long.wav"));
   ASSERT_EQ(long_one.messages.size(), 1u);
   EXPECT_EQ(long_one.messages[0],
-            "File load error: impulse response too long. Processing will be disabled and plugin locked\n\n" +
-                p("too_long.wav"));
+            "File load error: impulse response too long. Silence plays in its place.\n\n" + p("too_long.wav"));
   // The small set given was replaced by one big enough for the silence.
   expect_default_ir(long_one, 192000);
 }
@@ -613,7 +668,7 @@ TEST(IrLoader, TreatmentsAtTheFileRate) {
   std::string const huge = dir.path() + "/huge.wav";
   write_audio(huge, wav_float, 2, 44100, 2000, [](int, int64_t i) { return i % 3 ? 3e38f : -3e38f; });
   std::string const too_large =
-      "File loading error, the file's sample values are too large to process. Setting default IR.";
+      "File loading error, the file's sample values are too large to process. Silence plays in its place.";
   for (bool treat : {false, true}) {
     load_result const r = load(huge, "", 48000, treat, treat);
     ASSERT_EQ(r.messages.size(), 1u) << treat;

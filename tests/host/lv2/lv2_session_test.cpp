@@ -1503,7 +1503,7 @@ struct failing_file {
 class Lv2SessionFiles : public Lv2Session {
  protected:
   static constexpr float heard = 1e-4f;   // the plate and the set peak far above this
-  static constexpr float silent = 1e-7f;  // the default IR plays exactly nothing
+  static constexpr float silent = 1e-7f;  // silence in a file's place plays exactly nothing
   static constexpr int one_second = 750;
 
   // A stacked set every group of which holds sound, so that it is heard whichever groups the blend draws.
@@ -1512,6 +1512,21 @@ class Lv2SessionFiles : public Lv2Session {
     tir_testing::tir_layout full;
     full.tail_count = 32;
     tir_testing::write_file(path, tir_testing::tir_image(full));
+    return path;
+  }
+  // A stacked set whose groups all sound alike, a quarter second of decaying noise each, so that its level is the
+  // same whichever groups the blend draws.
+  std::string even_set_at(std::string const& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    tir_testing::tir_layout even;
+    even.tail_count = 32;
+    even.head_length = even.tail_length = 12000;
+    std::vector<std::vector<float>> blocks;
+    for (int k = 0; k < even.head_count + even.tail_count; ++k)
+      blocks.push_back(decaying_noise(even.tail_length, 91 + uint32_t(k), 0.3f));
+    even.head_sample = [&](int k, int i) { return blocks[std::size_t(k)][std::size_t(i)]; };
+    even.tail_sample = [&](int k, int i) { return blocks[std::size_t(even.head_count + k)][std::size_t(i)]; };
+    tir_testing::write_file(path, tir_testing::tir_image(even));
     return path;
   }
   // A file that plays at a path where a failing one was: the plate, or a set.
@@ -1543,7 +1558,7 @@ class Lv2SessionFiles : public Lv2Session {
     std::string const good = f.stacked && !f.offline ? set_at(folder + "/good.tir") : impulse_at(folder + "/good.wav");
     std::string const file = folder + "/" + f.name;
     std::string const named = f.refused ? "" : file;
-    // The default IR plays, whether the name gave way or stays until the file can be read.
+    // Silence plays, whether the name gave way or stays until the file can be read.
     auto named_and_silent = [&](session_instance& s) {
       EXPECT_EQ(s.file_a_path(f.slot), named);
       EXPECT_LT(s.output_peak(one_second), silent) << "nothing plays";
@@ -1630,10 +1645,10 @@ std::function<void(std::string const&)> random_bytes(std::size_t n) {
 }
 
 // A file the host chooses gives way only when it was read, whole, and is nothing the plug-in can ever play: random
-// bytes, a sound file at a rate below the range, a stacked set of random bytes (in either slot) or longer than its
-// header says (chosen in an export after a sound file). A file that is not there, or a copy still under way (a
-// sound file's header written, not its audio or only part of it; a set's first byte not yet, its header not whole
-// yet, or part of its blocks) keeps its name.
+// bytes, a sound file at a rate below the range, an OGG file without its end (of no length it can tell), a stacked
+// set of random bytes (in either slot) or longer than its header says (chosen in an export after a sound file). A
+// file that is not there, or a copy still under way (a sound file's header written, not its audio yet; a set's
+// first byte not yet, its header not whole yet, or part of its blocks) keeps its name.
 TEST_F(Lv2SessionFiles, FileGivesWayOnlyForWhatItIs) {
   auto slow = [](std::string const& path) {
     testing_support::write_wav(path, {testing_support::noise(400, 1)}, 4000);
@@ -1663,6 +1678,21 @@ TEST_F(Lv2SessionFiles, FileGivesWayOnlyForWhatItIs) {
   };
   std::ptrdiff_t const set_bytes = std::ptrdiff_t(whole_set().size());
   auto lost = [](std::string const& path) { std::filesystem::remove(path); };
+  auto ogg_cut = [](std::string const& path) {
+    std::vector<float> const noise = testing_support::noise(2 * 48000, 12);
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* f = sf_open((path + ".whole").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_writef_float(f, noise.data(), 48000);
+    sf_close(f);
+    std::ifstream in(path + ".whole", std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path + ".whole");
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() * 6 / 10));
+  };
   failing_file const files[] = {
       {"random bytes", "junk.wav", random_bytes(60000), "unrecognised format", true},
       {"a rate below the range", "slow.wav", slow, "unsupported or invalid sample rate", true},
@@ -1670,10 +1700,12 @@ TEST_F(Lv2SessionFiles, FileGivesWayOnlyForWhatItIs) {
       {"a set of random bytes in IR2", "junk.tir", random_bytes(60000), "not a stacked IR file", true, true, 2},
       {"a set longer than its header says, in an export", "long.tir", set_of(0, 4), "do not fit together", true, true,
        1, true},
-      {"not there", "lost.wav", lost, "It is not there", false},
-      {"its header only", "header.wav", sound_file_of(44), "holds no audio yet", false},
-      {"a sound file cut short after its header", "cut.wav", sound_file_of(20000), "shorter than its header says",
+      {"an OGG file cut to 60 %", "cut.ogg", ogg_cut,
+       "File loading error (IRx-A), malformed or corrupt file. Silence plays in its place.", true},
+      {"not there", "lost.wav", lost,
+       "It is not there (moved, renamed, or on a drive not connected): the slot plays silence until it is found",
        false},
+      {"its header only", "header.wav", sound_file_of(44), "holds no audio yet", false},
       {"a set with no bytes yet", "empty.tir", [](std::string const& path) { std::ofstream{path}; },
        "holds no audio yet", false, true},
       {"a set's first 1,000 bytes", "begun.tir", set_of(1000), "holds no audio yet", false, true},
@@ -1955,6 +1987,252 @@ TEST_F(Lv2SessionFiles, FailureIsSaidOncePerChoiceNotPerEdit) {
       s.settle();
       EXPECT_GT(s.output_peak(one_second), heard) << "completed and chosen again, the file plays";
       EXPECT_EQ(saying(said), before + 2);
+    }
+  }
+}
+
+// A stacked set renamed after IR1 loaded it, in an export, noise in: a pre-delay move, or the slot switched off and
+// on, rebuilds the slot, which reads the set again, cannot, and plays on what it loaded, within a few dB of its level
+// before. One message says so, and the name stays.
+TEST_F(Lv2SessionFiles, SetGoneSinceLoadedPlaysOnThroughAnEdit) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int second = rate / int(block_frames);
+  std::vector<float> const noise = testing_support::noise(std::size_t(4 * rate), 7);
+  auto source = [&](int64_t n) { return 0.25f * noise[std::size_t(n) % noise.size()]; };
+  struct edit {
+    char const* what;
+    std::vector<std::pair<char const*, float>> steps;  // one after another, each taken in
+  } const edits[] = {
+      {"a pre-delay move", {{"ir1_pre_delay", 0.2f}}},
+      {"the slot switched off and on", {{"ir1_toggle", 0.0f}, {"ir1_toggle", 1.0f}}},
+  };
+  for (std::size_t k = 0; k < std::size(edits); ++k) {
+    edit const& e = edits[k];
+    SCOPED_TRACE(e.what);
+    std::string const set = even_set_at(dir.path() + "/gone/set" + std::to_string(k) + ".tir");
+    session_instance s(plugin, map, block_frames);
+    ASSERT_TRUE(s.ready());
+    play_only(s, 1);
+    s.choose_file("ir1_file_a", set);
+    s.activate();
+    s.settle();
+    ASSERT_EQ(s.plugin().parameter_value("ir1_topology"), 1.0) << "the set plays in Tressel IR";
+    s.port("freewheel") = 1.0f;
+    std::vector<float> y[2];
+    // The level of the second after the first.
+    auto level_from_now = [&] {
+      for (int b = 0; b < 2 * second; ++b) s.play(source, y);
+      return level_db(y, y[0].size() - std::size_t(second) * block_frames, y[0].size());
+    };
+    double const before = level_from_now();
+    ASSERT_GT(before, -40.0) << "the set plays";
+    std::filesystem::rename(set, set + ".moved");
+    std::size_t const shown = boxes.boxes().size();
+    for (auto const& [port, value] : e.steps) {
+      s.port(port) = value;
+      s.play(source, y);
+      s.take_in();
+    }
+    EXPECT_NEAR(level_from_now(), before, 3.0) << "dB";
+    EXPECT_EQ(s.ir1a_path(), set);
+    auto const said = boxes.boxes();
+    ASSERT_EQ(said.size(), shown + 1);
+    EXPECT_NE(said.back().text.find("It is not there"), std::string::npos) << said.back().text;
+    EXPECT_NE(said.back().text.find("the slot plays on what it last loaded"), std::string::npos) << said.back().text;
+  }
+}
+
+// A sound file whose header says more than the file holds plays what it holds and keeps its name: its final
+// header and 40 % of its audio (a copy under way, a damaged file) plays its first 0.4 s, with one message for the
+// choice, however often an edit reads it again; once whole, chosen again or the session reopened, it plays whole.
+// A size miscounted by less than a frame plays whole with nothing said.
+TEST_F(Lv2SessionFiles, SoundFileShorterThanItsHeaderPlaysWhatItHolds) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  std::filesystem::create_directories(dir.path() + "/short");
+  std::string const whole = dir.path() + "/short/whole.wav";
+  // One second, heard to its end (float stereo: 8 bytes a frame).
+  testing_support::write_wav(whole, {decaying_noise(rate, 71, 0.3f), decaying_noise(rate, 72, 0.3f)}, rate);
+  std::ifstream in(whole, std::ios::binary);
+  std::vector<char> const bytes{std::istreambuf_iterator<char>(in), {}};
+  std::size_t const data = std::string(bytes.begin(), bytes.end()).find("data");
+  ASSERT_NE(data, std::string::npos);
+  auto write = [](std::string const& path, std::vector<char> const& b) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(b.data(), std::streamsize(b.size()));
+  };
+  struct row {
+    char const* what;
+    std::function<std::vector<char>()> make;
+    bool cut;
+  } const rows[] = {
+      {"its data size miscounted by 2 bytes",
+       [&] {
+         std::vector<char> b = bytes;
+         for (std::size_t at : {std::size_t(4), data + 4}) {
+           uint32_t size = 0;
+           std::memcpy(&size, &b[at], 4);
+           size += 2;
+           std::memcpy(&b[at], &size, 4);
+         }
+         return b;
+       },
+       false},
+      {"its final header and 40 % of its audio",
+       [&] {
+         std::size_t const audio = bytes.size() - (data + 8);
+         return std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(data + 8 + audio * 4 / 10));
+       },
+       true},
+  };
+  std::string const said = "is shorter than its header says";
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    row const& r = rows[k];
+    SCOPED_TRACE(r.what);
+    std::string const file = dir.path() + "/short/ir" + std::to_string(k) + ".wav";
+    write(file, r.make());
+    std::string saved;
+    {
+      session_instance s(plugin, map);
+      ASSERT_TRUE(s.ready());
+      play_only(s, 1);
+      s.activate();
+      s.settle();
+      std::size_t const shown = boxes.boxes().size();
+      s.choose_file("ir1_file_a", file);
+      s.settle();
+      EXPECT_GT(s.output_peak(one_second), heard) << "it plays";
+      float const late = s.late_peak();
+      if (r.cut) EXPECT_LT(late, silent) << "nothing of it past 0.4 s";
+      else EXPECT_GT(late, heard) << "it plays whole";
+      // Sim-TS Dense and back read the file again, within the same choice.
+      for (float sts : {1.0f, 0.0f}) {
+        s.port("ir1_sts_toggle") = sts;
+        s.settle();
+      }
+      auto const shown_now = boxes.boxes();
+      ASSERT_EQ(shown_now.size(), shown + (r.cut ? 1 : 0));
+      if (r.cut) {
+        EXPECT_NE(shown_now.back().text.find(said), std::string::npos) << shown_now.back().text;
+        EXPECT_NE(shown_now.back().text.find(file), std::string::npos) << shown_now.back().text;
+        EXPECT_NE(shown_now.back().text.find("as far as it goes"), std::string::npos) << shown_now.back().text;
+      }
+      EXPECT_EQ(s.file_a_path(1), file);
+      saved = s.save(world);
+      EXPECT_EQ(program_path_text(program_in(chunk_in(world, map, saved), 0).ir1a_path), file);
+      if (!r.cut) continue;
+      write(file, bytes);
+      s.choose_file("ir1_file_a", file);
+      s.settle();
+      EXPECT_GT(s.late_peak(), heard) << "whole and chosen again, it plays whole";
+      EXPECT_EQ(boxes.boxes().size(), shown + 1);
+    }
+    if (!r.cut) continue;
+    std::size_t const shown = boxes.boxes().size();
+    each_reopening(saved, [&](session_instance& reopened) {
+      EXPECT_EQ(reopened.file_a_path(1), file);
+      EXPECT_GT(reopened.late_peak(), heard) << "whole and reopened, it plays whole";
+      EXPECT_EQ(boxes.boxes().size(), shown);
+    });
+  }
+}
+
+// A file renamed away after it loaded, found again and lost again within one choice of it, each time met by an edit
+// that reads it again (the Sim-TS Dense switch): the load that found it was a good one, so its loss is news again.
+TEST_F(Lv2SessionFiles, FileLostAgainAfterItWasFoundIsSaidAgain) {
+  ASSERT_NE(plugin, nullptr);
+  std::string const file = impulse_at(dir.path() + "/again/room.wav");
+  session_instance s(plugin, map);
+  ASSERT_TRUE(s.ready());
+  play_only(s, 1);
+  s.choose_file("ir1_file_a", file);
+  s.activate();
+  s.settle();
+  std::string const said = "It is not there";
+  std::size_t const before = saying(said);
+  struct step {
+    bool there;
+    float sts;
+    std::size_t said;  // losses said so far
+  } const steps[] = {{false, 1.0f, 1}, {true, 0.0f, 1}, {false, 1.0f, 2}};
+  for (step const& st : steps) {
+    SCOPED_TRACE(std::string(st.there ? "found" : "lost") + ", Sim-TS " + (st.sts > 0.0f ? "Dense" : "off"));
+    std::filesystem::rename(st.there ? file + ".away" : file, st.there ? file : file + ".away");
+    s.port("ir1_sts_toggle") = st.sts;
+    s.settle();
+    EXPECT_EQ(saying(said), before + st.said);
+    EXPECT_GT(s.output_peak(one_second), heard) << "it plays, or plays on";
+  }
+}
+
+// A state restored three times in the same instance, noise in, paced in real time and in an export, while IR1 plays
+// on what it loaded from a file gone since the state was saved (a sound file, which Sim-TS Clear and back read
+// again; a set, which a pre-delay move and back read again): IR1 plays that file as the state names it, so nothing
+// is loaded again. No 10 ms is more than a few dB below the level before (the set's blend moves its level a little
+// of its own), and the loss is not said again (the lost-file search of a state restored asks about the file as
+// ever, once, until it is declined).
+TEST_F(Lv2SessionFiles, RestoreOfWhatPlaysKeepsAFileGoneSinceLoaded) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int second = rate / int(block_frames);
+  std::vector<float> const noise = testing_support::noise(std::size_t(4 * rate), 8);
+  auto source = [&](int64_t n) { return 0.25f * noise[std::size_t(n) % noise.size()]; };
+  struct gone {
+    char const* what;
+    bool stacked;
+    char const* port;
+    float there, back;
+    double within_db;
+  } const cases[] = {
+      {"a sound file, Sim-TS Clear and back", false, "ir1_sts_toggle", 0.5f, 0.0f, 3.0},
+      {"a set, a pre-delay move and back", true, "ir1_pre_delay", 0.2f, 0.0f, 6.0},
+  };
+  for (gone const& g : cases) {
+    for (bool offline : {true, false}) {
+      SCOPED_TRACE(std::string(g.what) + (offline ? ", in an export" : ", paced in real time"));
+      std::string const file =
+          dir.path() + "/restored/" + (offline ? "export" : "paced") + (g.stacked ? ".tir" : ".wav");
+      std::filesystem::create_directories(dir.path() + "/restored");
+      if (g.stacked)
+        even_set_at(file);
+      else
+        testing_support::write_wav(file, {decaying_noise(rate / 2, 81, 0.3f), decaying_noise(rate / 2, 82, 0.3f)},
+                                   rate);
+      session_instance s(plugin, map, block_frames);
+      ASSERT_TRUE(s.ready());
+      play_only(s, 1);
+      s.choose_file("ir1_file_a", file);
+      s.activate();
+      s.settle();
+      std::string const saved = s.save(world);
+      s.port("freewheel") = offline ? 1.0f : 0.0f;
+      s.start(offline ? host_pace::unpaced : host_pace::paced);
+      std::filesystem::rename(file, file + ".moved");
+      std::vector<float> y[2];
+      for (float v : {g.there, g.back}) {
+        s.port(g.port) = v;
+        s.play(source, y);
+        s.take_in();
+      }
+      for (int b = 0; b < 2 * second; ++b) s.play(source, y);
+      std::size_t const window = rate / 100;
+      double const playing = level_db(y, y[0].size() - std::size_t(second) * block_frames, y[0].size());
+      ASSERT_GT(playing, -40.0) << "IR1 plays on";
+      std::size_t const shown = saying("could not be loaded");
+      for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("restore " + std::to_string(k + 1));
+        s.restore(world, saved, true);
+        s.port("freewheel") = offline ? 1.0f : 0.0f;  // the host's own port, saved as it stood then
+        std::size_t const from = y[0].size();
+        for (int b = 0; b < second / 2; ++b) s.play(source, y);
+        double quietest = 0.0;
+        for (std::size_t n = from; n + window <= y[0].size(); n += window)
+          quietest = std::min(quietest, level_db(y, n, n + window) - playing);
+        EXPECT_GT(quietest, -g.within_db) << "dB of the quietest 10 ms against IR1's level";
+      }
+      EXPECT_EQ(saying("could not be loaded"), shown) << "the loss is not said again at the restores";
     }
   }
 }
