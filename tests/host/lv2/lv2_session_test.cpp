@@ -1800,11 +1800,13 @@ TEST_F(Lv2SessionFiles, SlotSwitchedOnLoadsItsFileAndSaysWhatItRefused) {
   }
 }
 
-// A file moved away after IR1 loaded it, paced in real time and in an export, noise in: the slot plays on what it
-// loaded, within a few dB of its level before, through moves that need no other audio (True Stereo, the slot
-// switched off and on, which plays the whole IR again) and through one that reads the file again (Sim-TS), which
-// cannot read it now and keeps what played. The name stays meanwhile.
-TEST_F(Lv2SessionFiles, FileGoneSinceLoadedPlaysOnThroughTopologyAndSwitch) {
+// A file moved away after IR1 loaded it, noise in: the slot plays on what it loaded, within a few dB of its level
+// before, and the name stays. A sound file, paced in real time and in an export, plays on through moves that need no
+// other audio (True Stereo, the slot switched off and on, which plays the whole IR again) and through one that reads
+// the file again (Sim-TS), which cannot read it now and keeps what played. A stacked set is read again at every
+// rebuild: in an export, a pre-delay move and the slot switched off and on keep the set it loaded. Only the first
+// read that fails says so, once, and that the slot plays on.
+TEST_F(Lv2SessionFiles, FileOrSetGoneSinceLoadedPlaysOn) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
   constexpr uint32_t block_frames = 256;
@@ -1815,25 +1817,44 @@ TEST_F(Lv2SessionFiles, FileGoneSinceLoadedPlaysOnThroughTopologyAndSwitch) {
     char const* what;
     std::vector<std::pair<char const*, float>> steps;  // one after another, each taken in
     double within_db;
-  } const moves[] = {
+  };
+  std::vector<move> const file_moves = {
       {"Parallel Stereo to True Stereo", {{"ir1_topology", float(1.0 / 3.0)}}, 3.0},
       {"back, and the slot switched off and on", {{"ir1_topology", 0.0f}, {"ir1_toggle", 0.0f}, {"ir1_toggle", 1.0f}},
        3.0},
       {"Sim-TS Clear, which reads the file again", {{"ir1_sts_toggle", 0.5f}}, 6.0},
   };
-  for (bool offline : {true, false}) {
-    SCOPED_TRACE(offline ? "in an export" : "paced in real time");
-    std::string const file = dir.path() + (offline ? "/export" : "/paced") + "/room.wav";
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    testing_support::write_wav(file, {decaying_noise(rate / 2, 51, 0.3f), decaying_noise(rate / 2, 52, 0.3f)}, rate);
+  std::vector<move> const set_moves = {
+      {"a pre-delay move", {{"ir1_pre_delay", 0.2f}}, 3.0},
+      {"the slot switched off and on", {{"ir1_toggle", 0.0f}, {"ir1_toggle", 1.0f}}, 3.0},
+  };
+  struct road {
+    char const* name;
+    bool set, offline;
+    std::vector<move> const& moves;
+  } const roads[] = {{"a sound file in an export", false, true, file_moves},
+                     {"a sound file paced in real time", false, false, file_moves},
+                     {"a stacked set in an export", true, true, set_moves}};
+  for (road const& r : roads) {
+    SCOPED_TRACE(r.name);
+    std::string const folder = dir.path() + "/" + std::to_string(&r - roads);
+    std::filesystem::create_directories(folder);
+    std::string file = folder + "/room.wav";
+    if (r.set)
+      file = even_set_at(folder + "/set.tir");
+    else
+      testing_support::write_wav(file, {decaying_noise(rate / 2, 51, 0.3f), decaying_noise(rate / 2, 52, 0.3f)}, rate);
     session_instance s(plugin, map, block_frames);
     ASSERT_TRUE(s.ready());
     play_only(s, 1);
     s.choose_file("ir1_file_a", file);
     s.activate();
     s.settle();
-    s.port("freewheel") = offline ? 1.0f : 0.0f;
-    s.start(offline ? host_pace::unpaced : host_pace::paced);
+    if (r.set) {
+      ASSERT_EQ(s.plugin().parameter_value("ir1_topology"), 1.0) << "the set plays in Tressel IR";
+    }
+    s.port("freewheel") = r.offline ? 1.0f : 0.0f;
+    s.start(r.offline ? host_pace::unpaced : host_pace::paced);
     std::vector<float> y[2];
     // The level of the second after the first: the IR rings for half of it.
     auto level_from_now = [&] {
@@ -1841,10 +1862,10 @@ TEST_F(Lv2SessionFiles, FileGoneSinceLoadedPlaysOnThroughTopologyAndSwitch) {
       return level_db(y, y[0].size() - std::size_t(second) * block_frames, y[0].size());
     };
     double const before = level_from_now();
-    ASSERT_GT(before, -30.0) << "the file plays";
+    ASSERT_GT(before, -40.0) << "the file plays";
     std::filesystem::rename(file, file + ".moved");
     std::size_t const shown = boxes.boxes().size();
-    for (move const& m : moves) {
+    for (move const& m : r.moves) {
       SCOPED_TRACE(m.what);
       for (auto const& [port, value] : m.steps) {
         s.port(port) = value;
@@ -1854,12 +1875,11 @@ TEST_F(Lv2SessionFiles, FileGoneSinceLoadedPlaysOnThroughTopologyAndSwitch) {
       EXPECT_NEAR(level_from_now(), before, m.within_db) << "dB";
       EXPECT_EQ(s.ir1a_path(), file);
     }
-    // Only the read says the file is gone, and that the slot plays on rather than the default IR.
     auto const said = boxes.boxes();
     ASSERT_EQ(said.size(), shown + 1);
     EXPECT_NE(said.back().text.find("It is not there"), std::string::npos) << said.back().text;
     EXPECT_NE(said.back().text.find("the slot plays on what it last loaded"), std::string::npos) << said.back().text;
-    EXPECT_EQ(said.back().text.find("default IR"), std::string::npos) << said.back().text;
+    EXPECT_EQ(said.back().text.find("silence"), std::string::npos) << said.back().text;
   }
 }
 
@@ -1988,59 +2008,6 @@ TEST_F(Lv2SessionFiles, FailureIsSaidOncePerChoiceNotPerEdit) {
       EXPECT_GT(s.output_peak(one_second), heard) << "completed and chosen again, the file plays";
       EXPECT_EQ(saying(said), before + 2);
     }
-  }
-}
-
-// A stacked set renamed after IR1 loaded it, in an export, noise in: a pre-delay move, or the slot switched off and
-// on, rebuilds the slot, which reads the set again, cannot, and plays on what it loaded, within a few dB of its level
-// before. One message says so, and the name stays.
-TEST_F(Lv2SessionFiles, SetGoneSinceLoadedPlaysOnThroughAnEdit) {
-  ASSERT_NE(plugin, nullptr);
-  constexpr int rate = 48000;
-  constexpr uint32_t block_frames = 256;
-  constexpr int second = rate / int(block_frames);
-  std::vector<float> const noise = testing_support::noise(std::size_t(4 * rate), 7);
-  auto source = [&](int64_t n) { return 0.25f * noise[std::size_t(n) % noise.size()]; };
-  struct edit {
-    char const* what;
-    std::vector<std::pair<char const*, float>> steps;  // one after another, each taken in
-  } const edits[] = {
-      {"a pre-delay move", {{"ir1_pre_delay", 0.2f}}},
-      {"the slot switched off and on", {{"ir1_toggle", 0.0f}, {"ir1_toggle", 1.0f}}},
-  };
-  for (std::size_t k = 0; k < std::size(edits); ++k) {
-    edit const& e = edits[k];
-    SCOPED_TRACE(e.what);
-    std::string const set = even_set_at(dir.path() + "/gone/set" + std::to_string(k) + ".tir");
-    session_instance s(plugin, map, block_frames);
-    ASSERT_TRUE(s.ready());
-    play_only(s, 1);
-    s.choose_file("ir1_file_a", set);
-    s.activate();
-    s.settle();
-    ASSERT_EQ(s.plugin().parameter_value("ir1_topology"), 1.0) << "the set plays in Tressel IR";
-    s.port("freewheel") = 1.0f;
-    std::vector<float> y[2];
-    // The level of the second after the first.
-    auto level_from_now = [&] {
-      for (int b = 0; b < 2 * second; ++b) s.play(source, y);
-      return level_db(y, y[0].size() - std::size_t(second) * block_frames, y[0].size());
-    };
-    double const before = level_from_now();
-    ASSERT_GT(before, -40.0) << "the set plays";
-    std::filesystem::rename(set, set + ".moved");
-    std::size_t const shown = boxes.boxes().size();
-    for (auto const& [port, value] : e.steps) {
-      s.port(port) = value;
-      s.play(source, y);
-      s.take_in();
-    }
-    EXPECT_NEAR(level_from_now(), before, 3.0) << "dB";
-    EXPECT_EQ(s.ir1a_path(), set);
-    auto const said = boxes.boxes();
-    ASSERT_EQ(said.size(), shown + 1);
-    EXPECT_NE(said.back().text.find("It is not there"), std::string::npos) << said.back().text;
-    EXPECT_NE(said.back().text.find("the slot plays on what it last loaded"), std::string::npos) << said.back().text;
   }
 }
 
