@@ -259,7 +259,7 @@ TEST(IrLoader, FileWithoutReadPermissionIsNotRefused) {
   }
 }
 
-// A FIFO, a device or a folder named like an IR file is refused with its text and the default IR, as file A or B
+// A FIFO, a device or a folder named like an IR file is refused with its text and silence in its place, as file A or B
 // and on the ".wir" road, without waiting for a writer (a plain open of a FIFO would). A folder in place of the
 // file leaves it lost, not refused.
 TEST(IrLoader, SpecialFilesAreRefusedWithoutBlocking) {

@@ -1546,6 +1546,20 @@ class Lv2SessionFiles : public Lv2Session {
     s.port("ir2_toggle") = slot == 2 ? 1.0f : 0.0f;
     s.port("master_mix") = 1.0f;
   }
+  // `saved` restored into `s`, the host's freewheel port set again as it stood then, and `blocks` of `source` played
+  // into `y`: the quietest 10 ms of them, in dB against `playing`.
+  double quietest_after_restore(session_instance& s, std::string const& saved, bool offline, int blocks,
+                                std::function<float(int64_t)> const& source, std::vector<float> (&y)[2],
+                                double playing) {
+    s.restore(world, saved, true);
+    s.port("freewheel") = offline ? 1.0f : 0.0f;
+    std::size_t const window = 48000 / 100, from = y[0].size();
+    for (int b = 0; b < blocks; ++b) s.play(source, y);
+    double quietest = 0.0;
+    for (std::size_t n = from; n + window <= y[0].size(); n += window)
+      quietest = std::min(quietest, level_db(y, n, n + window) - playing);
+    return quietest;
+  }
 
   // The file chosen by the host after a good one: one message, saying why and naming the file; what plays is what
   // the notify port, the editor's label and the saved session name, and so is it reopened. A file that only could
@@ -1912,20 +1926,13 @@ TEST_F(Lv2SessionFiles, RestoreBesideASlotOffNamingABadFileKeepsTheSound) {
     s.start(offline ? host_pace::unpaced : host_pace::paced);
     std::vector<float> y[2];
     for (int b = 0; b < 2 * second; ++b) s.play(source, y);
-    std::size_t const window = rate / 100;
     double const playing = level_db(y, y[0].size() - std::size_t(second) * block_frames, y[0].size());
     ASSERT_GT(playing, -30.0) << "IR1 plays";
     std::size_t const shown = boxes.boxes().size();
     for (int k = 0; k < 3; ++k) {
       SCOPED_TRACE("restore " + std::to_string(k + 1));
-      s.restore(world, saved, true);
-      s.port("freewheel") = offline ? 1.0f : 0.0f;  // the host's own port, saved as it stood then
-      std::size_t const from = y[0].size();
-      for (int b = 0; b < second / 2; ++b) s.play(source, y);
-      double quietest = 0.0;
-      for (std::size_t n = from; n + window <= y[0].size(); n += window)
-        quietest = std::min(quietest, level_db(y, n, n + window) - playing);
-      EXPECT_GT(quietest, -3.0) << "dB of the quietest 10 ms against IR1's level";
+      EXPECT_GT(quietest_after_restore(s, saved, offline, second / 2, source, y, playing), -3.0)
+          << "dB of the quietest 10 ms against IR1's level";
     }
     EXPECT_EQ(boxes.boxes().size(), shown) << "IR2, off, says nothing";
     std::size_t const refusals = saying("unrecognised format");
@@ -2184,20 +2191,13 @@ TEST_F(Lv2SessionFiles, RestoreOfWhatPlaysKeepsAFileGoneSinceLoaded) {
         s.take_in();
       }
       for (int b = 0; b < 2 * second; ++b) s.play(source, y);
-      std::size_t const window = rate / 100;
       double const playing = level_db(y, y[0].size() - std::size_t(second) * block_frames, y[0].size());
       ASSERT_GT(playing, -40.0) << "IR1 plays on";
       std::size_t const shown = saying("could not be loaded");
       for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE("restore " + std::to_string(k + 1));
-        s.restore(world, saved, true);
-        s.port("freewheel") = offline ? 1.0f : 0.0f;  // the host's own port, saved as it stood then
-        std::size_t const from = y[0].size();
-        for (int b = 0; b < second / 2; ++b) s.play(source, y);
-        double quietest = 0.0;
-        for (std::size_t n = from; n + window <= y[0].size(); n += window)
-          quietest = std::min(quietest, level_db(y, n, n + window) - playing);
-        EXPECT_GT(quietest, -g.within_db) << "dB of the quietest 10 ms against IR1's level";
+        EXPECT_GT(quietest_after_restore(s, saved, offline, second / 2, source, y, playing), -g.within_db)
+            << "dB of the quietest 10 ms against IR1's level";
       }
       EXPECT_EQ(saying("could not be loaded"), shown) << "the loss is not said again at the restores";
     }
