@@ -5,6 +5,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${HALVANE_BUILD_DIR:-$root/build}
+# A folder another user built in (the two commands run as root, say) would fail deep inside CMake.
+if [ -e "$build" ] && { [ ! -w "$build" ] || { [ -e "$build/CMakeCache.txt" ] && [ ! -w "$build/CMakeCache.txt" ]; }; }
+then
+  echo "build.sh: the build folder $build belongs to $(stat -c %U "$build") and $(id -un) cannot write it:" \
+    "build as $(stat -c %U "$build"), or remove the folder (sudo rm -rf '$build') and build again" >&2
+  exit 1
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 # A bare --parallel would override the environment's level.
 jobs=(--parallel)
