@@ -278,12 +278,17 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   minimise_blended();
 
   // Step 1: the raw audio. The cache serves every layout it was made for: one that needs other raw audio (pair B
-  // from Sim-TS Dense, a generator's other channel count) loads it, asked or not. A slot switched on reads again a
-  // file it could not read at its last load; else it plays from the cache it kept while off.
+  // from Sim-TS Dense, the shaped noise, a generator's other channel count) loads it, asked or not. A slot switched
+  // on reads again a file it could not read at its last load; else it plays from the cache it kept while off.
   raw_audio_origin& cached = cache_origin_[slot - 1];
   bool const generated = w.type == 1 || w.type == 2;
-  raw_audio_origin const origin{w.type, generated ? "" : path_a, generated ? "" : path_b,
-                                !generated && layout.sts == sts_dense, generated ? C : 0};
+  raw_audio_origin origin{w.type, generated ? "" : path_a, generated ? "" : path_b,
+                          !generated && layout.sts == sts_dense, generated ? C : 0};
+  if (origin.dense) origin.dense_settings = {w.sts_pre_delay, w.sts_relative_gain};
+  if (!generated && switches::eq_on.is_on(w.flt_master_toggle)) {
+    origin.noise = true;
+    origin.noise_settings = {w.noise_wet, w.noise_dry, w.noise_decay};
+  }
   bool const was_on = std::exchange(rebuilt_on_[slot - 1], layout.on);
   if (reload || !s.cache || cached != origin ||
       (layout.on && !was_on && file_unread_[slot - 1].load(std::memory_order_acquire))) {
@@ -323,8 +328,9 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
           s.bit_depth = kept.bit_depth;
           s.file_sample_rate = kept.file_sample_rate;
         }
-        // What the cache holds now serves this layout, kept audio too: the slot's later rebuilds read no file.
-        cached = origin;
+        // Kept audio serves what it was made from, and no more: a later rebuild whose layout it does not serve
+        // (a Dense or noise setting met while the file was gone) reads the file again.
+        if (!plays_on) cached = origin;
         break;
       } catch (std::exception const& e) {
         s.cache.reset();
