@@ -573,6 +573,8 @@ class VST_Plugin {
     uint32_t choices = 0;
   };
   said_failure failure_said_[2];
+  // IR thread, per slot: what the last load had to say while the slot was off, said once it is switched on.
+  std::string unsaid_[2];
   // Per slot: the file it names could not be read at its last load, and whether the slot plays on what it loaded
   // from that same file before (IR thread writes, bridge reads).
   std::atomic<bool> file_unread_[2]{false, false};

@@ -15,6 +15,8 @@
 #include <thread>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "dsp/biquad_filter_upsampling.h"
@@ -541,6 +543,59 @@ TEST_F(IrHandOver, KeptAudioServesOnlyWhatItWasMadeFrom) {
     std::printf("[ %s: null %.1f dB ]\n", r.what, null);
     EXPECT_LT(null, -60.0) << "dB";
     EXPECT_EQ(boxes.boxes().size(), shown + 1) << "nothing more said";
+  }
+}
+
+// A WAV with its final header and 40 % of its audio plays what it holds and says so once for its choice, where it
+// is heard: chosen while IR1 is on, at once; chosen, or loaded with a program, while IR1 is off, when IR1 is
+// switched on, and not again when it is switched off and on once more.
+TEST_F(IrHandOver, ShortFileChosenWhileTheSlotIsOffIsSaidWhenItIsSwitchedOn) {
+  engine_test::write_settings({256});
+  std::string const whole = dir.path() + "/whole.wav", cut = dir.path() + "/cut.wav";
+  write_wav(whole, test_ir(41, 2));
+  std::vector<unsigned char> bytes;
+  {
+    std::ifstream in(whole, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::size_t const data = std::string(bytes.begin(), bytes.end()).find("data") + 8;
+  ASSERT_GT(data, 8u);
+  std::size_t const held = (bytes.size() - data) * 4 / 10;
+  std::ofstream(cut, std::ios::binary).write(reinterpret_cast<char const*>(bytes.data()), std::streamsize(data + held));
+  int const held_frames = static_cast<int>(held / 8);  // float stereo
+  struct row {
+    char const* what;
+    float toggle;       // as the file is chosen
+    bool program_load;  // the file comes with a program loaded
+  } const rows[] = {
+      {"chosen while on", 1.0f, false},
+      {"chosen while off", 0.0f, false},
+      {"loaded with a program while off", 0.0f, true},
+  };
+  std::string const said = "is shorter than its header says";
+  auto saying = [&] {
+    std::size_t n = 0;
+    for (auto const& b : boxes.boxes()) n += b.text.find(said) != std::string::npos;
+    return n;
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    VST_Plugin engine(rate);
+    std::size_t const before = saying();
+    program_bank bank;
+    for (int i = 0; i < programs_per_bank; ++i) copy_program(bank[i], engine.bank[i]);
+    engine_test::plain_program(bank[0]);
+    bank[0].ir1_toggle = r.toggle;
+    set_program_path(bank[0].ir1a_path, cut);
+    engine.replace_bank(bank, 0, 0, r.program_load);
+    recompute(engine, true);
+    EXPECT_EQ(saying(), before + (r.toggle > 0.0f ? 1 : 0)) << "said only where it is heard";
+    for (float toggle : {1.0f, 0.0f, 1.0f}) {
+      engine_test::edit_program(engine, [&](VST_Plugin_Program& p) { p.ir1_toggle = toggle; });
+      recompute(engine, false);
+      EXPECT_EQ(saying(), before + 1) << "once switched on, once in all";
+    }
+    EXPECT_EQ(engine.ir1_loaded_frames, held_frames) << "it plays what it holds";
   }
 }
 

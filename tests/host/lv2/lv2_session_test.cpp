@@ -2112,6 +2112,55 @@ TEST_F(Lv2SessionFiles, SoundFileShorterThanItsHeaderPlaysWhatItHolds) {
   }
 }
 
+// A sound file with its final header and 40 % of its audio, chosen while IR1 is off or restored in a state with IR1
+// off, is said nothing of while IR1 is off; switched on, IR1 plays what the file holds and says so once, and not
+// again when it is switched off and on once more.
+TEST_F(Lv2SessionFiles, ShortFileOfASlotOffIsSaidWhenTheSlotIsSwitchedOn) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  std::filesystem::create_directories(dir.path() + "/off");
+  std::string const whole = dir.path() + "/off/whole.wav", cut = dir.path() + "/off/cut.wav";
+  testing_support::write_wav(whole, {decaying_noise(rate, 73, 0.3f), decaying_noise(rate, 74, 0.3f)}, rate);
+  std::ifstream in(whole, std::ios::binary);
+  std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::size_t const data = std::string(bytes.begin(), bytes.end()).find("data") + 8;
+  bytes.resize(data + (bytes.size() - data) * 4 / 10);
+  std::ofstream(cut, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  std::string const said = "is shorter than its header says";
+  for (bool restored : {false, true}) {
+    SCOPED_TRACE(restored ? "restored in a state with IR1 off" : "chosen while IR1 is off");
+    std::size_t const before = saying(said);
+    session_instance s(plugin, map);
+    ASSERT_TRUE(s.ready());
+    play_only(s, 1);
+    s.port("ir1_toggle") = 0.0f;
+    s.activate();
+    s.settle();
+    if (restored) {
+      session_instance saving(plugin, map);
+      ASSERT_TRUE(saving.ready());
+      play_only(saving, 1);
+      saving.port("ir1_toggle") = 0.0f;
+      saving.choose_file("ir1_file_a", cut);
+      saving.activate();
+      saving.settle();
+      s.restore(world, saving.save(world), true);
+    } else {
+      s.choose_file("ir1_file_a", cut);
+    }
+    s.settle();
+    EXPECT_EQ(s.file_a_path(1), cut);
+    EXPECT_EQ(saying(said), before) << "nothing said while IR1 is off";
+    for (float toggle : {1.0f, 0.0f, 1.0f}) {
+      s.port("ir1_toggle") = toggle;
+      s.settle();
+      EXPECT_EQ(saying(said), before + 1) << "said once IR1 is on, and once only";
+    }
+    EXPECT_GT(s.output_peak(one_second), heard) << "it plays";
+    EXPECT_LT(s.late_peak(), silent) << "nothing of it past 0.4 s";
+  }
+}
+
 // A file renamed away after it loaded, found again and lost again within one choice of it, each time met by an edit
 // that reads it again (the Sim-TS Dense switch): the load that found it was a good one, so its loss is news again.
 TEST_F(Lv2SessionFiles, FileLostAgainAfterItWasFoundIsSaidAgain) {
