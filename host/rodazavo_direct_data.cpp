@@ -74,12 +74,15 @@ void RodaZavo_DirectData::run_pass(VST_Plugin& engine, pending_flag_block& flags
     // state restored with nothing changed plays on without a break. Whether it plays is the engine's to say; the
     // bank holds a move from the host's audio thread only once a timer round has taken it, and which side of a
     // restore that round falls on must not decide whether the restore reloads.
-    if (index_ok && flags.flag[flag_program_load] && engine.plays(bank, index, moves_through_))
+    bool const plays = index_ok && flags.flag[flag_program_load] && engine.plays(bank, index, moves_through_);
+    if (plays)
       for (int f : {flag_program_load, flag_ir1_full, flag_ir2_full, flag_buffer_silence}) flags.flag[f] = 0;
     // The engine takes the bank and its current program as one view; its audio thread picks the view up whole
     // at its next step, so no block runs with half of either. A program loaded chooses its files again: what
     // cannot be read of them is said again.
     engine.replace_bank(bank, index_ok ? index : -1, moves_through_, index_ok && flags.flag[flag_program_load]);
+    // A file the state names that a slot plays on from memory is looked for again: it may be back.
+    if (plays) engine.signal_reload_files_not_read();
     if (index_ok) {
       float const tempo = static_cast<float>(flags.tempo_bpm);
       if (take(flags, flag_program_load)) engine.signal_set_program_disable_audio();

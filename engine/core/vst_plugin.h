@@ -190,6 +190,10 @@ class VST_Plugin {
   void signal_recompute_ir2_full();
   void signal_recompute_both_full();
   void signal_set_program_disable_audio();
+  // A state restored that plays already (plays): a slot whose file could not be read at its last load (one that
+  // plays on what it kept of it, or is off) reads it again, so that a file put back plays as the state names it.
+  // While it still cannot, the slot plays on and says nothing new.
+  void signal_reload_files_not_read();
   // True when every rebuild asked for so far is in the convolvers and no program change is pending: what a host
   // that renders offline waits for before its next block.
   bool ir_work_idle() const;
@@ -531,14 +535,18 @@ class VST_Plugin {
   // IR thread, per slot: a reload taken by a rebuild that did not read the slot's cache afresh (a stacked file,
   // a failure before the load), owed to the next one.
   bool reload_owed_[2] = {false, false};
-  // IR thread, per slot: what the cached raw audio was made for (its kind; a file's paths and whether Sim-TS Dense
-  // made pair B; a generator's channel count), so that a rebuild loads afresh only where the cache cannot serve
-  // the layout; and whether the slot was on at its last rebuild from the cache.
+  // IR thread, per slot: what the cached raw audio was made from (its kind; a file's paths and the loader's
+  // treatments: whether Sim-TS Dense made pair B and the shaped noise was added, with their settings; a generator's
+  // channel count), so that a rebuild loads afresh only where the cache cannot serve the layout; and whether the
+  // slot was on at its last rebuild from the cache.
   struct raw_audio_origin {
     int type = -1;  // none loaded
     std::string path_a, path_b;
     bool dense = false;
     int channels = 0;
+    bool noise = false;
+    std::array<float, 2> dense_settings{};  // pre-delay, relative gain
+    std::array<float, 3> noise_settings{};  // wet, dry, decay
     bool operator==(raw_audio_origin const&) const = default;
   };
   raw_audio_origin cache_origin_[2];
@@ -565,6 +573,8 @@ class VST_Plugin {
     uint32_t choices = 0;
   };
   said_failure failure_said_[2];
+  // IR thread, per slot: what the last load had to say while the slot was off, said once it is switched on.
+  std::string unsaid_[2];
   // Per slot: the file it names could not be read at its last load, and whether the slot plays on what it loaded
   // from that same file before (IR thread writes, bridge reads).
   std::atomic<bool> file_unread_[2]{false, false};

@@ -203,6 +203,12 @@ void VST_Plugin::signal_recompute_ir1_full() { ask_for_rebuild(true, false, true
 void VST_Plugin::signal_recompute_ir2_full() { ask_for_rebuild(false, true, true); }
 void VST_Plugin::signal_recompute_both_full() { ask_for_rebuild(true, true, true); }
 
+void VST_Plugin::signal_reload_files_not_read() {
+  bool const ir1 = file_unread_[0].load(std::memory_order_acquire);
+  bool const ir2 = file_unread_[1].load(std::memory_order_acquire);
+  if (ir1 || ir2) ask_for_rebuild(ir1, ir2, true);
+}
+
 // The flags first, then the count: a pass that reads the count finds the flags of every request it covers.
 void VST_Plugin::ask_for_rebuild(bool ir1, bool ir2, bool reload) {
   if (reload) {

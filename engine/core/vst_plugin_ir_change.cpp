@@ -59,7 +59,8 @@ void make_working_copy(IrBufferSet& work, int frames, char const* name) {
 // when the files were refused for what they are, the default silence in their place. A file that could not be read
 // now (lost, no permission, still being written) is not refused: it keeps its name, by which it is looked for and
 // loaded again; so does a refused one in a slot that is off, until the slot is switched on. `failure` holds what
-// is to be said, nothing while the slot is off.
+// is to be said; while the slot is off, only of a file it read (one shorter than its header says), for the caller
+// to say once the slot is on.
 ir_load_result obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words const& w, slot_layout const& layout,
                       char const* path_a, char const* path_b, int& frames, ir_load_failure& failure) {
   int const rate = e.sample_rate;
@@ -106,7 +107,7 @@ ir_load_result obtain_raw_audio(VST_Plugin& e, ir_slot_state& s, ir_slot_words c
           path_a, path_b, *s.cache, rate, s.buffer_frames, frames, s.bit_depth, s.file_sample_rate, nullptr,
           layout.sts == sts_dense, w.sts_pre_delay * 80.0f / 1000.0f, w.sts_relative_gain, eq_on,
           2.0f * w.noise_wet, w.noise_dry, 0, w.noise_decay, failure);
-      if (!report) failure = {};
+      if (!named || (!report && result != ir_load_result::loaded)) failure = {};
       if (!named) return ir_load_result::loaded;  // the default silence, as chosen
       return result == ir_load_result::refused && !report ? ir_load_result::not_read : result;
     }
@@ -278,12 +279,17 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
   minimise_blended();
 
   // Step 1: the raw audio. The cache serves every layout it was made for: one that needs other raw audio (pair B
-  // from Sim-TS Dense, a generator's other channel count) loads it, asked or not. A slot switched on reads again a
-  // file it could not read at its last load; else it plays from the cache it kept while off.
+  // from Sim-TS Dense, the shaped noise, a generator's other channel count) loads it, asked or not. A slot switched
+  // on reads again a file it could not read at its last load; else it plays from the cache it kept while off.
   raw_audio_origin& cached = cache_origin_[slot - 1];
   bool const generated = w.type == 1 || w.type == 2;
-  raw_audio_origin const origin{w.type, generated ? "" : path_a, generated ? "" : path_b,
-                                !generated && layout.sts == sts_dense, generated ? C : 0};
+  raw_audio_origin origin{w.type, generated ? "" : path_a, generated ? "" : path_b,
+                          !generated && layout.sts == sts_dense, generated ? C : 0};
+  if (origin.dense) origin.dense_settings = {w.sts_pre_delay, w.sts_relative_gain};
+  if (!generated && switches::eq_on.is_on(w.flt_master_toggle)) {
+    origin.noise = true;
+    origin.noise_settings = {w.noise_wet, w.noise_dry, w.noise_decay};
+  }
   bool const was_on = std::exchange(rebuilt_on_[slot - 1], layout.on);
   if (reload || !s.cache || cached != origin ||
       (layout.on && !was_on && file_unread_[slot - 1].load(std::memory_order_acquire))) {
@@ -307,9 +313,13 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
         bool const plays_on = unread && kept.cache;
         file_unread_[slot - 1].store(unread, std::memory_order_release);
         file_kept_[slot - 1].store(plays_on, std::memory_order_release);
-        if (!failure.text.empty()) say_failure(slot, plays_on ? failure.plays_on_text : failure.text);
-        // After a load with nothing to say, a failure of the same choice is news.
-        else if (got == ir_load_result::loaded) failure_said_[slot - 1] = {};
+        // A slot that is off says what it read of its file once it is switched on.
+        unsaid_[slot - 1] = layout.on ? "" : failure.text;
+        if (!failure.text.empty()) {
+          if (layout.on) say_failure(slot, plays_on ? failure.plays_on_text : failure.text);
+        } else if (got == ir_load_result::loaded) {
+          failure_said_[slot - 1] = {};  // after a load with nothing to say, a failure of the same choice is news
+        }
         if (got == ir_load_result::refused) {
           give_way_to_default_ir(slot, failure.refused_a ? path_a : "", failure.refused_b ? path_b : "");
           // A true-stereo slot's other file plays on alone.
@@ -323,8 +333,9 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
           s.bit_depth = kept.bit_depth;
           s.file_sample_rate = kept.file_sample_rate;
         }
-        // What the cache holds now serves this layout, kept audio too: the slot's later rebuilds read no file.
-        cached = origin;
+        // Kept audio serves what it was made from, and no more: a later rebuild whose layout it does not serve
+        // (a Dense or noise setting met while the file was gone) reads the file again.
+        if (!plays_on) cached = origin;
         break;
       } catch (std::exception const& e) {
         s.cache.reset();
@@ -335,6 +346,7 @@ void VST_Plugin::rebuild_slot(int slot, VST_Plugin_Program const& program, bool 
     s.loaded_frames = frames;
   } else {
     frames = s.loaded_frames;
+    if (layout.on && !unsaid_[slot - 1].empty()) say_failure(slot, std::exchange(unsaid_[slot - 1], {}));
   }
   std::string const cache_error =
       std::string("read error on ir") + (slot == 1 ? "1" : "2") + "_multichannel_load_ir_buffer[channel_count]";

@@ -13,6 +13,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "dsp/biquad_filter_upsampling.h"
@@ -462,6 +466,137 @@ TEST_F(IrHandOver, EqualiserColoursTheIr) {
     EXPECT_NEAR(magnitude_db(response[1], 256, 8000.0) - magnitude_db(response[0], 256, 8000.0), 0.0, 0.8);
   }
   EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// How far `got` is from `want` over their last second, in dB of `want`'s level.
+double null_db(std::pair<std::vector<float>, std::vector<float>> const& got,
+               std::pair<std::vector<float>, std::vector<float>> const& want) {
+  double diff = 0.0, level = 0.0;
+  for (auto [g, w] : {std::pair{&got.first, &want.first}, std::pair{&got.second, &want.second}})
+    for (std::size_t i = w->size() - rate; i < w->size(); ++i) {
+      diff += (double((*g)[i]) - (*w)[i]) * (double((*g)[i]) - (*w)[i]);
+      level += double((*w)[i]) * (*w)[i];
+    }
+  return 10.0 * std::log10(std::max(diff / level, 1e-30));
+}
+
+// A file renamed away after IR1 loaded it, then a change whose audio the loader makes from the file (Sim-TS Dense,
+// the shaped noise) met while it is gone: the slot plays on what it loaded, and says so once. Renamed back, three
+// pre-delay moves play the audio the change asks for, as a copy of the file that stayed there plays it; gone for
+// good, they play on what the slot kept, with nothing more said.
+TEST_F(IrHandOver, KeptAudioServesOnlyWhatItWasMadeFrom) {
+  engine_test::write_settings({256});
+  channels ir = test_ir(31, 2);
+  for (auto& c : ir) c.resize(rate / 2, 0.0f);
+  struct row {
+    char const* what;
+    std::function<void(VST_Plugin_Program&)> change;
+    bool back;
+  } const rows[] = {
+      {"Sim-TS Dense, the file back", [](VST_Plugin_Program& p) { p.ir1_sts_toggle = 1.0f; }, true},
+      {"the shaped noise, the file back", [](VST_Plugin_Program& p) { p.ir1_additive_noise_wet = 0.5f; }, true},
+      {"Sim-TS Dense, the file gone for good", [](VST_Plugin_Program& p) { p.ir1_sts_toggle = 1.0f; }, false},
+      {"the shaped noise, the file gone for good", [](VST_Plugin_Program& p) { p.ir1_additive_noise_wet = 0.5f; },
+       false},
+  };
+  std::vector<float> const x = testing_support::noise(std::size_t(rate) * 3 / 2, 32);
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string const moved = dir.path() + "/moved.wav", stayed = dir.path() + "/stayed.wav";
+    write_wav(moved, ir);
+    write_wav(stayed, ir);
+    std::size_t const shown = boxes.boxes().size();
+    VST_Plugin played(rate), reference(rate);
+    auto both = [&](std::function<void(VST_Plugin_Program&)> const& edit, bool full) {
+      for (VST_Plugin* e : {&played, &reference}) {
+        engine_test::edit_program(*e, edit);
+        recompute(*e, full);
+      }
+    };
+    for (VST_Plugin* e : {&played, &reference}) {
+      engine_test::edit_program(*e, [&](VST_Plugin_Program& p) {
+        engine_test::plain_program(p);
+        p.ir1_normalise = 0.0f;
+        p.ir1_flt_master_toggle = 1.0f;  // the shaped noise's switch; no band is on
+        for (float* band : {&p.ir1_flt1_toggle, &p.ir1_flt2_toggle, &p.ir1_flt3_toggle, &p.ir1_flt4_toggle,
+                            &p.ir1_flt5_toggle})
+          *band = 0.0f;
+        p.ir1_sts_pre_delay = 0.25f;
+        set_program_path(p.ir1a_path, e == &played ? moved : stayed);
+      });
+      recompute(*e, true);
+    }
+    std::filesystem::rename(moved, moved + ".away");
+    // Gone for good, the slot plays what it played before the change.
+    for (VST_Plugin* e : {&played, &reference}) {
+      if (e == &reference && !r.back) continue;
+      engine_test::edit_program(*e, r.change);
+      recompute(*e, true);
+    }
+    ASSERT_EQ(boxes.boxes().size(), shown + 1);
+    EXPECT_NE(boxes.boxes().back().text.find("plays on what it last loaded"), std::string::npos)
+        << boxes.boxes().back().text;
+    if (r.back) std::filesystem::rename(moved + ".away", moved);
+    for (float v : {0.1f, 0.2f, 0.3f}) both([&](VST_Plugin_Program& p) { p.ir1_pre_delay = v; }, false);
+    auto const got = engine_test::run(played, x, x, 256), want = engine_test::run(reference, x, x, 256);
+    double const null = null_db(got, want);
+    std::printf("[ %s: null %.1f dB ]\n", r.what, null);
+    EXPECT_LT(null, -60.0) << "dB";
+    EXPECT_EQ(boxes.boxes().size(), shown + 1) << "nothing more said";
+  }
+}
+
+// A WAV with its final header and 40 % of its audio plays what it holds and says so once for its choice, where it
+// is heard: chosen while IR1 is on, at once; chosen, or loaded with a program, while IR1 is off, when IR1 is
+// switched on, and not again when it is switched off and on once more.
+TEST_F(IrHandOver, ShortFileChosenWhileTheSlotIsOffIsSaidWhenItIsSwitchedOn) {
+  engine_test::write_settings({256});
+  std::string const whole = dir.path() + "/whole.wav", cut = dir.path() + "/cut.wav";
+  write_wav(whole, test_ir(41, 2));
+  std::vector<unsigned char> bytes;
+  {
+    std::ifstream in(whole, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::size_t const data = std::string(bytes.begin(), bytes.end()).find("data") + 8;
+  ASSERT_GT(data, 8u);
+  std::size_t const held = (bytes.size() - data) * 4 / 10;
+  std::ofstream(cut, std::ios::binary).write(reinterpret_cast<char const*>(bytes.data()), std::streamsize(data + held));
+  int const held_frames = static_cast<int>(held / 8);  // float stereo
+  struct row {
+    char const* what;
+    float toggle;       // as the file is chosen
+    bool program_load;  // the file comes with a program loaded
+  } const rows[] = {
+      {"chosen while on", 1.0f, false},
+      {"chosen while off", 0.0f, false},
+      {"loaded with a program while off", 0.0f, true},
+  };
+  std::string const said = "is shorter than its header says";
+  auto saying = [&] {
+    std::size_t n = 0;
+    for (auto const& b : boxes.boxes()) n += b.text.find(said) != std::string::npos;
+    return n;
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    VST_Plugin engine(rate);
+    std::size_t const before = saying();
+    program_bank bank;
+    for (int i = 0; i < programs_per_bank; ++i) copy_program(bank[i], engine.bank[i]);
+    engine_test::plain_program(bank[0]);
+    bank[0].ir1_toggle = r.toggle;
+    set_program_path(bank[0].ir1a_path, cut);
+    engine.replace_bank(bank, 0, 0, r.program_load);
+    recompute(engine, true);
+    EXPECT_EQ(saying(), before + (r.toggle > 0.0f ? 1 : 0)) << "said only where it is heard";
+    for (float toggle : {1.0f, 0.0f, 1.0f}) {
+      engine_test::edit_program(engine, [&](VST_Plugin_Program& p) { p.ir1_toggle = toggle; });
+      recompute(engine, false);
+      EXPECT_EQ(saying(), before + 1) << "once switched on, once in all";
+    }
+    EXPECT_EQ(engine.ir1_loaded_frames, held_frames) << "it plays what it holds";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTopology, IrChange,

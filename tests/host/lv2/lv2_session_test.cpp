@@ -2112,6 +2112,55 @@ TEST_F(Lv2SessionFiles, SoundFileShorterThanItsHeaderPlaysWhatItHolds) {
   }
 }
 
+// A sound file with its final header and 40 % of its audio, chosen while IR1 is off or restored in a state with IR1
+// off, is said nothing of while IR1 is off; switched on, IR1 plays what the file holds and says so once, and not
+// again when it is switched off and on once more.
+TEST_F(Lv2SessionFiles, ShortFileOfASlotOffIsSaidWhenTheSlotIsSwitchedOn) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  std::filesystem::create_directories(dir.path() + "/off");
+  std::string const whole = dir.path() + "/off/whole.wav", cut = dir.path() + "/off/cut.wav";
+  testing_support::write_wav(whole, {decaying_noise(rate, 73, 0.3f), decaying_noise(rate, 74, 0.3f)}, rate);
+  std::ifstream in(whole, std::ios::binary);
+  std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::size_t const data = std::string(bytes.begin(), bytes.end()).find("data") + 8;
+  bytes.resize(data + (bytes.size() - data) * 4 / 10);
+  std::ofstream(cut, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  std::string const said = "is shorter than its header says";
+  for (bool restored : {false, true}) {
+    SCOPED_TRACE(restored ? "restored in a state with IR1 off" : "chosen while IR1 is off");
+    std::size_t const before = saying(said);
+    session_instance s(plugin, map);
+    ASSERT_TRUE(s.ready());
+    play_only(s, 1);
+    s.port("ir1_toggle") = 0.0f;
+    s.activate();
+    s.settle();
+    if (restored) {
+      session_instance saving(plugin, map);
+      ASSERT_TRUE(saving.ready());
+      play_only(saving, 1);
+      saving.port("ir1_toggle") = 0.0f;
+      saving.choose_file("ir1_file_a", cut);
+      saving.activate();
+      saving.settle();
+      s.restore(world, saving.save(world), true);
+    } else {
+      s.choose_file("ir1_file_a", cut);
+    }
+    s.settle();
+    EXPECT_EQ(s.file_a_path(1), cut);
+    EXPECT_EQ(saying(said), before) << "nothing said while IR1 is off";
+    for (float toggle : {1.0f, 0.0f, 1.0f}) {
+      s.port("ir1_toggle") = toggle;
+      s.settle();
+      EXPECT_EQ(saying(said), before + 1) << "said once IR1 is on, and once only";
+    }
+    EXPECT_GT(s.output_peak(one_second), heard) << "it plays";
+    EXPECT_LT(s.late_peak(), silent) << "nothing of it past 0.4 s";
+  }
+}
+
 // A file renamed away after it loaded, found again and lost again within one choice of it, each time met by an edit
 // that reads it again (the Sim-TS Dense switch): the load that found it was a good one, so its loss is news again.
 TEST_F(Lv2SessionFiles, FileLostAgainAfterItWasFoundIsSaidAgain) {
@@ -2201,6 +2250,100 @@ TEST_F(Lv2SessionFiles, RestoreOfWhatPlaysKeepsAFileGoneSinceLoaded) {
       }
       EXPECT_EQ(saying("could not be loaded"), shown) << "the loss is not said again at the restores";
     }
+  }
+}
+
+// A WAV renamed away while IR1 plays it (Parallel Stereo), then met by a rebuild that reads it again (Sim-TS
+// Dense, or Clear and back): the slot plays on what it loaded, and says so once. Renamed back, or put back changed,
+// three pre-delay moves, or the state saved after the rebuild restored into the same instance, play the file as the
+// settings name it: the last second nulls against the same steps with the file there throughout (as it is at the
+// end). Gone for good, the slot plays on what it played before the rebuild. The loss is not said again.
+TEST_F(Lv2SessionFiles, FileBackAfterItsAudioWasKeptPlaysAsTheStateNamesIt) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  std::vector<float> const noise = testing_support::noise(std::size_t(2 * rate), 9);
+  auto source = [&](int64_t n) { return 0.25f * noise[std::size_t(n) % noise.size()]; };
+  using steps = std::vector<std::pair<char const*, float>>;
+  steps const dense = {{"ir1_sts_toggle", 1.0f}}, clear_and_off = {{"ir1_sts_toggle", 0.5f}, {"ir1_sts_toggle", 0.0f}};
+  enum class file { back, back_changed, gone };
+  struct row {
+    char const* what;
+    steps const& rebuild;  // met while the file is gone
+    file then;
+    bool restore;  // else three pre-delay moves
+  } const rows[] = {
+      {"Sim-TS Dense, back, three pre-delay moves", dense, file::back, false},
+      {"Sim-TS Dense, back, the state restored", dense, file::back, true},
+      {"Sim-TS Clear and off, put back changed, the state restored", clear_and_off, file::back_changed, true},
+      {"Sim-TS Dense, gone for good, three pre-delay moves", dense, file::gone, false},
+      {"Sim-TS Dense, gone for good, the state restored", dense, file::gone, true},
+  };
+  fixed_draws const draws;
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string const folder = dir.path() + "/back/" + std::to_string(&r - rows);
+    std::filesystem::create_directories(folder);
+    std::string const moved = folder + "/moved.wav", stayed = folder + "/stayed.wav";
+    auto write = [&](std::string const& path, uint32_t seed) {
+      testing_support::write_wav(path, {decaying_noise(rate / 2, seed, 0.3f), decaying_noise(rate / 2, seed + 1, 0.3f)},
+                                 rate);
+    };
+    write(moved, 11);
+    write(stayed, r.then == file::back_changed ? 13 : 11);
+    session_instance played(plugin, map), reference(plugin, map);
+    session_instance* const both[] = {&played, &reference};
+    for (session_instance* s : both) {
+      ASSERT_TRUE(s->ready());
+      play_only(*s, 1);
+      s->choose_file("ir1_file_a", s == &played ? moved : stayed);
+      s->activate();
+      s->settle();
+    }
+    std::size_t const shown = boxes.boxes().size();
+    std::filesystem::rename(moved, moved + ".away");
+    std::string saved[2];
+    for (session_instance* s : both) {
+      // Gone for good, the slot plays on what it played before.
+      if (s == &played || r.then != file::gone)
+        for (auto const& [port, value] : r.rebuild) {
+          s->port(port) = value;
+          s->settle();
+        }
+      saved[s == &reference] = s->save(world);
+    }
+    ASSERT_EQ(boxes.boxes().size(), shown + 1);
+    EXPECT_NE(boxes.boxes().back().text.find("plays on what it last loaded"), std::string::npos)
+        << boxes.boxes().back().text;
+    std::size_t const losses = saying("could not be loaded");
+    if (r.then == file::back_changed) write(moved + ".away", 13);
+    if (r.then != file::gone) std::filesystem::rename(moved + ".away", moved);
+    for (session_instance* s : both) {
+      if (r.restore) {
+        s->restore(world, saved[s == &reference], true);
+        s->settle();
+      } else {
+        for (float v : {0.1f, 0.2f, 0.3f}) {
+          s->port("ir1_pre_delay") = v;
+          s->settle();
+        }
+      }
+    }
+    std::vector<float> got[2], want[2];
+    for (int b = 0; b < 2 * rate / 64; ++b) {
+      played.play(source, got);
+      reference.play(source, want);
+    }
+    double diff = 0.0, level = 0.0;
+    for (int c = 0; c < 2; ++c)
+      for (std::size_t n = std::size_t(rate); n < want[c].size(); ++n) {
+        diff += (double(got[c][n]) - want[c][n]) * (double(got[c][n]) - want[c][n]);
+        level += double(want[c][n]) * want[c][n];
+      }
+    double const null = 10.0 * std::log10(std::max(diff / level, 1e-30));
+    std::printf("[ %s: null %.1f dB ]\n", r.what, null);
+    EXPECT_LT(null, -60.0) << "dB";
+    // A state restored naming a file not there asks, as ever, where it is.
+    EXPECT_EQ(saying("could not be loaded"), losses) << "nothing more said";
   }
 }
 
