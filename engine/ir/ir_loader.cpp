@@ -240,29 +240,41 @@ not_read_error read_failure(bool second_pair, char const* path, char const* libs
 // How many bytes a RIFF/WAVE or AIFF image's audio chunk says it holds beyond the image's end, as when a copy or a
 // recording has written the header with its final sizes and only part of the audio: libsndfile plays such a file
 // cut where it ends. `read(offset, bytes, n)` reads from the image of `size` bytes. A size of 0xffffffff is a
-// stream's, which says nothing.
+// stream's, which says nothing. Also the block align of a RIFF image's "fmt " chunk, 0 where none comes first.
+struct audio_chunk_end {
+  int64_t shortfall = 0;
+  int64_t block_align = 0;
+};
+
 template <class Read>
-int64_t audio_chunk_shortfall(Read const& read, int64_t size) {
+audio_chunk_end audio_chunk_shortfall(Read const& read, int64_t size) {
+  audio_chunk_end end;
   unsigned char h[12];
-  if (size < 12 || !read(0, h, 12)) return 0;
+  if (size < 12 || !read(0, h, 12)) return end;
   bool const riff = std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0;
   bool const aiff = std::memcmp(h, "FORM", 4) == 0 &&
                     (std::memcmp(h + 8, "AIFF", 4) == 0 || std::memcmp(h + 8, "AIFC", 4) == 0);
-  if (!riff && !aiff) return 0;
+  if (!riff && !aiff) return end;
   char const* const audio = riff ? "data" : "SSND";
   int64_t at = 12;
   for (int chunk = 0; chunk < 1000 && at + 8 <= size; ++chunk) {
     unsigned char c[8];
-    if (!read(at, c, 8)) return 0;
+    if (!read(at, c, 8)) return {};
     uint32_t const n = riff ? uint32_t(c[4]) | uint32_t(c[5]) << 8 | uint32_t(c[6]) << 16 | uint32_t(c[7]) << 24
                             : uint32_t(c[7]) | uint32_t(c[6]) << 8 | uint32_t(c[5]) << 16 | uint32_t(c[4]) << 24;
-    if (std::memcmp(c, audio, 4) == 0) return n == 0xffffffffu ? 0 : std::max<int64_t>(at + 8 + int64_t{n} - size, 0);
+    if (std::memcmp(c, audio, 4) == 0) {
+      end.shortfall = n == 0xffffffffu ? 0 : std::max<int64_t>(at + 8 + int64_t{n} - size, 0);
+      return end;
+    }
+    unsigned char align[2];
+    if (riff && std::memcmp(c, "fmt ", 4) == 0 && n >= 14 && read(at + 8 + 12, align, 2))
+      end.block_align = int64_t{align[0]} | int64_t{align[1]} << 8;
     at += 8 + int64_t{n} + (n & 1);
   }
-  return 0;
+  return {};
 }
 
-// Bytes of one frame of a file's encoding; 1 for a compressed one, of which any byte holds part of a frame.
+// Bytes of one frame of an encoding whose frames are all of one size; 0 for a compressed one.
 int64_t frame_bytes(SF_INFO const& info) {
   int64_t sample = 1;
   switch (info.format & SF_FORMAT_SUBMASK) {
@@ -275,34 +287,44 @@ int64_t frame_bytes(SF_INFO const& info) {
     case SF_FORMAT_PCM_U8:
     case SF_FORMAT_ULAW:
     case SF_FORMAT_ALAW: break;
-    default: return 1;
+    default: return 0;
   }
   return sample * std::max(info.channels, 1);
 }
 
-// Whether a file opened by its path lacks at least one frame of what its header promises. Less (a size miscounted
-// by a byte or two) loses nothing that plays.
+// Whether the audio chunk lacks at least one frame. libsndfile decodes a compressed WAV file by blocks, whatever
+// part of its last one is there: it lacks a frame only where it lacks a whole block. Of any other compressed
+// encoding every byte may hold part of a frame. Less (a size miscounted by a byte or two) loses nothing that plays.
+bool lacks_a_frame(audio_chunk_end const& end, SF_INFO const& info) {
+  int64_t const frame = frame_bytes(info);
+  return end.shortfall >= (frame > 0 ? frame : std::max<int64_t>(end.block_align, 1));
+}
+
+// Whether a file opened by its path lacks at least one frame of what its header promises.
 bool path_cut_short(char const* path, SF_INFO const& info) {
   std::unique_ptr<std::FILE, file_closer> f(fopen_regular_file(path));
   struct stat st {};
   if (!f || fstat(fileno(f.get()), &st) != 0) return false;
-  return audio_chunk_shortfall(
-             [&](int64_t at, unsigned char* out, std::size_t n) {
-               return fseeko(f.get(), static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(out, 1, n, f.get()) == n;
-             },
-             static_cast<int64_t>(st.st_size)) >= frame_bytes(info);
+  return lacks_a_frame(audio_chunk_shortfall(
+                           [&](int64_t at, unsigned char* out, std::size_t n) {
+                             return fseeko(f.get(), static_cast<off_t>(at), SEEK_SET) == 0 &&
+                                    std::fread(out, 1, n, f.get()) == n;
+                           },
+                           static_cast<int64_t>(st.st_size)),
+                       info);
 }
 
 // The same for a file the loader holds open, or a ".wir" file's image.
 bool audio_cut_short(char const* path, ir_file const& file) {
   if (!file.wir) return path_cut_short(path, file.info);
-  return audio_chunk_shortfall(
-             [&](int64_t at, unsigned char* out, std::size_t n) {
-               if (at + static_cast<int64_t>(n) > file.image.held) return false;
-               std::memcpy(out, file.image.data + at, n);
-               return true;
-             },
-             file.image.held) >= frame_bytes(file.info);
+  return lacks_a_frame(audio_chunk_shortfall(
+                           [&](int64_t at, unsigned char* out, std::size_t n) {
+                             if (at + static_cast<int64_t>(n) > file.image.held) return false;
+                             std::memcpy(out, file.image.data + at, n);
+                             return true;
+                           },
+                           file.image.held),
+                       file.info);
 }
 
 void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, int& frames) {

@@ -90,7 +90,8 @@ int64_t read_ir_file_into_pair(ir_file& file, int64_t most, ir_pair_audio& pair,
 
 // Whether a WAV (WAVEX) or AIFF file's audio chunk promises at least one frame more than the file holds, as when a
 // copy or a recording has written its header with the final sizes and only part of the audio, or the file was cut:
-// libsndfile reads such a file as far as it goes. `info` is the file's as libsndfile opened it.
+// libsndfile reads such a file as far as it goes. `info` is the file's as libsndfile opened it. A compressed WAV
+// file decodes by blocks: it lacks a frame only where it lacks a whole block.
 bool sound_file_cut_short(char const* path, SF_INFO const& info);
 
 // What keeps a sound file libsndfile has opened from playing, as the loader takes an IR file and the render its

@@ -1062,8 +1062,8 @@ TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
 
 // A sound file shorter than its header says renders what it holds, as the impulse or as the input, and the render
 // says so on standard error: a WAV file with its final header and 40 % of its audio (a copy under way), a FLAC file
-// cut to 40 % (which only its decoder finds out). A WAV size miscounted by less than a frame renders whole, with
-// nothing said. Each output is the direct convolution of what the files hold.
+// cut to 40 % (which only its decoder finds out). A WAV size miscounted by less than a frame (an IMA ADPCM WAV's: by
+// less than a block) renders whole, with nothing said. Each output is the direct convolution of what the files hold.
 TEST(RenderProgram, FilesShorterThanTheirHeaderRenderWhatTheyHold) {
   temp_folder dir;
   auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
@@ -1111,6 +1111,19 @@ TEST(RenderProgram, FilesShorterThanTheirHeaderRenderWhatTheyHold) {
     if (f) sf_close(f);
     return v;
   };
+  // The same samples as IMA ADPCM, whose data size says 2 bytes more: less than its blocks of some thousand bytes.
+  std::string const ima = p("ima.wav");
+  testing_support::write_sound_file(ima, {h}, 44100, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM);
+  {
+    std::vector<char> b = bytes_of(ima);
+    std::size_t const data = std::string(b.begin(), b.end()).find("data");
+    ASSERT_NE(data, std::string::npos);
+    uint32_t size = 0;
+    std::memcpy(&size, &b[data + 4], 4);
+    size += 2;
+    std::memcpy(&b[data + 4], &size, 4);
+    std::ofstream(ima, std::ios::binary).write(b.data(), std::streamsize(b.size()));
+  }
   std::string const ir_cut = cut("ir.wav", "ir-cut.wav"), flac_cut = cut("ir.flac", "ir-cut.flac"),
                     in_cut = cut("in.wav", "in-cut.wav");
   auto noted = [](std::string const& file) {
@@ -1125,6 +1138,7 @@ TEST(RenderProgram, FilesShorterThanTheirHeaderRenderWhatTheyHold) {
       {"an impulse FLAC cut to 40 %", p("in.wav"), flac_cut, noted("the impulse response file " + flac_cut)},
       {"an input WAV cut to 40 %", in_cut, p("ir.wav"), noted("the input file " + in_cut)},
       {"an impulse WAV whose size is miscounted by 2 bytes", p("in.wav"), miscounted, ""},
+      {"an impulse IMA ADPCM WAV whose size is miscounted by 2 bytes", p("in.wav"), ima, ""},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.what);

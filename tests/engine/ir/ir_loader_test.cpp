@@ -15,6 +15,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/special_files.h"
@@ -404,6 +405,31 @@ TEST(IrLoader, FileShorterThanItsHeaderSaysPlaysWhatItHolds) {
     EXPECT_EQ(got.messages, v.said ? std::vector<std::string>{short_text(v.path)} : std::vector<std::string>{});
     EXPECT_EQ(got.outcome, ir_load_result::loaded);
     EXPECT_EQ(got.frames, frames);
+  }
+  // An IMA ADPCM WAV decodes by blocks (its "fmt " chunk's block align): it lacks a frame only where its header
+  // promises a whole block more than it holds.
+  write_audio(p("whole-ima.wav"), SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 48000, frames);
+  std::vector<unsigned char> const ima = read_bytes(p("whole-ima.wav"));
+  std::string const ima_image(ima.begin(), ima.end());
+  int const ima_data = static_cast<int>(ima_image.find("data")), ima_fmt = static_cast<int>(ima_image.find("fmt "));
+  ASSERT_GT(ima_data, 0);
+  ASSERT_GT(ima_fmt, 0);
+  uint32_t ima_size = 0;
+  uint16_t block_align = 0;
+  std::memcpy(&ima_size, &ima[ima_data + 4], 4);
+  std::memcpy(&block_align, &ima[ima_fmt + 8 + 12], 2);
+  ASSERT_GT(block_align, 2);
+  int64_t const ima_frames = held(p("whole-ima.wav"), false);
+  for (auto const& [name, more, said] : {std::tuple{"ima-miscounted.wav", 2u, false},
+                                         std::tuple{"ima-block-more.wav", uint32_t{block_align}, true}}) {
+    SCOPED_TRACE(name);
+    std::vector<unsigned char> b = ima;
+    put32(b, ima_data + 4, ima_size + more);
+    write_bytes(p(name), b);
+    load_result const got = load(p(name), "");
+    EXPECT_EQ(got.messages, said ? std::vector<std::string>{short_text(p(name))} : std::vector<std::string>{});
+    EXPECT_EQ(got.outcome, ir_load_result::loaded);
+    EXPECT_EQ(got.frames, ima_frames);
   }
 
   // An OGG file cut short: of no length libsndfile can tell. A CAF file cut within, or beyond, its last 4 KB.
