@@ -1,10 +1,10 @@
 // libFuzzer target for the IR file loader: arbitrary bytes as an IR file (".wir" through the header rewrite,
 // anything else through libsndfile's own detection), as pair A or pair B.
 //
-// Every input goes through the loader's opening and reading steps into buffers kept from one input to the next
-// (read only with the channel counts the loader reads: it refuses the others first). One input in thirty-two
-// (chosen by its size and last byte, so that a saved input replays the same way) then goes through the whole
-// loader, with or without the treatments: that allocates the IR set afresh, room for edits included, which under
+// Every input goes through the loader's opening and reading steps, and what they read is copied out as the loader
+// copies it into the IR set (read only with the channel counts the loader reads: it refuses the others first). One
+// input in thirty-two (chosen by its size and last byte, so that a saved input replays the same way) then goes
+// through the whole loader, with or without the treatments: that allocates the IR set afresh, room for edits included, which under
 // AddressSanitizer costs milliseconds of fresh pages and would otherwise starve the reader of inputs.
 //
 // The engine rate is the file's own or, with mode bits 4-5 both set, twice it (bit 6 clear) or half of it (bit 6
@@ -72,15 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   std::string const& path = wir ? wir_path : wav_path;
   if (!fuzz_files::write_file(path, data + 1, size - 1)) return 0;
 
-  constexpr int64_t capacity = 1 << 16;  // the most frames the reading step keeps; the rest is read past
-  static std::vector<float> interleaved(4 * capacity), left(capacity), right(capacity);
+  constexpr int64_t most = 1 << 16;  // the most frames the reading step reads; the rest is left unread
+  static std::vector<float> left(most), right(most);
   try {
     ir_file file;
     open_ir_file(path.c_str(), as_b, file);
     int const channels = file.info.channels;
     if (channels == 1 || channels == 2 || channels == 4) {
-      int64_t const frames =
-          read_ir_file_into_pair(file, interleaved.data(), capacity, left.data(), right.data(), as_b);
+      ir_pair_audio pair;
+      int64_t const frames = read_ir_file_into_pair(file, most, pair, as_b);
+      pair.copy_into(left.data(), right.data());
       volatile float sink = 0.0f;
       if (frames > 0) sink = sink + left[static_cast<std::size_t>(frames - 1)] + right[0];
     }

@@ -16,7 +16,6 @@
 
 #include "engine/ir/ir_edit.h"
 #include "engine/ir/regular_sound_file.h"
-#include "kits/dsp/memory.h"
 #include "kits/dsp/vector.h"
 #include "platform/regular_file.h"
 
@@ -241,29 +240,41 @@ not_read_error read_failure(bool second_pair, char const* path, char const* libs
 // How many bytes a RIFF/WAVE or AIFF image's audio chunk says it holds beyond the image's end, as when a copy or a
 // recording has written the header with its final sizes and only part of the audio: libsndfile plays such a file
 // cut where it ends. `read(offset, bytes, n)` reads from the image of `size` bytes. A size of 0xffffffff is a
-// stream's, which says nothing.
+// stream's, which says nothing. Also the block align of a RIFF image's "fmt " chunk, 0 where none comes first.
+struct audio_chunk_end {
+  int64_t shortfall = 0;
+  int64_t block_align = 0;
+};
+
 template <class Read>
-int64_t audio_chunk_shortfall(Read const& read, int64_t size) {
+audio_chunk_end audio_chunk_shortfall(Read const& read, int64_t size) {
+  audio_chunk_end end;
   unsigned char h[12];
-  if (size < 12 || !read(0, h, 12)) return 0;
+  if (size < 12 || !read(0, h, 12)) return end;
   bool const riff = std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0;
   bool const aiff = std::memcmp(h, "FORM", 4) == 0 &&
                     (std::memcmp(h + 8, "AIFF", 4) == 0 || std::memcmp(h + 8, "AIFC", 4) == 0);
-  if (!riff && !aiff) return 0;
+  if (!riff && !aiff) return end;
   char const* const audio = riff ? "data" : "SSND";
   int64_t at = 12;
   for (int chunk = 0; chunk < 1000 && at + 8 <= size; ++chunk) {
     unsigned char c[8];
-    if (!read(at, c, 8)) return 0;
+    if (!read(at, c, 8)) return {};
     uint32_t const n = riff ? uint32_t(c[4]) | uint32_t(c[5]) << 8 | uint32_t(c[6]) << 16 | uint32_t(c[7]) << 24
                             : uint32_t(c[7]) | uint32_t(c[6]) << 8 | uint32_t(c[5]) << 16 | uint32_t(c[4]) << 24;
-    if (std::memcmp(c, audio, 4) == 0) return n == 0xffffffffu ? 0 : std::max<int64_t>(at + 8 + int64_t{n} - size, 0);
+    if (std::memcmp(c, audio, 4) == 0) {
+      end.shortfall = n == 0xffffffffu ? 0 : std::max<int64_t>(at + 8 + int64_t{n} - size, 0);
+      return end;
+    }
+    unsigned char align[2];
+    if (riff && std::memcmp(c, "fmt ", 4) == 0 && n >= 14 && read(at + 8 + 12, align, 2))
+      end.block_align = int64_t{align[0]} | int64_t{align[1]} << 8;
     at += 8 + int64_t{n} + (n & 1);
   }
-  return 0;
+  return {};
 }
 
-// Bytes of one frame of a file's encoding; 1 for a compressed one, of which any byte holds part of a frame.
+// Bytes of one frame of an encoding whose frames are all of one size; 0 for a compressed one.
 int64_t frame_bytes(SF_INFO const& info) {
   int64_t sample = 1;
   switch (info.format & SF_FORMAT_SUBMASK) {
@@ -276,34 +287,44 @@ int64_t frame_bytes(SF_INFO const& info) {
     case SF_FORMAT_PCM_U8:
     case SF_FORMAT_ULAW:
     case SF_FORMAT_ALAW: break;
-    default: return 1;
+    default: return 0;
   }
   return sample * std::max(info.channels, 1);
 }
 
-// Whether a file opened by its path lacks at least one frame of what its header promises. Less (a size miscounted
-// by a byte or two) loses nothing that plays.
+// Whether the audio chunk lacks at least one frame. libsndfile decodes a compressed WAV file by blocks, whatever
+// part of its last one is there: it lacks a frame only where it lacks a whole block. Of any other compressed
+// encoding every byte may hold part of a frame. Less (a size miscounted by a byte or two) loses nothing that plays.
+bool lacks_a_frame(audio_chunk_end const& end, SF_INFO const& info) {
+  int64_t const frame = frame_bytes(info);
+  return end.shortfall >= (frame > 0 ? frame : std::max<int64_t>(end.block_align, 1));
+}
+
+// Whether a file opened by its path lacks at least one frame of what its header promises.
 bool path_cut_short(char const* path, SF_INFO const& info) {
   std::unique_ptr<std::FILE, file_closer> f(fopen_regular_file(path));
   struct stat st {};
   if (!f || fstat(fileno(f.get()), &st) != 0) return false;
-  return audio_chunk_shortfall(
-             [&](int64_t at, unsigned char* out, std::size_t n) {
-               return fseeko(f.get(), static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(out, 1, n, f.get()) == n;
-             },
-             static_cast<int64_t>(st.st_size)) >= frame_bytes(info);
+  return lacks_a_frame(audio_chunk_shortfall(
+                           [&](int64_t at, unsigned char* out, std::size_t n) {
+                             return fseeko(f.get(), static_cast<off_t>(at), SEEK_SET) == 0 &&
+                                    std::fread(out, 1, n, f.get()) == n;
+                           },
+                           static_cast<int64_t>(st.st_size)),
+                       info);
 }
 
 // The same for a file the loader holds open, or a ".wir" file's image.
 bool audio_cut_short(char const* path, ir_file const& file) {
   if (!file.wir) return path_cut_short(path, file.info);
-  return audio_chunk_shortfall(
-             [&](int64_t at, unsigned char* out, std::size_t n) {
-               if (at + static_cast<int64_t>(n) > file.image.held) return false;
-               std::memcpy(out, file.image.data + at, n);
-               return true;
-             },
-             file.image.held) >= frame_bytes(file.info);
+  return lacks_a_frame(audio_chunk_shortfall(
+                           [&](int64_t at, unsigned char* out, std::size_t n) {
+                             if (at + static_cast<int64_t>(n) > file.image.held) return false;
+                             std::memcpy(out, file.image.data + at, n);
+                             return true;
+                           },
+                           file.image.held),
+                       file.info);
 }
 
 void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, int& frames) {
@@ -388,43 +409,96 @@ void open_ir_file(char const* path, bool second_pair, ir_file& file) {
   throw libsndfile_error(second_pair, error);
 }
 
-int64_t read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
-                               bool second_pair) {
+sound_file_fault sound_file_opened_fault(SF_INFO const& info) {
+  // libsndfile gives a file whose length it cannot tell SF_COUNT_MAX frames: no length at all, not a long one.
+  if (info.seekable && info.frames == SF_COUNT_MAX) return sound_file_fault::length_unknown;
+  if (info.frames < 1) return sound_file_fault::no_audio;
+  return sound_file_fault::none;
+}
+
+std::string sound_file_fault_text(sound_file_fault fault, SNDFILE* handle) {
+  switch (fault) {
+    case sound_file_fault::length_unknown:
+      return "malformed or corrupt file (its length cannot be told, as of an OGG file without its end)";
+    case sound_file_fault::no_audio:
+      return ir_file_no_audio_yet;
+    case sound_file_fault::read_error:
+      return std::string("a read error occurred (") + sf_strerror(handle) + ")";
+    case sound_file_fault::none:
+      break;
+  }
+  return "";
+}
+
+sound_file_reader::sound_file_reader(SNDFILE* handle, SF_INFO const& info, bool header_cut_short)
+    : handle_(handle), info_(info), cut_short_(header_cut_short) {}
+
+int64_t sound_file_reader::read(float* interleaved, int64_t n) {
+  if (ended_ || n < 1) return 0;
+  int64_t const got = std::max<sf_count_t>(sf_readf_float(handle_, interleaved, n), 0);
+  frames_read_ += got;
+  // Only a file that seeks has a length to hold it to: a stream's header may promise what its writer could not
+  // know yet.
+  bool const known = info_.seekable && info_.frames < SF_COUNT_MAX;
+  bool const whole = known && frames_read_ >= info_.frames;
+  if (got == n && !whole) return got;
+  // A short read is the file's end (a copy under way, a damaged file: it plays as far as it goes), or a read the
+  // system failed.
+  ended_ = true;
+  if (!whole && sf_error(handle_) == SF_ERR_SYSTEM)
+    fault_ = sound_file_fault::read_error;
+  else if (frames_read_ == 0)
+    fault_ = sound_file_fault::no_audio;
+  else if (known && !whole)
+    cut_short_ = true;
+  return got;
+}
+
+void ir_pair_audio::copy_into(float* left, float* right) const {
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    int64_t const from = static_cast<int64_t>(k) * block_frames;
+    std::size_t const n = static_cast<std::size_t>(std::min(block_frames, frames - from));
+    std::memcpy(left + from, blocks[k].data(), n * sizeof(float));
+    std::memcpy(right + from, blocks[k].data() + block_frames, n * sizeof(float));
+  }
+}
+
+int64_t read_ir_file_into_pair(ir_file& file, int64_t most, ir_pair_audio& pair, bool second_pair) {
   // A ".wir" file's samples are scaled down, pair B's further than pair A's.
   float const wir_gain = second_pair ? 3.125e-05f : 0.01f;
   // Read from the start. A file just opened is there already; a FLAC file cut before its first whole frame
-  // cannot even tell where it is, and its read comes up short below.
+  // cannot even tell where it is, and its read comes up empty below.
   if (sf_seek(file.handle, 0, SEEK_CUR) > 0 && sf_seek(file.handle, 0, SEEK_SET) == -1)
     throw not_read_error("Audio file processing error, internal seek failed.", pair_bit(second_pair));
+  pair = {};
   int const channels = file.info.channels;
-  int64_t const promised = std::clamp<int64_t>(file.info.frames, 0, capacity);
-  std::memset(interleaved, 0, static_cast<std::size_t>(promised) * channels * sizeof(float));
-  // A short read is a file that ends before its header says (a copy under way, a damaged file), which plays as far
-  // as it goes, or one the system failed to read, which is read again another time.
-  int64_t const frames = std::max<sf_count_t>(sf_readf_float(file.handle, interleaved, promised), 0);
-  if (frames < promised) {
-    if (sf_error(file.handle) == SF_ERR_SYSTEM)
-      throw not_read(second_pair, std::string("a read error occurred (") + sf_strerror(file.handle) + ")");
-    if (frames == 0) throw not_read(second_pair, ir_file_no_audio_yet);
-    file.cut_short = true;
-  }
-  int64_t const samples = frames * channels;
-  for (int64_t i = 0; i < samples; ++i)
-    if (!std::isfinite(interleaved[i]))
-      throw loading_error(second_pair, "the file holds samples that are not finite numbers.");
-  if (file.wir)
-    for (int64_t i = 0; i < samples; ++i) interleaved[i] *= wir_gain;
   int const offset = channels == 4 && second_pair ? 2 : 0;
-  for (int64_t i = 0; i < frames; ++i) {
-    float const* frame = interleaved + i * channels;
-    if (channels == 1) {
-      left[i] = right[i] = frame[0];
-    } else {
-      left[i] = frame[offset];
-      right[i] = frame[offset + 1];
+  constexpr int64_t block = ir_pair_audio::block_frames;
+  std::vector<float> interleaved(static_cast<std::size_t>(block * channels));
+  sound_file_reader reader(file.handle, file.info, file.cut_short);
+  while (pair.frames < most && !reader.ended()) {
+    int64_t const frames = reader.read(interleaved.data(), std::min(block, most - pair.frames));
+    if (frames < 1) break;
+    int64_t const samples = frames * channels;
+    for (int64_t i = 0; i < samples; ++i)
+      if (!std::isfinite(interleaved[i]))
+        throw loading_error(second_pair, "the file holds samples that are not finite numbers.");
+    if (file.wir)
+      for (int64_t i = 0; i < samples; ++i) interleaved[i] *= wir_gain;
+    std::vector<float>& kept = pair.blocks.emplace_back(static_cast<std::size_t>(2 * block));
+    float* const left = kept.data();
+    float* const right = left + block;
+    for (int64_t i = 0; i < frames; ++i) {
+      float const* frame = interleaved.data() + i * channels;
+      left[i] = frame[channels == 1 ? 0 : offset];
+      right[i] = frame[channels == 1 ? 0 : offset + 1];
     }
+    pair.frames += frames;
   }
-  return frames;
+  if (reader.fault() != sound_file_fault::none)
+    throw not_read(second_pair, sound_file_fault_text(reader.fault(), file.handle));
+  file.cut_short = reader.cut_short();
+  return pair.frames;
 }
 
 ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char const* path_b, IrBufferSet& set,
@@ -477,10 +551,15 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
     if (rate < ir_file_lowest_rate || rate > ir_file_highest_rate)
       throw load_error("File loading error, unsupported or invalid sample rate reported.", open_pairs);
 
-    // libsndfile gives a file whose length it cannot tell (an OGG file without its last page) SF_COUNT_MAX frames:
-    // no length at all, not a long one.
-    for (ir_file const* f : {&file_a, &file_b})
-      if (f->open() && f->info.frames == SF_COUNT_MAX) throw libsndfile_error(f == &file_b, SF_ERR_MALFORMED_FILE);
+    for (ir_file const* f : {&file_a, &file_b}) {
+      bool const second = f == &file_b;
+      sound_file_fault const fault = f->open() ? sound_file_opened_fault(f->info) : sound_file_fault::none;
+      if (fault == sound_file_fault::length_unknown)
+        throw loading_error(second, (sound_file_fault_text(fault) + ".").c_str());
+      // A header without its audio yet is a file still being written (a copy, a recording): waited for, not
+      // refused. One with part of its audio plays that part.
+      if (fault == sound_file_fault::no_audio) throw not_read(second, sound_file_fault_text(fault));
+    }
     int64_t const frames_a = file_a.open() ? file_a.info.frames : 0;
     int64_t const frames_b = file_b.open() ? file_b.info.frames : 0;
     int64_t F =
@@ -488,21 +567,29 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
     if (F >= longest_ir_frames)
       throw load_error("File load error: impulse response too long.",
                        (frames_a >= longest_ir_frames ? pair_a : 0) | (frames_b >= longest_ir_frames ? pair_b : 0));
-    // A header without its audio yet is a file still being written (a copy, a recording): waited for, not refused.
-    // One with part of its audio plays that part.
-    if (file_a.open() && frames_a < 1) throw not_read(false, ir_file_no_audio_yet);
-    if (file_b.open() && frames_b < 1) throw not_read(true, ir_file_no_audio_yet);
 
     // Room for 0.58 s of pre-delay, the rate conversion, half again and 65536 frames, so no edit reallocates.
     float const ratio = static_cast<float>(target_rate) / static_cast<float>(rate);
-    int64_t L = F + static_cast<int64_t>(0.58f * static_cast<float>(rate));
-    L = std::max<int64_t>(L, static_cast<int64_t>(static_cast<float>(L) * ratio));
-    int64_t const capacity = L + L / 2 + 65536;
-    if (capacity > INT32_MAX)
-      throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader", open_pairs);
-    buffer_frames = static_cast<int>(capacity);
+    auto const size_for = [&](int64_t length) {
+      int64_t L = length + static_cast<int64_t>(0.58f * static_cast<float>(rate));
+      L = std::max<int64_t>(L, static_cast<int64_t>(static_cast<float>(L) * ratio));
+      int64_t const capacity = L + L / 2 + 65536;
+      if (capacity > INT32_MAX)
+        throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer in audio file loader", open_pairs);
+      buffer_frames = static_cast<int>(capacity);
+    };
 
-    if (set.empty()) {
+    if (!set.empty()) {
+      size_for(F);
+    } else {
+      // The files are read before the set is made: the set, kept as the slot's cache, and every rebuild's working
+      // copies of it take the room of the frames the files hold, not of what a damaged header claims.
+      ir_pair_audio audio_a, audio_b;
+      int64_t held = 0;
+      if (file_a.open()) held = read_ir_file_into_pair(file_a, F, audio_a, false);
+      if (file_b.open()) held = std::max(held, read_ir_file_into_pair(file_b, F, audio_b, true));
+      F = held;
+      size_for(F);
       switch (set.allocate(buffer_frames)) {
         case IrBufferSet::allocation::done:
           break;
@@ -511,16 +598,10 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
         case IrBufferSet::allocation::no_channel:
           throw not_read_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count]", open_pairs);
       }
-      // The reading step clears the part of it each file fills.
-      dspkit::aligned_float_buffer interleaved(dspkit::aligned_floats(static_cast<std::size_t>(F) * 4));
-      if (!interleaved)
-        throw not_read_error("malloc error on extracted_multichannel_samples in audio file loader", open_pairs);
-      int64_t held = 0;  // what the files hold, where one ends before its header says
-      if (file_a.open()) held = read_ir_file_into_pair(file_a, interleaved.get(), F, set[0], set[1], false);
-      if (file_b.open())
-        held = std::max(held, read_ir_file_into_pair(file_b, interleaved.get(), F, set[2], set[3], true));
-      interleaved.reset();
-      F = held;
+      audio_a.copy_into(set[0], set[1]);
+      audio_b.copy_into(set[2], set[3]);
+      audio_a = {};
+      audio_b = {};
 
       int V = static_cast<int>(F);
       if (dense)

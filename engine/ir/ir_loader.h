@@ -68,22 +68,72 @@ struct ir_file {
   bool open() const { return handle != nullptr; }
 };
 
+// One pair of channels as read from a file, in blocks: it takes the memory of the frames the file holds, whatever
+// its header claims.
+struct ir_pair_audio {
+  static constexpr int64_t block_frames = 1 << 16;
+  std::vector<std::vector<float>> blocks;  // each block_frames of left, then block_frames of right
+  int64_t frames = 0;                      // frames held, the last block filled to here
+  // Copies the frames held into `left` and `right` (room for `frames` each).
+  void copy_into(float* left, float* right) const;
+};
+
 // The loader's two steps for one file of pair A, or pair B when `second_pair`; both throw with the loader's
 // message ("File loading error (IRx-A), ...") on any failure.
 // Opens the file: ".wir" through the header rewrite, anything else through libsndfile, only regular files; notes
 // whether a WAV or AIFF header promises more audio than the file holds.
 void open_ir_file(char const* path, bool second_pair, ir_file& file);
-// Reads the first `capacity` frames of an open mono, stereo or quad file into `left` and `right` through
-// `interleaved` (room for channels * capacity floats); a quad file gives its first two channels as pair A, its
-// last two as pair B. Returns the frames read: fewer than the file says where it ends before its header says (a
-// FLAC file tells so only as it is read); none is a file not read now, as one with no audio yet.
-int64_t read_ir_file_into_pair(ir_file& file, float* interleaved, int64_t capacity, float* left, float* right,
-                               bool second_pair);
+// Reads the first `most` frames of an open mono, stereo or quad file into `pair`; a quad file gives its first two
+// channels as pair A, its last two as pair B. Returns the frames read: fewer than the file says where it ends before
+// its header says (a FLAC file tells so only as it is read); none is a file not read now, as one with no audio yet.
+int64_t read_ir_file_into_pair(ir_file& file, int64_t most, ir_pair_audio& pair, bool second_pair);
 
 // Whether a WAV (WAVEX) or AIFF file's audio chunk promises at least one frame more than the file holds, as when a
 // copy or a recording has written its header with the final sizes and only part of the audio, or the file was cut:
-// libsndfile reads such a file as far as it goes. `info` is the file's as libsndfile opened it.
+// libsndfile reads such a file as far as it goes. `info` is the file's as libsndfile opened it. A compressed WAV
+// file decodes by blocks: it lacks a frame only where it lacks a whole block.
 bool sound_file_cut_short(char const* path, SF_INFO const& info);
+
+// What keeps a sound file libsndfile has opened from playing, as the loader takes an IR file and the render its
+// input: one verdict for both.
+enum class sound_file_fault {
+  none,
+  length_unknown,  // a file that seeks, whose length libsndfile cannot tell (an OGG file without its end); a stream
+                   // through a pipe tells its length only as it ends, and is read as far as it goes
+  no_audio,        // not one whole frame: a header without its audio, a FLAC file cut before its first frame
+  read_error,      // the system failed to read it
+};
+
+// The fault a file shows as opened, before anything is read: length_unknown, or no_audio where its header gives
+// no frame.
+sound_file_fault sound_file_opened_fault(SF_INFO const& info);
+
+// The cause of a fault in words, after "Cannot read <path>: "; a read error's is libsndfile's own text.
+std::string sound_file_fault_text(sound_file_fault fault, SNDFILE* handle = nullptr);
+
+// A sound file read from where it stands (its start, once opened) block by block, as the loader reads an IR file
+// and the render its input. It ends where libsndfile stops giving frames: a decoder that stops short of the
+// header's length (a FLAC file cut) has read what the file holds. The handle stays the caller's.
+class sound_file_reader {
+ public:
+  // `header_cut_short`: what the file's header tells (sound_file_cut_short).
+  sound_file_reader(SNDFILE* handle, SF_INFO const& info, bool header_cut_short);
+  // Up to n frames into `interleaved` (room for n frames of the file's channels); fewer once it ends, then 0.
+  int64_t read(float* interleaved, int64_t n);
+  bool ended() const { return ended_; }
+  // Once it has ended: no_audio where it gave no frame, read_error where the system failed it, else none.
+  sound_file_fault fault() const { return fault_; }
+  // It holds fewer frames than its header promises: its header tells so, or (a file that seeks) its end.
+  bool cut_short() const { return cut_short_; }
+
+ private:
+  SNDFILE* handle_;
+  SF_INFO info_;
+  int64_t frames_read_ = 0;  // from where it stood
+  bool cut_short_;
+  bool ended_ = false;
+  sound_file_fault fault_ = sound_file_fault::none;
+};
 
 // How a load ended. A file is refused only for what it is: read, it is nothing the engine can ever play (not a
 // sound file, a rate outside the range, too long, a pair of two rates). A file that cannot be read now (not there,

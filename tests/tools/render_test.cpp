@@ -243,7 +243,8 @@ TEST(RenderProgram, BadFilesAndArgumentsGiveClearErrors) {
       {q(in) + " " + q(ir_slow) + " " + q(out), 1, ir_slow + ": its sample rate, 7999 Hz, is outside 8000 .. 200000 Hz"},
       {q(in) + " " + q(ir_fast) + " " + q(out), 1, ir_fast + ": its sample rate, 352800 Hz, is outside 8000 .. 200000 Hz"},
       {q(in) + " " + q(ir) + " " + q(out) + " --ir-b " + q(ir_fast), 1, ir_fast + ": its sample rate, 352800 Hz"},
-      {q(in) + " " + q(ir_silent) + " " + q(out), 1, ir_silent + ": it holds no audio"},
+      {q(in) + " " + q(ir_silent) + " " + q(out), 1, "Cannot read " + ir_silent + ": the file holds no audio yet"},
+      {q(ir_silent) + " -o " + q(out), 1, "Cannot read " + ir_silent + ": the file holds no audio yet"},
       {q(no_rate) + " -o " + q(out), 1, no_rate + ": its header gives no sample rate above 0 Hz"},
       {q(in) + " " + q(no_rate) + " " + q(out), 1, no_rate + ": its header gives no sample rate above 0 Hz"},
       {q(in) + " " + q(set_at(7999)) + " " + q(out), 1, "set-7999.tir: its sample rate, 7999 Hz, is outside 8000 .. 200000 Hz"},
@@ -675,6 +676,123 @@ TEST(RenderProgram, MemoryStaysBoundedWhateverTheLength) {
   EXPECT_LT(peak_kb[1] - peak_kb[0], 16 * 1024) << peak_kb[0] << " kB for 5 s, " << peak_kb[1] << " kB for 180 s";
 }
 
+// An impulse costs what its file holds, not what its header claims: a 0.5 s FLAC at 8 kHz whose header claims
+// 10,000,000 frames (under the length limit) renders what the same audio with its true header renders, byte for
+// byte and said to be shorter than its header, in at most twice the memory plus 64 MiB (sized by the header, the
+// slot's cache and each rebuild's two working copies would take 4 GB at 48 kHz).
+TEST(RenderProgram, AnImpulseCostsWhatItHoldsNotWhatItsHeaderClaims) {
+  temp_folder dir;
+  auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
+  write_wav(p("in.wav"), {testing_support::noise(24000, 3), testing_support::noise(24000, 4)}, 48000);
+  std::vector<std::vector<float>> const h = {testing_support::noise(4000, 5), testing_support::noise(4000, 6)};
+  for (char const* name : {"true.flac", "claiming.flac"})
+    testing_support::write_sound_file(p(name), h, 8000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  testing_support::claim_flac_frames(p("claiming.flac"), 10000000);
+  long peak_kb[2] = {};
+  char const* const names[2] = {"true", "claiming"};
+  for (int k = 0; k < 2; ++k) {
+    std::string const name = names[k];
+    finished const f =
+        wait_render(start_render({p("in.wav"), p(name + ".flac"), p(name + ".wav")}, dir.path(), p(name + ".txt")));
+    ASSERT_TRUE(WIFEXITED(f.status) && WEXITSTATUS(f.status) == 0) << f.status << "\n" << file_text(p(name + ".txt"));
+    peak_kb[k] = f.peak_rss_kb;
+  }
+  EXPECT_LE(peak_kb[1], 2 * peak_kb[0] + 64 * 1024) << peak_kb[0] << " kB with the true header, " << peak_kb[1]
+                                                    << " kB with the claiming one";
+  EXPECT_TRUE(file_text(p("claiming.wav")) == file_text(p("true.wav"))) << "the same audio renders alike";
+  EXPECT_NE(file_text(p("claiming.txt")).find(p("claiming.flac") + " is shorter than its header says"),
+            std::string::npos)
+      << file_text(p("claiming.txt"));
+}
+
+// The render reads its input by the rules the plug-in reads an impulse by, one place deciding for both: a file of a
+// length libsndfile cannot tell (an OGG file cut short, to 40 % or by its last byte) or without a whole frame (a
+// FLAC file cut inside its first) is refused, naming the file and why, with exit 1, as the input or the impulse; a
+// whole OGG file renders either way. A cut impulse's summary gives the frames that play: those a file of just the
+// audio it holds plays.
+TEST(RenderProgram, InputAndImpulseAreReadByOneRule) {
+  temp_folder dir;
+  auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
+  std::vector<std::vector<float>> const x = {testing_support::noise(24000, 3), testing_support::noise(24000, 4)};
+  write_wav(p("in.wav"), x, 48000);
+  write_wav(p("ir.wav"), {testing_support::noise(2000, 5)}, 48000);
+  testing_support::write_sound_file(p("whole.ogg"), x, 48000, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+  std::vector<std::vector<float>> const h = {testing_support::noise(96000, 6)};
+  testing_support::write_sound_file(p("long.flac"), h, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  std::string const whole_ogg = file_text(p("whole.ogg")), flac = file_text(p("long.flac"));
+  auto write = [&](std::string const& name, std::string const& bytes) {
+    std::ofstream(p(name), std::ios::binary) << bytes;
+    return p(name);
+  };
+  // A FLAC file's metadata blocks, then a few bytes of its first frame.
+  std::size_t metadata_end = 4;
+  for (bool last = false; !last && metadata_end + 4 <= flac.size();) {
+    auto const* b = reinterpret_cast<unsigned char const*>(flac.data() + metadata_end);
+    last = (b[0] & 0x80) != 0;
+    metadata_end += 4 + (std::size_t(b[1]) << 16 | std::size_t(b[2]) << 8 | b[3]);
+  }
+  std::string const ogg_40 = write("cut-40.ogg", whole_ogg.substr(0, whole_ogg.size() * 4 / 10)),
+                    ogg_99 = write("cut-99.ogg", whole_ogg.substr(0, whole_ogg.size() - 1)),
+                    no_frame = write("no-frame.flac", flac.substr(0, metadata_end + 10)),
+                    flac_cut = write("cut.flac", flac.substr(0, flac.size() * 4 / 10));
+  std::string const unknown =
+      "malformed or corrupt file (its length cannot be told, as of an OGG file without its end)";
+  std::string const no_audio = "the file holds no audio yet";
+  struct row {
+    std::string file, said;  // said: "" where it renders
+  } const rows[] = {
+      {p("whole.ogg"), ""},
+      {ogg_40, unknown},
+      {ogg_99, unknown},
+      {no_frame, no_audio},
+  };
+  for (row const& r : rows)
+    for (bool as_input : {true, false}) {
+      SCOPED_TRACE(r.file + (as_input ? " as the input" : " as the impulse"));
+      std::string const out = p("out.wav");
+      std::remove(out.c_str());
+      outcome const o = render("'" + (as_input ? r.file : p("in.wav")) + "' '" + (as_input ? p("ir.wav") : r.file) +
+                               "' '" + out + "'");
+      if (r.said.empty()) {
+        EXPECT_EQ(o.exit_code, 0) << o.output;
+        if (as_input) {
+          EXPECT_NE(o.output.find("input:    " + r.file + ", 24000 frames"), std::string::npos) << o.output;
+        }
+        continue;
+      }
+      EXPECT_EQ(o.exit_code, 1) << o.output;
+      EXPECT_FALSE(std::filesystem::exists(out));
+      EXPECT_NE(o.output.find(r.file), std::string::npos) << o.output;
+      EXPECT_NE(o.output.find(r.said), std::string::npos) << o.output;
+      if (as_input) {
+        EXPECT_NE(o.output.find("Cannot read " + r.file + ": " + r.said), std::string::npos) << o.output;
+      }
+    }
+
+  // The frames a cut FLAC impulse holds, as libsndfile decodes them, written with their true header.
+  SF_INFO info{};
+  SNDFILE* f = sf_open(flac_cut.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<float> held(std::size_t(info.frames));
+  held.resize(std::size_t(std::max<sf_count_t>(sf_readf_float(f, held.data(), info.frames), 0)));
+  sf_close(f);
+  ASSERT_GT(held.size(), 24000u) << "longer than the shortest IR an edit leaves";
+  ASSERT_LT(held.size(), h[0].size());
+  write_wav(p("held.wav"), {held}, 48000);
+  auto summary = [&](std::string const& impulse) {
+    outcome const o = render("'" + p("in.wav") + "' '" + impulse + "' '" + p("out.wav") + "'");
+    EXPECT_EQ(o.exit_code, 0) << o.output;
+    std::string const line = "impulse:  IR1: " + impulse;
+    std::size_t const at = o.output.find(line);
+    if (at == std::string::npos) return o.output;
+    std::size_t const from = at + line.size();
+    return o.output.substr(from, o.output.find('\n', from) - from);
+  };
+  std::string const plays = summary(p("held.wav"));
+  EXPECT_NE(plays.find(", " + std::to_string(held.size()) + " frames"), std::string::npos) << plays;
+  EXPECT_EQ(summary(flac_cut), plays);
+}
+
 // A render whose output holds a sample that is not a finite number fails, says so, and leaves the output alone.
 TEST(RenderOutput, NonFiniteSamplesAreCountedAndNeverCommitted) {
   temp_folder dir;
@@ -944,8 +1062,8 @@ TEST(RenderProgram, RendersADirectConvolutionWithTheTail) {
 
 // A sound file shorter than its header says renders what it holds, as the impulse or as the input, and the render
 // says so on standard error: a WAV file with its final header and 40 % of its audio (a copy under way), a FLAC file
-// cut to 40 % (which only its decoder finds out). A WAV size miscounted by less than a frame renders whole, with
-// nothing said. Each output is the direct convolution of what the files hold.
+// cut to 40 % (which only its decoder finds out). A WAV size miscounted by less than a frame (an IMA ADPCM WAV's: by
+// less than a block) renders whole, with nothing said. Each output is the direct convolution of what the files hold.
 TEST(RenderProgram, FilesShorterThanTheirHeaderRenderWhatTheyHold) {
   temp_folder dir;
   auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
@@ -993,6 +1111,19 @@ TEST(RenderProgram, FilesShorterThanTheirHeaderRenderWhatTheyHold) {
     if (f) sf_close(f);
     return v;
   };
+  // The same samples as IMA ADPCM, whose data size says 2 bytes more: less than its blocks of some thousand bytes.
+  std::string const ima = p("ima.wav");
+  testing_support::write_sound_file(ima, {h}, 44100, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM);
+  {
+    std::vector<char> b = bytes_of(ima);
+    std::size_t const data = std::string(b.begin(), b.end()).find("data");
+    ASSERT_NE(data, std::string::npos);
+    uint32_t size = 0;
+    std::memcpy(&size, &b[data + 4], 4);
+    size += 2;
+    std::memcpy(&b[data + 4], &size, 4);
+    std::ofstream(ima, std::ios::binary).write(b.data(), std::streamsize(b.size()));
+  }
   std::string const ir_cut = cut("ir.wav", "ir-cut.wav"), flac_cut = cut("ir.flac", "ir-cut.flac"),
                     in_cut = cut("in.wav", "in-cut.wav");
   auto noted = [](std::string const& file) {
@@ -1007,6 +1138,7 @@ TEST(RenderProgram, FilesShorterThanTheirHeaderRenderWhatTheyHold) {
       {"an impulse FLAC cut to 40 %", p("in.wav"), flac_cut, noted("the impulse response file " + flac_cut)},
       {"an input WAV cut to 40 %", in_cut, p("ir.wav"), noted("the input file " + in_cut)},
       {"an impulse WAV whose size is miscounted by 2 bytes", p("in.wav"), miscounted, ""},
+      {"an impulse IMA ADPCM WAV whose size is miscounted by 2 bytes", p("in.wav"), ima, ""},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.what);

@@ -106,29 +106,21 @@ file_source::file_source(std::string const& path) : path_(path) {
     sf_close(file_);
     throw std::runtime_error("Unsupported audio file " + path);
   }
-  if (info_.frames == 0) {
+  if (sound_file_fault const fault = sound_file_opened_fault(info_); fault != sound_file_fault::none) {
     sf_close(file_);
-    throw std::runtime_error("The input is empty: " + path);
+    throw std::runtime_error("Cannot read " + path + ": " + sound_file_fault_text(fault));
   }
-  cut_short_ = sound_file_cut_short(path.c_str(), info_);
+  reader_.emplace(file_, info_, sound_file_cut_short(path.c_str(), info_));
 }
 
 file_source::~file_source() { sf_close(file_); }
 
 std::size_t file_source::read(float* const* channels, std::size_t n) {
-  if (ended_) return 0;
   std::size_t const count = static_cast<std::size_t>(info_.channels);
   interleaved_.resize(n * count);
-  sf_count_t const got = sf_readf_float(file_, interleaved_.data(), static_cast<sf_count_t>(n));
-  int const error = sf_error(file_);
-  // A decoder that stops short of the frames the header gives (a FLAC file cut) has read what the file holds.
-  if (got >= 0 && error != SF_ERR_NO_ERROR && error != SF_ERR_SYSTEM && info_.frames > 0 &&
-      info_.frames < SF_COUNT_MAX && frames_read_ + got < info_.frames)
-    cut_short_ = ended_ = true;
-  else if (got < 0 || error != SF_ERR_NO_ERROR)
-    throw std::runtime_error("Cannot read samples of " + path_ + ": " + sf_strerror(file_));
-  frames_read_ += got;
-  std::size_t const frames = static_cast<std::size_t>(got);
+  std::size_t const frames = static_cast<std::size_t>(reader_->read(interleaved_.data(), static_cast<int64_t>(n)));
+  if (sound_file_fault const fault = reader_->fault(); fault != sound_file_fault::none)
+    throw std::runtime_error("Cannot read " + path_ + ": " + sound_file_fault_text(fault, file_));
   for (std::size_t i = 0; i < frames; ++i)
     for (std::size_t c = 0; c < count; ++c) {
       float const v = interleaved_[i * count + c];

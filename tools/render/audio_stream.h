@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/ir/ir_loader.h"
 
 namespace render {
 
@@ -48,8 +51,9 @@ void check_readable(std::string const& path, bool special_files);
 // header whose sample rate is 0 Hz or below fails its check of the format record, "SF_INFO struct incomplete").
 std::string sound_file_refusal(char const* libsndfile_text);
 
-// An audio file. Samples that are not finite numbers read as 0. A file shorter than its header says is read as far
-// as it goes.
+// An audio file, read as the plug-in's loader reads an impulse response file: one of unknown length or without a
+// whole frame is refused, one shorter than its header says is read as far as it goes. Samples that are not finite
+// numbers read as 0.
 class file_source final : public audio_source {
  public:
   explicit file_source(std::string const& path);  // throws std::runtime_error naming the file
@@ -59,19 +63,18 @@ class file_source final : public audio_source {
 
   int sample_rate() const override { return info_.samplerate; }
   int channels() const override { return info_.channels; }
+  // Throws std::runtime_error naming the file where it holds no whole frame or the system fails to read it.
   std::size_t read(float* const* channels, std::size_t n) override;
   std::uint64_t expected_frames() const override;
   std::string name() const override { return path_; }
-  bool cut_short() const override { return cut_short_; }
+  bool cut_short() const override { return reader_ && reader_->cut_short(); }
 
  private:
   std::string path_;
   SF_INFO info_{};
   SNDFILE* file_ = nullptr;
+  std::optional<sound_file_reader> reader_;  // the loader's reading of the file
   std::vector<float> interleaved_;  // one block, reused
-  sf_count_t frames_read_ = 0;
-  bool cut_short_ = false;  // its header promises more than it holds, as its header or its decoder tells
-  bool ended_ = false;      // it ended before its header said, and gives no more
 };
 
 // Where the rendered audio goes, written in order.

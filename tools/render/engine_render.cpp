@@ -90,7 +90,8 @@ void check_audio_file(std::string const& path) {
                              std::to_string(info.samplerate) + " Hz, is outside " +
                              std::to_string(ir_file_lowest_rate) + " .. " + std::to_string(ir_file_highest_rate) +
                              " Hz");
-  if (info.frames < 1) throw std::runtime_error("Unsupported impulse response " + path + ": it holds no audio");
+  if (sound_file_fault const fault = sound_file_opened_fault(info); fault != sound_file_fault::none)
+    throw std::runtime_error("Cannot read " + path + ": " + sound_file_fault_text(fault));
 }
 
 // A Preferences folder of the program's own for the time it runs, so the latency setting of a render never

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,10 +15,12 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wav_files.h"
 
 namespace {
 
@@ -403,6 +406,31 @@ TEST(IrLoader, FileShorterThanItsHeaderSaysPlaysWhatItHolds) {
     EXPECT_EQ(got.outcome, ir_load_result::loaded);
     EXPECT_EQ(got.frames, frames);
   }
+  // An IMA ADPCM WAV decodes by blocks (its "fmt " chunk's block align): it lacks a frame only where its header
+  // promises a whole block more than it holds.
+  write_audio(p("whole-ima.wav"), SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 48000, frames);
+  std::vector<unsigned char> const ima = read_bytes(p("whole-ima.wav"));
+  std::string const ima_image(ima.begin(), ima.end());
+  int const ima_data = static_cast<int>(ima_image.find("data")), ima_fmt = static_cast<int>(ima_image.find("fmt "));
+  ASSERT_GT(ima_data, 0);
+  ASSERT_GT(ima_fmt, 0);
+  uint32_t ima_size = 0;
+  uint16_t block_align = 0;
+  std::memcpy(&ima_size, &ima[ima_data + 4], 4);
+  std::memcpy(&block_align, &ima[ima_fmt + 8 + 12], 2);
+  ASSERT_GT(block_align, 2);
+  int64_t const ima_frames = held(p("whole-ima.wav"), false);
+  for (auto const& [name, more, said] : {std::tuple{"ima-miscounted.wav", 2u, false},
+                                         std::tuple{"ima-block-more.wav", uint32_t{block_align}, true}}) {
+    SCOPED_TRACE(name);
+    std::vector<unsigned char> b = ima;
+    put32(b, ima_data + 4, ima_size + more);
+    write_bytes(p(name), b);
+    load_result const got = load(p(name), "");
+    EXPECT_EQ(got.messages, said ? std::vector<std::string>{short_text(p(name))} : std::vector<std::string>{});
+    EXPECT_EQ(got.outcome, ir_load_result::loaded);
+    EXPECT_EQ(got.frames, ima_frames);
+  }
 
   // An OGG file cut short: of no length libsndfile can tell. A CAF file cut within, or beyond, its last 4 KB.
   std::vector<float> const noise = testing_support::noise(2 * 48000, 4);
@@ -421,12 +449,36 @@ TEST(IrLoader, FileShorterThanItsHeaderSaysPlaysWhatItHolds) {
   std::string const ogg = cut(p("whole.ogg"), "cut.ogg", 0.6);
   std::string const caf_end = missing("end.caf", 4092), caf_more = missing("more.caf", 4093);
   load_result const ogg_got = load(ogg, "");
-  EXPECT_EQ(ogg_got.messages, std::vector<std::string>{malformed(ogg)});
+  EXPECT_EQ(ogg_got.messages, std::vector<std::string>{"File loading error (IRx-A), malformed or corrupt file (its "
+                                                       "length cannot be told, as of an OGG file without its end). "
+                                                       "Silence plays in its place.\n\n" + ogg});
   EXPECT_EQ(ogg_got.outcome, ir_load_result::refused);
   load_result const caf_got = load(caf_end, "");
   EXPECT_TRUE(caf_got.messages.empty());
   EXPECT_EQ(caf_got.frames, held(caf_end, false));
   EXPECT_EQ(load(caf_more, "").messages, std::vector<std::string>{malformed(caf_more)});
+}
+
+// A header that claims far more frames than its file holds (a damaged or crafted FLAC file of a few KB claiming
+// 10,000,000) costs what the file holds: the set, which the slot keeps and every rebuild copies, is the size of the
+// same audio's with its true header, and holds the same samples.
+TEST(IrLoader, AHeaderClaimingMoreCostsWhatTheFileHolds) {
+  temp_folder dir;
+  auto p = [&](char const* name) { return dir.path() + "/" + name; };
+  std::vector<std::vector<float>> const audio = {testing_support::noise(4000, 5), testing_support::noise(4000, 6)};
+  for (char const* name : {"true.flac", "claiming.flac"})
+    testing_support::write_sound_file(p(name), audio, 8000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  testing_support::claim_flac_frames(p("claiming.flac"), 10000000);
+  load_result const whole = load(p("true.flac"), ""), claiming = load(p("claiming.flac"), "");
+  EXPECT_TRUE(whole.messages.empty());
+  ASSERT_EQ(claiming.messages.size(), 1u);
+  EXPECT_NE(claiming.messages[0].find(ir_file_holds_less), std::string::npos) << claiming.messages[0];
+  EXPECT_EQ(claiming.outcome, ir_load_result::loaded);
+  EXPECT_EQ(claiming.frames, whole.frames);
+  EXPECT_EQ(claiming.buffer_frames, whole.buffer_frames);
+  ASSERT_EQ(claiming.set.buffer_frames(), whole.set.buffer_frames());
+  for (int c = 0; c < 4; ++c)
+    EXPECT_TRUE(std::equal(whole.set[c], whole.set[c] + whole.set.buffer_frames(), claiming.set[c])) << c;
 }
 
 // In a true-stereo pair only the file refused for what it is gives way, and the message names it alone; a pair of
@@ -721,21 +773,23 @@ TEST(VirtualFile, SeeksClampAndReadsStopAtTheBytesHeld) {
 
 }  // namespace
 
-// The loader's opening and reading steps alone: a quad file's pairs land in their channels, the capacity bounds
-// what is kept whatever the file holds, and what cannot be read is refused with the loader's words.
+// The loader's opening and reading steps alone: a quad file's pairs land in their channels, the most frames asked
+// for bound what is read whatever the file holds, and what cannot be read is refused with the loader's words.
 TEST(IrReadingStep, ReadsPairsWithinTheCapacityAndRefusesWhatItCannotRead) {
   temp_folder dir;
   std::string const quad = dir.path() + "/quad.wav";
   write_audio(quad, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 4, 48000, 100);
   constexpr int64_t capacity = 64;
-  std::vector<float> interleaved(4 * capacity), left(capacity + 1, 7.0f), right(capacity + 1, 7.0f);
+  std::vector<float> left(capacity + 1, 7.0f), right(capacity + 1, 7.0f);
   for (bool second : {false, true}) {
     SCOPED_TRACE(second);
     ir_file file;
     open_ir_file(quad.c_str(), second, file);
     EXPECT_EQ(file.info.frames, 100);
     EXPECT_EQ(file.info.channels, 4);
-    read_ir_file_into_pair(file, interleaved.data(), capacity, left.data(), right.data(), second);
+    ir_pair_audio pair;
+    EXPECT_EQ(read_ir_file_into_pair(file, capacity, pair, second), capacity);
+    pair.copy_into(left.data(), right.data());
     int const first = second ? 2 : 0;
     for (int64_t i = 0; i < capacity; ++i) {
       ASSERT_EQ(left[i], fixture_sample(first, i)) << i;

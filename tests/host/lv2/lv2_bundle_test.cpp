@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@
 #include "tests/host/lv2/file_reports.h"
 #include "tests/host/lv2/urid_map.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wav_files.h"
 
 namespace {
 
@@ -506,6 +508,49 @@ TEST(Lv2Bundle, RendersWhatTheRenderProgramRenders) {
   std::vector<float> const got = bundle_output(x, ir, rate, settings, want.size());
   ASSERT_GE(got.size(), want.size());
   EXPECT_LT(worst_error(got, want), 1e-4);
+}
+
+// An impulse costs a host what its file holds, not what its header claims: a 0.5 s FLAC at 8 kHz whose header claims
+// 10,000,000 frames (under the length limit) plays through the bundle what the same audio with its true header
+// plays, in at most twice the memory plus 64 MiB (sized by the header, the two slots' caches and their rebuilds'
+// working copies would take over 4 GB). Each runs in a child process of its own, whose peak memory is its own.
+TEST(Lv2Bundle, AnImpulseCostsWhatItHoldsNotWhatItsHeaderClaims) {
+  temp_folder dir;
+  testing_support::scoped_environment env;
+  env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
+  env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
+  auto const x = testing_support::noise(24000, 41);
+  std::vector<std::vector<float>> const h = {testing_support::noise(4000, 42), testing_support::noise(4000, 43)};
+  std::string const whole = dir.path() + "/true.flac", claiming = dir.path() + "/claiming.flac";
+  for (std::string const& ir : {whole, claiming})
+    testing_support::write_sound_file(ir, h, 8000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  testing_support::claim_flac_frames(claiming, 10000000);
+  std::map<std::string, float> const settings = {{"master_mix", 1.0f}, {"ir1_toggle", 1.0f}, {"ir2_toggle", 0.0f}};
+  long peak_kb[2] = {};
+  std::vector<float> played[2];
+  for (int k = 0; k < 2; ++k) {
+    std::string const& ir = k == 0 ? whole : claiming;
+    std::string const out = ir + ".wav";
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::vector<float> const y = bundle_output(x, ir, 48000, settings, x.size());
+      if (y.empty()) _exit(1);
+      write_mono(out, y, 48000);
+      _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ir << ": " << status;
+    peak_kb[k] = usage.ru_maxrss;
+    played[k] = read_mono(out);
+  }
+  EXPECT_LE(peak_kb[1], 2 * peak_kb[0] + 64 * 1024) << peak_kb[0] << " kB with the true header, " << peak_kb[1]
+                                                    << " kB with the claiming one";
+  ASSERT_GE(played[0].size(), x.size());
+  ASSERT_EQ(played[1].size(), played[0].size());
+  EXPECT_LT(worst_error(played[1], played[0]), 1e-4) << "the same audio plays alike";
 }
 
 // Writes `text` to the kernel file at `path`; false when it is refused.

@@ -1715,7 +1715,9 @@ TEST_F(Lv2SessionFiles, FileGivesWayOnlyForWhatItIs) {
       {"a set longer than its header says, in an export", "long.tir", set_of(0, 4), "do not fit together", true, true,
        1, true},
       {"an OGG file cut to 60 %", "cut.ogg", ogg_cut,
-       "File loading error (IRx-A), malformed or corrupt file. Silence plays in its place.", true},
+       "File loading error (IRx-A), malformed or corrupt file (its length cannot be told, as of an OGG file without "
+       "its end). Silence plays in its place.",
+       true},
       {"not there", "lost.wav", lost,
        "It is not there (moved, renamed, or on a drive not connected): the slot plays silence until it is found",
        false},
