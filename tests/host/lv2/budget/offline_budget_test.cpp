@@ -380,7 +380,7 @@ TEST_F(Lv2OfflineBudget, ProgramAndFileInEveryBlockBesideSavesNeverStopTheExport
   h.play(x, 0, y);
   ASSERT_TRUE(testing_support::wait_until([&] { return boxes.held() > 0; })) << "the IR thread was held";
 
-  std::atomic<bool> stop{false};
+  std::atomic<bool> stop{false}, audio_ended{false}, saver_ended{false};
   std::atomic<int64_t> blocks{0};
   std::atomic<int> saves{0}, failed_saves{0};
   std::atomic<int> last{0};  // the program of the last block
@@ -394,6 +394,7 @@ TEST_F(Lv2OfflineBudget, ProgramAndFileInEveryBlockBesideSavesNeverStopTheExport
       last = p;
       blocks.fetch_add(1);
     }
+    audio_ended = true;
   });
   std::thread saver([&] {
     while (!stop.load()) {
@@ -401,6 +402,7 @@ TEST_F(Lv2OfflineBudget, ProgramAndFileInEveryBlockBesideSavesNeverStopTheExport
       saves.fetch_add(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    saver_ended = true;
   });
   // A block and a save end within a minute of the last ones, however loaded the machine; otherwise they never will.
   bool going = true;
@@ -410,14 +412,14 @@ TEST_F(Lv2OfflineBudget, ProgramAndFileInEveryBlockBesideSavesNeverStopTheExport
     going = testing_support::wait_until([&] { return blocks.load() > blocks_before && saves.load() > saves_before; },
                                         std::chrono::seconds(60));
   }
-  if (!going) {
+  stop = true;
+  if (!going || !testing_support::wait_until([&] { return audio_ended && saver_ended; }, std::chrono::seconds(60))) {
     testing::internal::GetCapturedStderr();
     ADD_FAILURE() << "the export stopped: after " << blocks.load() << " blocks and " << saves.load()
                   << " saves, a block or a save has not returned for a minute";
     std::fflush(stdout);
     std::_Exit(1);
   }
-  stop = true;
   audio.join();
   saver.join();
   testing::internal::GetCapturedStderr();
