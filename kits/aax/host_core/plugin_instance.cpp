@@ -643,8 +643,9 @@ bool plugin_instance::wait_until(std::function<bool(plugin_instance&)> const& se
 }
 
 bool plugin_instance::settled_now(std::function<bool(plugin_instance&)> const& settled) {
-  std::lock_guard<std::mutex> round(tick_mutex_);
-  return settled(*this);
+  // Never waited for: a save holds the round lock while it waits for what the caller's thread holds.
+  std::unique_lock<std::mutex> round(tick_mutex_, std::try_to_lock);
+  return round.owns_lock() && settled(*this);
 }
 
 bool plugin_instance::hurried_now() {

@@ -145,7 +145,8 @@ class plugin_instance {
   // rounds run on the caller's thread, as wait_until's. Never on a real-time thread.
   bool hurry_until(std::function<bool(plugin_instance&)> const& settled, int timeout_ms);
   // Whether `settled(*this)` holds after the rounds so far, looked at once between two rounds: neither runs a round
-  // nor waits for one to apply anything (only for a round under way to end).
+  // nor waits for one, a save or a restore; false while one is under way. For the audio thread, which a save may be
+  // waiting for.
   bool settled_now(std::function<bool(plugin_instance&)> const& settled);
 
   // The host's own view of the algorithm's private data (as the direct-data object gets it).

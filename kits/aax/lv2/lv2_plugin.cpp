@@ -395,6 +395,7 @@ class front_instance {
       // The host waits for the plug-in: a save that is queueing the blocks waiting here finishes first.
       changes_held const held(changes_busy_);
       // Work that had its whole wait is owed no more once finished: this block's changes have a wait of their own.
+      // Only looked at, with the changes held: a save under way may be waiting for them (the next block looks again).
       if (budget_spent_ && instance_->settled_now(state->config.work_done)) work_owed_ = budget_spent_ = false;
       hold_block(now_);
       take_held(rebased_.exchange(false, std::memory_order_acquire));

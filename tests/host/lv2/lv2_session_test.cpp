@@ -3151,51 +3151,78 @@ bool told_offline(session_instance& s) {
   return false;
 }
 
-// A host's blocks on the wall clock: when each began and how long run() took. A host without the port is held for
-// a change only out of the lead it has when first held for it: as the plug-in reckons it over the last quarter
-// second (from a mark a fifth to a quarter of a second old, or its first block after a pause longer than that), at
-// least the least lead from any such block, the block itself included. Sound where the host paused before its first
-// block and the plug-in has not waited since.
-class block_times {
+// When the work a host's changes start is done, as a host that never waits for it sees it: looked at after every
+// block, between blocks. For each change, the first block after which its work was done (the change's own block where
+// the plug-in held it until then), or the render's length where the render ended first.
+class work_seen {
  public:
-  explicit block_times(double period) : period_(period) {}
-  // Runs one block through `run`.
-  void time(std::function<void()> const& run) {
-    double const start = now();
-    run();
-    starts_.push_back(start);
-    took_.push_back(now() - start);
-  }
-  double took(std::size_t k) const { return took_[k]; }
-  // The work a change started in block k, done within it or not: from the block's start until `done` holds (looked
-  // at right after the block, then every millisecond). Whether it was done when the block returned.
-  bool work(std::size_t k, std::function<bool()> const& done, double& seconds) const {
-    bool const within = done();
-    while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    seconds = within ? took_[k] : now() - starts_[k];
-    return within;
-  }
-  double lead_at(std::size_t k) const {
-    double least = -1.0;
-    for (std::size_t j = 0; j < k; ++j) {
-      double const age = starts_[k] - starts_[j];
-      if (age > 0.25 || (age < 0.2 && j > 0)) continue;
-      double const lead = double(k - j + 1) * period_ - age;
-      least = least < 0.0 ? lead : std::min(least, lead);
+  explicit work_seen(session_instance& s) : s_(s) {}
+  // Block `b` has run; `changed`: the host made a change in it, which a timer round takes in first (as the timer's
+  // next round would): until then the plug-in has not started its work.
+  void after(int b, bool changed) {
+    if (changed) {
+      s_.plugin().wait_until([](aax_host::plugin_instance&) { return true; }, 0);
+      done_after_.push_back(-1);
     }
-    return std::max(least, 0.0);
+    if (std::count(done_after_.begin(), done_after_.end(), -1) == 0 || !halvane_plugin_work_done(s_.plugin())) return;
+    for (int& d : done_after_)
+      if (d < 0) d = b;
   }
+  // The render has ended after `blocks`: what it did not see done is waited for, within a limit.
+  void end(int blocks) {
+    for (int& d : done_after_)
+      if (d < 0) d = blocks;
+    EXPECT_TRUE(testing_support::wait_until([&] { return halvane_plugin_work_done(s_.plugin()); }))
+        << "the work the changes started never ended";
+  }
+  int done_after(std::size_t change) const { return done_after_[change]; }
 
  private:
-  static double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  }
-  double period_;
-  std::vector<double> starts_, took_;
+  session_instance& s_;
+  std::vector<int> done_after_;
 };
 
-// The eighth of a second a host without the port is kept ahead of the wall clock, with room for the machine.
-constexpr double lead_kept = 0.125 + 0.02;
+// The level of block `b` of a render (its two channels laid one after the other), in dB.
+double block_level_db(std::vector<float> const& y, uint32_t block_frames, int b) {
+  std::size_t const frames = y.size() / 2;
+  double sum = 0.0;
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t n = std::size_t(b) * block_frames; n < std::size_t(b + 1) * block_frames; ++n)
+      sum += double(y[c * frames + n]) * double(y[c * frames + n]);
+  return 10.0 * std::log10(std::max(sum / double(2 * block_frames), 1e-30));
+}
+
+// A change whose block the plug-in did not hold until its work was done plays late: from its block `at`, the render
+// `run` plays `old` (the same render without the change) until the change comes in, within the plug-in's latency
+// (`latency` frames) of the block after the one its work was done after (`done_after`); and, where `mutes` is false,
+// nothing is muted meanwhile or after: no block from `at` on is quieter than the quieter of `old` and `changed` (the
+// change played from its block) by more than 6 dB. (A file loaded in real time mutes the reverb until it is loaded,
+// which then starts from silence.)
+void expect_plays_late(std::vector<float> const& run, std::vector<float> const& old, std::vector<float> const& changed,
+                       uint32_t block_frames, int latency, int at, int done_after, bool mutes = false) {
+  ASSERT_EQ(old.size(), run.size());
+  ASSERT_EQ(changed.size(), run.size());
+  std::size_t const frames = run.size() / 2;
+  int const blocks = int(frames / block_frames);
+  float peak = 0.0f;
+  for (float v : old) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.05f);
+  int came_in = blocks;
+  for (int b = at; b < blocks && came_in == blocks; ++b)
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t n = std::size_t(b) * block_frames; n < std::size_t(b + 1) * block_frames; ++n)
+        if (std::fabs(run[c * frames + n] - old[c * frames + n]) > peak * 1e-5f) came_in = b;
+  int const heard_by = done_after + 1 + (latency + int(block_frames) - 1) / int(block_frames);
+  if (heard_by < blocks) {
+    EXPECT_LE(came_in, heard_by) << "the old IR plays on until the change comes in, once its work is done";
+  }
+  int muted = -1;
+  for (int b = at; !mutes && b < blocks && muted < 0; ++b)
+    if (block_level_db(run, block_frames, b) <
+        std::min(block_level_db(old, block_frames, b), block_level_db(changed, block_frames, b)) - 6.0)
+      muted = b;
+  EXPECT_EQ(muted, -1) << "muted in this block, " << muted - at << " after the change's";
+}
 
 // A host at the clock's pace renders in real time however far ahead of the clock it ran before: after an offline
 // render said on the freewheel port, from the first block without it; after a run back to back without the port (3 s,
@@ -3331,10 +3358,11 @@ TEST_F(Lv2Session, HostWithoutThePortIsHeldNoLongerThanItsLead) {
   }
 }
 
-// A render back to back without the port whose lead covers the work plays a file chosen at 1 s, and a pre-delay move
-// 0.1 s of audio later, from their blocks, as the export with the port does: the plug-in's own waits do not end the
-// render's offline mode. Where this machine renders too slowly for its lead at the file to cover the two blocks'
-// work, the changes play late by design, and the test says so.
+// A render back to back without the port: a file chosen at 1 s, and a pre-delay move 0.1 s of audio later. Where the
+// plug-in held the file's block until its work was done (the render's lead covered it), its own waits do not end the
+// render's offline mode: the file plays from its block, as in the export with the port, and so does the move where
+// its block was held for it too. A change whose work outlasted the lead (a slower machine) plays late: the old IRs
+// play on meanwhile, nothing muted, and the change comes in once its work is done.
 TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCoversIt) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
@@ -3352,9 +3380,13 @@ TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCove
   std::vector<float> const noise = testing_support::noise(std::size_t(blocks) * block_frames, 9);
   auto source = [&](int64_t n) { return 0.5f * noise[std::size_t(n)]; };
   fixed_draws const draws;
-  bool offline = true, within = true;  // at the file and the move: taken for offline; their work done in the block
-  double lead = 0.0, work = 0.0;       // at the file; the two changes' work
-  auto render = [&](bool freewheel) {
+  struct at_changes {
+    bool offline[2] = {};  // the host was rendering offline at the file, at the move
+    int done_after[2] = {};
+    int latency = 0;       // frames
+  };
+  // The first `changes` of the file and the move made; what the plug-in did at them into `seen`.
+  auto render = [&](bool freewheel, int changes, at_changes& seen) {
     session_instance s(plugin, map, block_frames);
     std::vector<float> y[2];
     EXPECT_TRUE(s.ready());
@@ -3366,42 +3398,48 @@ TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCove
     s.settle();
     s.port("freewheel") = freewheel ? 1.0f : 0.0f;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the clock starts afresh
-    block_times times(double(block_frames) / rate);
+    work_seen work(s);
     for (int b = 0; b < blocks; ++b) {
-      if (b == chosen_block) s.choose_file("ir2_file_a", hall);
-      if (b == move_block) s.port("ir1_pre_delay") = 0.3f;
-      times.time([&] { s.play(source, y); });
-      if (b == chosen_block || b == move_block) {
-        double seconds = 0.0;
-        offline = offline && told_offline(s);
-        within = times.work(std::size_t(b), [&] { return halvane_plugin_work_done(s.plugin()); }, seconds) && within;
-        work += seconds;
-      }
+      bool const file = changes >= 1 && b == chosen_block, move = changes >= 2 && b == move_block;
+      if (file) s.choose_file("ir2_file_a", hall);
+      if (move) s.port("ir1_pre_delay") = 0.3f;
+      s.play(source, y);
+      if (file || move) seen.offline[move ? 1 : 0] = told_offline(s);
+      work.after(b, file || move);
     }
-    lead = times.lead_at(chosen_block);
+    work.end(blocks);
+    for (int k = 0; k < changes; ++k) seen.done_after[k] = work.done_after(std::size_t(k));
+    seen.latency = int(s.port("latency"));
     y[0].insert(y[0].end(), y[1].begin(), y[1].end());
     return y[0];
   };
-  std::vector<float> const exported = render(true);
-  offline = within = true;
-  work = 0.0;
-  std::vector<float> const run = render(false);
+  at_changes seen, unused;
+  std::vector<float> const exported = render(true, 2, unused);
+  std::vector<float> const run = render(false, 2, seen);
   ASSERT_EQ(run.size(), exported.size());
-  if (work > lead - lead_kept) {
-    std::printf("[ not looked at ] a lead of %.3f s at the file, %.3f s of work\n", lead, work);
+  if (seen.done_after[0] != chosen_block) {
+    SCOPED_TRACE(seen.offline[0] ? "the file's work outlasted the lead" : "in real time at the file");
+    expect_plays_late(run, render(true, 0, unused), exported, block_frames, seen.latency, chosen_block,
+                      seen.done_after[0], !seen.offline[0]);
     return;
   }
-  EXPECT_TRUE(offline) << "taken for offline at the file and the move, " << lead << " s ahead";
-  EXPECT_TRUE(within) << "held for the work, " << work << " s of it, out of a lead of " << lead << " s";
+  EXPECT_TRUE(seen.offline[0] && seen.offline[1]) << "taken for offline at the file and the move";
+  bool const move_held = seen.done_after[1] == move_block;
   float peak = 0.0f;
   for (float v : exported) peak = std::max(peak, std::fabs(v));
   ASSERT_GT(peak, 0.05f);
   std::size_t const frames = std::size_t(blocks) * block_frames;
+  std::size_t const until = std::size_t(move_held ? blocks : move_block) * block_frames;
   float most = 0.0f;
   for (std::size_t c = 0; c < 2; ++c)
-    for (std::size_t n = std::size_t(chosen_block) * block_frames; n < frames; ++n)
+    for (std::size_t n = std::size_t(chosen_block) * block_frames; n < until; ++n)
       most = std::max(most, std::fabs(run[c * frames + n] - exported[c * frames + n]));
-  EXPECT_LE(most, peak * 1e-5f) << "the file and the move play from their blocks, as in the export with the port";
+  EXPECT_LE(most, peak * 1e-5f) << "the file plays from its block, as in the export with the port"
+                                << (move_held ? ", and so does the move" : "");
+  if (move_held) return;
+  SCOPED_TRACE("the move's work outlasted what was left of the lead");
+  expect_plays_late(run, render(true, 1, unused), exported, block_frames, seen.latency, move_block,
+                    seen.done_after[1]);
 }
 
 // A render that began in real time moves a slot's topology or simulated true stereo, once offline, from the move's
@@ -3409,7 +3447,8 @@ TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCove
 // without the freewheel port, the first quarter second is real time; a host that plays at the clock's pace and then
 // switches the port on renders in real time until then, and a longer file chosen meanwhile takes over all the input
 // the shorter one kept. (Back to back, the plug-in waits for the move's IR only out of the time the host is ahead of
-// the clock, so that row is looked at only where that lead covered the work.)
+// the clock: where that lead did not cover the work, or the host was still in real time, the move plays late, the old
+// IR playing on meanwhile, nothing muted.)
 TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
@@ -3451,9 +3490,8 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
   // With `moved`, the row's render; without, the row's new value and last files from the first block, offline.
   struct at_move {
     bool offline = false;  // the host was rendering offline
-    bool within = false;   // the move's work was done within its block
-    double work = 0.0;     // seconds it took
-    double lead = 0.0;     // the host's lead at the move
+    int done_after = 0;    // the block after which the move's work was seen done
+    int latency = 0;       // frames
   };
   auto render = [&](row const& r, bool moved, at_move& seen) {
     session_instance s(plugin, map, block_frames);
@@ -3479,7 +3517,7 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
     s.start(moved && r.paced_blocks > 0 ? host_pace::paced : host_pace::unpaced);
     s.port("freewheel") = moved ? 0.0f : 1.0f;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the clock starts afresh
-    block_times times(double(block_frames) / rate);
+    work_seen work(s);
     for (int b = 0; b < blocks; ++b) {
       if (moved && b == r.paced_blocks) {
         s.start(host_pace::unpaced);
@@ -3491,14 +3529,14 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
         port("_topology") = r.to.topology;
         port("_sts_toggle") = r.to.sts;
       }
-      times.time([&] {
-        s.play([&](int64_t n) { return 0.5f * left[std::size_t(n)]; },
-               [&](int64_t n) { return 0.5f * right[std::size_t(n)]; }, y);
-      });
-      if (moved && b == r.move_block) {
-        seen.within = times.work(std::size_t(b), [&] { return halvane_plugin_work_done(s.plugin()); }, seen.work);
-        seen.lead = times.lead_at(std::size_t(b));
-      }
+      s.play([&](int64_t n) { return 0.5f * left[std::size_t(n)]; },
+             [&](int64_t n) { return 0.5f * right[std::size_t(n)]; }, y);
+      if (moved) work.after(b, b == r.move_block);
+    }
+    if (moved) {
+      work.end(blocks);
+      seen.done_after = work.done_after(0);
+      seen.latency = int(s.port("latency"));
     }
     y[0].insert(y[0].end(), y[1].begin(), y[1].end());
     return y[0];
@@ -3510,12 +3548,17 @@ TEST_F(Lv2Session, MovesOfARenderThatBeganInRealTimePlayAsIfAlwaysSo) {
     std::vector<float> const moved = render(r, true, seen);
     ASSERT_EQ(always.size(), 2 * frames);
     ASSERT_EQ(moved.size(), always.size());
-    if (!r.port && seen.work > seen.lead - lead_kept) {
-      std::printf("[ not looked at ] %s: a lead of %.3f s, %.3f s of work\n", r.name, seen.lead, seen.work);
+    bool const held = seen.done_after == r.move_block;
+    if (!r.port && !(seen.offline && held)) {
+      SCOPED_TRACE(seen.offline ? "the move's work outlasted the lead" : "in real time at the move");
+      row old = r;
+      old.to = parallel;
+      expect_plays_late(moved, render(old, false, unused), always, block_frames, seen.latency, r.move_block,
+                        seen.done_after);
       continue;
     }
     EXPECT_TRUE(seen.offline);
-    EXPECT_TRUE(seen.within) << "held for the move's work";
+    EXPECT_TRUE(held) << "held for the move's work";
     float peak = 0.0f;
     for (float v : always) peak = std::max(peak, std::fabs(v));
     ASSERT_GT(peak, 0.05f);

@@ -9,18 +9,26 @@
 #include <lv2/state/state.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/core/vst_plugin.h"
+#include "engine/program/plugin_programs.h"
 #include "host/lv2/front_config.h"
 #include "host/lv2/plugin_settled.h"
+#include "host/parameter_table.h"
+#include "host/rodazavo_parameters.h"
 #include "kits/aax/lv2/lv2_plugin.h"
 #include "tests/host/lv2/file_choices.h"
 #include "tests/host/lv2/lilv_plugin.h"
@@ -100,6 +108,32 @@ class offline_host {
     lilv_free(text);
     lilv_state_free(state);
     return out;
+  }
+  // The plug-in's state saved through its state interface alone, as a host's autosave beside run() saves it (the
+  // ports, which the audio thread writes, are not read); false when the save fails.
+  bool save_state() {
+    auto const* state =
+        static_cast<LV2_State_Interface const*>(lilv_instance_get_extension_data(&instance_, LV2_STATE__interface));
+    auto store = [](LV2_State_Handle, uint32_t, void const*, std::size_t, uint32_t, uint32_t) {
+      return LV2_STATE_SUCCESS;
+    };
+    LV2_Feature const* features[] = {&map_.feature, nullptr};
+    return state->save(instance_.lv2_handle, store, nullptr, LV2_STATE_IS_POD, features) == LV2_STATE_SUCCESS;
+  }
+  // The program playing, and its IR1 file A, as the editor reads them (data blocks).
+  int32_t current_program() {
+    int32_t index = -1;
+    uint32_t got = 0;
+    view_.instance->with_parameters(
+        [&](AAX_IEffectParameters& p) { return p.GetCustomData(block_program_index, 4, &index, &got); });
+    return index;
+  }
+  std::string ir1_file_a() {
+    char path[program_path_bytes] = {};
+    uint32_t got = 0;
+    view_.instance->with_parameters(
+        [&](AAX_IEffectParameters& p) { return p.GetCustomData(block_ir1a_path, sizeof path, path, &got); });
+    return std::string(path, strnlen(path, sizeof path));
   }
   void restore(LilvWorld* world, std::string const& text) {
     LilvState* state = lilv_state_new_from_string(world, &map_.map, text.c_str());
@@ -308,6 +342,93 @@ TEST_F(Lv2OfflineBudget, StuckIrThreadIsSaidOnceWhateverMovesMeanwhile) {
     std::string const after = testing::internal::GetCapturedStderr();
     EXPECT_EQ(times_late(after), 1) << "a change after the work owed was finished has its own wait: " << after;
   }
+}
+
+// The IR thread held up past the wait of an export (a file from a share that stops answering; here the box that names
+// a refused file, left open) while the host changes the program and chooses a file in every block, more than the
+// host core takes between two rounds, and another thread saves the state every 50 ms (a host's autosave): no block,
+// save or timer round waits for another that waits for it. The blocks keep returning and every save ends; once the
+// IR thread goes on, the last program plays with the last file chosen. A block or a save that stops returning fails
+// the test, which then ends the process: the threads cannot be let go.
+TEST_F(Lv2OfflineBudget, ProgramAndFileInEveryBlockBesideSavesNeverStopTheExport) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int programs = 15, saves_wanted = 20;
+  std::string const refused = refused_file();
+  std::filesystem::create_directories(dir.path() + "/irs");
+  std::vector<std::string> files;
+  for (int p = 1; p <= programs; ++p) {
+    files.push_back(dir.path() + "/irs/program-" + std::to_string(p) + ".wav");
+    if (p == 1)
+      std::filesystem::copy_file(HALVANE_BUILD_DIR "/Library/Audio/Impulse Responses/Quellwave/Halvane/Factory 2/"
+                                 "LongPlate-01-44100Hz.wav",
+                                 files.back());
+    else
+      std::filesystem::create_hard_link(files.front(), files.back());
+  }
+  std::vector<float> const x(offline_host::block, 0.0f);
+  offline_host h(plugin, map);
+  ASSERT_TRUE(h.ready());
+  h.port("master_mix") = 1.0f;
+  h.port("ir2_toggle") = 1.0f;
+  h.port("freewheel") = 1.0f;
+  h.activate();
+  h.settle();
+  std::vector<float> y[2];
+  testing::internal::CaptureStderr();
+  boxes.hold();
+  h.choose_file("ir2_file_a", refused);
+  h.play(x, 0, y);
+  ASSERT_TRUE(testing_support::wait_until([&] { return boxes.held() > 0; })) << "the IR thread was held";
+
+  std::atomic<bool> stop{false}, audio_ended{false}, saver_ended{false};
+  std::atomic<int64_t> blocks{0};
+  std::atomic<int> saves{0}, failed_saves{0};
+  std::atomic<int> last{0};  // the program of the last block
+  std::thread audio([&] {
+    for (int b = 0; !stop.load(); ++b) {
+      int const p = 1 + b % programs;
+      h.port(program_selector_id) = (float(p) + 0.5f) / programs_per_bank;
+      h.choose_file("ir1_file_a", files[std::size_t(p - 1)]);
+      std::vector<float> out[2];
+      h.play(x, 0, out);
+      last = p;
+      blocks.fetch_add(1);
+    }
+    audio_ended = true;
+  });
+  std::thread saver([&] {
+    while (!stop.load()) {
+      if (!h.save_state()) failed_saves.fetch_add(1);
+      saves.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    saver_ended = true;
+  });
+  // A block and a save end within a minute of the last ones, however loaded the machine; otherwise they never will.
+  bool going = true;
+  while (going && saves.load() < saves_wanted) {
+    int64_t const blocks_before = blocks.load();
+    int const saves_before = saves.load();
+    going = testing_support::wait_until([&] { return blocks.load() > blocks_before && saves.load() > saves_before; },
+                                        std::chrono::seconds(60));
+  }
+  stop = true;
+  if (!going || !testing_support::wait_until([&] { return audio_ended && saver_ended; }, std::chrono::seconds(60))) {
+    testing::internal::GetCapturedStderr();
+    ADD_FAILURE() << "the export stopped: after " << blocks.load() << " blocks and " << saves.load()
+                  << " saves, a block or a save has not returned for a minute";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  audio.join();
+  saver.join();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(failed_saves.load(), 0);
+  boxes.release();
+  EXPECT_TRUE(h.save_state());  // queues what still waits, as a save does
+  h.settle();
+  EXPECT_EQ(h.current_program(), last.load());
+  EXPECT_EQ(h.ir1_file_a(), files[std::size_t(last.load() - 1)]) << "the last file chosen, in the last program";
 }
 
 }  // namespace
