@@ -31,6 +31,7 @@ bool refused_for_what_it_is(tir_result read) {
     case tir_result::bad_layout:
     case tir_result::bad_rate:
     case tir_result::bad_sample:
+    case tir_result::no_audio:
       return true;
     default:
       return false;

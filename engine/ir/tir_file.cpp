@@ -47,7 +47,7 @@ tir_result read_block(std::FILE* f, float* scratch, int frames) {
   return tir_result::ok;
 }
 
-// Heads and tails into the zeroed set, each block through `scratch` (tail_length samples). A block only ever
+// Heads and tails into the zeroed set, each block through `scratch` (the set's L0 samples). A block only ever
 // covers the front of its channel, the rest of which stays zero. Blocks of no samples change nothing and are
 // skipped: a 2 kB header may claim billions of them.
 tir_result read_blocks(std::FILE* f, tir_header const& h, stacked_ir_request const& request, stacked_ir_set& set,
@@ -89,6 +89,7 @@ char const* tir_result_text(tir_result result) {
     case tir_result::short_read: return "shorter than its header says";
     case tir_result::read_error: return "a read error occurred";
     case tir_result::bad_sample: return "holds samples that are not finite numbers";
+    case tir_result::no_audio: return "holds no audio (no head or tail block of samples)";
   }
   return "unknown error";
 }
@@ -117,6 +118,8 @@ tir_result parse_tir_header(unsigned char const (&bytes)[tir_header_bytes], int6
   int64_t const size = tir_header_bytes + 4 * samples;
   if (size > file_size) return tir_result::short_read;
   if (size < file_size) return tir_result::bad_layout;
+  // Whole and without a sample: a set that can never play, not one still being written.
+  if (samples == 0) return tir_result::no_audio;
   header = h;  // also for a rate outside the range, which a message then names
   if (h.sample_rate < tir_min_rate || h.sample_rate > tir_max_rate) return tir_result::bad_rate;
   return tir_result::ok;
@@ -177,16 +180,18 @@ tir_result read_stacked_ir_file(char const* path, stacked_ir_request const& requ
   float const ratio = static_cast<float>(static_cast<double>(static_cast<float>(request.sample_rate) / rf) *
                                          (static_cast<double>(request.user_resample_factor) + 0.5));
   if (!(ratio > 0.0f) || !std::isfinite(ratio)) return tir_result::bad_request;
+  // The longest block the file holds: a length the header gives a group of no blocks costs nothing.
+  int const longest = std::max(h.head_count > 0 ? h.head_length : 0, h.tail_count > 0 ? h.tail_length : 0);
   // Room for the length change, plus half a second at each rate.
   int const half_engine = static_cast<int>(static_cast<float>(request.sample_rate) * 0.5f);
-  float const grown = static_cast<float>(half_engine) + static_cast<float>(h.tail_length) * std::max(ratio, 1.0f);
+  float const grown = static_cast<float>(half_engine) + static_cast<float>(longest) * std::max(ratio, 1.0f);
   int64_t const B = static_cast<int64_t>(grown) + static_cast<int64_t>(rf * 0.5f);
   if (B < 1 || B > tir_max_set_frames) return tir_result::bad_layout;
 
   stacked_ir_set fresh;
-  dspkit::aligned_float_buffer scratch(dspkit::aligned_floats(static_cast<std::size_t>(std::max(h.tail_length, 1))));
+  dspkit::aligned_float_buffer scratch(dspkit::aligned_floats(static_cast<std::size_t>(longest)));
   if (!scratch || !fresh.allocate(request.channels + 4, static_cast<int>(B))) return tir_result::no_memory;
-  fresh.frames = std::max(h.head_length, h.tail_length);
+  fresh.frames = longest;
   fresh.file_rate = rf;
   fresh.ratio = ratio;
   fresh.overall_gain = convert_db_to_power(h.overall_level_db);

@@ -3,7 +3,8 @@
 //
 // The reader validates the whole header against the file before it allocates anything, reads the blocks into a
 // fresh set sized for the later rate conversion and pre-delay, and either hands back a complete set or rejects
-// the file with nothing left allocated or open.
+// the file with nothing left allocated or open. A set costs what its blocks hold: a length the header gives to no
+// block sizes nothing.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,7 @@ enum class tir_result {
   short_read,        // shorter than the header says: a set still being written
   read_error,
   bad_sample,        // a sample that is not a finite number
+  no_audio,          // whole, and no block of one sample or more: nothing to play
 };
 
 // What a result means, for messages ("" for ok).
@@ -91,7 +93,7 @@ class stacked_ir_set {
   int channel_count() const { return static_cast<int>(pointers_.size()); }
 
   int buffer_frames = 0;       // B
-  int frames = 0;              // L0 = max(lenA, lenB)
+  int frames = 0;              // L0: the longest block the file holds (lenA, lenB of a group with blocks)
   float file_rate = 0.0f;      // Rf
   float ratio = 1.0f;          // (engine rate / Rf) x (length control + 0.5)
   float overall_gain = 1.0f;   // Ho
