@@ -705,6 +705,48 @@ TEST(RenderProgram, AnImpulseCostsWhatItHoldsNotWhatItsHeaderClaims) {
       << file_text(p("claiming.txt"));
 }
 
+// A stacked set costs what its blocks hold, not the lengths its header gives (the render took 772 MB and 17 s for
+// either set below): its 2,048-byte header alone, no blocks and a tail length of 2^20, is refused naming the file,
+// exit 1, in at most 64 MiB more than a 0.5 s WAV impulse takes; one 4,096-frame head block under a tail length of
+// 2^20 that no block has renders what the same block under its true tail length renders, byte for byte, in at most
+// 64 MiB more.
+TEST(RenderProgram, AStackedSetCostsWhatItsBlocksHold) {
+  temp_folder dir;
+  auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
+  write_wav(p("in.wav"), {testing_support::noise(24000, 3), testing_support::noise(24000, 4)}, 48000);
+  write_wav(p("half.wav"), {testing_support::noise(24000, 5), testing_support::noise(24000, 6)}, 48000);
+  std::vector<float> const head = testing_support::noise(4096, 7);
+  tir_testing::tir_layout set;
+  set.head_count = 1, set.tail_count = 0, set.head_length = 4096;
+  set.head_sample = [&](int, int i) { return 0.5f * head[std::size_t(i)]; };
+  set.tail_length = 4096;
+  tir_testing::write_file(p("true.tir"), tir_testing::tir_image(set));
+  set.tail_length = tir_max_block_frames;
+  tir_testing::write_file(p("claiming.tir"), tir_testing::tir_image(set));
+  set.head_count = 0, set.head_length = 0;
+  tir_testing::write_file(p("bare.tir"), tir_testing::tir_image(set));
+  ASSERT_EQ(std::filesystem::file_size(p("bare.tir")), std::uintmax_t(tir_header_bytes));
+
+  auto run = [&](std::string const& impulse, int exit_code) {
+    std::string const name = std::filesystem::path(impulse).stem().string();
+    std::string const said = p(name + ".txt");
+    finished const f = wait_render(start_render({p("in.wav"), impulse, p(name + "-out.wav")}, dir.path(), said));
+    EXPECT_TRUE(WIFEXITED(f.status) && WEXITSTATUS(f.status) == exit_code) << f.status << "\n" << file_text(said);
+    return f.peak_rss_kb;
+  };
+  long const wav_kb = run(p("half.wav"), 0);
+  long const bare_kb = run(p("bare.tir"), 1);
+  EXPECT_LE(bare_kb, wav_kb + 64 * 1024) << bare_kb << " kB for the bare header, " << wav_kb << " kB for the WAV";
+  EXPECT_NE(file_text(p("bare.txt")).find(p("bare.tir") + ": holds no audio"), std::string::npos)
+      << file_text(p("bare.txt"));
+  EXPECT_FALSE(std::filesystem::exists(p("bare-out.wav")));
+  long const true_kb = run(p("true.tir"), 0);
+  long const claiming_kb = run(p("claiming.tir"), 0);
+  EXPECT_LE(claiming_kb, true_kb + 64 * 1024) << claiming_kb << " kB claiming 2^20, " << true_kb << " kB true";
+  ASSERT_FALSE(file_text(p("true-out.wav")).empty());
+  EXPECT_TRUE(file_text(p("claiming-out.wav")) == file_text(p("true-out.wav"))) << "the same block renders alike";
+}
+
 // The render reads its input by the rules the plug-in reads an impulse by, one place deciding for both: a file of a
 // length libsndfile cannot tell (an OGG file cut short, to 40 % or by its last byte) or without a whole frame (a
 // FLAC file cut inside its first) is refused, naming the file and why, with exit 1, as the input or the impulse; a

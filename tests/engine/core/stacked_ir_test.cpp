@@ -125,6 +125,10 @@ TEST_F(StackedIr, RefusedFilesSilenceTheSlotAndGiveWay) {
        "block counts, lengths, levels or size do not fit together"},
       {"rate outside the loader's range", [](tir_layout& s) { s.rate = 1000; }, as_is,
        "sample rate outside 8000 .. 200000 Hz"},
+      {"its header alone", [](tir_layout& s) { s.head_count = s.tail_count = 0, s.tail_length = 1 << 20; }, as_is,
+       "holds no audio (no head or tail block of samples)"},
+      {"blocks of no samples", [](tir_layout& s) { s.head_length = s.tail_length = 0; }, as_is,
+       "holds no audio (no head or tail block of samples)"},
       {"NaN sample", same,
        [](bytes& b) {
          float const nan = std::numeric_limits<float>::quiet_NaN();

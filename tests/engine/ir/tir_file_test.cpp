@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -68,6 +69,10 @@ TEST(TirFile, RejectsEveryBadFileWithNothingAllocated) {
       {"overall level beyond float", [](tir_layout& s) { s.overall_db = 1000.0f; }, as_is, tir_result::bad_layout},
       {"rate 7999 Hz", [](tir_layout& s) { s.rate = 7999; }, as_is, tir_result::bad_rate},
       {"rate 200001 Hz", [](tir_layout& s) { s.rate = 200001; }, as_is, tir_result::bad_rate},
+      // Whole, and no block holds a sample: no set at all, however long the lengths it gives.
+      {"its header alone", [](tir_layout& s) { s.head_count = s.tail_count = 0, s.tail_length = tir_max_block_frames; },
+       as_is, tir_result::no_audio},
+      {"blocks of no samples", [](tir_layout& s) { s.head_length = s.tail_length = 0; }, as_is, tir_result::no_audio},
       {"infinite sample", same,
        [](bytes& b) {
          float const inf = std::numeric_limits<float>::infinity();
@@ -111,24 +116,29 @@ TEST(TirFile, SpecialFilesAreRefusedWithoutBlocking) {
 }
 
 // A header of 2 kB may claim billions of blocks of no samples: they hold nothing, and reading them one by one
-// took minutes and overflowed the tail group's index.
+// took minutes and overflowed the tail group's index. With no other block the set holds no audio at all.
 TEST(TirFile, CountlessEmptyBlocksReadAtOnce) {
   temp_folder dir;
   std::string const path = dir.path() + "/set.tir";
   int32_t const most = std::numeric_limits<int32_t>::max();
   struct row {
     int32_t head_count, tail_count, head_length, tail_length;
-  } const rows[] = {{most, most, 0, 0}, {most, 2, 0, 4}};
+    tir_result expected;
+  } const rows[] = {{most, most, 0, 0, tir_result::no_audio}, {most, 2, 0, 4, tir_result::ok}};
   for (row const& r : rows) {
     tir_layout s;
     s.head_count = r.head_count, s.tail_count = r.tail_count, s.head_length = r.head_length;
     s.tail_length = r.tail_length;
     write_file(path, tir_image(s));
     stacked_ir_set set;
-    ASSERT_EQ(read_stacked_ir_file(path.c_str(), {}, set), tir_result::ok);
+    ASSERT_EQ(read_stacked_ir_file(path.c_str(), {}, set), r.expected);
+    if (r.expected != tir_result::ok) {
+      EXPECT_EQ(set.channel_count(), 0);
+      continue;
+    }
     ASSERT_EQ(set.channel_count(), 40);
     for (int c = 0; c < set.channel_count(); ++c)
-      EXPECT_EQ(set.channels()[c][0], r.tail_length > 0 && (c == 4 || c == 5) ? tail_value(c - 4) : 0.0f) << c;
+      EXPECT_EQ(set.channels()[c][0], c == 4 || c == 5 ? tail_value(c - 4) : 0.0f) << c;
   }
 }
 
@@ -191,7 +201,7 @@ TEST(TirFile, SizesTheSetForTheRateChange) {
   tir_layout s;
   s.rate = 44100;
   s.tail_length = 1000;
-  s.head_count = s.tail_count = 0;
+  s.head_count = 0, s.tail_count = 1;
   s.overall_db = -6.0f;
   write_file(path, tir_image(s));
   stacked_ir_set set;
@@ -201,15 +211,44 @@ TEST(TirFile, SizesTheSetForTheRateChange) {
   EXPECT_EQ(set.buffer_frames, static_cast<int>(24000.0f + 1000.0f * set.ratio) + 22050);
   EXPECT_EQ(set.frames, 1000);
   EXPECT_NEAR(set.overall_gain, std::pow(10.0, -6.0 / 20.0), 1e-6);
-  for (int ch = 0; ch < 40; ++ch) EXPECT_EQ(set.channels()[ch][0], 0.0f);  // no blocks: silence
+  for (int ch = 0; ch < 40; ++ch) EXPECT_EQ(set.channels()[ch][0], ch == 4 ? tail_value(0) : 0.0f) << ch;
+}
 
-  s.rate = 48000;
-  s.tail_length = 0;
-  s.head_length = 0;
-  write_file(path, tir_image(s));
-  ASSERT_EQ(read_stacked_ir_file(path.c_str(), {}, set), tir_result::ok);  // a bare 2048-byte header is a set
-  EXPECT_EQ(set.frames, 0);
-  EXPECT_EQ(set.ratio, 1.0f);
+// A length the header gives a group without blocks sizes nothing: the set, its length and what it holds are those
+// of the same blocks under a header giving their true lengths (sized by a tail length of 2^20 that no block has,
+// a 4,096-frame head took over 600 MB in the engine).
+TEST(TirFile, ALengthNoBlockHasCostsNothing) {
+  temp_folder dir;
+  std::string const claiming = dir.path() + "/claiming.tir", truthful = dir.path() + "/true.tir";
+  struct row {
+    char const* what;
+    int32_t rate, head_count, tail_count, head_length, tail_length, claimed;  // `claimed` for the empty group
+    float length_control;
+  } const rows[] = {
+      {"one head, a tail length of 2^20 and no tail", 48000, 1, 0, 4096, 4096, tir_max_block_frames, 0.5f},
+      {"four heads at 44.1 kHz, grown by the length control", 44100, 4, 0, 256, 256, 300000, 1.0f},
+      {"tails, and a head length of no head", 48000, 0, 8, 0, 1000, 999, 0.5f},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    tir_layout s;
+    s.rate = r.rate, s.head_count = r.head_count, s.tail_count = r.tail_count;
+    s.head_length = r.head_length, s.tail_length = r.tail_length;
+    write_file(truthful, tir_image(s));
+    (r.tail_count == 0 ? s.tail_length : s.head_length) = r.claimed;
+    write_file(claiming, tir_image(s));
+    stacked_ir_request request;
+    request.user_resample_factor = r.length_control;
+    stacked_ir_set want, got;
+    ASSERT_EQ(read_stacked_ir_file(truthful.c_str(), request, want), tir_result::ok);
+    ASSERT_EQ(read_stacked_ir_file(claiming.c_str(), request, got), tir_result::ok);
+    EXPECT_EQ(got.frames, want.frames);
+    ASSERT_EQ(got.buffer_frames, want.buffer_frames);
+    EXPECT_EQ(got.ratio, want.ratio);
+    ASSERT_EQ(got.channel_count(), want.channel_count());
+    for (int c = 0; c < got.channel_count(); ++c)
+      EXPECT_TRUE(std::equal(got.channels()[c], got.channels()[c] + got.buffer_frames, want.channels()[c])) << c;
+  }
 }
 
 }  // namespace

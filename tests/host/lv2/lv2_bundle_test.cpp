@@ -37,6 +37,7 @@
 #include "host/parameter_table.h"
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
+#include "tests/engine/tir_test_support.h"
 #include "tests/host/lv2/file_choices.h"
 #include "tests/host/lv2/file_reports.h"
 #include "tests/host/lv2/urid_map.h"
@@ -551,6 +552,71 @@ TEST(Lv2Bundle, AnImpulseCostsWhatItHoldsNotWhatItsHeaderClaims) {
   ASSERT_GE(played[0].size(), x.size());
   ASSERT_EQ(played[1].size(), played[0].size());
   EXPECT_LT(worst_error(played[1], played[0]), 1e-4) << "the same audio plays alike";
+}
+
+// A stacked set costs a host what its blocks hold, not the lengths its header gives (either set below held 1.1 GB
+// and more for the session): its 2,048-byte header alone, no blocks and a tail length of 2^20, plays silence in at
+// most 64 MiB more than a 0.5 s WAV impulse takes; one 4,096-frame head block under a tail length of 2^20 that no
+// block has plays what the same block under its true tail length plays, in at most 64 MiB more. Each runs in a child
+// process of its own, whose peak memory is its own.
+TEST(Lv2Bundle, AStackedSetCostsWhatItsBlocksHold) {
+  temp_folder dir;
+  testing_support::scoped_environment env;
+  env.set("HALVANE_PREFERENCES_DIR", dir.path() + "/preferences");
+  env.set("HALVANE_LIBRARY_DIR", dir.path() + "/library");
+  auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
+  auto const x = testing_support::noise(24000, 51);
+  write_mono(p("half.wav"), testing_support::noise(24000, 52), 48000);
+  std::vector<float> const head = testing_support::noise(4096, 53);
+  tir_testing::tir_layout set;
+  set.head_count = 1, set.tail_count = 0, set.head_length = 4096;
+  set.head_sample = [&](int, int i) { return 0.5f * head[std::size_t(i)]; };
+  set.tail_length = 4096;
+  tir_testing::write_file(p("true.tir"), tir_testing::tir_image(set));
+  set.tail_length = tir_max_block_frames;
+  tir_testing::write_file(p("claiming.tir"), tir_testing::tir_image(set));
+  set.head_count = 0, set.head_length = 0;
+  tir_testing::write_file(p("bare.tir"), tir_testing::tir_image(set));
+  std::map<std::string, float> const settings = {{"master_mix", 1.0f}, {"ir1_toggle", 1.0f}, {"ir2_toggle", 0.0f}};
+  struct played {
+    long peak_kb = 0;
+    std::vector<float> y;
+  };
+  auto play = [&](std::string const& ir) {
+    played r;
+    std::string const out = ir + ".wav";
+    pid_t const child = fork();
+    if (child == 0) {
+      std::vector<float> const y = bundle_output(x, ir, 48000, settings, x.size());
+      if (y.empty()) _exit(1);
+      write_mono(out, y, 48000);
+      _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ir << ": " << status;
+    r.peak_kb = usage.ru_maxrss;
+    r.y = read_mono(out);
+    return r;
+  };
+  played const wav = play(p("half.wav")), bare = play(p("bare.tir"));
+  EXPECT_LE(bare.peak_kb, wav.peak_kb + 64 * 1024) << bare.peak_kb << " kB for the bare header, " << wav.peak_kb
+                                                   << " kB for the WAV";
+  ASSERT_GE(bare.y.size(), x.size());
+  float loudest = 0.0f;
+  for (float v : bare.y) loudest = std::max(loudest, std::fabs(v));
+  EXPECT_EQ(loudest, 0.0f) << "silence plays in its place";
+  played const truthful = play(p("true.tir")), claiming = play(p("claiming.tir"));
+  EXPECT_LE(claiming.peak_kb, truthful.peak_kb + 64 * 1024) << claiming.peak_kb << " kB claiming 2^20, "
+                                                            << truthful.peak_kb << " kB true";
+  ASSERT_GE(truthful.y.size(), x.size());
+  ASSERT_GE(claiming.y.size(), x.size());
+  EXPECT_GT(worst_error(truthful.y, x), 0.5) << "the set plays, not the dry input";
+  EXPECT_LT(worst_error(std::vector<float>(claiming.y.begin(), claiming.y.begin() + std::ptrdiff_t(x.size())),
+                        std::vector<float>(truthful.y.begin(), truthful.y.begin() + std::ptrdiff_t(x.size()))),
+            1e-4)
+      << "the same block plays alike";
 }
 
 // Writes `text` to the kernel file at `path`; false when it is refused.

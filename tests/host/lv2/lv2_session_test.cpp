@@ -1660,9 +1660,10 @@ std::function<void(std::string const&)> random_bytes(std::size_t n) {
 
 // A file the host chooses gives way only when it was read, whole, and is nothing the plug-in can ever play: random
 // bytes, a sound file at a rate below the range, an OGG file without its end (of no length it can tell), a stacked
-// set of random bytes (in either slot) or longer than its header says (chosen in an export after a sound file). A
-// file that is not there, or a copy still under way (a sound file's header written, not its audio yet; a set's
-// first byte not yet, its header not whole yet, or part of its blocks) keeps its name.
+// set of random bytes (in either slot), longer than its header says (chosen in an export after a sound file) or of
+// its header alone (no block of audio). A file that is not there, or a copy still under way (a sound file's header
+// written, not its audio yet; a set's first byte not yet, its header not whole yet, or part of its blocks) keeps its
+// name.
 TEST_F(Lv2SessionFiles, FileGivesWayOnlyForWhatItIs) {
   auto slow = [](std::string const& path) {
     testing_support::write_wav(path, {testing_support::noise(400, 1)}, 4000);
@@ -1714,6 +1715,15 @@ TEST_F(Lv2SessionFiles, FileGivesWayOnlyForWhatItIs) {
       {"a set of random bytes in IR2", "junk.tir", random_bytes(60000), "not a stacked IR file", true, true, 2},
       {"a set longer than its header says, in an export", "long.tir", set_of(0, 4), "do not fit together", true, true,
        1, true},
+      {"a set of its header alone, a tail length of 2^20 and no block", "bare.tir",
+       [](std::string const& path) {
+         tir_testing::tir_layout bare;
+         bare.head_count = bare.tail_count = bare.head_length = 0;
+         bare.tail_length = tir_max_block_frames;
+         tir_testing::write_file(path, tir_testing::tir_image(bare));
+       },
+       "File loading error (IRx-A), holds no audio (no head or tail block of samples). Silence plays in its place.",
+       true, true},
       {"an OGG file cut to 60 %", "cut.ogg", ogg_cut,
        "File loading error (IRx-A), malformed or corrupt file (its length cannot be told, as of an OGG file without "
        "its end). Silence plays in its place.",
