@@ -216,7 +216,7 @@ TEST(TirFile, SizesTheSetForTheRateChange) {
 
 // A length the header gives a group without blocks sizes nothing: the set, its length and what it holds are those
 // of the same blocks under a header giving their true lengths (sized by a tail length of 2^20 that no block has,
-// a 4,096-frame head took over 600 MB in the engine).
+// one 4,096-frame head took 630 MB more to render).
 TEST(TirFile, ALengthNoBlockHasCostsNothing) {
   temp_folder dir;
   std::string const claiming = dir.path() + "/claiming.tir", truthful = dir.path() + "/true.tir";
