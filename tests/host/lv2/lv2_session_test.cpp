@@ -3162,8 +3162,10 @@ bool told_offline(session_instance& s) {
 }
 
 // When the work a host's changes start is done, as a host that never waits for it sees it: looked at after every
-// block, between blocks. For each change, the first block after which its work was done (the change's own block where
-// the plug-in held it until then), or the render's length where the render ended first.
+// block, between blocks. For each change, the block after which the plug-in said its work was done and went on
+// saying so until the next change (the change's own block where the plug-in held it until then), or the render's
+// length where the render ended first. In real time the plug-in may say so for a few blocks before a timer round has
+// asked for the work at all: what it says then is not the end of the work.
 class work_seen {
  public:
   explicit work_seen(session_instance& s) : s_(s) {}
@@ -3173,10 +3175,13 @@ class work_seen {
     if (changed) {
       s_.plugin().wait_until([](aax_host::plugin_instance&) { return true; }, 0);
       done_after_.push_back(-1);
+      last_change_ = b;
     }
-    if (std::count(done_after_.begin(), done_after_.end(), -1) == 0 || !halvane_plugin_work_done(s_.plugin())) return;
-    for (int& d : done_after_)
-      if (d < 0) d = b;
+    bool const done = halvane_plugin_work_done(s_.plugin());
+    for (int& d : done_after_) {
+      if (done && d < 0) d = b;
+      if (!done && d >= last_change_) d = -1;  // said done since the last change, and now not
+    }
   }
   // The render has ended after `blocks`: what it did not see done is waited for, within a limit.
   void end(int blocks) {
@@ -3190,6 +3195,7 @@ class work_seen {
  private:
   session_instance& s_;
   std::vector<int> done_after_;
+  int last_change_ = 0;  // block of the latest change
 };
 
 // The level of block `b` of a render (its two channels laid one after the other), in dB.
@@ -3369,10 +3375,11 @@ TEST_F(Lv2Session, HostWithoutThePortIsHeldNoLongerThanItsLead) {
 }
 
 // A render back to back without the port: a file chosen at 1 s, and a pre-delay move 0.1 s of audio later. Where the
-// plug-in held the file's block until its work was done (the render's lead covered it), its own waits do not end the
-// render's offline mode: the file plays from its block, as in the export with the port, and so does the move where
-// its block was held for it too. A change whose work outlasted the lead (a slower machine) plays late: the old IRs
-// play on meanwhile, nothing muted, and the change comes in once its work is done.
+// plug-in held the file's block until its work was done (the render's lead covered it), the file plays from its
+// block, as in the export with the port, and so does the move where its block was held for it too. A change whose
+// block was not held (its work outlasted the lead, or a slower machine fell back to the clock's pace) plays late: the
+// old IRs play on meanwhile, nothing muted, and the change comes in by the block after the plug-in says its work is
+// done. A block is held only offline.
 TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCoversIt) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
@@ -3427,14 +3434,22 @@ TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCove
   std::vector<float> const exported = render(true, 2, unused);
   std::vector<float> const run = render(false, 2, seen);
   ASSERT_EQ(run.size(), exported.size());
+  auto const how = [](bool held, bool offline) {
+    return held ? "held at its block" : offline ? "late, offline" : "late, in real time";
+  };
+  std::printf("[ the file %s; the move %s ]\n", how(seen.done_after[0] == chosen_block, seen.offline[0]),
+              how(seen.done_after[1] == move_block, seen.offline[1]));
   if (seen.done_after[0] != chosen_block) {
     SCOPED_TRACE(seen.offline[0] ? "the file's work outlasted the lead" : "in real time at the file");
     expect_plays_late(run, render(true, 0, unused), exported, block_frames, seen.latency, chosen_block,
                       seen.done_after[0], !seen.offline[0]);
     return;
   }
-  EXPECT_TRUE(seen.offline[0] && seen.offline[1]) << "taken for offline at the file and the move";
+  EXPECT_TRUE(seen.offline[0]) << "held at the file's block, so taken for offline there";
   bool const move_held = seen.done_after[1] == move_block;
+  if (move_held) {
+    EXPECT_TRUE(seen.offline[1]) << "held at the move's block, so taken for offline there";
+  }
   float peak = 0.0f;
   for (float v : exported) peak = std::max(peak, std::fabs(v));
   ASSERT_GT(peak, 0.05f);
@@ -3447,7 +3462,7 @@ TEST_F(Lv2Session, MoveAfterALoadWithoutThePortPlaysFromItsBlockWhereTheLeadCove
   EXPECT_LE(most, peak * 1e-5f) << "the file plays from its block, as in the export with the port"
                                 << (move_held ? ", and so does the move" : "");
   if (move_held) return;
-  SCOPED_TRACE("the move's work outlasted what was left of the lead");
+  SCOPED_TRACE(seen.offline[1] ? "the move's work outlasted what was left of the lead" : "in real time at the move");
   expect_plays_late(run, render(true, 1, unused), exported, block_frames, seen.latency, move_block,
                     seen.done_after[1]);
 }
