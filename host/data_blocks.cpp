@@ -195,7 +195,7 @@ AAX_Result RodaZavo_Parameters::SetCustomData(AAX_CTypeID block, uint32_t size, 
       raise_flag(flag_program_load);
       std::memcpy(bank_->data(), data, bank_bytes);
       sanitise_entering_bank();
-      for (int program = 0; program < programs_per_bank; ++program) check_and_repair_lost_files_in_program(program);
+      ::check_and_repair_lost_files_in_bank(*bank_, lost_file_places_, lost_files_, gui_state_.open != 0);
       post_to_plugin_snapshot();
       post_full_recompute();
       return AAX_SUCCESS;

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "platform/file_paths.h"
@@ -46,43 +45,6 @@ std::string user_name() {
 
 std::string parent_folder_name(std::string const& path) {
   return get_filename_from_path(get_file_path_no_slash(path));
-}
-
-using visited_folders = std::set<std::pair<dev_t, ino_t>>;
-
-std::string search_tree(std::string const& lost, std::string const& folder, int depth, bool match_parent,
-                        visited_folders& visited) {
-  if (folder.size() < 2) return "";
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
-  if (!visited.insert({st.st_dev, st.st_ino}).second) return "";  // reached again through a mount or link
-
-  std::vector<std::string> subfolders, files;
-  for (auto const& name : list_folder(folder)) {
-    std::string const candidate = folder + "/" + name;
-    struct stat own;
-    if (lstat(candidate.c_str(), &own) != 0) continue;
-    bool const link = S_ISLNK(own.st_mode);
-    if (check_dir_path(candidate.c_str())) {
-      if (!link && !is_skipped_folder_name(name)) subfolders.push_back(name);  // links to folders are not followed
-    } else if (is_regular_file(candidate)) {  // what the loader takes: a FIFO or a device so named is no IR
-      files.push_back(name);
-    }
-  }
-
-  std::string const target = get_filename_from_path(lost);
-  for (auto const& name : files) {
-    if (name != target) continue;
-    std::string const candidate = folder + "/" + name;
-    if (!is_regular_file(candidate)) continue;
-    if (!match_parent || parent_folder_name(lost) == parent_folder_name(candidate)) return candidate;
-  }
-  if (depth < 1) return "";
-  for (auto const& name : subfolders) {
-    std::string const found = search_tree(lost, folder + "/" + name, depth - 1, match_parent, visited);
-    if (!found.empty() && is_regular_file(found)) return found;
-  }
-  return "";
 }
 
 std::optional<std::string> lost_location(int n) {
@@ -145,9 +107,67 @@ std::string check_other_volumes(std::string const& lost_path, std::vector<std::s
   return lost_path;
 }
 
+folder_tree_walk::folder_tree_walk(std::string folder, int depth) : root_(std::move(folder)), depth_(depth) {}
+
+std::string folder_tree_walk::find(std::string lost_path, bool match_parent) {
+  lost_path = swap_backslash_for_forwardslash(std::move(lost_path));
+  std::string const target = get_filename_from_path(lost_path);
+  // The files seen so far come before any the walk has yet to reach: the first of them that qualifies is the
+  // first a search from the top would meet.
+  std::size_t looked_at = 0;
+  do {
+    auto const named = files_.find(target);
+    if (named == files_.end()) continue;
+    for (; looked_at < named->second.size(); ++looked_at) {
+      std::string const& candidate = named->second[looked_at];
+      if (!is_regular_file(candidate)) continue;  // gone or replaced since it was listed
+      if (!match_parent || parent_folder_name(lost_path) == parent_folder_name(candidate)) return candidate;
+    }
+  } while (walk_on());
+  return "";
+}
+
+bool folder_tree_walk::walk_on() {
+  if (!started_) {
+    started_ = true;
+    enter(root_, depth_);
+    return true;
+  }
+  while (!open_.empty()) {
+    open_folder& last = open_.back();
+    if (last.next < last.subfolders.size()) {
+      std::string const folder = last.path + "/" + last.subfolders[last.next++];
+      enter(folder, last.depth - 1);  // may add to open_: `last` is not used after this
+      return true;
+    }
+    open_.pop_back();
+  }
+  return false;
+}
+
+void folder_tree_walk::enter(std::string const& folder, int depth) {
+  if (folder.size() < 2) return;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (!visited_.insert({st.st_dev, st.st_ino}).second) return;  // reached again through a mount or link
+
+  std::vector<std::string> subfolders;
+  for (auto const& name : list_folder(folder)) {
+    std::string candidate = folder + "/" + name;
+    struct stat own;
+    if (lstat(candidate.c_str(), &own) != 0) continue;
+    bool const link = S_ISLNK(own.st_mode);
+    if (check_dir_path(candidate.c_str())) {
+      if (!link && !is_skipped_folder_name(name)) subfolders.push_back(name);  // links to folders are not followed
+    } else if (is_regular_file(candidate)) {  // what the loader takes: a FIFO or a device so named is no IR
+      files_[name].push_back(std::move(candidate));
+    }
+  }
+  if (depth >= 1 && !subfolders.empty()) open_.push_back({folder, depth, std::move(subfolders)});
+}
+
 std::string recursive_file_search(std::string lost_path, std::string const& folder, int depth, bool match_parent) {
-  visited_folders visited;
-  return search_tree(swap_backslash_for_forwardslash(std::move(lost_path)), folder, depth, match_parent, visited);
+  return folder_tree_walk(folder, depth).find(std::move(lost_path), match_parent);
 }
 
 std::vector<std::string> extract_all_user_specified_lost_locations() {

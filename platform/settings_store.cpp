@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -83,13 +85,17 @@ bool storable_name(std::string const& name) {
   return true;
 }
 
-TiXmlElement* find_value(TiXmlDocument& document, std::string const& element) {
-  TiXmlElement* root = document.FirstChildElement();
+TiXmlElement const* find_value(TiXmlDocument const& document, std::string const& element) {
+  TiXmlElement const* root = document.FirstChildElement();
   if (!root) return nullptr;
-  for (TiXmlNode* child = root->IterateChildren(element.c_str(), nullptr); child;
+  for (TiXmlNode const* child = root->IterateChildren(element.c_str(), nullptr); child;
        child = root->IterateChildren(element.c_str(), child))
-    if (TiXmlElement* e = child->ToElement()) return e;
+    if (TiXmlElement const* e = child->ToElement()) return e;
   return nullptr;
+}
+
+TiXmlElement* find_value(TiXmlDocument& document, std::string const& element) {
+  return const_cast<TiXmlElement*>(find_value(std::as_const(document), element));
 }
 
 // A value's text as the store reads it: "" for an element without text.
@@ -204,29 +210,31 @@ std::string markup_missing(std::string const& text) {
   return where + (text[at] == '\0' ? "a zero byte" : "no XML element starts there");
 }
 
-// Reads the document's file ourselves: the library's own loader sizes its buffer by seeking, which is
-// meaningless for a folder or a device, and opening a FIFO for reading would wait for a writer. Only a regular
-// file of sane size is parsed; `why` tells the reason of any other result.
-settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr) {
-  document.Clear();
-  if (why) why->clear();
-  std::string const& path = document.ValueStr();
+// Opens the settings file at `path` ourselves: the library's own loader sizes its buffer by seeking, which is
+// meaningless for a folder or a device, and opening a FIFO for reading would wait for a writer. A descriptor of a
+// regular file, or -1 with what that means in `failure` and the reason in `why`.
+int open_settings(std::string const& path, settings_read& failure, std::string* why) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
     int const error = errno;
     if (why) *why = std::strerror(error);
-    if (error == ENOENT || error == ENOTDIR) return settings_read::missing;  // no such file: nothing to keep
-    return settings_read::unopenable;
+    // no such file: nothing to keep
+    failure = error == ENOENT || error == ENOTDIR ? settings_read::missing : settings_read::unopenable;
+    return -1;
   }
+  failure = settings_read::unopenable;
   // A link is followed as a write would follow it, so one that another user may have planted is not read either.
   std::string const file = S_ISLNK(st.st_mode) ? replacement_target(path, why) : path;
-  if (file.empty()) return settings_read::unopenable;
-  int const fd = open_regular_file(file, why);
-  if (fd < 0) return settings_read::unopenable;
+  if (file.empty()) return -1;
+  return open_regular_file(file, why);
+}
+
+// Parses the settings file open at `fd` into the empty `document` when it is of sane size; `why` tells the reason
+// of any other result.
+settings_read parse_settings(int fd, TiXmlDocument& document, std::string* why) {
   std::string text;
   whole_file const got = read_whole_file(fd, text);
   if (got == whole_file::unreadable && why) *why = std::strerror(errno);
-  close(fd);
   if (got == whole_file::unreadable) return settings_read::unopenable;
   if (got == whole_file::too_large) {
     if (why) *why = "not a settings file (larger than 16 MiB)";
@@ -261,6 +269,71 @@ settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr)
   }
   document.Clear();  // what did parse before the error is no store either
   return settings_read::damaged;
+}
+
+// Reads the document's file: only a regular file of sane size is parsed; `why` tells the reason of any other
+// result.
+settings_read load_settings(TiXmlDocument& document, std::string* why = nullptr) {
+  document.Clear();
+  if (why) why->clear();
+  settings_read found;
+  int const fd = open_settings(document.ValueStr(), found, why);
+  if (fd < 0) return found;
+  found = parse_settings(fd, document, why);
+  close(fd);
+  return found;
+}
+
+// The last parse of the settings file, kept for the reads that follow: an instance's start reads some hundred
+// values, and a large file parsed for each held it up for seconds. It serves while the file at the name is the
+// very file parsed, unchanged: the same device and inode, size, modification and change times. Only a file
+// unchanged for a while before its parse is kept, so that no change can fall within the file system's timestamp
+// granularity (2 s at the coarsest) and leave those times as they were.
+struct kept_parse {
+  std::string path;
+  struct stat stamp {};
+  std::shared_ptr<TiXmlDocument const> document;
+};
+std::mutex kept_parse_mutex;
+kept_parse kept;  // under kept_parse_mutex
+constexpr time_t settled_seconds = 2;
+
+bool same_file_unchanged(struct stat const& a, struct stat const& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The settings file as load_settings reads it, `document` set only when loaded; parsed again only when the file
+// is another one or has changed since the kept parse.
+settings_read read_settings(std::shared_ptr<TiXmlDocument const>& document) {
+  document.reset();
+  std::string const path = settings_file_path();
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);  // before the file is looked at
+  settings_read found;
+  int const fd = open_settings(path, found, nullptr);
+  if (fd < 0) return found;
+  struct stat st {};
+  bool const stamped = fstat(fd, &st) == 0;
+  if (stamped) {
+    std::lock_guard<std::mutex> hold(kept_parse_mutex);
+    if (kept.document && kept.path == path && same_file_unchanged(kept.stamp, st)) {
+      document = kept.document;
+      close(fd);
+      return settings_read::loaded;
+    }
+  }
+  auto parsed = std::make_shared<TiXmlDocument>(path.c_str());
+  found = parse_settings(fd, *parsed, nullptr);
+  close(fd);
+  if (found != settings_read::loaded) return found;
+  document = parsed;
+  if (stamped && st.st_ctim.tv_sec < now.tv_sec - settled_seconds) {
+    std::lock_guard<std::mutex> hold(kept_parse_mutex);
+    kept = {path, st, std::move(parsed)};
+  }
+  return found;
 }
 
 bool shipped_defaults_serve() { return shipped_defaults_fault(shipped_settings_file_path()).empty(); }
@@ -327,14 +400,17 @@ bool install_shipped_defaults(std::string const& file, std::string& why) {
   return false;
 }
 
-CXmlIO::CXmlIO() : document_(new TiXmlDocument(settings_file_path().c_str())) {
+CXmlIO::CXmlIO() {
   // Without settings to read (a file that cannot be read or is damaged, or a missing one: its defaults could not
   // be installed, on a full disk, or do not read as settings) the program runs on the defaults.
-  if (load_settings(*document_) != settings_read::loaded)
-    load_defaults(*document_);  // still names the user's file, which SetValue never replaces while it is unreadable
+  if (read_settings(document_) != settings_read::loaded) {
+    auto defaults = std::make_shared<TiXmlDocument>(settings_file_path().c_str());
+    load_defaults(*defaults);  // still names the user's file, which SetValue never replaces while it is unreadable
+    document_ = std::move(defaults);
+  }
 }
 
-CXmlIO::~CXmlIO() { delete document_; }
+CXmlIO::~CXmlIO() = default;
 
 bool CXmlIO::SetValue(char const* key, char const* name, char const* value) {
   if (!key || !name || !value || std::strlen(value) > registry_value_capacity) return false;
@@ -342,17 +418,20 @@ bool CXmlIO::SetValue(char const* key, char const* name, char const* value) {
   if (!storable_name(element)) return false;
   settings_lock lock;
   if (!lock.held()) return false;
-  // Another instance may have saved since this object loaded the file: change its latest state. A file that
-  // is there but cannot be read holds the user's values and is never written over.
-  settings_read const found = load_settings(*document_);
+  // Another instance may have saved since this object loaded the file: change its latest state, in a document
+  // of this object's own (the one it read may be shared with other readers). A file that is there but cannot be
+  // read holds the user's values and is never written over.
+  auto const document = std::make_shared<TiXmlDocument>(document_->ValueStr().c_str());
+  settings_read const found = load_settings(*document);
+  document_ = document;
   if (found == settings_read::unopenable || found == settings_read::damaged) return false;
   // The first value saved without installed defaults starts a whole store: a file of that one value would leave
   // the next start without the settings the engine cannot do without, and CheckPrefs keeps a file that reads.
-  if (found == settings_read::missing) load_defaults(*document_);
+  if (found == settings_read::missing) load_defaults(*document);
 
-  TiXmlElement* entry = find_value(*document_, element);  // the document has a root: the file's or the defaults'
+  TiXmlElement* entry = find_value(*document, element);  // the document has a root: the file's or the defaults'
   if (!entry) {
-    TiXmlElement* root = document_->FirstChildElement();
+    TiXmlElement* root = document->FirstChildElement();
     entry = static_cast<TiXmlElement*>(root->LinkEndChild(new TiXmlElement(element.c_str())));
   }
   TiXmlText text(value);
@@ -367,7 +446,7 @@ bool CXmlIO::SetValue(char const* key, char const* name, char const* value) {
     entry->InsertEndChild(text);
 
   std::string bytes;
-  return saved_bytes(*document_, bytes) && write_file_replacing(document_->ValueStr(), bytes.data(), bytes.size());
+  return saved_bytes(*document, bytes) && write_file_replacing(document->ValueStr(), bytes.data(), bytes.size());
 }
 
 bool CXmlIO::GetValue(char const* key, char const* name, std::string& value) {
@@ -618,8 +697,8 @@ void CheckPrefs() {
   CreateDirectory(settings_folder_path());
   std::string const target = settings_file_path();
   {
-    TiXmlDocument current(target.c_str());
-    if (load_settings(current) == settings_read::loaded) {
+    std::shared_ptr<TiXmlDocument const> current;
+    if (read_settings(current) == settings_read::loaded) {
       int const fd = open_lock_file();
       int const error = fd < 0 ? errno : 0;
       if (fd >= 0) close(fd);

@@ -1,13 +1,16 @@
 // Machine-wide preferences in one XML file, behind a registry-style interface.
 // File: <Preferences>/Quellwave/Halvane/Halvane.xml, a "Registry" root with one child per value named
 // <root key>:<subkey>:<value name> (every backslash turned into ":"), its text the value.
-// Nothing is cached: every call parses the file again. Writes hold an exclusive lock on a lock file beside the
+// A read parses the file again only when it is another file or has changed since the last parse, so an instance's
+// start parses it once however many values it reads (a file changed less than 2 s before is parsed for every read,
+// as a change so close may not show in its times). Writes hold an exclusive lock on a lock file beside the
 // settings file for the whole read-modify-write and replace the file by renaming a complete temporary copy over
 // it, so instances in other processes never see a half-written file and concurrent writers lose nothing. A
 // settings file that is a symbolic link stays one: the file it leads to is the one replaced (write_file_replacing,
 // which also refuses a link another user may have planted and keeps the replaced file's permissions).
 #pragma once
 
+#include <memory>
 #include <string>
 
 class TiXmlDocument;
@@ -46,7 +49,7 @@ class CXmlIO {
   bool GetValue(char const* key, char const* name, std::string& value);
 
  private:
-  TiXmlDocument* document_;
+  std::shared_ptr<TiXmlDocument const> document_;  // may be shared with other readers while the file is unchanged
 };
 
 // Opens (or creates: the same) a key: the handle holds "<root>\<subkey>". Free it with RegCloseKey.

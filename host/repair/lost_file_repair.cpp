@@ -52,12 +52,20 @@ std::string search_location(int slot) {
   }
 }
 
+// The search of `folder`'s tree for the lost path: in the pass's walk of it where there is a pass.
+std::string search_tree(std::string const& lost, std::string const& folder, lost_file_places const& places) {
+  if (!places.walks) return recursive_file_search(lost, folder, search_depth, true);
+  auto walk = places.walks->find(folder);
+  if (walk == places.walks->end()) walk = places.walks->try_emplace(folder, folder, search_depth).first;
+  return walk->second.find(lost, true);
+}
+
 std::string from_search_locations(std::string const& lost, lost_file_places const& places) {
   for (int slot = 0; slot < lost_file_search_slots; ++slot) {
     try {
       std::string const folder = places.search_locations ? (*places.search_locations)[slot] : search_location(slot);
       if (folder.empty() || !check_dir_path(folder.c_str())) continue;
-      std::string found = recursive_file_search(lost, folder, search_depth, true);
+      std::string found = search_tree(lost, folder, places);
       if (acceptable(found)) return found;
     } catch (std::exception const&) {
       // a failed search: the next slot
@@ -66,13 +74,13 @@ std::string from_search_locations(std::string const& lost, lost_file_places cons
   return "";
 }
 
-std::string from_makers_tree(std::string const& lost) {
+std::string from_makers_tree(std::string const& lost, lost_file_places const& places) {
   try {
     std::string const library = GetLibraryPathRaw();
     if (library.empty()) return "";
     std::string const tree = library + "Audio/Impulse Responses/Quellwave";
     if (!check_dir_path(tree.c_str())) return "";
-    return recursive_file_search(lost, tree, search_depth, true);
+    return search_tree(lost, tree, places);
   } catch (std::exception const&) {
     return "";
   }
@@ -93,7 +101,7 @@ void check_and_repair_lost_files_in_string(char (&field)[program_path_bytes], lo
     candidate = moved != lost ? moved : "";
   }
   if (!acceptable(candidate)) candidate = from_search_locations(lost, places);
-  if (!acceptable(candidate)) candidate = from_makers_tree(lost);
+  if (!acceptable(candidate)) candidate = from_makers_tree(lost, places);
   if (acceptable(candidate)) set_program_path(field, candidate);
 }
 
@@ -136,6 +144,16 @@ void check_and_repair_lost_files_in_program(VST_Plugin_Program& program, lost_fi
       state.locate_request = 1;
     else
       state.warning_pending = 0;
+    if (places.walks) places.walks->clear();  // files put back while the question was open are found
   }
   if (static_cast<uint32_t>(program.program_index) > 47) program.program_index = 0;
+}
+
+void check_and_repair_lost_files_in_bank(program_bank& bank, lost_file_places const& places, lost_file_state& state,
+                                         bool editor_open) {
+  lost_file_places pass = places;
+  if (!pass.search_locations) pass.search_locations = read_lost_file_search_locations();
+  lost_file_walks walks;
+  pass.walks = &walks;
+  for (VST_Plugin_Program& p : bank) check_and_repair_lost_files_in_program(p, pass, state, editor_open);
 }

@@ -5,11 +5,13 @@
 //   3. the same path on every other mounted volume,
 //   4. the ten search locations of the settings ("SearchDir0".."SearchDir9"), recursively,
 //   5. the maker's impulse-response tree in the system Library folder, recursively.
-// What stays lost is reported program by program, until the user declines once.
+// What stays lost is reported program by program, until the user declines once. A whole bank is one pass, in
+// which each folder tree of steps 4 and 5 is walked once for all of its lost paths.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@ struct lost_file_state {
 
 inline constexpr int lost_file_search_slots = 10;  // "SearchDir0".."SearchDir9"
 
+// The folder trees of steps 4 and 5 that one repair pass has walked so far, by folder.
+using lost_file_walks = std::map<std::string, folder_tree_walk>;
+
 // Where the repair looks besides the settings.
 struct lost_file_places {
   recent_ir_paths const* recent = nullptr;                 // may be null: step 2 is skipped
@@ -33,6 +38,8 @@ struct lost_file_places {
   // Step 4's locations read beforehand (read_lost_file_search_locations), for a whole bank; without them each
   // lost path reads them from the settings.
   std::optional<std::array<std::string, lost_file_search_slots>> search_locations = std::nullopt;
+  // The pass's walks of steps 4 and 5 (check_and_repair_lost_files_in_bank); null: each lost path walks anew.
+  lost_file_walks* walks = nullptr;
 };
 
 // The search locations the settings hold now; a slot that cannot be read is empty.
@@ -54,6 +61,12 @@ void check_and_repair_lost_files_in_string(char (&path)[program_path_bytes], los
 // state.warning_pending is set, and sets a program-index word outside 0..47 to 0.
 void check_and_repair_lost_files_in_program(VST_Plugin_Program& program, lost_file_places const& places,
                                             lost_file_state& state, bool editor_open);
+
+// Repairs programs 0 to 47 in order as one pass: the search locations are read once, unless `places` holds them,
+// and each folder tree is walked once for all of the bank's lost paths. A question asked starts the walks afresh,
+// since the user may have put files back meanwhile.
+void check_and_repair_lost_files_in_bank(program_bank& bank, lost_file_places const& places, lost_file_state& state,
+                                         bool editor_open);
 
 // The question for a program whose listed paths are missing, as shown in the message box.
 std::string lost_files_message(VST_Plugin_Program const& program, bool editor_open);

@@ -15,10 +15,7 @@ void admit_bank(bank_entry_target const& target) {
     p.check_and_upgrade_program(program_build_number, wet_lock);
     p.program_build = program_build_number;  // upgraded once: a later road must not apply the steps again
   }
-  lost_file_places places = target.places;
-  if (!places.search_locations) places.search_locations = read_lost_file_search_locations();
-  for (VST_Plugin_Program& p : target.bank)
-    check_and_repair_lost_files_in_program(p, places, target.lost_files, target.editor_open);
+  check_and_repair_lost_files_in_bank(target.bank, target.places, target.lost_files, target.editor_open);
 }
 
 float master_mix_as_read(program_bank const& bank) {

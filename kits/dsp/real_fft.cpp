@@ -2,10 +2,10 @@
 
 #include <fftw3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <map>
 #include <tuple>
@@ -15,6 +15,8 @@
 #include <string>
 
 #include "kits/dsp/memory.h"
+#include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/settings_store.h"
 
 namespace dspkit {
@@ -36,26 +38,38 @@ std::string wisdom_path() {
   return folder + wisdom_file_name;
 }
 
-// Once per process: bounds the planner's time and merges the stored wisdom (unreadable or foreign content is
-// ignored by FFTW).
+// Merges the stored wisdom (unreadable or foreign content is ignored by FFTW). The file is opened as the settings
+// beside it are, a regular file only and without waiting: FFTW's own open of a FIFO at the name would wait for a
+// writer with the planner lock held, and every instance of the process with it.
+void import_wisdom(std::string const& path) {
+  if (path.empty()) return;
+  std::FILE* const file = fopen_regular_file(path);
+  if (!file) return;
+  fftwf_import_wisdom_from_file(file);
+  std::fclose(file);
+}
+
+// Once per process: bounds the planner's time and merges the stored wisdom.
 void read_wisdom(std::string const& path) {
   if (wisdom_read) return;
   wisdom_read = true;
   // Measuring the largest sizes could otherwise take a good part of a second each, once per machine.
   fftwf_set_timelimit(0.1);
-  if (!path.empty()) fftwf_import_wisdom_from_filename(path.c_str());
+  import_wisdom(path);
 }
 
 // Merges what another instance stored meanwhile, then replaces the file as a whole, so a reader never sees a
-// half-written one.
+// half-written one; anything but a regular file at the name is left alone.
 void store_wisdom(std::string const& path) {
   if (path.empty()) return;
-  fftwf_import_wisdom_from_filename(path.c_str());
-  std::string const temporary = path + "." + std::to_string(getpid()) + ".tmp";
-  if (fftwf_export_wisdom_to_filename(temporary.c_str()))
-    std::rename(temporary.c_str(), path.c_str());
-  else
-    std::remove(temporary.c_str());
+  import_wisdom(path);
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* const memory = open_memstream(&bytes, &size);
+  if (!memory) return;
+  fftwf_export_wisdom_to_file(memory);
+  if (std::fclose(memory) == 0) write_file_replacing(path, bytes, size);
+  std::free(bytes);
 }
 
 }  // namespace

@@ -5,11 +5,16 @@
 
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/program/program_words.h"
@@ -18,7 +23,9 @@
 #include "host/state/fxb_file.h"
 #include "host/state/host_chunk.h"
 #include "kits/aax/host_core/plugin_instance.h"
+#include "platform/typed_settings.h"
 #include "tests/host/host_test_support.h"
+#include "tests/support/access_counts.h"
 
 namespace fs = std::filesystem;
 
@@ -319,6 +326,121 @@ TEST(HostState, LostFilesRepairedAsABankEnters) {
   uint32_t reported = 0;
   p->GetCustomData(block_locate_lost_files, 1, &locate, &reported);
   EXPECT_EQ(locate, 1) << "a Yes asks the editor to locate the files";
+}
+
+using path_field = char (VST_Plugin_Program::*)[program_path_bytes];
+constexpr path_field path_fields[] = {&VST_Plugin_Program::ir1a_path, &VST_Plugin_Program::ir1b_path,
+                                      &VST_Plugin_Program::ir2a_path, &VST_Plugin_Program::ir2b_path};
+constexpr int bank_paths = programs_per_bank * 4;
+
+// The bank's k-th path field: program k / 4, field k % 4.
+char (&bank_path(program_bank& bank, int k))[program_path_bytes] { return bank[k / 4].*path_fields[k % 4]; }
+
+// A bank's 192 lost paths are looked for in a search folder of 2,000 files and the maker's tree, each walked once
+// per restore, and each path gets the answer a search of its own gives it: the first file of its name in a folder
+// of its folder's name, depth first, in byte order. Through the host's chunk, an FXB file and the whole-bank data
+// block alike.
+TEST(HostState, ABanksLostPathsWalkEachSearchFolderOnce) {
+  testing_support::temp_folder folder;
+  testing_support::scoped_environment environment;
+  environment.set("HALVANE_LIBRARY_DIR", folder.path() + "/library");
+  std::string const search = folder.path() + "/search";
+  std::string const makers = folder.path() + "/library/Audio/Impulse Responses/Quellwave";
+  for (int set = 0; set < 40; ++set)
+    for (int n = 0; n < 50; ++n)
+      make_file(search + "/Set" + std::to_string(10 + set) + "/Hall/f" + std::to_string(n) + ".wav");
+  make_file(search + "/Set15/deep/er/Room/r.wav");
+  make_file(search + "/Set30/Room/r.wav");
+  make_file(search + "/Set20/Other/p.wav");
+  make_file(makers + "/Halvane/Plate/p.wav");
+  make_file(search + "/Set49/Spring/last.wav");
+  struct case_ {
+    std::string lost, found;
+  } const cases[] = {
+      {"/gone/Hall/f0.wav", search + "/Set10/Hall/f0.wav"},  // the first of forty
+      {"/gone/Hall/f49.wav", search + "/Set10/Hall/f49.wav"},
+      {"/gone/Room/r.wav", search + "/Set15/deep/er/Room/r.wav"},  // depth first: before Set30/Room
+      {"/gone/Plate/p.wav", makers + "/Halvane/Plate/p.wav"},      // only the maker's tree has it in a Plate
+      {"/gone/Hall/none.wav", "/gone/Hall/none.wav"},               // found nowhere: left as it was
+      {"/gone/Spring/last.wav", search + "/Set49/Spring/last.wav"},  // the last folder walked
+      {"/gone/Hall/none2.wav", "/gone/Hall/none2.wav"},
+  };
+  auto const lost = std::make_unique<program_bank>();
+  std::vector<unsigned char> chunk;
+  {
+    initialised_parameters source;
+    *lost = *published_bank(*source);
+    for (int k = 0; k < bank_paths; ++k)
+      ASSERT_TRUE(set_program_path(bank_path(*lost, k), cases[k % std::size(cases)].lost));
+    source->SetCustomData(block_bank, bank_bytes, lost->data());
+    chunk = chunk_of(*source);
+  }
+  std::string const fxb = folder.path() + "/lost.fxb";
+  ASSERT_TRUE(write_fxb_file(fxb, *lost));
+
+  initialised_parameters p;
+  ASSERT_TRUE(set_search_dir_in_registry(search, 0));
+  std::vector<std::string> const watched = {search, search + "/Set30", search + "/Set49/Hall", makers};
+  testing_support::access_counts listings(watched);
+  ASSERT_TRUE(listings.watching()) << std::strerror(errno);
+  struct road {
+    char const* name;
+    std::function<void()> restore;
+  } const roads[] = {
+      {"chunk", [&] { p->SetChunk(chunk_id_elck, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data())); }},
+      {"FXB file", [&] { set_path(*p, block_fxb_load, fxb); }},
+      {"whole-bank data block", [&] { p->SetCustomData(block_bank, bank_bytes, lost->data()); }},
+  };
+  for (road const& r : roads) {
+    bool complete = false;
+    listings.take(complete);
+    std::size_t const asked = p.boxes.boxes().size();
+    r.restore();
+    std::vector<testing_support::access_counts::counts> const listed = listings.take(complete);
+    ASSERT_TRUE(complete) << r.name;
+    auto const bank = published_bank(*p);
+    for (int k = 0; k < bank_paths; ++k)
+      EXPECT_EQ(program_path_text(bank_path(*bank, k)), cases[k % std::size(cases)].found) << r.name << ", " << k;
+    // The first restore asks about what stays lost (and is declined), which starts the walks afresh once.
+    int const walks = p.boxes.boxes().size() > asked ? 2 : 1;
+    for (std::size_t i = 0; i < watched.size(); ++i) EXPECT_EQ(listed[i].opened, walks) << r.name << ": " << watched[i];
+  }
+  EXPECT_EQ(p.boxes.boxes().size(), 1u);
+}
+
+// A file put back while the question about lost files is open is found for the programs repaired after it,
+// as the user who was asked would expect.
+TEST(HostState, AFilePutBackWhileTheLostFilesQuestionIsOpenIsFound) {
+  testing_support::temp_folder folder;
+  testing_support::scoped_environment environment;
+  environment.set("HALVANE_LIBRARY_DIR", folder.path() + "/library");
+  std::string const search = folder.path() + "/search";
+  for (int n = 0; n < 20; ++n) make_file(search + "/Set/Hall/f" + std::to_string(n) + ".wav");
+  std::vector<unsigned char> chunk;
+  {
+    initialised_parameters source;
+    auto bank = published_bank(*source);
+    for (VST_Plugin_Program& program : *bank) ASSERT_TRUE(set_program_path(program.ir1a_path, "/gone/Hall/late.wav"));
+    source->SetCustomData(block_bank, bank_bytes, bank->data());
+    chunk = chunk_of(*source);
+  }
+  initialised_parameters p;
+  ASSERT_TRUE(set_search_dir_in_registry(search, 0));
+  p.boxes.hold();
+  std::thread restore(
+      [&] { p->SetChunk(chunk_id_elck, reinterpret_cast<AAX_SPlugInChunk const*>(chunk.data())); });
+  auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (p.boxes.held() == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  bool const asked = p.boxes.held() == 1;
+  std::string const late = make_file(search + "/Set/Hall/late.wav");
+  p.boxes.release();
+  restore.join();
+  ASSERT_TRUE(asked) << "the question about program 0's lost file";
+  auto const bank = published_bank(*p);
+  EXPECT_EQ(program_path_text(bank->at(0).ir1a_path), "/gone/Hall/late.wav") << "asked about";
+  for (int program = 1; program < programs_per_bank; ++program)
+    EXPECT_EQ(program_path_text(bank->at(program).ir1a_path), late) << program;
 }
 
 // Every road that writes a name or a path writes its whole field: the chunk (and with it FXB and TFX files, which

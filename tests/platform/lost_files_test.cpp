@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 #include "platform/settings_store.h"
 #include "platform/typed_settings.h"
@@ -36,6 +38,7 @@ TEST_F(LostFiles, SearchByNameInATree) {
   make_file("T/top.wav");
   make_file("T/A.wav");
   make_file("T/a/b/c/d/deep.wav");
+  make_file("T/z/deep.wav");
   for (char const* hidden : {".hidden", "$RECYCLE.BIN", "RECYCLER-x", "System Volume Information"})
     make_file(std::string("T/") + hidden + "/secret.wav");
   std::string const tree = at("T");
@@ -54,14 +57,38 @@ TEST_F(LostFiles, SearchByNameInATree) {
       {"/X/Hall/a.wav", 0, false, ""},  // depth 0 looks at the folder alone
       {"/X/d/deep.wav", 4, true, at("T/a/b/c/d/deep.wav")},
       {"/X/d/deep.wav", 3, true, ""},
+      {"/X/z/deep.wav", 99, false, at("T/a/b/c/d/deep.wav")},  // depth first: a's whole tree before z
+      {"/X/z/deep.wav", 2, false, at("T/z/deep.wav")},
       {"/X/a.WAV", 99, false, ""},  // names match case-sensitively
       {"/X/secret.wav", 99, false, ""},
   };
   for (auto const& c : cases)
     EXPECT_EQ(recursive_file_search(c.lost, tree, c.depth, c.match_parent), c.expected)
         << c.lost << " depth " << c.depth << " parent " << c.match_parent;
+  // One walk per depth answers every lookup as a search of its own would, whether its file lies within what the
+  // walk has met so far or beyond it.
+  for (bool const reversed : {false, true}) {
+    std::map<int, folder_tree_walk> walks;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      case_ const& c = cases[reversed ? std::size(cases) - 1 - i : i];
+      folder_tree_walk& walk = walks.try_emplace(c.depth, tree, c.depth).first->second;
+      EXPECT_EQ(walk.find(c.lost, c.match_parent), c.expected)
+          << c.lost << " depth " << c.depth << " parent " << c.match_parent << (reversed ? ", reversed" : "");
+    }
+  }
   EXPECT_EQ(recursive_file_search("/X/top.wav", "/", 0, false), "");
   EXPECT_EQ(recursive_file_search("/X/top.wav", "", 9, false), "");
+}
+
+// A file the walk met that is gone by the time a lookup wants it gives way to the next one a search would find.
+TEST_F(LostFiles, AWalkPassesOverFilesGoneSinceItMetThem) {
+  make_file("T/Hall/a.wav");
+  std::string const later = make_file("T/Room/a.wav");
+  folder_tree_walk walk(at("T"), 99);
+  EXPECT_EQ(walk.find("/X/Other/none.wav", false), "") << "a walk to the end";
+  fs::remove(at("T/Hall/a.wav"));
+  EXPECT_EQ(walk.find("/X/Hall/a.wav", false), later);
+  EXPECT_EQ(walk.find("/X/Hall/a.wav", true), "");
 }
 
 TEST_F(LostFiles, SymbolicLinksBelowTheStartAreNotFollowed) {

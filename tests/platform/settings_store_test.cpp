@@ -8,6 +8,7 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include "platform/file_paths.h"
+#include "tests/support/access_counts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -517,6 +519,36 @@ TEST_F(SettingsStore, FailedInstallIsSaidAndALaterStartMendsIt) {
     EXPECT_EQ(query(HKEY_CURRENT_USER, "Latency"), "512");
     EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Latency"), "1024");
   }
+}
+
+// Reads of a file left unchanged for a while parse it once, however many values they read and from however many
+// threads; the file changed in place, at the same size, is what the next read answers from.
+TEST_F(SettingsStore, AnUnchangedFileIsParsedOnceForAllReads) {
+  ASSERT_EQ(set_value(HKEY_CURRENT_USER, "Latency", "512"), ERROR_SUCCESS);
+  std::string const file = settings_file_path();
+  testing_support::wait_until_unchanged_for_a_while(file);
+  testing_support::access_counts accesses({file});
+  ASSERT_TRUE(accesses.watching());
+  EXPECT_EQ(query(HKEY_CURRENT_USER, "Latency"), "512");
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    readers.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) wrong += query(HKEY_CURRENT_USER, "Latency") != "512";
+    });
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
+  bool complete = false;
+  auto const read = accesses.take(complete)[0];
+  ASSERT_TRUE(complete);
+  EXPECT_GE(read.opened, 200) << "each query looks at the file";
+  EXPECT_EQ(read.read, 1) << "and one of them read it";
+
+  std::string text = read_text(file);
+  std::size_t const at = text.find(":Latency>512<");
+  ASSERT_NE(at, std::string::npos) << text;
+  write_text(file, text.replace(at, 13, ":Latency>256<"));
+  EXPECT_EQ(query(HKEY_CURRENT_USER, "Latency"), "256");
 }
 
 TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
