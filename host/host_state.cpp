@@ -72,13 +72,6 @@ AAX_Result RodaZavo_Parameters::set_chunk_from_file_in_aax(char const* path) {
   return AAX_SUCCESS;
 }
 
-// ---- Lost files ----
-
-void RodaZavo_Parameters::check_and_repair_lost_files_in_program(int program) {
-  if (program < 0 || program >= programs_per_bank) return;
-  ::check_and_repair_lost_files_in_program((*bank_)[program], lost_file_places_, lost_files_, gui_state_.open != 0);
-}
-
 // ---- Page menus ----
 
 void RodaZavo_Parameters::apply_menu(page_menu menu, int item) {

@@ -109,7 +109,6 @@ class RodaZavo_Parameters : public AAX_CEffectParameters {
   // Loads an FXB bank file (data blocks 8 and 9): AAX_SUCCESS, or AAX_ERROR_INVALID_ARGUMENT for a file that
   // cannot be read, which changes nothing.
   AAX_Result set_chunk_from_file_in_aax(char const* path);
-  void check_and_repair_lost_files_in_program(int program);
   void do_gui_updated_menu_tag_ir1_copy_reset(int item);
   void do_gui_updated_menu_tag_ir2_copy_reset(int item);
   void do_gui_updated_menu_tag_chorus_reset(int item);
