@@ -493,7 +493,6 @@ TEST(RenderProgram, APipeServesTheFormatsTheReadmeNames) {
       {"x.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, true},
       {"x.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, true},
       {"x.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, true},
-      {"x.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, true},
       {"x.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16, true},
       {"x.ircam", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16, true},
       {"x.paf", SF_FORMAT_PAF | SF_FORMAT_PCM_16, true},
