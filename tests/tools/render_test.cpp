@@ -415,6 +415,118 @@ TEST(RenderProgram, ReadsItsInputThroughAPipe) {
   EXPECT_TRUE(file_text(through_pipe) == file_text(from_file));
 }
 
+// The output is RF64 only where it outgrows a WAV file. An input that tells no length, or promises far more than it
+// holds, renders a WAV file (RIFF, which programs that read only RIFF need) of the audio the same input told rightly
+// renders, and the same bytes from one second to the next (libsndfile stamps an RF64 file's PEAK chunk with the
+// time). Progress is shown only where the length is known, and then ends at 100 %: a WAV file with a stream's sizes
+// (RIFF and data 0xFFFFFFFF) and an OGG file through a pipe, a FLAC file claiming 2^33 frames by its name.
+TEST(RenderProgram, AnInputOfUntoldLengthRendersAWavFile) {
+  temp_folder dir;
+  auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
+  std::vector<std::vector<float>> const x = {testing_support::noise(48000, 3), testing_support::noise(48000, 4)};
+  write_wav(p("told.wav"), x, 48000, SF_FORMAT_PCM_16);
+  std::string streamed = file_text(p("told.wav"));
+  std::size_t const data = streamed.find("data");
+  ASSERT_NE(data, std::string::npos);
+  streamed.replace(4, 4, "\xff\xff\xff\xff");
+  streamed.replace(data + 4, 4, "\xff\xff\xff\xff");
+  std::ofstream(p("streamed.wav"), std::ios::binary) << streamed;
+  testing_support::write_sound_file(p("x.ogg"), x, 48000, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+  for (char const* name : {"told.flac", "claiming.flac"})
+    testing_support::write_sound_file(p(name), x, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  testing_support::claim_flac_frames(p("claiming.flac"), std::uint64_t(1) << 33);
+  struct row {
+    std::string input;
+    bool piped;
+    std::string told;  // the same audio, its length told
+  } const rows[] = {
+      {p("streamed.wav"), true, p("told.wav")},
+      {p("x.ogg"), true, p("x.ogg")},
+      {p("claiming.flac"), false, p("told.flac")},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.input + (r.piped ? " through a pipe" : ""));
+    outcome const told = render("'" + r.told + "' -o '" + p("told-out.wav") + "'");
+    ASSERT_EQ(told.exit_code, 0) << told.output;
+    std::string const input = r.piped ? "/dev/stdin" : r.input, before = r.piped ? "cat '" + r.input + "' |" : "";
+    outcome o[2];
+    for (int k = 0; k < 2; ++k) {
+      if (k > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the next second's time stamp
+      o[k] = render("'" + input + "' -o '" + p("out" + std::to_string(k) + ".wav") + "'", before);
+      ASSERT_EQ(o[k].exit_code, 0) << o[k].output;
+    }
+    std::string const written = file_text(p("out0.wav"));
+    EXPECT_EQ(written.substr(0, 4) + written.substr(8, 4), "RIFFWAVE");
+    EXPECT_TRUE(written == file_text(p("out1.wav"))) << "the same render writes the same bytes";
+    EXPECT_EQ(read_wav(p("out0.wav")), read_wav(p("told-out.wav")));
+    std::size_t const shown = o[0].output.rfind("rendering:");
+    if (r.piped) {
+      EXPECT_EQ(shown, std::string::npos) << o[0].output;
+    } else {
+      ASSERT_NE(shown, std::string::npos) << o[0].output;
+      EXPECT_EQ(o[0].output.substr(shown, 15), "rendering: 100%") << o[0].output;
+    }
+  }
+}
+
+// Through a pipe libsndfile reads only the formats it need not seek in. Those the README names render as the same
+// file given by its name does; the others are refused, saying that their format cannot be read through a pipe (exit
+// 1, nothing written), and render by name.
+TEST(RenderProgram, APipeServesTheFormatsTheReadmeNames) {
+  temp_folder dir;
+  auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
+  std::vector<std::vector<float>> const x = {testing_support::noise(24000, 3)};
+  struct row {
+    char const* name;
+    int format;
+    bool served;
+  } const rows[] = {
+      {"pcm.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+      {"float.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, true},
+      {"alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, true},
+      {"ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, true},
+      {"ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, true},
+      {"ms.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, true},
+      {"x.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, true},
+      {"x.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, true},
+      {"x.aifc", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, true},  // float is AIFF-C
+      {"x.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, true},
+      {"x.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, true},
+      {"x.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, true},
+      {"x.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16, true},
+      {"x.ircam", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16, true},
+      {"x.paf", SF_FORMAT_PAF | SF_FORMAT_PCM_16, true},
+      {"x.pvf", SF_FORMAT_PVF | SF_FORMAT_PCM_16, true},
+      {"x.avr", SF_FORMAT_AVR | SF_FORMAT_PCM_16, true},
+      {"x.mat4", SF_FORMAT_MAT4 | SF_FORMAT_PCM_16, true},
+      {"x.mat5", SF_FORMAT_MAT5 | SF_FORMAT_PCM_16, true},
+      {"x.mpc", SF_FORMAT_MPC2K | SF_FORMAT_PCM_16, true},
+      {"x.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false},
+      {"x.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, false},
+      {"x.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, false},
+      {"x.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16, false},
+      {"gsm.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, false},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string const file = p(r.name), by_name = p("by-name.wav"), piped = p("piped.wav");
+    testing_support::write_sound_file(file, x, 48000, r.format);
+    std::remove(piped.c_str());
+    outcome const named = render("'" + file + "' -o '" + by_name + "'");
+    ASSERT_EQ(named.exit_code, 0) << named.output;
+    outcome const o = render("/dev/stdin -o '" + piped + "'", "cat '" + file + "' |");
+    if (r.served) {
+      EXPECT_EQ(o.exit_code, 0) << o.output;
+      EXPECT_EQ(read_wav(piped), read_wav(by_name));
+      continue;
+    }
+    EXPECT_EQ(o.exit_code, 1) << o.output;
+    EXPECT_NE(o.output.find("Cannot read /dev/stdin: "), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find(" cannot be read through a pipe"), std::string::npos) << o.output;
+    EXPECT_FALSE(std::filesystem::exists(piped));
+  }
+}
+
 // Whatever stands at the output's name, the render writes a whole file or says why not, and never writes through a
 // planted link or replaces a special file.
 TEST(RenderProgram, OutputFilesOfEveryKind) {

@@ -55,6 +55,28 @@ bool write_all(int fd, char const* data, std::size_t n) {
   return true;
 }
 
+// libsndfile gives an RF64 file (and one it turns into a WAV file as it closes) a PEAK chunk whatever it is told,
+// stamped with the time of writing: the stamp is cleared, so that the same render writes the same bytes. The
+// chunks before the audio are walked in what was read of the header; false where the file fails a read or write.
+bool clear_peak_time_stamp(int fd) {
+  unsigned char header[4096];
+  ssize_t const got = pread(fd, header, sizeof header, 0);
+  if (got < 0) return false;
+  auto const size_at = [&](ssize_t at) {
+    return static_cast<ssize_t>(header[at] | header[at + 1] << 8 | header[at + 2] << 16 |
+                                static_cast<std::uint32_t>(header[at + 3]) << 24);
+  };
+  for (ssize_t at = 12; at + 16 <= got && std::memcmp(header + at, "data", 4) != 0;) {
+    if (std::memcmp(header + at, "PEAK", 4) == 0) {
+      static constexpr unsigned char zero[4] = {};
+      return pwrite(fd, zero, sizeof zero, at + 12) == static_cast<ssize_t>(sizeof zero);  // after the version
+    }
+    ssize_t const size = size_at(at + 4);
+    at += 8 + size + (size & 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 void level_meter::add(float const* const* channels, int channel_count, std::size_t n) {
@@ -98,10 +120,54 @@ void check_readable(std::string const& path, bool special_files) {
     throw std::runtime_error("Cannot read " + path + ": " + why);
 }
 
+namespace {
+
+// libsndfile reads some formats only from a file it can seek in (FLAC, CAF, RF64, VOC, a GSM 6.10 WAV, ...):
+// through a pipe it refuses them (a GSM 6.10 WAV as an internal error, for want of the length a pipe cannot tell),
+// or its seek back fails and it reads from the wrong place (an RF64 file loses its first frames). Its log and its
+// error tell: `handle` is the file it opened, null for the open that failed.
+bool needs_seeking(SNDFILE* handle) {
+  char log[4096] = {};
+  sf_command(handle, SFC_GET_LOG_INFO, log, sizeof log);
+  if (std::strstr(log, "pipe seek")) return true;
+  if (handle) return false;
+  char const* const why = sf_strerror(nullptr);
+  return std::strstr(why, "over a pipe") || std::strstr(why, "internal error");
+}
+
+// "FLAC (Free Lossless Audio Codec)": the format libsndfile opened a file as.
+std::string format_name(SF_INFO const& info) {
+  SF_FORMAT_INFO format{};
+  format.format = info.format & SF_FORMAT_TYPEMASK;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &format, sizeof format) != 0 || !format.name) return "its format";
+  return format.name;
+}
+
+// `why`: libsndfile's text, as "Error : flac decoder lost sync.", or "".
+std::runtime_error not_through_a_pipe(std::string const& path, std::string const& format, std::string why) {
+  if (why.rfind("Error : ", 0) == 0) why.erase(0, 8);
+  if (!why.empty() && why.back() == '.') why.pop_back();
+  return std::runtime_error("Cannot read " + path + ": " + format + " cannot be read through a pipe" +
+                            (why.empty() ? "" : " (libsndfile: " + why + ")") +
+                            "; give the file itself as the input, or send WAV through the pipe");
+}
+
+}  // namespace
+
 file_source::file_source(std::string const& path) : path_(path) {
   check_readable(path, true);
+  bool const piped = !is_regular_file(path);
   file_ = sf_open(path.c_str(), SFM_READ, &info_);
-  if (!file_) throw std::runtime_error("Cannot read " + path + ": " + sound_file_refusal(sf_strerror(nullptr)));
+  if (!file_) {
+    std::string const why = sound_file_refusal(sf_strerror(nullptr));
+    if (piped && needs_seeking(nullptr)) throw not_through_a_pipe(path, "its format", why);
+    throw std::runtime_error("Cannot read " + path + ": " + why);
+  }
+  if (piped && needs_seeking(file_)) {
+    std::string const format = format_name(info_);
+    sf_close(file_);
+    throw not_through_a_pipe(path, format, "");
+  }
   if (info_.channels < 1 || info_.samplerate < 1) {
     sf_close(file_);
     throw std::runtime_error("Unsupported audio file " + path);
@@ -130,12 +196,17 @@ std::size_t file_source::read(float* const* channels, std::size_t n) {
 }
 
 std::uint64_t file_source::expected_frames() const {
+  // Only a file that seeks has a length to hold its header to, as the reader does.
+  return info_.seekable ? promised_frames() : 0;
+}
+
+std::uint64_t file_source::promised_frames() const {
   return info_.frames > 0 && info_.frames < SF_COUNT_MAX ? static_cast<std::uint64_t>(info_.frames) : 0;
 }
 
 // ---- output ----
 
-output_file::output_file(std::string path, int sample_rate, int channels, std::uint64_t expected_frames,
+output_file::output_file(std::string path, int sample_rate, int channels, std::uint64_t promised_frames,
                          std::vector<file_read> const& reads)
     : path_(std::move(path)), channels_(channels) {
   struct stat out{};
@@ -175,19 +246,25 @@ output_file::output_file(std::string path, int sample_rate, int channels, std::u
   // that is to take a replaced file's until it holds every byte.
   if (!replacing_) give_new_file_mode(fd);
 
-  // A WAV file holds at most 4 GiB: a render that may outgrow it (the input and up to a minute of tail) is RF64.
-  double const most_bytes = (static_cast<double>(expected_frames) + 60.0 * sample_rate) * channels * sizeof(float);
+  // A WAV file holds at most 4 GiB. A render that may outgrow it (the input and up to a minute of tail), or of an
+  // input that tells no length, is written as RF64, which libsndfile turns into a WAV file as it closes where the
+  // render fits after all (a stream's header, a FLAC file's, may promise far more than comes).
+  double const most_bytes = (static_cast<double>(promised_frames) + 60.0 * sample_rate) * channels * sizeof(float);
+  bool const fits = promised_frames > 0 && most_bytes < 4294967295.0 - 65536.0;
   SF_INFO info{};
   info.samplerate = sample_rate;
   info.channels = channels;
-  info.format = (most_bytes < 4294967295.0 - 65536.0 ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_FLOAT;
+  info.format = (fits ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_FLOAT;
   file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
   if (!file_) {
     std::string const why = sf_strerror(nullptr);
     discard();
     throw std::runtime_error("Cannot write " + path_ + ": " + why);
   }
-  // The peak chunk carries a time stamp: without it the same render writes the same bytes.
+  rf64_ = !fits;
+  if (rf64_) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  // The peak chunk carries a time stamp: without it the same render writes the same bytes (an RF64 file keeps it,
+  // see clear_peak_time_stamp).
   sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
@@ -224,6 +301,7 @@ void output_file::commit() {
   // sf_close writes the header's final sizes; all of it must be on disk before the rename makes it the output.
   int closed = sf_close(file_);
   file_ = nullptr;
+  if (closed == 0 && rf64_ && !clear_peak_time_stamp(fd_)) closed = -1;
   int permissions_error = 0;
   if (closed == 0 && replacing_) {
     // Taken as the file is now: it may have changed while the render ran.

@@ -36,6 +36,9 @@ class audio_source {
   virtual std::size_t read(float* const* channels, std::size_t n) = 0;
   // Frames the source holds, for the progress display; 0 when not known in advance.
   virtual std::uint64_t expected_frames() const = 0;
+  // Frames its header promises, which size the output: a stream's may promise what its writer could not know yet
+  // (sizes 0xFFFFFFFF, for one); 0 where it tells none.
+  virtual std::uint64_t promised_frames() const { return expected_frames(); }
   virtual std::string name() const = 0;
   // Whether the source ended before its header said it would (a copy under way, a damaged file): it gave what it
   // held. Known for certain once it is exhausted.
@@ -53,7 +56,8 @@ std::string sound_file_refusal(char const* libsndfile_text);
 
 // An audio file, read as the plug-in's loader reads an impulse response file: one of unknown length or without a
 // whole frame is refused, one shorter than its header says is read as far as it goes. Samples that are not finite
-// numbers read as 0.
+// numbers read as 0. Through a pipe, a format that libsndfile reads only from a file it can seek in (FLAC, CAF,
+// RF64, ...) is refused, saying so.
 class file_source final : public audio_source {
  public:
   explicit file_source(std::string const& path);  // throws std::runtime_error naming the file
@@ -66,6 +70,7 @@ class file_source final : public audio_source {
   // Throws std::runtime_error naming the file where it holds no whole frame or the system fails to read it.
   std::size_t read(float* const* channels, std::size_t n) override;
   std::uint64_t expected_frames() const override;
+  std::uint64_t promised_frames() const override;
   std::string name() const override { return path_; }
   bool cut_short() const override { return reader_ && reader_->cut_short(); }
 
@@ -90,7 +95,7 @@ struct file_read {
   std::string what;  // "the input file", for the message
 };
 
-// The output file: 32-bit float WAV (RF64 when the render may outgrow the 4 GiB a WAV file can hold).
+// The output file: 32-bit float WAV, RF64 where the render outgrows the 4 GiB a WAV file can hold.
 //
 // The render goes to a temporary file of a unique name, made exclusively (so a link planted in a shared folder is
 // never followed); commit() makes it the output. A regular output (or a new one) is replaced by rename, so it is
@@ -100,10 +105,11 @@ struct file_read {
 // POSIX access ACL, as the plug-in's own saves keep them; a new one gets what the umask leaves of 0666.
 class output_file final : public audio_sink {
  public:
-  // `expected_frames` (0: not known) chooses the format. Throws std::runtime_error when the output cannot be
+  // `promised_frames`, the input's (0: none told), chooses the format: a render that may outgrow a WAV file is
+  // written as RF64 and ends as a WAV file where it fits. Throws std::runtime_error when the output cannot be
   // written: a folder, one of the files the render reads (the same device and inode as one of `reads`, whatever
   // the names or links), a folder where no file can be made.
-  output_file(std::string path, int sample_rate, int channels, std::uint64_t expected_frames,
+  output_file(std::string path, int sample_rate, int channels, std::uint64_t promised_frames,
               std::vector<file_read> const& reads);
   ~output_file() override;
   output_file(output_file const&) = delete;
@@ -131,6 +137,7 @@ class output_file final : public audio_sink {
   int fd_ = -1;                 // the temporary file, open while rendering
   SNDFILE* file_ = nullptr;
   bool write_failed_ = false;
+  bool rf64_ = false;           // written as RF64, a WAV file once closed where it fits
   level_meter level_;
   std::vector<float> interleaved_;  // one block, reused
 };

@@ -511,7 +511,7 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
   std::uint64_t flush = tail + static_cast<std::uint64_t>(report.latency);
   std::uint64_t skip = static_cast<std::uint64_t>(report.latency);
   std::uint64_t const expected = in.expected_frames();
-  std::uint64_t const total = expected + flush;
+  std::uint64_t total = expected + flush;
   bool const show_progress = expected > 0 && total > static_cast<std::uint64_t>(in.sample_rate()) * 20;
   std::optional<progress_line> progress;
   if (show_progress) progress.emplace();
@@ -530,6 +530,8 @@ void render_with_engine(options const& o, audio_source& in, audio_sink& out, ren
       n = in.read(ip, block);
       input_done = n == 0;
       report.input.add(ip, channels, n);
+      // A header may promise more than the file holds (a FLAC file's count is a claim): the line ends at 100 %.
+      if (input_done) total = done + flush;
     }
     if (input_done) {
       if (flush == 0) break;

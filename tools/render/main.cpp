@@ -72,7 +72,7 @@ int run(int argc, char** argv) {
   else
     in = std::make_unique<render::file_source>(o.input);
   render::check_input(*in);
-  render::output_file out(o.output, in->sample_rate(), in->channels(), in->expected_frames(),
+  render::output_file out(o.output, in->sample_rate(), in->channels(), in->promised_frames(),
                           render::files_read(o));
   render::render_report report;
   render::render_with_engine(o, *in, out, report);
