@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/ir/ir_loader.h"
+#include "engine/ir/sound_file_faults.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 #include "tools/render/interrupts.h"

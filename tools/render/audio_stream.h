@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ir/ir_loader.h"
+#include "engine/ir/sound_file_faults.h"
 
 namespace render {
 
