@@ -314,13 +314,15 @@ void open_ir_file(char const* path, bool second_pair, ir_file& file) {
     }
   }
   int error = 0;
-  file.handle = open_regular_sound_file(path, file.info, error);
+  file.handle = open_regular_sound_file(path, file.info, error, file.source);
   if (file.handle) {
     file.cut_short = audio_cut_short(path, file);
     return;
   }
   if (error == sound_file_not_regular) throw not_regular_error(second_pair, path);
-  if (error == SF_ERR_SYSTEM) throw read_failure(second_pair, path, sf_strerror(nullptr));
+  if (error == SF_ERR_SYSTEM)
+    throw read_failure(second_pair, path,
+                       file.source.read_error != 0 ? std::strerror(file.source.read_error) : sf_strerror(nullptr));
   throw libsndfile_error(second_pair, error);
 }
 
@@ -345,7 +347,7 @@ int64_t read_ir_file_into_pair(ir_file& file, int64_t most, ir_pair_audio& pair,
   int const offset = channels == 4 && second_pair ? 2 : 0;
   constexpr int64_t block = ir_pair_audio::block_frames;
   std::vector<float> interleaved(static_cast<std::size_t>(block * channels));
-  sound_file_reader reader(file.handle, file.info, file.cut_short);
+  sound_file_reader reader(file.handle, file.info, file.cut_short, &file.source);
   while (pair.frames < most && !reader.ended()) {
     int64_t const frames = reader.read(interleaved.data(), std::min(block, most - pair.frames));
     if (frames < 1) break;
@@ -366,7 +368,7 @@ int64_t read_ir_file_into_pair(ir_file& file, int64_t most, ir_pair_audio& pair,
     pair.frames += frames;
   }
   if (reader.fault() != sound_file_fault::none)
-    throw not_read(second_pair, sound_file_fault_text(reader.fault(), file.handle));
+    throw not_read(second_pair, reader.fault_text());
   file.cut_short = reader.cut_short();
   return pair.frames;
 }

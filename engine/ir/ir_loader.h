@@ -59,6 +59,7 @@ int populate_wir_sndfile_stats(char const* path, SF_INFO* info, SNDFILE*& handle
 struct ir_file {
   SNDFILE* handle = nullptr;
   SF_INFO info{};
+  sound_file_descriptor source;  // what any other file is read through
   virtual_file image;  // a ".wir" file's rewritten image, read through virtual I/O
   bool wir = false;
   bool cut_short = false;  // its header promises at least one frame more than the file holds

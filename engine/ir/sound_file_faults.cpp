@@ -112,22 +112,28 @@ sound_file_fault sound_file_opened_fault(SF_INFO const& info) {
   return sound_file_fault::none;
 }
 
-std::string sound_file_fault_text(sound_file_fault fault, SNDFILE* handle) {
+std::string sound_file_fault_text(sound_file_fault fault, SNDFILE* handle, int system_error) {
   switch (fault) {
     case sound_file_fault::length_unknown:
       return "malformed or corrupt file (its length cannot be told, as of an OGG file without its end)";
     case sound_file_fault::no_audio:
       return ir_file_no_audio_yet;
     case sound_file_fault::read_error:
-      return std::string("a read error occurred (") + sf_strerror(handle) + ")";
+      return std::string("a read error occurred (") +
+             (system_error != 0 ? std::strerror(system_error) : sf_strerror(handle)) + ")";
     case sound_file_fault::none:
       break;
   }
   return "";
 }
 
-sound_file_reader::sound_file_reader(SNDFILE* handle, SF_INFO const& info, bool header_cut_short)
-    : handle_(handle), info_(info), cut_short_(header_cut_short) {}
+sound_file_reader::sound_file_reader(SNDFILE* handle, SF_INFO const& info, bool header_cut_short,
+                                     sound_file_descriptor const* source)
+    : handle_(handle), info_(info), source_(source), cut_short_(header_cut_short) {}
+
+std::string sound_file_reader::fault_text() const {
+  return sound_file_fault_text(fault_, handle_, source_ ? source_->read_error : 0);
+}
 
 int64_t sound_file_reader::read(float* interleaved, int64_t n) {
   if (ended_ || n < 1) return 0;
@@ -139,9 +145,9 @@ int64_t sound_file_reader::read(float* interleaved, int64_t n) {
   bool const whole = known && frames_read_ >= info_.frames;
   if (got == n && !whole) return got;
   // A short read is the file's end (a copy under way, a damaged file: it plays as far as it goes), or a read the
-  // system failed.
+  // system failed: libsndfile's own I/O says so, a descriptor read through our virtual I/O keeps it.
   ended_ = true;
-  if (!whole && sf_error(handle_) == SF_ERR_SYSTEM)
+  if (!whole && (sf_error(handle_) == SF_ERR_SYSTEM || (source_ && source_->read_error != 0)))
     fault_ = sound_file_fault::read_error;
   else if (frames_read_ == 0)
     fault_ = sound_file_fault::no_audio;

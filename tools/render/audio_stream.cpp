@@ -100,7 +100,13 @@ void check_readable(std::string const& path, bool special_files) {
 
 file_source::file_source(std::string const& path) : path_(path) {
   check_readable(path, true);
-  file_ = sf_open(path.c_str(), SFM_READ, &info_);
+  int error = 0;
+  file_ = open_regular_sound_file(path.c_str(), info_, error, source_);
+  // A pipe or a device is libsndfile's to read as a stream, which it tells from a file only by its own opening.
+  if (error == sound_file_not_regular) file_ = sf_open(path.c_str(), SFM_READ, &info_);
+  if (!file_ && source_.read_error != 0)
+    throw std::runtime_error("Cannot read " + path + ": " +
+                             sound_file_fault_text(sound_file_fault::read_error, nullptr, source_.read_error));
   if (!file_) throw std::runtime_error("Cannot read " + path + ": " + sound_file_refusal(sf_strerror(nullptr)));
   if (info_.channels < 1 || info_.samplerate < 1) {
     sf_close(file_);
@@ -110,7 +116,7 @@ file_source::file_source(std::string const& path) : path_(path) {
     sf_close(file_);
     throw std::runtime_error("Cannot read " + path + ": " + sound_file_fault_text(fault));
   }
-  reader_.emplace(file_, info_, sound_file_cut_short(path.c_str(), info_));
+  reader_.emplace(file_, info_, sound_file_cut_short(path.c_str(), info_), &source_);
 }
 
 file_source::~file_source() { sf_close(file_); }
@@ -120,7 +126,7 @@ std::size_t file_source::read(float* const* channels, std::size_t n) {
   interleaved_.resize(n * count);
   std::size_t const frames = static_cast<std::size_t>(reader_->read(interleaved_.data(), static_cast<int64_t>(n)));
   if (sound_file_fault const fault = reader_->fault(); fault != sound_file_fault::none)
-    throw std::runtime_error("Cannot read " + path_ + ": " + sound_file_fault_text(fault, file_));
+    throw std::runtime_error("Cannot read " + path_ + ": " + reader_->fault_text());
   for (std::size_t i = 0; i < frames; ++i)
     for (std::size_t c = 0; c < count; ++c) {
       float const v = interleaved_[i * count + c];
