@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ir/ir_buffer_set.h"
+#include "engine/ir/sound_file_faults.h"
 
 // The sample rates an IR file may have; the loader resamples any of them to the engine's rate.
 inline constexpr int ir_file_lowest_rate = 8000, ir_file_highest_rate = 200000;
@@ -58,6 +59,7 @@ int populate_wir_sndfile_stats(char const* path, SF_INFO* info, SNDFILE*& handle
 struct ir_file {
   SNDFILE* handle = nullptr;
   SF_INFO info{};
+  sound_file_descriptor source;  // what any other file is read through
   virtual_file image;  // a ".wir" file's rewritten image, read through virtual I/O
   bool wir = false;
   bool cut_short = false;  // its header promises at least one frame more than the file holds
@@ -88,61 +90,13 @@ void open_ir_file(char const* path, bool second_pair, ir_file& file);
 // its header says (a FLAC file tells so only as it is read); none is a file not read now, as one with no audio yet.
 int64_t read_ir_file_into_pair(ir_file& file, int64_t most, ir_pair_audio& pair, bool second_pair);
 
-// Whether a WAV (WAVEX) or AIFF file's audio chunk promises at least one frame more than the file holds, as when a
-// copy or a recording has written its header with the final sizes and only part of the audio, or the file was cut:
-// libsndfile reads such a file as far as it goes. `info` is the file's as libsndfile opened it. A compressed WAV
-// file decodes by blocks: it lacks a frame only where it lacks a whole block.
-bool sound_file_cut_short(char const* path, SF_INFO const& info);
-
-// What keeps a sound file libsndfile has opened from playing, as the loader takes an IR file and the render its
-// input: one verdict for both.
-enum class sound_file_fault {
-  none,
-  length_unknown,  // a file that seeks, whose length libsndfile cannot tell (an OGG file without its end); a stream
-                   // through a pipe tells its length only as it ends, and is read as far as it goes
-  no_audio,        // not one whole frame: a header without its audio, a FLAC file cut before its first frame
-  read_error,      // the system failed to read it
-};
-
-// The fault a file shows as opened, before anything is read: length_unknown, or no_audio where its header gives
-// no frame.
-sound_file_fault sound_file_opened_fault(SF_INFO const& info);
-
-// The cause of a fault in words, after "Cannot read <path>: "; a read error's is libsndfile's own text.
-std::string sound_file_fault_text(sound_file_fault fault, SNDFILE* handle = nullptr);
-
-// A sound file read from where it stands (its start, once opened) block by block, as the loader reads an IR file
-// and the render its input. It ends where libsndfile stops giving frames: a decoder that stops short of the
-// header's length (a FLAC file cut) has read what the file holds. The handle stays the caller's.
-class sound_file_reader {
- public:
-  // `header_cut_short`: what the file's header tells (sound_file_cut_short).
-  sound_file_reader(SNDFILE* handle, SF_INFO const& info, bool header_cut_short);
-  // Up to n frames into `interleaved` (room for n frames of the file's channels); fewer once it ends, then 0.
-  int64_t read(float* interleaved, int64_t n);
-  bool ended() const { return ended_; }
-  // Once it has ended: no_audio where it gave no frame, read_error where the system failed it, else none.
-  sound_file_fault fault() const { return fault_; }
-  // It holds fewer frames than its header promises: its header tells so, or (a file that seeks) its end.
-  bool cut_short() const { return cut_short_; }
-
- private:
-  SNDFILE* handle_;
-  SF_INFO info_;
-  int64_t frames_read_ = 0;  // from where it stood
-  bool cut_short_;
-  bool ended_ = false;
-  sound_file_fault fault_ = sound_file_fault::none;
-};
-
 // How a load ended. A file is refused only for what it is: read, it is nothing the engine can ever play (not a
 // sound file, a rate outside the range, too long, a pair of two rates). A file that cannot be read now (not there,
 // no permission, a read error, no audio yet as while it is still being written, memory short) is not refused:
 // it keeps its place in the program, as a lost file does, and loads once it can be read.
 enum class ir_load_result { loaded, refused, not_read };
 
-// Why a file holds nothing to play yet, or a set only part of what its header says: a copy or a recording under way.
-inline constexpr char const* ir_file_no_audio_yet = "the file holds no audio yet, as while it is still being written";
+// Why a set holds only part of what its header says: a copy or a recording under way.
 inline constexpr char const* ir_file_cut_short =
     "the file is shorter than its header says, as while it is still being written";
 

@@ -1,9 +1,9 @@
 #include "engine/ir/regular_sound_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +18,42 @@ struct descriptor {
     if (fd >= 0) close(fd);
   }
 };
+
+// libsndfile's virtual I/O over a sound_file_descriptor: the reads and seeks its own descriptor I/O makes, with
+// each failed read's errno kept.
+sf_count_t descriptor_length(void* user_data) {
+  auto* source = static_cast<sound_file_descriptor*>(user_data);
+  struct stat st {};
+  if (fstat(source->fd, &st) == 0) return st.st_size;
+  if (source->read_error == 0) source->read_error = errno;
+  return -1;
+}
+
+sf_count_t descriptor_seek(sf_count_t offset, int whence, void* user_data) {
+  return lseek(static_cast<sound_file_descriptor*>(user_data)->fd, offset, whence);
+}
+
+sf_count_t descriptor_read(void* destination, sf_count_t count, void* user_data) {
+  auto* source = static_cast<sound_file_descriptor*>(user_data);
+  sf_count_t total = 0;
+  while (total < count) {
+    ssize_t const got = ::read(source->fd, static_cast<char*>(destination) + total, static_cast<size_t>(count - total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && source->read_error == 0) source->read_error = errno;
+    if (got <= 0) break;
+    total += got;
+  }
+  return total;
+}
+
+sf_count_t descriptor_write(void const*, sf_count_t, void*) { return 0; }
+
+sf_count_t descriptor_tell(void* user_data) {
+  return lseek(static_cast<sound_file_descriptor*>(user_data)->fd, 0, SEEK_CUR);
+}
+
+SF_VIRTUAL_IO descriptor_io = {descriptor_length, descriptor_seek, descriptor_read, descriptor_write,
+                               descriptor_tell};
 
 std::string proc_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -51,27 +87,33 @@ SNDFILE* open_under_own_name(int fd, std::string const& path, SF_INFO& info) {
 
 }  // namespace
 
-SNDFILE* open_regular_sound_file(char const* path, SF_INFO& info, int& error) {
+sound_file_descriptor::~sound_file_descriptor() {
+  if (fd >= 0) close(fd);
+}
+
+SNDFILE* open_regular_sound_file(char const* path, SF_INFO& info, int& error, sound_file_descriptor& source) {
   info = SF_INFO{};
   error = SF_ERR_NO_ERROR;
-  descriptor file{path ? open_regular_file(path) : -1};
-  if (file.fd < 0) {
+  if (source.fd >= 0) close(source.fd);
+  source.fd = path ? open_regular_file(path) : -1;
+  source.read_error = 0;
+  if (source.fd < 0) {
     struct stat st;
     error = path && stat(path, &st) == 0 && !S_ISREG(st.st_mode) ? sound_file_not_regular : SF_ERR_SYSTEM;
     return nullptr;
   }
-  // libsndfile closes the copy it is given: at sf_close, or at once when it refuses the file.
-  int const copy = fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) {
-    error = SF_ERR_SYSTEM;
-    return nullptr;
+  SNDFILE* handle = sf_open_virtual(&descriptor_io, SFM_READ, &info, &source);
+  // A header that read in part may have been taken for another one: only a header read whole is judged.
+  if (handle && source.read_error != 0) {
+    sf_close(handle);
+    handle = nullptr;
   }
-  if (SNDFILE* handle = sf_open_fd(copy, SFM_READ, &info, SF_TRUE)) return handle;
-  error = sf_error(nullptr);
+  if (handle) return handle;
+  error = source.read_error != 0 ? SF_ERR_SYSTEM : sf_error(nullptr);
   if (error == SF_ERR_UNRECOGNISED_FORMAT)
-    if (SNDFILE* handle = open_under_own_name(file.fd, path, info)) {
+    if (SNDFILE* named = open_under_own_name(source.fd, path, info)) {
       error = SF_ERR_NO_ERROR;
-      return handle;
+      return named;
     }
   return nullptr;
 }

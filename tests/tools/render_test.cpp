@@ -947,6 +947,52 @@ TEST(RenderProgram, InputAndImpulseAreReadByOneRule) {
   EXPECT_EQ(summary(flac_cut), plays);
 }
 
+// A disk or share that fails a read (EIO) of the impulse or the input, inside a WAV or AIFF header or in the audio
+// after it: the render exits 1 naming the file and saying a read error occurred, never that the file is malformed,
+// and writes no output. Each file renders where its reads do not fail.
+TEST(RenderProgram, AReadThatFailsIsSaidAsAReadErrorWhereverItFalls) {
+  temp_folder dir;
+  auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
+  std::vector<std::vector<float>> const x = {testing_support::noise(24000, 3), testing_support::noise(24000, 4)};
+  std::vector<std::vector<float>> const h = {testing_support::noise(4000, 5)};
+  // 16-bit: a WAV header of 44 bytes (RIFF 12, fmt 24, data 8), an AIFF one of 54 (FORM 12, COMM 26, SSND 16).
+  write_wav(p("in.wav"), x, 48000, SF_FORMAT_PCM_16);
+  write_wav(p("ir.wav"), h, 48000, SF_FORMAT_PCM_16);
+  testing_support::write_sound_file(p("in.aiff"), x, 48000, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+  testing_support::write_sound_file(p("ir.aiff"), h, 48000, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+  struct row {
+    char const* format;
+    long long from;  // the first byte that fails
+  } const rows[] = {{"wav", 0},  {"wav", 12},  {"wav", 20},  {"wav", 36},  {"wav", 44},  {"wav", 1000},
+                    {"aiff", 0}, {"aiff", 12}, {"aiff", 24}, {"aiff", 42}, {"aiff", 54}, {"aiff", 1000}};
+  for (bool as_input : {true, false}) {
+    std::string const kind = as_input ? "in." : "ir.";
+    for (char const* format : {"wav", "aiff"}) {
+      std::string const file = p(kind + format);
+      outcome const o = render("'" + (as_input ? file : p("in.wav")) + "' '" + (as_input ? p("ir.wav") : file) +
+                               "' '" + p("whole.wav") + "'");
+      EXPECT_EQ(o.exit_code, 0) << file << " reads whole: " << o.output;
+    }
+    for (row const& r : rows) {
+      std::string const file = p(kind + r.format);
+      SCOPED_TRACE(file + (as_input ? " as the input" : " as the impulse") + ", failing from byte " +
+                   std::to_string(r.from));
+      std::string const out = p("out.wav");
+      outcome const o = render("'" + (as_input ? file : p("in.wav")) + "' '" + (as_input ? p("ir.wav") : file) +
+                                   "' '" + out + "'",
+                               "HALVANE_FAILING_READS='" + std::to_string(r.from) + ":" + file + "' LD_PRELOAD='" +
+                                   HALVANE_FAILING_READS_PATH +
+                                   "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"");
+      EXPECT_EQ(o.exit_code, 1) << o.output;
+      EXPECT_FALSE(std::filesystem::exists(out));
+      EXPECT_NE(o.output.find(file), std::string::npos) << o.output;
+      EXPECT_NE(o.output.find("a read error occurred (Input/output error)"), std::string::npos) << o.output;
+      for (char const* fault : {"alformed", "Error in", "not recognised", "Channel count", "channel count"})
+        EXPECT_EQ(o.output.find(fault), std::string::npos) << o.output;
+    }
+  }
+}
+
 // A render whose output holds a sample that is not a finite number fails, says so, and leaves the output alone.
 TEST(RenderOutput, NonFiniteSamplesAreCountedAndNeverCommitted) {
   temp_folder dir;

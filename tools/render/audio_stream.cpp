@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/ir/ir_loader.h"
+#include "engine/ir/sound_file_faults.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 #include "tools/render/interrupts.h"
@@ -156,8 +156,14 @@ std::runtime_error not_through_a_pipe(std::string const& path, std::string const
 
 file_source::file_source(std::string const& path) : path_(path) {
   check_readable(path, true);
-  bool const piped = !is_regular_file(path);
-  file_ = sf_open(path.c_str(), SFM_READ, &info_);
+  int error = 0;
+  file_ = open_regular_sound_file(path.c_str(), info_, error, source_);
+  // A pipe or a device is libsndfile's to read as a stream, which it tells from a file only by its own opening.
+  bool const piped = error == sound_file_not_regular;
+  if (piped) file_ = sf_open(path.c_str(), SFM_READ, &info_);
+  if (!file_ && source_.read_error != 0)
+    throw std::runtime_error("Cannot read " + path + ": " +
+                             sound_file_fault_text(sound_file_fault::read_error, nullptr, source_.read_error));
   if (!file_) {
     std::string const why = sound_file_refusal(sf_strerror(nullptr));
     if (piped && needs_seeking(nullptr)) throw not_through_a_pipe(path, "its format", why);
@@ -176,7 +182,7 @@ file_source::file_source(std::string const& path) : path_(path) {
     sf_close(file_);
     throw std::runtime_error("Cannot read " + path + ": " + sound_file_fault_text(fault));
   }
-  reader_.emplace(file_, info_, sound_file_cut_short(path.c_str(), info_));
+  reader_.emplace(file_, info_, sound_file_cut_short(path.c_str(), info_), &source_);
 }
 
 file_source::~file_source() { sf_close(file_); }
@@ -186,7 +192,7 @@ std::size_t file_source::read(float* const* channels, std::size_t n) {
   interleaved_.resize(n * count);
   std::size_t const frames = static_cast<std::size_t>(reader_->read(interleaved_.data(), static_cast<int64_t>(n)));
   if (sound_file_fault const fault = reader_->fault(); fault != sound_file_fault::none)
-    throw std::runtime_error("Cannot read " + path_ + ": " + sound_file_fault_text(fault, file_));
+    throw std::runtime_error("Cannot read " + path_ + ": " + reader_->fault_text());
   for (std::size_t i = 0; i < frames; ++i)
     for (std::size_t c = 0; c < count; ++c) {
       float const v = interleaved_[i * count + c];

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ir/ir_loader.h"
+#include "engine/ir/sound_file_faults.h"
 
 namespace render {
 
@@ -77,6 +77,7 @@ class file_source final : public audio_source {
  private:
   std::string path_;
   SF_INFO info_{};
+  sound_file_descriptor source_;  // what a regular file is read through; outlives file_
   SNDFILE* file_ = nullptr;
   std::optional<sound_file_reader> reader_;  // the loader's reading of the file
   std::vector<float> interleaved_;  // one block, reused

@@ -73,13 +73,17 @@ void check_audio_file(std::string const& path) {
   SF_INFO info{};
   SNDFILE* handle = nullptr;
   virtual_file image;
+  sound_file_descriptor source;
   if (check_filename_extension(path.c_str(), ".wir")) {
     if (populate_wir_sndfile_stats(path.c_str(), &info, handle, &image) != wir_ok || !handle)
       throw std::runtime_error("Cannot read " + path + ": not a readable \".wir\" file");
   } else {
     int error = 0;
-    handle = open_regular_sound_file(path.c_str(), info, error);
+    handle = open_regular_sound_file(path.c_str(), info, error, source);
     if (error == sound_file_not_regular) throw std::runtime_error("Cannot read " + path + ": not a regular file");
+    if (!handle && source.read_error != 0)
+      throw std::runtime_error("Cannot read " + path + ": " +
+                               sound_file_fault_text(sound_file_fault::read_error, nullptr, source.read_error));
     if (!handle) throw std::runtime_error("Cannot read " + path + ": " + sound_file_refusal(sf_error_number(error)));
   }
   sf_close(handle);

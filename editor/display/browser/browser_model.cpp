@@ -87,7 +87,8 @@ browser_file_details read_ir_file_details(std::string const& path) {
     return details_of(info);
   }
   int error = 0;
-  SNDFILE* handle = open_regular_sound_file(path.c_str(), info, error);
+  sound_file_descriptor source;
+  SNDFILE* handle = open_regular_sound_file(path.c_str(), info, error, source);
   if (!handle) return {};
   sf_close(handle);
   return details_of(info);

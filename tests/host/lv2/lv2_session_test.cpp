@@ -50,6 +50,7 @@
 #include "tests/host/lv2/lilv_plugin.h"
 #include "tests/host/lv2/urid_map.h"
 #include "tests/engine/tir_test_support.h"
+#include "tests/support/failing_reads/failing_reads.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wav_files.h"
 
@@ -1498,6 +1499,7 @@ struct failing_file {
   bool stacked = false;                           // chosen after a good set, in the Tressel IR topology
   int slot = 1;
   bool offline = false;                           // chosen while the host renders offline, after a sound file
+  std::function<void(std::string const&)> mended = {};  // the cause gone, the file as it was; else one put in place
 };
 
 class Lv2SessionFiles : public Lv2Session {
@@ -1612,7 +1614,7 @@ class Lv2SessionFiles : public Lv2Session {
       if (!f.refused) {
         // The same state restored in the same instance once the cause is gone: the file is read again and plays,
         // though the state holds nothing the instance did not play already.
-        mend(file, f.stacked);
+        f.mended ? f.mended(file) : mend(file, f.stacked);
         std::size_t const before = boxes.boxes().size();
         s.restore(world, saved, true);
         s.settle();
@@ -1629,7 +1631,7 @@ class Lv2SessionFiles : public Lv2Session {
     });
     if (f.refused) return;
 
-    mend(file, f.stacked);
+    f.mended ? f.mended(file) : mend(file, f.stacked);
     std::size_t const shown = boxes.boxes().size();
     std::string playing;
     each_reopening(saved, [&](session_instance& reopened) {
@@ -1755,6 +1757,150 @@ TEST_F(Lv2SessionFiles, FileWithoutReadPermissionKeepsItsName) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_write);
   };
   chosen_then_reopened({"no read permission", "closed.wav", unreadable, "no permission to read the file", false});
+}
+
+// Half a second of decaying stereo noise as a 24-bit WAV or AIFF file: a header of 44 bytes (RIFF 12, fmt 24, data
+// 8) or of 54 (FORM 12, COMM 26, SSND 16) before the audio.
+void write_room(std::string const& path, std::string const& format, uint32_t seed) {
+  testing_support::write_sound_file(path, {decaying_noise(24000, seed, 0.3f), decaying_noise(24000, seed + 1, 0.3f)},
+                                    48000, (format == "wav" ? SF_FORMAT_WAV : SF_FORMAT_AIFF) | SF_FORMAT_PCM_24);
+}
+
+// The reads of a file failing from a byte on, for as long as the scope lasts at most.
+struct failing_reads_scope {
+  ~failing_reads_scope() { failing_reads_stop(); }
+};
+
+// A disk or share that fails a read (EIO) of a WAV or AIFF file the host chooses, inside its header (at its first
+// byte, a chunk's head, inside the format chunk) or in the audio after it: said as a read error, not as a fault of the
+// file, and the name kept; once the reads succeed again, the file intact, it plays restored and reopened.
+TEST_F(Lv2SessionFiles, FileWhoseReadsFailKeepsItsName) {
+  failing_reads_scope const scope;
+  auto failing_from = [](std::string const& format, long long from) {
+    return [format, from](std::string const& path) {
+      if (!std::filesystem::exists(path)) write_room(path, format, 71);
+      ASSERT_TRUE(failing_reads_start(path.c_str(), from));
+    };
+  };
+  auto answers_again = [](std::string const&) { failing_reads_stop(); };
+  std::string const said = "a read error occurred (Input/output error)";
+  failing_file const files[] = {
+      {"a WAV failing at its first byte", "first.wav", failing_from("wav", 0), said, false, false, 1, false,
+       answers_again},
+      {"a WAV failing at its fmt chunk's head", "fmt.wav", failing_from("wav", 12), said, false, false, 1, false,
+       answers_again},
+      {"a WAV failing inside its fmt chunk", "inside.wav", failing_from("wav", 20), said, false, false, 1, false,
+       answers_again},
+      {"a WAV failing after 44 bytes, in its audio", "audio.wav", failing_from("wav", 44), said, false, false, 1,
+       false, answers_again},
+      {"an AIFF failing inside its COMM chunk", "comm.aiff", failing_from("aiff", 24), said, false, false, 1, false,
+       answers_again},
+      {"an AIFF failing at its SSND chunk's head", "ssnd.aiff", failing_from("aiff", 38), said, false, false, 1, false,
+       answers_again},
+      {"an AIFF failing after 54 bytes, in its audio, in IR2", "audio.aiff", failing_from("aiff", 54), said, false,
+       false, 2, false, answers_again},
+  };
+  for (failing_file const& f : files) {
+    SCOPED_TRACE(f.what);
+    chosen_then_reopened(f);
+    failing_reads_stop();
+  }
+}
+
+// A file that played, whose reads fail inside its header as the IR EQ switch reads it again: said once as a read
+// error, the slot plays on what it last loaded, and the notify port and the saved state keep the name. Once the file
+// reads again (changed meanwhile), the next edit or the state restored plays it as a session that always read it
+// does, and the session reopened plays it.
+TEST_F(Lv2SessionFiles, FileWhoseReadsFailAtAReReadPlaysOnAndIsReadOnceItAnswers) {
+  ASSERT_NE(plugin, nullptr);
+  failing_reads_scope const scope;
+  constexpr int rate = 48000;
+  std::vector<float> const noise = testing_support::noise(std::size_t(2 * rate), 19);
+  auto source = [&](int64_t n) { return 0.25f * noise[std::size_t(n) % noise.size()]; };
+  struct row {
+    char const* what;
+    char const* format;
+    long long from;  // the first byte that fails
+    bool restore;    // else three pre-delay moves
+  } const rows[] = {
+      {"a WAV failing inside its fmt chunk, then edits", "wav", 20, false},
+      {"a WAV failing at its data chunk's head, the state restored", "wav", 36, true},
+      {"an AIFF failing inside its COMM chunk, then edits", "aiff", 24, false},
+      {"an AIFF failing at its SSND chunk's head, the state restored", "aiff", 38, true},
+  };
+  fixed_draws const draws;
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string const folder = dir.path() + "/reread/" + std::to_string(&r - rows);
+    std::filesystem::create_directories(folder);
+    std::string const file = folder + "/room." + r.format, always = folder + "/always." + r.format;
+    write_room(file, r.format, 11);
+    write_room(always, r.format, 13);
+    session_instance played(plugin, map), reference(plugin, map);
+    session_instance* const both[] = {&played, &reference};
+    for (session_instance* s : both) {
+      ASSERT_TRUE(s->ready());
+      play_only(*s, 1);
+      s->choose_file("ir1_file_a", s == &played ? file : always);
+      s->activate();
+      s->settle();
+    }
+    std::vector<float> y[2];
+    for (int b = 0; b < rate / 64; ++b) played.play(source, y);
+    double const playing = level_db(y, y[0].size() / 2, y[0].size());
+    ASSERT_GT(playing, -40.0) << "the file plays";
+    std::size_t const shown = boxes.boxes().size();
+    ASSERT_TRUE(failing_reads_start(file.c_str(), r.from));
+    std::string saved[2];
+    for (session_instance* s : both) {
+      s->port("ir1_flt_master_toggle") = 1.0f;
+      s->settle();
+      s->run();
+      saved[s == &reference] = s->save(world);
+    }
+    ASSERT_EQ(boxes.boxes().size(), shown + 1);
+    std::string const text = boxes.boxes().back().text;
+    EXPECT_NE(text.find("a read error occurred (Input/output error)"), std::string::npos) << text;
+    EXPECT_NE(text.find("plays on what it last loaded"), std::string::npos) << text;
+    EXPECT_EQ(played.ir1a_path(), file);
+    EXPECT_EQ(played.told["ir1_file_a"], file);
+    EXPECT_EQ(program_path_text(program_in(chunk_in(world, map, saved[0]), 0).ir1a_path), file);
+    std::vector<float> on[2];
+    for (int b = 0; b < rate / 64; ++b) played.play(source, on);
+    EXPECT_NEAR(level_db(on, on[0].size() / 2, on[0].size()), playing, 3.0) << "dB: it plays on";
+
+    write_room(file, r.format, 13);
+    failing_reads_stop();
+    for (session_instance* s : both) {
+      if (r.restore) {
+        s->restore(world, saved[s == &reference], true);
+        s->settle();
+      } else {
+        for (float v : {0.1f, 0.2f, 0.3f}) {
+          s->port("ir1_pre_delay") = v;
+          s->settle();
+        }
+      }
+    }
+    std::vector<float> got[2], want[2];
+    for (int b = 0; b < 2 * rate / 64; ++b) {
+      played.play(source, got);
+      reference.play(source, want);
+    }
+    double diff = 0.0, level = 0.0;
+    for (int c = 0; c < 2; ++c)
+      for (std::size_t n = std::size_t(rate); n < want[c].size(); ++n) {
+        diff += (double(got[c][n]) - want[c][n]) * (double(got[c][n]) - want[c][n]);
+        level += double(want[c][n]) * want[c][n];
+      }
+    EXPECT_LT(10.0 * std::log10(std::max(diff / level, 1e-30)), -60.0) << "dB against a session that always read it";
+    EXPECT_EQ(boxes.boxes().size(), shown + 1) << "nothing more said";
+    each_reopening(saved[0], [&](session_instance& reopened) {
+      EXPECT_EQ(reopened.ir1a_path(), file);
+      EXPECT_GT(reopened.output_peak(one_second), heard) << "the file plays reopened";
+    });
+    EXPECT_EQ(boxes.boxes().size(), shown + 1) << "nothing more said";
+  }
 }
 
 // A refused file chosen while its slot is off says nothing yet; switched on, the slot loads it: one message, and
