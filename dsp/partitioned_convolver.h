@@ -21,9 +21,10 @@
 // start. The loader only ever tries the locks, so however fast the calls come it neither waits behind them nor holds
 // one up, and a load is heard within a call or a period of a threaded stage.
 //
-// A new layout goes in between calls only, and takes over the old one's input, its results still to be heard and
-// where each stage stands, as new spectra in the same layout find them: a longer IR (a pre-delay moved up) plays on
-// from the input that came before it instead of starting from silence.
+// A new layout goes in between calls only. Where the old one has played, it takes over its input, its results still
+// to be heard and where each stage stands, as new spectra in the same layout find them: a longer IR (a pre-delay
+// moved up) plays on from the input that came before it instead of starting from silence. A layout that follows one
+// that never played starts where the owner's stagger puts it.
 //
 // What a stage plays in its current period was computed in the periods before, so a set that goes in mid-period is
 // otherwise heard from the stage's next boundary. With exact installs on (an offline render, where time spent on
@@ -218,6 +219,7 @@ class partitioned_convolver {
   std::atomic<uint8_t> staged_{nothing_staged};   // written by the loader, cleared by whoever installs
   IR_PARTITION_BLOCK** staged_layout_ = nullptr;  // layout_staged: the new layout, its spectra in place
   int staged_stage_count_ = 0;
+  bool layout_fed_ = false;  // the layout in place (or one it took over) has had a call; under process_lock
   void release_layout(IR_PARTITION_BLOCK**& layout, int& stage_count, bool strict);
 };
 

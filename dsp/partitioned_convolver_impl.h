@@ -478,7 +478,12 @@ void partitioned_convolver<Derived>::install_staged() {
     case layout_staged:
       std::swap(stages, staged_layout_);
       std::swap(num_stages, staged_stage_count_);
-      if (staged_layout_) carry_over(staged_layout_, staged_stage_count_);
+      // A layout never fed has no input to hand on, and construction's stands where no stagger put it: in real time
+      // the new one then starts where its own stagger puts it.
+      if (staged_layout_ && (exact || layout_fed_))
+        carry_over(staged_layout_, staged_stage_count_);
+      else
+        layout_fed_ = false;
       break;
     default:
       return;
@@ -647,6 +652,7 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
     return;
   }
   self().zero_outputs(out, frames);
+  layout_fed_ = true;
   int off = 0;
   int remaining = frames;
   while (remaining > 0) {

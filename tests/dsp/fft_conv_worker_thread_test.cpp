@@ -216,6 +216,30 @@ TEST(FftConvolver, SwapInRealTimeKeepsTheInputBeforeItInEveryLayout) {
   }
 }
 
+// The owner's stagger sets where a first layout's stages start; a new layout that goes in while the convolver plays
+// stands where the old one's stages stood (its input with them), so the stagger still holds after it.
+TEST(FftConvolver, StaggerHoldsFromTheFirstLayoutThroughANewOneInRealTime) {
+  constexpr int b = 64, stagger = 12345, played = 3000;
+  auto conv = make_convolver(1, b);
+  conv->stagger_samples = stagger;
+  auto stands_at = [&](long long frames) {
+    for (int s = 0; s < conv->num_stages; ++s) {
+      int const n = conv->stages[0][s].block_size;
+      EXPECT_EQ(conv->stages[0][s].position, int((stagger + frames) % n)) << "stage of " << n;
+    }
+  };
+  // Stages of 64 to 4096 samples; the second IR's last stage has more partitions.
+  std::vector<std::vector<float>> first{noise(20000, 1)}, second{noise(30000, 2)};
+  load(*conv, first);
+  stands_at(0);
+  run(*conv, {noise(played, 3)}, 50, 4);
+  int const stages_before = conv->num_stages, last_blocks = conv->stages[0][stages_before - 1].num_blocks;
+  load(*conv, second);
+  ASSERT_EQ(conv->num_stages, stages_before);
+  ASSERT_GT(conv->stages[0][stages_before - 1].num_blocks, last_blocks) << "a new layout";
+  stands_at(played);
+}
+
 // With exact installs an IR that goes in between calls is heard from the very next sample, over the whole input
 // it reaches back to, wherever the partitions stand: within a layout, and across layouts that grow (a threaded
 // stage added), shrink or change stage length, as long as the new IR reaches no further back than the old layout's
