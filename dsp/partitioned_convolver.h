@@ -17,17 +17,22 @@
 //
 // An IR load prepares its spectra (or a whole new layout) aside and stages them. The set goes in once no call
 // and no worker pass runs: the loader puts it in itself when it finds both locks free, and the audio thread puts
-// it in at the start of its next call, or at its next threaded hand-over when a worker pass runs at the start.
-// The loader only ever tries the locks, so however fast the calls come it neither waits behind them nor holds
-// one up, and a load is heard within a call or a period of the first threaded stage.
+// it in at the start of its next call, or (spectra) at its next threaded hand-over when a worker pass runs at the
+// start. The loader only ever tries the locks, so however fast the calls come it neither waits behind them nor holds
+// one up, and a load is heard within a call or a period of a threaded stage.
+//
+// A new layout goes in between calls only. Where the old one has played, it takes over its input, its results still
+// to be heard and where each stage stands, as new spectra in the same layout find them: a longer IR (a pre-delay
+// moved up) plays on from the input that came before it instead of starting from silence. A layout that follows one
+// that never played starts where the owner's stagger puts it.
 //
 // What a stage plays in its current period was computed in the periods before, so a set that goes in mid-period is
 // otherwise heard from the stage's next boundary. With exact installs on (an offline render, where time spent on
 // the audio thread costs nothing that is heard), a set goes in between calls only, and whatever the stages still
 // have to play is made again with it from the input spectra they keep: the output follows the new IR from the
-// very sample the set went in. A new layout takes over the old one's input and positions for that. An owner that
-// routes another input to the convolver (or starts it again after it did not play) may hand it the input it would
-// have had, from which it remakes what it keeps of its input and every result still to be heard.
+// very sample the set went in. An owner that routes another input to the convolver (or starts it again after it did
+// not play) may hand it the input it would have had, from which it remakes what it keeps of its input and every
+// result still to be heard.
 //
 // The two convolvers (`fft_conv_worker_thread`, `fft_conv_worker_thread_ts_stack`) derive from this template
 // (CRTP) and supply their stage rules, routing and error reporting.
@@ -204,7 +209,8 @@ class partitioned_convolver {
   bool pass_owed() const;
   // Loader: waits until the staged set is in, putting it in itself when it finds the locks free.
   void wait_until_installed();
-  // Exact installs, between calls: a new layout takes over the old one's input and where each stage stands.
+  // Between calls: a new layout takes over the old one's input, its results still to be heard and where each stage
+  // stands.
   void carry_over(IR_PARTITION_BLOCK** from, int from_count);
   // Exact installs, between calls: every result still to be heard, made again with the spectra now in place.
   void remake_results();
@@ -213,6 +219,7 @@ class partitioned_convolver {
   std::atomic<uint8_t> staged_{nothing_staged};   // written by the loader, cleared by whoever installs
   IR_PARTITION_BLOCK** staged_layout_ = nullptr;  // layout_staged: the new layout, its spectra in place
   int staged_stage_count_ = 0;
+  bool layout_fed_ = false;  // the layout in place (or one it took over) has had a call; under process_lock
   void release_layout(IR_PARTITION_BLOCK**& layout, int& stage_count, bool strict);
 };
 

@@ -478,7 +478,12 @@ void partitioned_convolver<Derived>::install_staged() {
     case layout_staged:
       std::swap(stages, staged_layout_);
       std::swap(num_stages, staged_stage_count_);
-      if (exact && staged_layout_) carry_over(staged_layout_, staged_stage_count_);
+      // A layout never fed has no input to hand on, and construction's stands where no stagger put it: in real time
+      // the new one then starts where its own stagger puts it.
+      if (staged_layout_ && (exact || layout_fed_))
+        carry_over(staged_layout_, staged_stage_count_);
+      else
+        layout_fed_ = false;
       break;
     default:
       return;
@@ -488,10 +493,12 @@ void partitioned_convolver<Derived>::install_staged() {
   SetEvent(installed_handle);
 }
 
-// Stages of equal index have equal partition sizes in every layout, so the input buffers and spectra change hands
-// as they are; a ring longer than the old one, or a stage the old layout lacked, holds silence for the input no
-// ring kept. A new stage stands where the old largest one stands, which is where every stage's boundaries stay in
-// step with the first stage's.
+// Stages of equal index have equal partition sizes in every layout, so the input buffers and spectra and the results
+// still to be heard change hands as they are; a ring longer than the old one, or a stage the old layout lacked, holds
+// silence for the input no ring kept. A new stage stands where the old largest one stands, which is where every
+// stage's boundaries stay in step with the first stage's. In real time the results play out as made with the old
+// spectra, and each stage is heard with the new ones from its next boundary, as after new spectra in the same
+// layout; exact installs make them again.
 template <class Derived>
 void partitioned_convolver<Derived>::carry_over(IR_PARTITION_BLOCK** from, int from_count) {
   if (from_count < 1) return;
@@ -505,6 +512,10 @@ void partitioned_convolver<Derived>::carry_over(IR_PARTITION_BLOCK** from, int f
       IR_PARTITION_BLOCK& old = from[c][s];
       std::swap(to.x_block, old.x_block);
       std::swap(to.x_held, old.x_held);
+      std::swap(to.y_spectrum, old.y_spectrum);  // a deferred convolution's products so far
+      std::swap(to.y_sum, old.y_sum);
+      std::swap(to.y_latest, old.y_latest);
+      std::swap(to.y_previous, old.y_previous);
       if (to.x_spectra && old.x_spectra)
         for (int k = 0, n = std::min(ring_length(to), ring_length(old)); k < n; ++k)
           std::swap(to.x_spectra[k], old.x_spectra[k]);
@@ -584,7 +595,7 @@ void partitioned_convolver<Derived>::try_install_staged() {
 
 // Under worker_lock: a threaded stage was handed over and its pass has not begun. New spectra wait until it has
 // run, so that every pass convolves with the spectra in place when it was handed over, however late its thread
-// runs: the same blocks give the same output. A new layout starts afresh and owes nothing to the old one's passes.
+// runs: the same blocks give the same output. A new layout takes over the passes owed, to run with its own spectra.
 template <class Derived>
 bool partitioned_convolver<Derived>::pass_owed() const {
   if (staged_.load(std::memory_order_acquire) != spectra_staged || !running.load(std::memory_order_acquire))
@@ -641,6 +652,7 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
     return;
   }
   self().zero_outputs(out, frames);
+  layout_fed_ = true;
   int off = 0;
   int remaining = frames;
   while (remaining > 0) {
@@ -659,16 +671,11 @@ void partitioned_convolver<Derived>::process_not_replacing(float** in, float** o
         // waiting again would never end. worker_lock still waits out a pass in progress.
         if (!handed_over && running.load(std::memory_order_acquire)) WaitForSingleObject(done_handle, INFINITE);
         detail::lock_scope wl(&worker_lock);
-        // No pass runs now: a set staged while one ran at the start of the call goes in here, unless installs are
-        // exact, which wait for the start of a call. A new layout starts afresh: the rest of this chunk plays what
-        // the old one's earlier stages gave, and no pass is owed, so the done event the wait took is given back.
+        // No pass runs now: spectra staged while one ran at the start of the call go in here, unless installs are
+        // exact, which wait for the start of a call. A new layout waits for it too: it takes over where every stage
+        // stands, which only holds between calls, when no stage is part way through the chunk.
         bool const exact = exact_installs.load(std::memory_order_acquire);
-        if (!exact && staged_.load(std::memory_order_acquire) == layout_staged) {
-          install_staged();
-          SetEvent(done_handle);
-          break;
-        }
-        if (!exact && !pass_owed()) install_staged();
+        if (!exact && staged_.load(std::memory_order_acquire) == spectra_staged && !pass_owed()) install_staged();
         self().rotate_stage(s);
         // The bits of the block handed over, taken here: the owner rewrites them on every call, and a pass
         // that read them itself would enter or leave channels at whatever moment its thread happened to run.

@@ -161,36 +161,83 @@ TEST(FftConvolver, ZeroFramesChangesNothing) {
   EXPECT_EQ(conv->stages[0][0].position, position);
 }
 
-TEST(FftConvolver, SameLayoutSwapKeepsHistoryNewLayoutRestartsFromSilence) {
-  int const b = 64, swap_at = 1000, total = 4000;
-  auto x = noise(total, 7);
-  std::vector<float> x_after(x);
-  std::fill(x_after.begin(), x_after.begin() + swap_at, 0.0f);
+// An IR that goes in while the convolver plays on (no exact installs) keeps the input that came before it, in the
+// layout it had and in a new one alike: each partition plays out what it had made and takes the new IR from its next
+// boundary, and from three periods of the largest partition on the output is the new IR over the whole input, as
+// far back as the old layout kept it. The new IRs sound only after a pre-delay longer than those three periods, so
+// the output checked comes from the input before the load alone (a new layout that started from silence played
+// nothing there: a pre-delayed IR's reverb dropped out).
+TEST(FftConvolver, SwapInRealTimeKeepsTheInputBeforeItInEveryLayout) {
   struct row {
-    int second_length;
-    bool keeps_history;
-  } rows[] = {{300, true}, {3000, false}};
+    char const* name;
+    int block_size, first_length, second_length, sounding_from, sounding_to, max_call, swap_at;
+    bool new_layout;
+  } const rows[] = {
+      {"same layout", 64, 1000, 1000, 950, 1000, 50, 3000, false},
+      {"a longer layout", 64, 1000, 1900, 900, 1100, 50, 3000, true},
+      {"a longer layout with a threaded stage", 64, 70000, 100000, 55000, 75000, 1000, 90011, true},
+  };
   for (auto const& r : rows) {
-    auto conv = make_convolver(1, b);
-    std::vector<std::vector<float>> first{noise(300, 8)}, second{noise(r.second_length, 9)};
+    SCOPED_TRACE(r.name);
+    auto conv = make_convolver(1, r.block_size);
+    std::vector<std::vector<float>> first{noise(r.first_length, 8)}, second{noise(r.second_length, 9)};
+    std::fill(second[0].begin(), second[0].begin() + r.sounding_from, 0.0f);
+    std::fill(second[0].begin() + r.sounding_to, second[0].end(), 0.0f);
     load(*conv, first);
-    std::vector<std::vector<float>> in1{std::vector<float>(x.begin(), x.begin() + swap_at)};
-    std::vector<std::vector<float>> in2{std::vector<float>(x.begin() + swap_at, x.end())};
-    auto before = run(*conv, in1, 50, 2);
+    int const stages_before = conv->num_stages, blocks_before = conv->stages[0][stages_before - 1].num_blocks;
+    int const latency = 2 * r.block_size;
+    std::vector<float> const x = noise(std::size_t(r.swap_at) + 60000, 7);
+    std::vector<std::vector<float>> in1{std::vector<float>(x.begin(), x.begin() + r.swap_at)};
+    std::vector<std::vector<float>> in2{std::vector<float>(x.begin() + r.swap_at, x.end())};
+    auto before = run(*conv, in1, r.max_call, 2);
     load(*conv, second);
-    auto after = run(*conv, in2, 50, 3);
-    EXPECT_LT(relative_error(before[0], direct_convolution(x, first[0]), 2 * b), 2e-5);
-    auto expected = direct_convolution(r.keeps_history ? x : x_after, second[0]);
-    // From one partition period after the swap the new IR is in use throughout.
-    std::vector<float> tail(after[0].begin() + 3 * b, after[0].end());
-    std::vector<double> ref(expected.begin() + swap_at + b, expected.end());
-    EXPECT_LT(relative_error(tail, ref, 0), 2e-5) << r.second_length;
-    if (!r.keeps_history) {
-      float loudest = 0.0f;  // restarted from silence: only transform rounding before 2B
-      for (int t = 0; t < 2 * b; ++t) loudest = std::max(loudest, std::fabs(after[0][t]));
-      EXPECT_LT(loudest, 1e-5f);
-    }
+    EXPECT_EQ(conv->num_stages != stages_before || conv->stages[0][conv->num_stages - 1].num_blocks != blocks_before,
+              r.new_layout);
+    int const largest = conv->stages[0][conv->num_stages - 1].block_size;
+    auto after = run(*conv, in2, r.max_call, 3);
+    // Checked against the sum itself, from three periods of the largest partition after the swap.
+    std::size_t const from = std::size_t(3 * largest), checked = 4096;
+    ASSERT_LT(from + latency, std::size_t(r.sounding_from)) << "the output checked first plays the input before";
+    ASSERT_LE(from + checked, after[0].size());
+    auto output_of = [&](std::vector<float> const& h, std::size_t n) {  // the convolver's output at input frame n
+      double sum = 0.0;
+      for (std::size_t k = 0; k < h.size() && k + latency <= n; ++k) sum += double(h[k]) * double(x[n - latency - k]);
+      return sum;
+    };
+    std::vector<double> expected(checked);
+    for (std::size_t t = 0; t < checked; ++t) expected[t] = output_of(second[0], r.swap_at + from + t);
+    std::vector<float> const got(after[0].begin() + long(from), after[0].begin() + long(from + checked));
+    EXPECT_LT(relative_error(got, expected, 0), 2e-5);
+    std::size_t const first_from = std::size_t(std::max(0, r.swap_at - int(checked)));
+    std::vector<double> first_expected(std::size_t(r.swap_at) - first_from);
+    for (std::size_t t = 0; t < first_expected.size(); ++t) first_expected[t] = output_of(first[0], first_from + t);
+    std::vector<float> const first_got(before[0].begin() + long(first_from), before[0].end());
+    EXPECT_LT(relative_error(first_got, first_expected, 0), 2e-5) << "the first IR, before the swap";
   }
+}
+
+// The owner's stagger sets where a first layout's stages start; a new layout that goes in while the convolver plays
+// stands where the old one's stages stood (its input with them), so the stagger still holds after it.
+TEST(FftConvolver, StaggerHoldsFromTheFirstLayoutThroughANewOneInRealTime) {
+  constexpr int b = 64, stagger = 12345, played = 3000;
+  auto conv = make_convolver(1, b);
+  conv->stagger_samples = stagger;
+  auto stands_at = [&](long long frames) {
+    for (int s = 0; s < conv->num_stages; ++s) {
+      int const n = conv->stages[0][s].block_size;
+      EXPECT_EQ(conv->stages[0][s].position, int((stagger + frames) % n)) << "stage of " << n;
+    }
+  };
+  // Stages of 64 to 4096 samples; the second IR's last stage has more partitions.
+  std::vector<std::vector<float>> first{noise(20000, 1)}, second{noise(30000, 2)};
+  load(*conv, first);
+  stands_at(0);
+  run(*conv, {noise(played, 3)}, 50, 4);
+  int const stages_before = conv->num_stages, last_blocks = conv->stages[0][stages_before - 1].num_blocks;
+  load(*conv, second);
+  ASSERT_EQ(conv->num_stages, stages_before);
+  ASSERT_GT(conv->stages[0][stages_before - 1].num_blocks, last_blocks) << "a new layout";
+  stands_at(played);
 }
 
 // With exact installs an IR that goes in between calls is heard from the very next sample, over the whole input
@@ -431,7 +478,8 @@ TEST(FftConvolver, ALoadWaitingForAWorkerPassLetsTheAudioThreadRun) {
 // A host that runs its audio flat out keeps calling while an IR loads, and the IR is long enough for a worker
 // stage that is busy most of the time: the load still goes in while the calls run, and afterwards the output is
 // the new IR's: a few periods of the largest stage after the load with the history kept (same layout), once the
-// new IR's length has played after that with a new layout, which starts from silence.
+// new IR's length has played after that with a new layout, whose longer IR reaches back further than the input the
+// old one kept.
 TEST(FftConvolver, ALoadGoesInWhileTheAudioThreadCallsFlatOut) {
   constexpr int b = 64, call = 64, length = 40000, largest = 16384;  // stages of 64 .. 16384, the last threaded
   constexpr std::size_t checked = 8192;

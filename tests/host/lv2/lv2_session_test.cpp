@@ -2055,6 +2055,89 @@ TEST_F(Lv2SessionFiles, FileOrSetGoneSinceLoadedPlaysOn) {
   }
 }
 
+// A pre-delay move from 0 to 0.3 (150 ms) at 4 s, noise in, 100 % wet, paced in real time: the IR rebuilt with the
+// move, which the convolver takes in a new layout (partitions for a longer IR), starts from the input that came
+// before it, so the reverb plays on through the move without a run of exact zeros (a new layout that started from
+// silence left 86 to 160 ms of them), and once the move is in plays at the level it played before. A stacked set of
+// quarter-second groups and one of 2 s groups in Tressel IR, and a sound file in two other topologies.
+TEST_F(Lv2SessionFiles, PreDelayMovedInRealTimePlaysOnWithoutAGap) {
+  ASSERT_NE(plugin, nullptr);
+  constexpr int rate = 48000;
+  constexpr uint32_t block_frames = 256;
+  constexpr int second = rate / int(block_frames);
+  std::vector<float> const noise = testing_support::noise(std::size_t(4 * rate), 13);
+  auto source = [&](int64_t n) { return 0.25f * noise[std::size_t(n) % noise.size()]; };
+  auto long_set_at = [&](std::string const& path) {
+    tir_testing::tir_layout set;
+    set.tail_count = 32;
+    set.head_length = set.tail_length = 2 * rate;
+    std::vector<std::vector<float>> blocks;
+    for (int k = 0; k < set.head_count + set.tail_count; ++k)
+      blocks.push_back(decaying_noise(set.tail_length, 71 + uint32_t(k), 0.3f));
+    set.head_sample = [&](int k, int i) { return blocks[std::size_t(k)][std::size_t(i)]; };
+    set.tail_sample = [&](int k, int i) { return blocks[std::size_t(set.head_count + k)][std::size_t(i)]; };
+    tir_testing::write_file(path, tir_testing::tir_image(set));
+    return path;
+  };
+  enum class ir { set, long_set, file };
+  struct row {
+    char const* name;
+    ir kind;
+    float topology;  // -1: as the file chooses
+  } const rows[] = {{"a set of quarter-second groups in Tressel IR", ir::set, -1.0f},
+                    {"a set of 2 s groups in Tressel IR", ir::long_set, -1.0f},
+                    {"a sound file in Parallel Stereo", ir::file, 0.0f},
+                    {"a sound file in True Stereo", ir::file, float(1.0 / 3.0)}};
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string const folder = dir.path() + "/" + std::to_string(&r - rows);
+    std::filesystem::create_directories(folder);
+    std::string file = folder + "/room.wav";
+    switch (r.kind) {
+      case ir::set: file = even_set_at(folder + "/set.tir"); break;
+      case ir::long_set: file = long_set_at(folder + "/set.tir"); break;
+      case ir::file:
+        testing_support::write_wav(file, {decaying_noise(rate, 51, 0.3f), decaying_noise(rate, 52, 0.3f)}, rate);
+        break;
+    }
+    session_instance s(plugin, map, block_frames);
+    ASSERT_TRUE(s.ready());
+    play_only(s, 1);
+    s.port("ir1_pre_delay") = 0.0f;
+    if (r.topology >= 0.0f) s.port("ir1_topology") = r.topology;
+    s.choose_file("ir1_file_a", file);
+    s.activate();
+    s.settle();
+    ASSERT_EQ(s.ir1a_path(), file);
+    if (r.kind != ir::file) {
+      ASSERT_EQ(s.plugin().parameter_value("ir1_topology"), 1.0) << "the set plays in Tressel IR";
+    }
+    s.port("freewheel") = 0.0f;
+    s.start(host_pace::paced);
+    std::vector<float> y[2];
+    for (int b = 0; b < 4 * second; ++b) s.play(source, y);
+    std::size_t const moved = y[0].size();
+    double const playing = level_db(y, moved - std::size_t(rate), moved);
+    ASSERT_GT(playing, -40.0) << "the slot plays";
+    s.port("ir1_pre_delay") = 0.3f;
+    s.play(source, y);
+    // Played on until the rebuilt IR is in and a second past its new pre-delay.
+    for (int b = 0; !halvane_plugin_settled(s.plugin()); ++b) {
+      s.play(source, y);
+      ASSERT_LT(b, 60 * second) << "the move is taken in";
+    }
+    for (int b = 0; b < 3 * second / 2; ++b) s.play(source, y);
+    std::size_t longest = 0, run = 0;
+    for (std::size_t n = moved; n < y[0].size(); ++n) {
+      run = y[0][n] == 0.0f && y[1][n] == 0.0f ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    EXPECT_LE(longest, 1u) << "frames of exact zeros in a row from the move on";
+    double const after = level_db(y, y[0].size() - std::size_t(rate), y[0].size());
+    EXPECT_NEAR(after, playing, 3.0) << "dB: the pre-delayed IR plays at the level of the one before";
+  }
+}
+
 // A state that holds what plays, restored three times in the same instance while IR1 plays, noise in, paced in real
 // time and in an export: IR2 is off and names random bytes, which it has not read, so nothing is loaded again and
 // IR1's reverb plays on, no 10 ms of it more than 3 dB below its level. Switched on, IR2 still reads its file and
