@@ -61,7 +61,7 @@ struct ir_file {
   SF_INFO info{};
   virtual_file image;  // a ".wir" file's rewritten image, read through virtual I/O
   bool wir = false;
-  bool cut_short = false;  // its header promises at least one frame more than the file holds
+  sound_file_extent extent;  // how far its audio goes by its header and its size
   ir_file() = default;
   ir_file(ir_file const&) = delete;
   ir_file& operator=(ir_file const&) = delete;
