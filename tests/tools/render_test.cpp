@@ -709,8 +709,8 @@ TEST(RenderProgram, AnImpulseCostsWhatItHoldsNotWhatItsHeaderClaims) {
 // length libsndfile cannot tell (an OGG file cut short, to 40 % or by its last byte), without a whole frame (a
 // FLAC file cut inside its first, or of untold length with no frame), or of untold length whose first frame does not
 // decode is refused, naming the file and why, with exit 1, as the input or the impulse; a whole OGG file, and a whole
-// FLAC file of untold length, render either way. A cut impulse's summary gives the frames that play: those a file of just the
-// audio it holds plays.
+// FLAC file of untold length, render either way. A cut impulse's summary gives the frames that play: those a file
+// of just the audio it holds plays.
 TEST(RenderProgram, InputAndImpulseAreReadByOneRule) {
   temp_folder dir;
   auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
