@@ -17,8 +17,9 @@ struct sound_file_extent {
   // Its audio chunk promises at least one frame more than the file holds, as when a copy or a recording has written
   // its header with the final sizes and only part of the audio, or the file was cut: libsndfile reads such a file as
   // far as it goes. A size that a writer to a pipe leaves (0xffffffff, sox's 0x7ffff000) promises nothing: the audio
-  // runs to the file's end. A block-coded WAV file (IMA or MS ADPCM, GSM 6.10) is cut where the bytes it holds do
-  // not end on a block; a header that counts a byte or two more than a file of whole blocks holds loses nothing.
+  // runs to the file's end. A block-coded WAV file (IMA or MS ADPCM, GSM 6.10) that its header promises more of is
+  // cut where the bytes it holds end inside a block or a whole block is missing; a header that counts a byte or two
+  // more than a file of whole blocks holds loses nothing.
   bool cut_short = false;
   // The most frames it plays: a block-coded file cut inside a block plays its whole blocks alone, since a decoder
   // would make sound of the part block that the file does not hold.
