@@ -239,9 +239,9 @@ not_read_error read_failure(bool second_pair, char const* path, char const* libs
 }
 
 // The same for a file the loader holds open, or a ".wir" file's image.
-bool audio_cut_short(char const* path, ir_file const& file) {
-  return file.wir ? sound_image_cut_short(file.image.data, file.image.held, file.info)
-                  : sound_file_cut_short(path, file.info);
+sound_file_extent audio_extent(char const* path, ir_file const& file) {
+  return file.wir ? sound_image_extent_of(file.image.data, file.image.held, file.info)
+                  : sound_file_extent_of(path, file.info);
 }
 
 void install_default_ir(IrBufferSet& set, int target_rate, int& buffer_frames, int& frames) {
@@ -294,7 +294,7 @@ void open_ir_file(char const* path, bool second_pair, ir_file& file) {
     file.wir = true;
     switch (allocate_memory_load_wir_sndfile(path, nullptr, &file.info, file.handle, &file.image)) {
       case wir_ok:
-        file.cut_short = audio_cut_short(path, file);
+        file.extent = audio_extent(path, file);
         return;
       case wir_short_read:
         throw not_read(second_pair, "WIR import failed to read entire file");
@@ -316,7 +316,7 @@ void open_ir_file(char const* path, bool second_pair, ir_file& file) {
   int error = 0;
   file.handle = open_regular_sound_file(path, file.info, error, file.source);
   if (file.handle) {
-    file.cut_short = audio_cut_short(path, file);
+    file.extent = audio_extent(path, file);
     return;
   }
   if (error == sound_file_not_regular) throw not_regular_error(second_pair, path);
@@ -347,7 +347,7 @@ int64_t read_ir_file_into_pair(ir_file& file, int64_t most, ir_pair_audio& pair,
   int const offset = channels == 4 && second_pair ? 2 : 0;
   constexpr int64_t block = ir_pair_audio::block_frames;
   std::vector<float> interleaved(static_cast<std::size_t>(block * channels));
-  sound_file_reader reader(file.handle, file.info, file.cut_short, &file.source);
+  sound_file_reader reader(file.handle, file.info, file.extent, &file.source);
   while (pair.frames < most && !reader.ended()) {
     int64_t const frames = reader.read(interleaved.data(), std::min(block, most - pair.frames));
     if (frames < 1) break;
@@ -367,9 +367,11 @@ int64_t read_ir_file_into_pair(ir_file& file, int64_t most, ir_pair_audio& pair,
     }
     pair.frames += frames;
   }
+  if (reader.fault() == sound_file_fault::undecodable)
+    throw loading_error(second_pair, (sound_file_fault_text(reader.fault(), file.handle) + ".").c_str());
   if (reader.fault() != sound_file_fault::none)
     throw not_read(second_pair, reader.fault_text());
-  file.cut_short = reader.cut_short();
+  file.extent.cut_short = reader.cut_short();
   return pair.frames;
 }
 
@@ -432,13 +434,18 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
       // refused. One with part of its audio plays that part.
       if (fault == sound_file_fault::no_audio) throw not_read(second, sound_file_fault_text(fault));
     }
-    int64_t const frames_a = file_a.open() ? file_a.info.frames : 0;
-    int64_t const frames_b = file_b.open() ? file_b.info.frames : 0;
-    int64_t F =
-        file_a.open() && file_b.open() ? std::max(frames_a, frames_b) : (file_a.open() ? frames_a : frames_b);
-    if (F >= longest_ir_frames)
-      throw load_error("File load error: impulse response too long.",
-                       (frames_a >= longest_ir_frames ? pair_a : 0) | (frames_b >= longest_ir_frames ? pair_b : 0));
+    // A file whose header tells its length is judged by it (libsndfile counts a WAV or AIFF file's frames by the
+    // file's size); a FLAC file of untold length by the frames it decodes, read to one past the longest that plays.
+    auto const told = [](ir_file const& f) { return f.open() && sound_file_length_told(f.info) ? f.info.frames : 0; };
+    int64_t const frames_a = told(file_a), frames_b = told(file_b);
+    int64_t F = std::max(frames_a, frames_b);
+    auto const too_long = [&](int64_t a_frames, int64_t b_frames) {
+      return load_error("File load error: impulse response too long.",
+                        (a_frames >= longest_ir_frames ? pair_a : 0) | (b_frames >= longest_ir_frames ? pair_b : 0));
+    };
+    if (F >= longest_ir_frames) throw too_long(frames_a, frames_b);
+    bool const untold = (file_a.open() && !sound_file_length_told(file_a.info)) ||
+                        (file_b.open() && !sound_file_length_told(file_b.info));
 
     // Room for 0.58 s of pre-delay, the rate conversion, half again and 65536 frames, so no edit reallocates.
     float const ratio = static_cast<float>(target_rate) / static_cast<float>(rate);
@@ -451,17 +458,20 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
       buffer_frames = static_cast<int>(capacity);
     };
 
-    if (!set.empty()) {
-      size_for(F);
-    } else {
-      // The files are read before the set is made: the set, kept as the slot's cache, and every rebuild's working
-      // copies of it take the room of the frames the files hold, not of what a damaged header claims.
-      ir_pair_audio audio_a, audio_b;
-      int64_t held = 0;
-      if (file_a.open()) held = read_ir_file_into_pair(file_a, F, audio_a, false);
-      if (file_b.open()) held = std::max(held, read_ir_file_into_pair(file_b, F, audio_b, true));
-      F = held;
-      size_for(F);
+    // The files are read before the set is made: the set, kept as the slot's cache, and every rebuild's working
+    // copies of it take the room of the frames the files hold, not of what a damaged header claims. Lengths alone
+    // need no read but of a file of untold length.
+    bool const lengths_only = !set.empty();
+    ir_pair_audio audio_a, audio_b;
+    if (!lengths_only || untold) {
+      int64_t const most = untold ? longest_ir_frames : F;
+      int64_t const held_a = file_a.open() ? read_ir_file_into_pair(file_a, most, audio_a, false) : 0;
+      int64_t const held_b = file_b.open() ? read_ir_file_into_pair(file_b, most, audio_b, true) : 0;
+      F = std::max(held_a, held_b);
+      if (F >= longest_ir_frames) throw too_long(held_a, held_b);
+    }
+    size_for(F);
+    if (!lengths_only) {
       switch (set.allocate(buffer_frames)) {
         case IrBufferSet::allocation::done:
           break;
@@ -509,7 +519,8 @@ ir_load_result load_libsndfile_into_unallocated_memory(char const* path_a, char 
     frames = static_cast<int>(ratio * static_cast<float>(F));
     // What was read of a file shorter than its header says plays; the message says so, of each such file.
     for (auto const& [f, path] : {std::pair{&file_a, &a}, std::pair{&file_b, &b}})
-      if (f->open() && f->cut_short) failure.text += (failure.text.empty() ? "" : "\n\n") + ir_file_short_text(*path);
+      if (f->open() && f->extent.cut_short)
+        failure.text += (failure.text.empty() ? "" : "\n\n") + ir_file_short_text(*path);
     return ir_load_result::loaded;
   } catch (std::exception const& e) {
     // Memory short now is no fault of the file's.

@@ -62,7 +62,7 @@ struct ir_file {
   sound_file_descriptor source;  // what any other file is read through
   virtual_file image;  // a ".wir" file's rewritten image, read through virtual I/O
   bool wir = false;
-  bool cut_short = false;  // its header promises at least one frame more than the file holds
+  sound_file_extent extent;  // how far its audio goes by its header and its size
   ir_file() = default;
   ir_file(ir_file const&) = delete;
   ir_file& operator=(ir_file const&) = delete;
@@ -83,11 +83,13 @@ struct ir_pair_audio {
 // The loader's two steps for one file of pair A, or pair B when `second_pair`; both throw with the loader's
 // message ("File loading error (IRx-A), ...") on any failure.
 // Opens the file: ".wir" through the header rewrite, anything else through libsndfile, only regular files; notes
-// whether a WAV or AIFF header promises more audio than the file holds.
+// how far a WAV or AIFF file's audio goes by its header and its size (sound_file_extent_of).
 void open_ir_file(char const* path, bool second_pair, ir_file& file);
 // Reads the first `most` frames of an open mono, stereo or quad file into `pair`; a quad file gives its first two
 // channels as pair A, its last two as pair B. Returns the frames read: fewer than the file says where it ends before
-// its header says (a FLAC file tells so only as it is read); none is a file not read now, as one with no audio yet.
+// its header says (a FLAC file tells so only as it is read), all it decodes of a FLAC file of untold length; none is
+// a file not read now, as one with no audio yet. A FLAC file of untold length whose first frame does not decode is
+// refused.
 int64_t read_ir_file_into_pair(ir_file& file, int64_t most, ir_pair_audio& pair, bool second_pair);
 
 // How a load ended. A file is refused only for what it is: read, it is nothing the engine can ever play (not a

@@ -15,13 +15,18 @@ struct file_closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// How many bytes a RIFF/WAVE or AIFF image's audio chunk says it holds beyond the image's end, as when a copy or a
-// recording has written the header with its final sizes and only part of the audio: libsndfile plays such a file
-// cut where it ends. `read(offset, bytes, n)` reads from the image of `size` bytes. A size of 0xffffffff is a
-// stream's, which says nothing. Also the block align of a RIFF image's "fmt " chunk, 0 where none comes first.
+// Sizes that writers to a pipe leave in a header they cannot go back to: the audio runs to the file's end. sox
+// leaves 0x7ffff000 in a WAV file's data chunk and 0x7f000008 in an AIFF or AIFF-C file's SSND chunk; other stream
+// writers all ones, or the largest positive 32-bit size.
+bool stream_size(uint32_t n) { return n == 0xffffffffu || n == 0x7fffffffu || n == 0x7ffff000u || n == 0x7f000008u; }
+
+// Where a RIFF/WAVE or AIFF image's audio chunk ends against the image's: `read(offset, bytes, n)` reads from the
+// image of `size` bytes.
 struct audio_chunk_end {
-  int64_t shortfall = 0;
-  int64_t block_align = 0;
+  int64_t shortfall = 0;     // bytes its size claims past the image's end
+  int64_t held = 0;          // bytes of it the image holds
+  int64_t block_align = 0;   // a RIFF image's "fmt " block align, 0 where none comes first
+  int64_t block_frames = 0;  // the frames of one block, where the "fmt " chunk's extension gives them
 };
 
 template <class Read>
@@ -41,12 +46,18 @@ audio_chunk_end audio_chunk_shortfall(Read const& read, int64_t size) {
     uint32_t const n = riff ? uint32_t(c[4]) | uint32_t(c[5]) << 8 | uint32_t(c[6]) << 16 | uint32_t(c[7]) << 24
                             : uint32_t(c[7]) | uint32_t(c[6]) << 8 | uint32_t(c[5]) << 16 | uint32_t(c[4]) << 24;
     if (std::memcmp(c, audio, 4) == 0) {
-      end.shortfall = n == 0xffffffffu ? 0 : std::max<int64_t>(at + 8 + int64_t{n} - size, 0);
+      int64_t const rest = size - (at + 8);
+      bool const stream = stream_size(n);
+      end.held = stream ? rest : std::min<int64_t>(n, rest);
+      end.shortfall = stream ? 0 : std::max<int64_t>(int64_t{n} - rest, 0);
       return end;
     }
-    unsigned char align[2];
-    if (riff && std::memcmp(c, "fmt ", 4) == 0 && n >= 14 && read(at + 8 + 12, align, 2))
-      end.block_align = int64_t{align[0]} | int64_t{align[1]} << 8;
+    // Block align, bits per sample, extension size, frames per block.
+    unsigned char fmt[8];
+    if (riff && std::memcmp(c, "fmt ", 4) == 0 && n >= 14 && read(at + 8 + 12, fmt, n >= 20 ? 8 : 2)) {
+      end.block_align = int64_t{fmt[0]} | int64_t{fmt[1]} << 8;
+      end.block_frames = n >= 20 ? int64_t{fmt[6]} | int64_t{fmt[7]} << 8 : 0;
+    }
     at += 8 + int64_t{n} + (n & 1);
   }
   return {};
@@ -70,44 +81,57 @@ int64_t frame_bytes(SF_INFO const& info) {
   return sample * std::max(info.channels, 1);
 }
 
-// Whether the audio chunk lacks at least one frame. libsndfile decodes a compressed WAV file by blocks, whatever
-// part of its last one is there: it lacks a frame only where it lacks a whole block. Of any other compressed
-// encoding every byte may hold part of a frame. Less (a size miscounted by a byte or two) loses nothing that plays.
-bool lacks_a_frame(audio_chunk_end const& end, SF_INFO const& info) {
-  int64_t const frame = frame_bytes(info);
-  return end.shortfall >= (frame > 0 ? frame : std::max<int64_t>(end.block_align, 1));
+// How far the audio chunk plays. Of an encoding whose every byte may hold part of a frame, a shortfall of less
+// than a frame (a size miscounted by a byte or two) loses nothing that plays. libsndfile decodes a block-coded WAV
+// file by blocks: the file is whole where the bytes it holds end on a block (or on the pad byte after a chunk of
+// odd size), and where they do not, it plays its whole blocks alone.
+sound_file_extent extent_of(audio_chunk_end const& end, SF_INFO const& info) {
+  sound_file_extent extent;
+  int64_t const frame = frame_bytes(info), align = end.block_align;
+  if (frame > 0 || align < 1) {
+    extent.cut_short = end.shortfall >= std::max<int64_t>(frame, 1);
+    return extent;
+  }
+  int64_t const part = end.held % align;
+  bool const on_block = part == 0 || (part == 1 && end.held % 2 == 0);
+  extent.cut_short = end.shortfall >= align || (end.shortfall > 0 && !on_block);
+  if (!on_block && end.block_frames > 0) extent.frames = end.held / align * end.block_frames;
+  return extent;
 }
 
 }  // namespace
 
-bool sound_file_cut_short(char const* path, SF_INFO const& info) {
-  if (!path) return false;
+sound_file_extent sound_file_extent_of(char const* path, SF_INFO const& info) {
+  if (!path) return {};
   std::unique_ptr<std::FILE, file_closer> f(fopen_regular_file(path));
   struct stat st {};
-  if (!f || fstat(fileno(f.get()), &st) != 0) return false;
-  return lacks_a_frame(audio_chunk_shortfall(
-                           [&](int64_t at, unsigned char* out, std::size_t n) {
-                             return fseeko(f.get(), static_cast<off_t>(at), SEEK_SET) == 0 &&
-                                    std::fread(out, 1, n, f.get()) == n;
-                           },
-                           static_cast<int64_t>(st.st_size)),
-                       info);
+  if (!f || fstat(fileno(f.get()), &st) != 0) return {};
+  return extent_of(audio_chunk_shortfall(
+                       [&](int64_t at, unsigned char* out, std::size_t n) {
+                         return fseeko(f.get(), static_cast<off_t>(at), SEEK_SET) == 0 &&
+                                std::fread(out, 1, n, f.get()) == n;
+                       },
+                       static_cast<int64_t>(st.st_size)),
+                   info);
 }
 
-bool sound_image_cut_short(unsigned char const* data, int64_t held, SF_INFO const& info) {
-  return lacks_a_frame(audio_chunk_shortfall(
-                           [&](int64_t at, unsigned char* out, std::size_t n) {
-                             if (at + static_cast<int64_t>(n) > held) return false;
-                             std::memcpy(out, data + at, n);
-                             return true;
-                           },
-                           held),
-                       info);
+sound_file_extent sound_image_extent_of(unsigned char const* data, int64_t held, SF_INFO const& info) {
+  return extent_of(audio_chunk_shortfall(
+                       [&](int64_t at, unsigned char* out, std::size_t n) {
+                         if (at + static_cast<int64_t>(n) > held) return false;
+                         std::memcpy(out, data + at, n);
+                         return true;
+                       },
+                       held),
+                   info);
 }
+
+bool sound_file_length_told(SF_INFO const& info) { return info.frames != SF_COUNT_MAX; }
 
 sound_file_fault sound_file_opened_fault(SF_INFO const& info) {
-  // libsndfile gives a file whose length it cannot tell SF_COUNT_MAX frames: no length at all, not a long one.
-  if (info.seekable && info.frames == SF_COUNT_MAX) return sound_file_fault::length_unknown;
+  // No length at all, not a long one; a FLAC file decodes as far as it goes all the same.
+  if (info.seekable && !sound_file_length_told(info) && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC)
+    return sound_file_fault::length_unknown;
   if (info.frames < 1) return sound_file_fault::no_audio;
   return sound_file_fault::none;
 }
@@ -121,15 +145,22 @@ std::string sound_file_fault_text(sound_file_fault fault, SNDFILE* handle, int s
     case sound_file_fault::read_error:
       return std::string("a read error occurred (") +
              (system_error != 0 ? std::strerror(system_error) : sf_strerror(handle)) + ")";
+    case sound_file_fault::undecodable: {
+      // libsndfile's "Error : flac decoder lost sync." as "flac decoder lost sync".
+      std::string cause = sf_strerror(handle);
+      if (cause.rfind("Error : ", 0) == 0) cause.erase(0, 8);
+      if (!cause.empty() && cause.back() == '.') cause.pop_back();
+      return "malformed or corrupt file (" + cause + ")";
+    }
     case sound_file_fault::none:
       break;
   }
   return "";
 }
 
-sound_file_reader::sound_file_reader(SNDFILE* handle, SF_INFO const& info, bool header_cut_short,
+sound_file_reader::sound_file_reader(SNDFILE* handle, SF_INFO const& info, sound_file_extent const& extent,
                                      sound_file_descriptor const* source)
-    : handle_(handle), info_(info), source_(source), cut_short_(header_cut_short) {}
+    : handle_(handle), info_(info), source_(source), most_(extent.frames), cut_short_(extent.cut_short) {}
 
 std::string sound_file_reader::fault_text() const {
   return sound_file_fault_text(fault_, handle_, source_ ? source_->read_error : 0);
@@ -137,7 +168,9 @@ std::string sound_file_reader::fault_text() const {
 
 int64_t sound_file_reader::read(float* interleaved, int64_t n) {
   if (ended_ || n < 1) return 0;
-  int64_t const got = std::max<sf_count_t>(sf_readf_float(handle_, interleaved, n), 0);
+  // A block-coded file cut inside a block ends at its whole blocks.
+  int64_t const wanted = std::min(n, most_ - frames_read_);
+  int64_t const got = wanted < 1 ? 0 : std::max<sf_count_t>(sf_readf_float(handle_, interleaved, wanted), 0);
   frames_read_ += got;
   // Only a file that seeks has a length to hold it to: a stream's header may promise what its writer could not
   // know yet.
@@ -150,7 +183,10 @@ int64_t sound_file_reader::read(float* interleaved, int64_t n) {
   if (!whole && (sf_error(handle_) == SF_ERR_SYSTEM || (source_ && source_->read_error != 0)))
     fault_ = sound_file_fault::read_error;
   else if (frames_read_ == 0)
-    fault_ = sound_file_fault::no_audio;
+    // A FLAC file of untold length whose first frame does not decode is refused for the decoder's cause; one whose
+    // header tells frames it does not hold yet is taken for a copy under way.
+    fault_ = info_.seekable && !known && sf_error(handle_) != SF_ERR_NO_ERROR ? sound_file_fault::undecodable
+                                                                              : sound_file_fault::no_audio;
   else if (known && !whole)
     cut_short_ = true;
   return got;

@@ -860,10 +860,11 @@ TEST(RenderProgram, AStackedSetCostsWhatItsBlocksHold) {
 }
 
 // The render reads its input by the rules the plug-in reads an impulse by, one place deciding for both: a file of a
-// length libsndfile cannot tell (an OGG file cut short, to 40 % or by its last byte) or without a whole frame (a
-// FLAC file cut inside its first) is refused, naming the file and why, with exit 1, as the input or the impulse; a
-// whole OGG file renders either way. A cut impulse's summary gives the frames that play: those a file of just the
-// audio it holds plays.
+// length libsndfile cannot tell (an OGG file cut short, to 40 % or by its last byte), without a whole frame (a
+// FLAC file cut inside its first, or of untold length with no frame), or of untold length whose first frame does not
+// decode is refused, naming the file and why, with exit 1, as the input or the impulse; a whole OGG file, and a whole
+// FLAC file of untold length, render either way. A cut impulse's summary gives the frames that play: those a file
+// of just the audio it holds plays.
 TEST(RenderProgram, InputAndImpulseAreReadByOneRule) {
   temp_folder dir;
   auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
@@ -878,17 +879,31 @@ TEST(RenderProgram, InputAndImpulseAreReadByOneRule) {
     std::ofstream(p(name), std::ios::binary) << bytes;
     return p(name);
   };
-  // A FLAC file's metadata blocks, then a few bytes of its first frame.
-  std::size_t metadata_end = 4;
-  for (bool last = false; !last && metadata_end + 4 <= flac.size();) {
-    auto const* b = reinterpret_cast<unsigned char const*>(flac.data() + metadata_end);
-    last = (b[0] & 0x80) != 0;
-    metadata_end += 4 + (std::size_t(b[1]) << 16 | std::size_t(b[2]) << 8 | b[3]);
-  }
+  // Where a FLAC file's metadata blocks end and its first frame begins.
+  auto metadata_end_of = [](std::string const& image) {
+    std::size_t end = 4;
+    for (bool last = false; !last && end + 4 <= image.size();) {
+      auto const* b = reinterpret_cast<unsigned char const*>(image.data() + end);
+      last = (b[0] & 0x80) != 0;
+      end += 4 + (std::size_t(b[1]) << 16 | std::size_t(b[2]) << 8 | b[3]);
+    }
+    return end;
+  };
+  std::size_t const metadata_end = metadata_end_of(flac);
   std::string const ogg_40 = write("cut-40.ogg", whole_ogg.substr(0, whole_ogg.size() * 4 / 10)),
                     ogg_99 = write("cut-99.ogg", whole_ogg.substr(0, whole_ogg.size() - 1)),
                     no_frame = write("no-frame.flac", flac.substr(0, metadata_end + 10)),
                     flac_cut = write("cut.flac", flac.substr(0, flac.size() * 4 / 10));
+  // Of untold length (STREAMINFO's total at 0, as an encoder writing to a pipe leaves it): its header alone, and its
+  // header before bytes that are no FLAC frame.
+  testing_support::write_sound_file(p("untold.flac"), x, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  testing_support::claim_flac_frames(p("untold.flac"), 0);
+  std::string const untold = file_text(p("untold.flac"));
+  std::size_t const untold_end = metadata_end_of(untold);
+  std::string garbled = untold.substr(0, untold_end) + std::string(4000, '\0');
+  for (std::size_t i = untold_end; i < garbled.size(); ++i) garbled[i] = char(i * 37);
+  std::string const untold_frameless = write("untold-frameless.flac", untold.substr(0, untold_end)),
+                    untold_garbled = write("untold-garbled.flac", garbled);
   std::string const unknown =
       "malformed or corrupt file (its length cannot be told, as of an OGG file without its end)";
   std::string const no_audio = "the file holds no audio yet";
@@ -899,6 +914,9 @@ TEST(RenderProgram, InputAndImpulseAreReadByOneRule) {
       {ogg_40, unknown},
       {ogg_99, unknown},
       {no_frame, no_audio},
+      {p("untold.flac"), ""},
+      {untold_frameless, no_audio},
+      {untold_garbled, "malformed or corrupt file (flac decoder lost sync)"},
   };
   for (row const& r : rows)
     for (bool as_input : {true, false}) {
@@ -991,6 +1009,38 @@ TEST(RenderProgram, AReadThatFailsIsSaidAsAReadErrorWhereverItFalls) {
         EXPECT_EQ(o.output.find(fault), std::string::npos) << o.output;
     }
   }
+}
+
+// A whole FLAC file whose header leaves its length untold (STREAMINFO's total at 0, as an encoder writing to a pipe
+// leaves it) renders as the input and as the impulse with nothing said: the same output as the same file with its
+// total told.
+TEST(RenderProgram, FlacOfUntoldLengthRendersAsWithItsLengthTold) {
+  temp_folder dir;
+  auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
+  std::vector<std::vector<float>> const x = {testing_support::noise(30000, 13), testing_support::noise(30000, 14)},
+                                        h = {testing_support::noise(12000, 15), testing_support::noise(12000, 16)};
+  write_wav(p("in.wav"), x, 48000);
+  write_wav(p("ir.wav"), h, 48000);
+  for (std::string const name : {"in", "ir"})
+    for (std::string const kind : {"told", "untold"}) {
+      testing_support::write_sound_file(p(name + "-" + kind + ".flac"), name == "in" ? x : h, 48000,
+                                        SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+      if (kind == "untold") testing_support::claim_flac_frames(p(name + "-" + kind + ".flac"), 0);
+    }
+  for (bool as_input : {true, false})
+    for (std::string const kind : {"told", "untold"}) {
+      SCOPED_TRACE(kind + (as_input ? " as the input" : " as the impulse"));
+      std::string const flac = p((as_input ? "in-" : "ir-") + kind + ".flac");
+      outcome const o =
+          render("'" + (as_input ? flac : p("in.wav")) + "' '" + (as_input ? p("ir.wav") : flac) + "' '" +
+                 p(kind + ".wav") + "'");
+      ASSERT_EQ(o.exit_code, 0) << o.output;
+      EXPECT_EQ(o.output.find("halvane_render:"), std::string::npos) << "nothing said\n" << o.output;
+      if (kind == "told") continue;
+      auto const told = read_wav(p("told.wav")), untold = read_wav(p("untold.wav"));
+      ASSERT_EQ(untold.size(), 2u);
+      EXPECT_EQ(untold, told);
+    }
 }
 
 // A render whose output holds a sample that is not a finite number fails, says so, and leaves the output alone.
@@ -1326,6 +1376,32 @@ TEST(RenderProgram, FilesShorterThanTheirHeaderRenderWhatTheyHold) {
   }
   std::string const ir_cut = cut("ir.wav", "ir-cut.wav"), flac_cut = cut("ir.flac", "ir-cut.flac"),
                     in_cut = cut("in.wav", "in-cut.wav");
+  // The input as IMA ADPCM cut half a block short, and a file of its whole blocks alone with its header counting
+  // them: what it holds. The impulse with the data size sox leaves in a stream's header.
+  testing_support::write_sound_file(p("in-ima.wav"), {x}, 44100, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM);
+  std::string const ima_cut = p("in-ima-cut.wav"), ima_blocks = p("in-ima-blocks.wav"), streamed = p("streamed.wav");
+  {
+    std::vector<char> b = bytes_of(p("in-ima.wav"));
+    std::string const text(b.begin(), b.end());
+    std::size_t const fmt = text.find("fmt "), data = text.find("data");
+    ASSERT_NE(fmt, std::string::npos);
+    ASSERT_NE(data, std::string::npos);
+    uint32_t size = 0;
+    uint16_t align = 0;
+    std::memcpy(&size, &b[data + 4], 4);
+    std::memcpy(&align, &b[fmt + 8 + 12], 2);
+    ASSERT_GT(align, 2);
+    uint32_t const kept = (size / align - 1) * align;
+    std::ofstream(ima_cut, std::ios::binary).write(b.data(), std::streamsize(data + 8 + kept + align / 2));
+    std::memcpy(&b[data + 4], &kept, 4);
+    std::ofstream(ima_blocks, std::ios::binary).write(b.data(), std::streamsize(data + 8 + kept));
+    std::vector<char> w = bytes_of(p("ir.wav"));
+    std::size_t const w_data = std::string(w.begin(), w.end()).find("data");
+    ASSERT_NE(w_data, std::string::npos);
+    uint32_t const sox_stream = 0x7ffff000u;
+    std::memcpy(&w[w_data + 4], &sox_stream, 4);
+    std::ofstream(streamed, std::ios::binary).write(w.data(), std::streamsize(w.size()));
+  }
   auto noted = [](std::string const& file) {
     return "halvane_render: " + file +
            " is shorter than its header says (a copy under way, or a damaged file): rendered as far as it goes\n";
@@ -1333,12 +1409,16 @@ TEST(RenderProgram, FilesShorterThanTheirHeaderRenderWhatTheyHold) {
   struct row {
     char const* what;
     std::string input, impulse, said;  // said: "" for nothing
+    std::string input_holds = {};       // a file of what the input holds, where libsndfile decodes more of it
   } const rows[] = {
       {"an impulse WAV cut to 40 %", p("in.wav"), ir_cut, noted("the impulse response file " + ir_cut)},
       {"an impulse FLAC cut to 40 %", p("in.wav"), flac_cut, noted("the impulse response file " + flac_cut)},
       {"an input WAV cut to 40 %", in_cut, p("ir.wav"), noted("the input file " + in_cut)},
       {"an impulse WAV whose size is miscounted by 2 bytes", p("in.wav"), miscounted, ""},
       {"an impulse IMA ADPCM WAV whose size is miscounted by 2 bytes", p("in.wav"), ima, ""},
+      {"an input IMA ADPCM WAV cut half a block short", ima_cut, p("ir.wav"), noted("the input file " + ima_cut),
+       ima_blocks},
+      {"an impulse WAV with the data size sox leaves in a stream", p("in.wav"), streamed, ""},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.what);
@@ -1347,7 +1427,7 @@ TEST(RenderProgram, FilesShorterThanTheirHeaderRenderWhatTheyHold) {
     ASSERT_EQ(o.exit_code, 0) << o.output;
     if (r.said.empty()) EXPECT_EQ(o.output.find("shorter than its header"), std::string::npos) << o.output;
     else EXPECT_NE(o.output.find(r.said), std::string::npos) << o.output;
-    std::vector<float> const xs = held(r.input), hs = held(r.impulse);
+    std::vector<float> const xs = held(r.input_holds.empty() ? r.input : r.input_holds), hs = held(r.impulse);
     ASSERT_FALSE(xs.empty());
     ASSERT_FALSE(hs.empty());
     EXPECT_EQ(xs.size() + hs.size() < x.size() + h.size(), !r.said.empty()) << "what the files hold";

@@ -182,7 +182,7 @@ file_source::file_source(std::string const& path) : path_(path) {
     sf_close(file_);
     throw std::runtime_error("Cannot read " + path + ": " + sound_file_fault_text(fault));
   }
-  reader_.emplace(file_, info_, sound_file_cut_short(path.c_str(), info_), &source_);
+  reader_.emplace(file_, info_, sound_file_extent_of(path.c_str(), info_), &source_);
 }
 
 file_source::~file_source() { sf_close(file_); }

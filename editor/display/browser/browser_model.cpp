@@ -15,6 +15,7 @@
 #include "editor/display/files/ir_slot_loading.h"
 #include "engine/ir/ir_loader.h"
 #include "engine/ir/regular_sound_file.h"
+#include "engine/ir/sound_file_faults.h"
 #include "engine/ir/tir_file.h"
 #include "platform/file_paths.h"
 #include "platform/lost_files.h"
@@ -40,11 +41,25 @@ int bit_depth(int format_word) {
   }
 }
 
+// A length in at most five digits, the room its column has before the channel count: milliseconds while they fit,
+// then tenths, then whole seconds; a header claiming 100,000 seconds or more (no IR plays for a day) says only
+// that, and a negative one nothing.
+std::string seconds_text(double seconds) {
+  if (!(seconds >= 0.0)) return "---";
+  if (seconds < 99.9995) return format("%.3f", seconds);
+  if (seconds < 9999.95) return format("%.1f", seconds);
+  if (seconds < 99999.5) return format("%.0f", seconds);
+  return ">1e5";
+}
+
 browser_file_details details_of(SF_INFO const& info) {
   browser_file_details d;
   if (info.samplerate <= 0) return d;
   d.khz = format("%.1f", info.samplerate / 1000.0);
-  d.seconds = format("%.3f", static_cast<double>(static_cast<float>(info.frames) / static_cast<float>(info.samplerate)));
+  // A file whose header leaves its length untold (a FLAC file written to a pipe) has no figure to show.
+  if (sound_file_length_told(info))
+    d.seconds =
+        seconds_text(static_cast<double>(static_cast<float>(info.frames) / static_cast<float>(info.samplerate)));
   d.channels = format("%d", info.channels);
   d.bits = format("%d", bit_depth(info.format));
   return d;
@@ -68,7 +83,7 @@ browser_file_details tir_details(std::string const& path) {
   int32_t const rate = word_at(header, 8);
   browser_file_details d;
   d.khz = format("%.1f", static_cast<double>(static_cast<float>(rate)) / 1000.0);
-  d.seconds = format("%.3f", static_cast<double>(static_cast<float>(word_at(header, 28)) / static_cast<float>(rate)));
+  d.seconds = seconds_text(static_cast<double>(static_cast<float>(word_at(header, 28)) / static_cast<float>(rate)));
   d.channels = format("%d x4", word_at(header, 20) / 4);
   d.bits = format("%d", word_at(header, 12));
   return d;

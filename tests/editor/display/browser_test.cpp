@@ -82,6 +82,40 @@ TEST(Browser, ListsFoldersThenFilesWithTheirDetails) {
   }
 }
 
+// A length shows where the header tells one, in the room its column has before the channel count (five digits): a
+// FLAC file whose header leaves its total untold (as an encoder writing to a pipe leaves it) shows none, and a
+// header claiming a length of days shows what it claims no further than its column.
+TEST(Browser, LengthShowsWhereTheHeaderTellsItWithinItsColumn) {
+  testing_support::temp_folder folder;
+  auto p = [&](char const* name) { return folder.path() + "/" + name; };
+  std::vector<std::vector<float>> const half_second(2, std::vector<float>(24000, 0.1f));
+  for (char const* name : {"told.flac", "untold.flac"})
+    testing_support::write_sound_file(p(name), half_second, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  testing_support::claim_flac_frames(p("untold.flac"), 0);
+  testing_support::write_sound_file(p("claiming.flac"), {std::vector<float>(8000, 0.1f)}, 8000,
+                                    SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  testing_support::claim_flac_frames(p("claiming.flac"), 10000000);
+  write_tir(p("hundred.tir"), 44100, 24, 8, 4409999);
+  write_tir(p("hours.tir"), 8000, 24, 8, 79999000);
+  write_tir(p("day.tir"), 8000, 24, 8, 799995000);
+  write_tir(p("longest.tir"), 8000, 24, 8, 2147483647);
+  struct {
+    char const *name, *khz, *seconds, *channels;
+  } const rows[] = {
+      {"told.flac", "48.0", "0.500", "2"},   {"untold.flac", "48.0", "---", "2"},
+      {"claiming.flac", "8.0", "1250.0", "1"}, {"hundred.tir", "44.1", "100.0", "2 x4"},
+      {"hours.tir", "8.0", "9999.9", "2 x4"}, {"day.tir", "8.0", "99999", "2 x4"},
+      {"longest.tir", "8.0", ">1e5", "2 x4"},
+  };
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    browser_file_details const d = read_ir_file_details(p(r.name));
+    EXPECT_EQ(d.khz, r.khz);
+    EXPECT_EQ(d.seconds, r.seconds);
+    EXPECT_EQ(d.channels, r.channels);
+  }
+}
+
 TEST(Browser, FilterAndBadFoldersListOnlyWhatTheyShould) {
   forty_entries f;
   testing_support::write_silent_wav(f.folder.path() + "/Hall 44k.wav", 44100, 1, 10, SF_FORMAT_PCM_16);

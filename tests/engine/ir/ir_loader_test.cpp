@@ -395,6 +395,8 @@ TEST(IrLoader, FileShorterThanItsHeaderSaysPlaysWhatItHolds) {
     bool said;
   } const sizes[] = {
       {variant("stream.wav", data + 4, 0xffffffffu), false},
+      {variant("sox-stream.wav", data + 4, 0x7ffff000u), false},
+      {variant("largest-stream.wav", data + 4, 0x7fffffffu), false},
       {variant("riff.wav", 4, 0x7fffffffu), false},
       {variant("miscounted.wav", data + 4, data_size + 2), false},
       {variant("frame-more.wav", data + 4, data_size + 4), true},
@@ -457,6 +459,169 @@ TEST(IrLoader, FileShorterThanItsHeaderSaysPlaysWhatItHolds) {
   EXPECT_TRUE(caf_got.messages.empty());
   EXPECT_EQ(caf_got.frames, held(caf_end, false));
   EXPECT_EQ(load(caf_more, "").messages, std::vector<std::string>{malformed(caf_more)});
+}
+
+// A FLAC file whose header leaves its total at 0 ("unknown", as an encoder writing to a pipe leaves it) plays as far
+// as it decodes, as either pair, with nothing said: the same set as the same file with its total told. The length
+// limit judges the frames it decodes, also where only the lengths are asked for. One of untold length without a frame
+// is waited for as any file without its audio yet; one whose first frame does not decode is refused for the
+// decoder's cause.
+TEST(IrLoader, FlacOfUntoldLengthPlaysAsFarAsItDecodes) {
+  temp_folder dir;
+  auto p = [&](char const* name) { return dir.path() + "/" + name; };
+  std::vector<std::vector<float>> const audio = {testing_support::noise(20000, 7), testing_support::noise(20000, 8)};
+  for (char const* name : {"told.flac", "untold.flac"})
+    testing_support::write_sound_file(p(name), audio, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  testing_support::claim_flac_frames(p("untold.flac"), 0);
+  write_audio(p("mono48.wav"), wav16, 1, 48000, 1000);
+  for (bool as_b : {false, true}) {
+    SCOPED_TRACE(as_b ? "as B" : "as A");
+    load_result const told = as_b ? load(p("mono48.wav"), p("told.flac")) : load(p("told.flac"), "");
+    load_result const untold = as_b ? load(p("mono48.wav"), p("untold.flac")) : load(p("untold.flac"), "");
+    EXPECT_TRUE(told.messages.empty());
+    EXPECT_EQ(untold.messages, told.messages);
+    EXPECT_EQ(untold.outcome, ir_load_result::loaded);
+    EXPECT_EQ(untold.frames, 20000);
+    EXPECT_EQ(untold.buffer_frames, told.buffer_frames);
+    ASSERT_EQ(untold.set.buffer_frames(), told.set.buffer_frames());
+    for (int c = 0; c < 4; ++c)
+      EXPECT_TRUE(std::equal(told.set[c], told.set[c] + told.set.buffer_frames(), untold.set[c])) << c;
+  }
+
+  // Lengths only (a set that is not empty on entry is not read into): those of the same file with its total told.
+  struct lengths {
+    ir_load_result outcome;
+    int frames, buffer_frames;
+    std::string message;
+    bool operator==(lengths const&) const = default;
+  };
+  auto lengths_of = [](std::string const& path, int target_rate) {
+    IrBufferSet set;
+    set.allocate(16);
+    set[0][3] = 5.0f;
+    int buffer_frames = -1, frames = -1, bits = -1, rate = -1;
+    ir_load_failure failure;
+    ir_load_result const outcome = load_libsndfile_into_unallocated_memory(
+        path.c_str(), "", set, target_rate, buffer_frames, frames, bits, rate, nullptr, false, 0, 0, false, 0, 0, 0,
+        0, failure);
+    if (outcome == ir_load_result::loaded) {
+      EXPECT_EQ(set.buffer_frames(), 16);
+      EXPECT_EQ(set[0][3], 5.0f);
+    }
+    return lengths{outcome, frames, buffer_frames, failure.text};
+  };
+  lengths const told_lengths = lengths_of(p("told.flac"), 44100);
+  EXPECT_EQ(told_lengths.outcome, ir_load_result::loaded);
+  EXPECT_EQ(lengths_of(p("untold.flac"), 44100), told_lengths);
+
+  // The longest file that plays, and one frame more, of silence at 8 kHz: cheap to write and to decode.
+  auto silent = [&](char const* name, int64_t frames, bool told) {
+    write_audio(p(name), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, frames, [](int, int64_t) { return 0.0f; });
+    if (!told) testing_support::claim_flac_frames(p(name), 0);
+    return std::string(p(name));
+  };
+  std::string const longest_told = silent("longest-told.flac", 10583999, true),
+                    longest = silent("longest.flac", 10583999, false), too_long = silent("long.flac", 10584000, false);
+  lengths const fits = lengths_of(longest, 8000);
+  EXPECT_EQ(fits.outcome, ir_load_result::loaded);
+  EXPECT_EQ(fits.frames, 10583999);
+  EXPECT_EQ(fits, lengths_of(longest_told, 8000));
+  std::string const refusal =
+      "File load error: impulse response too long. Silence plays in its place.\n\n" + too_long;
+  EXPECT_EQ(load(too_long, "", 8000).messages, std::vector<std::string>{refusal});
+  EXPECT_EQ(lengths_of(too_long, 8000).message, refusal);
+
+  // The header alone, and the header before bytes that are no FLAC frame.
+  std::vector<unsigned char> const image = read_bytes(p("untold.flac"));
+  std::size_t metadata_end = 4;
+  for (bool last = false; !last && metadata_end + 4 <= image.size();) {
+    last = (image[metadata_end] & 0x80) != 0;
+    metadata_end += 4 + (std::size_t(image[metadata_end + 1]) << 16 | std::size_t(image[metadata_end + 2]) << 8 |
+                         image[metadata_end + 3]);
+  }
+  std::vector<unsigned char> header(image.begin(), image.begin() + std::ptrdiff_t(metadata_end));
+  write_bytes(p("frameless.flac"), header);
+  header.resize(header.size() + 4000);
+  for (std::size_t i = metadata_end; i < header.size(); ++i) header[i] = static_cast<unsigned char>(i * 37);
+  write_bytes(p("garbled.flac"), header);
+  load_result const frameless = load(p("frameless.flac"), "");
+  EXPECT_EQ(frameless.messages,
+            std::vector<std::string>{not_read_text("IRx-A", ir_file_no_audio_yet, p("frameless.flac"))});
+  EXPECT_EQ(frameless.outcome, ir_load_result::not_read);
+  load_result const garbled = load(p("garbled.flac"), "");
+  EXPECT_EQ(garbled.messages, std::vector<std::string>{"File loading error (IRx-A), malformed or corrupt file (flac "
+                                                       "decoder lost sync). Silence plays in its place.\n\n" +
+                                                       p("garbled.flac")});
+  EXPECT_EQ(garbled.outcome, ir_load_result::refused);
+}
+
+// A block-coded WAV file (IMA and MS ADPCM, GSM 6.10) is cut where the bytes it holds do not end on a block: half a
+// block short, it is said shorter than its header and plays what its whole blocks hold, the same samples as a file
+// of those blocks alone with its header counting them. A complete file plays whole with nothing said, whether its
+// data size counts 2 bytes more or is the one sox leaves in a stream's header.
+TEST(IrLoader, BlockCodedWavCutInsideABlockPlaysItsWholeBlocks) {
+  temp_folder dir;
+  auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
+  struct encoding {
+    char const* name;
+    int subtype, channels, rate, frames;
+  } const encodings[] = {
+      {"ima", SF_FORMAT_IMA_ADPCM, 2, 48000, 20000},
+      {"ms", SF_FORMAT_MS_ADPCM, 2, 48000, 20000},
+      // libsndfile writes it mono at 8 kHz only. 65 blocks of 65 bytes: a data chunk of odd size, and its pad byte.
+      {"gsm", SF_FORMAT_GSM610, 1, 8000, 65 * 320},
+  };
+  for (encoding const& e : encodings) {
+    SCOPED_TRACE(e.name);
+    std::string const whole = p(std::string(e.name) + ".wav");
+    write_audio(whole, SF_FORMAT_WAV | e.subtype, e.channels, e.rate, e.frames);
+    std::vector<unsigned char> const b = read_bytes(whole);
+    std::string const text(b.begin(), b.end());
+    std::size_t const fmt = text.find("fmt "), data = text.find("data");
+    ASSERT_NE(fmt, std::string::npos);
+    ASSERT_NE(data, std::string::npos);
+    uint32_t data_size = 0;
+    uint16_t align = 0;
+    std::memcpy(&data_size, &b[data + 4], 4);
+    std::memcpy(&align, &b[fmt + 8 + 12], 2);
+    ASSERT_GT(align, 2);
+    std::size_t const blocks = data_size / align;
+    ASSERT_GT(blocks, 3u);
+    // The file as its writer left it (a pad byte after its data included) but for the data size, or its first
+    // `bytes` of audio.
+    auto variant = [&](std::string const& name, uint32_t size, std::size_t bytes = SIZE_MAX) {
+      std::size_t const end = data + 8 + std::min(bytes, b.size() - data - 8);
+      std::vector<unsigned char> v(b.begin(), b.begin() + std::ptrdiff_t(end));
+      put32(v, static_cast<int>(data + 4), size);
+      write_bytes(p(name), v);
+      return p(name);
+    };
+    // Half a block short: its whole blocks are what a file of them alone holds.
+    std::size_t const kept = (blocks - 1) * align;
+    std::string const blocks_held = variant(std::string(e.name) + "-blocks.wav", uint32_t(kept), kept);
+    struct row {
+      std::string path, plays_as;
+      bool said;
+    } const rows[] = {
+        {variant(std::string(e.name) + "-cut.wav", data_size, kept + align / 2), blocks_held, true},
+        {variant(std::string(e.name) + "-miscounted.wav", data_size + 2), whole, false},
+        {variant(std::string(e.name) + "-stream.wav", 0x7ffff000u), whole, false},
+    };
+    for (row const& r : rows) {
+      SCOPED_TRACE(r.path);
+      load_result const got = load(r.path, ""), want = load(r.plays_as, "");
+      ASSERT_TRUE(want.messages.empty());
+      ASSERT_EQ(got.messages.size(), r.said ? 1u : 0u);
+      if (r.said) {
+        EXPECT_NE(got.messages[0].find(ir_file_holds_less), std::string::npos) << got.messages[0];
+      }
+      EXPECT_EQ(got.outcome, ir_load_result::loaded);
+      EXPECT_EQ(got.frames, want.frames);
+      ASSERT_EQ(got.set.buffer_frames(), want.set.buffer_frames());
+      for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(std::equal(want.set[c], want.set[c] + want.set.buffer_frames(), got.set[c])) << c;
+    }
+  }
 }
 
 // A header that claims far more frames than its file holds (a damaged or crafted FLAC file of a few KB claiming

@@ -2260,52 +2260,78 @@ TEST_F(Lv2SessionFiles, FailureIsSaidOncePerChoiceNotPerEdit) {
 }
 
 // A sound file whose header says more than the file holds plays what it holds and keeps its name: its final
-// header and 40 % of its audio (a copy under way, a damaged file) plays its first 0.4 s, with one message for the
-// choice, however often an edit reads it again; once whole, chosen again or the session reopened, it plays whole.
-// A size miscounted by less than a frame plays whole with nothing said.
+// header and 40 % of its audio (a copy under way, a damaged file) plays its first 0.4 s, and an IMA ADPCM file cut
+// half a block short plays its whole blocks, each with one message for the choice, however often an edit reads it
+// again; once whole, chosen again or the session reopened, it plays whole. A size miscounted by less than a frame
+// (of an IMA ADPCM file, by 2 bytes over its whole blocks), the data size sox leaves in a stream's header, and a FLAC
+// file whose header leaves its length untold (as an encoder writing to a pipe leaves it) play whole with nothing
+// said.
 TEST_F(Lv2SessionFiles, SoundFileShorterThanItsHeaderPlaysWhatItHolds) {
   ASSERT_NE(plugin, nullptr);
   constexpr int rate = 48000;
   std::filesystem::create_directories(dir.path() + "/short");
   std::string const whole = dir.path() + "/short/whole.wav";
   // One second, heard to its end (float stereo: 8 bytes a frame).
-  testing_support::write_wav(whole, {decaying_noise(rate, 71, 0.3f), decaying_noise(rate, 72, 0.3f)}, rate);
-  std::ifstream in(whole, std::ios::binary);
-  std::vector<char> const bytes{std::istreambuf_iterator<char>(in), {}};
+  std::vector<std::vector<float>> const audio = {decaying_noise(rate, 71, 0.3f), decaying_noise(rate, 72, 0.3f)};
+  testing_support::write_wav(whole, audio, rate);
+  auto read = [](std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>{std::istreambuf_iterator<char>(in), {}};
+  };
+  std::vector<char> const bytes = read(whole);
   std::size_t const data = std::string(bytes.begin(), bytes.end()).find("data");
   ASSERT_NE(data, std::string::npos);
   auto write = [](std::string const& path, std::vector<char> const& b) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(b.data(), std::streamsize(b.size()));
   };
+  // Adds `more` to the 32-bit sizes at `at` (little-endian), or sets them to `size`.
+  auto sized = [](std::vector<char> b, std::initializer_list<std::size_t> at, uint32_t more, uint32_t size = 0) {
+    for (std::size_t a : at) {
+      uint32_t v = 0;
+      std::memcpy(&v, &b[a], 4);
+      v = size ? size : v + more;
+      std::memcpy(&b[a], &v, 4);
+    }
+    return b;
+  };
+  testing_support::write_sound_file(dir.path() + "/short/ima", audio, rate, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM);
+  std::vector<char> const ima = read(dir.path() + "/short/ima");
+  std::size_t const ima_data = std::string(ima.begin(), ima.end()).find("data"),
+                    ima_fmt = std::string(ima.begin(), ima.end()).find("fmt ");
+  ASSERT_NE(ima_data, std::string::npos);
+  ASSERT_NE(ima_fmt, std::string::npos);
+  uint16_t align = 0;
+  std::memcpy(&align, &ima[ima_fmt + 8 + 12], 2);
+  ASSERT_GT(align, 2);
+  testing_support::write_sound_file(dir.path() + "/short/untold", audio, rate, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  testing_support::claim_flac_frames(dir.path() + "/short/untold", 0);
   struct row {
     char const* what;
     std::function<std::vector<char>()> make;
     bool cut;
+    bool late;                       // it sounds past half a second
+    char const* extension = ".wav";
   } const rows[] = {
-      {"its data size miscounted by 2 bytes",
-       [&] {
-         std::vector<char> b = bytes;
-         for (std::size_t at : {std::size_t(4), data + 4}) {
-           uint32_t size = 0;
-           std::memcpy(&size, &b[at], 4);
-           size += 2;
-           std::memcpy(&b[at], &size, 4);
-         }
-         return b;
-       },
-       false},
+      {"its data size miscounted by 2 bytes", [&] { return sized(bytes, {4, data + 4}, 2); }, false, true},
       {"its final header and 40 % of its audio",
        [&] {
          std::size_t const audio = bytes.size() - (data + 8);
          return std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(data + 8 + audio * 4 / 10));
        },
+       true, false},
+      {"the data size sox leaves in a stream's header", [&] { return sized(bytes, {data + 4}, 0, 0x7ffff000u); },
+       false, true},
+      {"IMA ADPCM, its data size miscounted by 2 bytes", [&] { return sized(ima, {4, ima_data + 4}, 2); }, false,
        true},
+      {"IMA ADPCM cut half a block short",
+       [&] { return std::vector<char>(ima.begin(), ima.end() - std::ptrdiff_t(align / 2)); }, true, true},
+      {"FLAC of untold length", [&] { return read(dir.path() + "/short/untold"); }, false, true, ".flac"},
   };
   std::string const said = "is shorter than its header says";
   for (std::size_t k = 0; k < std::size(rows); ++k) {
     row const& r = rows[k];
     SCOPED_TRACE(r.what);
-    std::string const file = dir.path() + "/short/ir" + std::to_string(k) + ".wav";
+    std::string const file = dir.path() + "/short/ir" + std::to_string(k) + r.extension;
     write(file, r.make());
     std::string saved;
     {
@@ -2319,8 +2345,8 @@ TEST_F(Lv2SessionFiles, SoundFileShorterThanItsHeaderPlaysWhatItHolds) {
       s.settle();
       EXPECT_GT(s.output_peak(one_second), heard) << "it plays";
       float const late = s.late_peak();
-      if (r.cut) EXPECT_LT(late, silent) << "nothing of it past 0.4 s";
-      else EXPECT_GT(late, heard) << "it plays whole";
+      if (r.late) EXPECT_GT(late, heard) << "it plays to its end, or to its last whole block";
+      else EXPECT_LT(late, silent) << "nothing of it past 0.4 s";
       // Sim-TS Dense and back read the file again, within the same choice.
       for (float sts : {1.0f, 0.0f}) {
         s.port("ir1_sts_toggle") = sts;
