@@ -1807,6 +1807,37 @@ TEST_F(Lv2SessionFiles, FileWhoseReadsFailKeepsItsName) {
   }
 }
 
+// Restores each session's saved state (`saved[1]` the reference's), or moves both sessions' pre-delay three times,
+// then plays both two seconds: the null of `played` against `reference` over the second second, in dB.
+template <class Source>
+double null_after_restore_or_moves(LilvWorld* world, session_instance& played, session_instance& reference,
+                                   std::string const (&saved)[2], bool restore, Source const& source) {
+  constexpr int rate = 48000;
+  for (session_instance* s : {&played, &reference}) {
+    if (restore) {
+      s->restore(world, saved[s == &reference], true);
+      s->settle();
+    } else {
+      for (float v : {0.1f, 0.2f, 0.3f}) {
+        s->port("ir1_pre_delay") = v;
+        s->settle();
+      }
+    }
+  }
+  std::vector<float> got[2], want[2];
+  for (int b = 0; b < 2 * rate / 64; ++b) {
+    played.play(source, got);
+    reference.play(source, want);
+  }
+  double diff = 0.0, level = 0.0;
+  for (int c = 0; c < 2; ++c)
+    for (std::size_t n = std::size_t(rate); n < want[c].size(); ++n) {
+      diff += (double(got[c][n]) - want[c][n]) * (double(got[c][n]) - want[c][n]);
+      level += double(want[c][n]) * want[c][n];
+    }
+  return 10.0 * std::log10(std::max(diff / level, 1e-30));
+}
+
 // A file that played, whose reads fail inside its header as the IR EQ switch reads it again: said once as a read
 // error, the slot plays on what it last loaded, and the notify port and the saved state keep the name. Once the file
 // reads again (changed meanwhile), the next edit or the state restored plays it as a session that always read it
@@ -1871,29 +1902,8 @@ TEST_F(Lv2SessionFiles, FileWhoseReadsFailAtAReReadPlaysOnAndIsReadOnceItAnswers
 
     write_room(file, r.format, 13);
     failing_reads_stop();
-    for (session_instance* s : both) {
-      if (r.restore) {
-        s->restore(world, saved[s == &reference], true);
-        s->settle();
-      } else {
-        for (float v : {0.1f, 0.2f, 0.3f}) {
-          s->port("ir1_pre_delay") = v;
-          s->settle();
-        }
-      }
-    }
-    std::vector<float> got[2], want[2];
-    for (int b = 0; b < 2 * rate / 64; ++b) {
-      played.play(source, got);
-      reference.play(source, want);
-    }
-    double diff = 0.0, level = 0.0;
-    for (int c = 0; c < 2; ++c)
-      for (std::size_t n = std::size_t(rate); n < want[c].size(); ++n) {
-        diff += (double(got[c][n]) - want[c][n]) * (double(got[c][n]) - want[c][n]);
-        level += double(want[c][n]) * want[c][n];
-      }
-    EXPECT_LT(10.0 * std::log10(std::max(diff / level, 1e-30)), -60.0) << "dB against a session that always read it";
+    EXPECT_LT(null_after_restore_or_moves(world, played, reference, saved, r.restore, source), -60.0)
+        << "dB against a session that always read it";
     EXPECT_EQ(boxes.boxes().size(), shown + 1) << "nothing more said";
     each_reopening(saved[0], [&](session_instance& reopened) {
       EXPECT_EQ(reopened.ir1a_path(), file);
@@ -2584,29 +2594,7 @@ TEST_F(Lv2SessionFiles, FileBackAfterItsAudioWasKeptPlaysAsTheStateNamesIt) {
     std::size_t const losses = saying("could not be loaded");
     if (r.then == file::back_changed) write(moved + ".away", 13);
     if (r.then != file::gone) std::filesystem::rename(moved + ".away", moved);
-    for (session_instance* s : both) {
-      if (r.restore) {
-        s->restore(world, saved[s == &reference], true);
-        s->settle();
-      } else {
-        for (float v : {0.1f, 0.2f, 0.3f}) {
-          s->port("ir1_pre_delay") = v;
-          s->settle();
-        }
-      }
-    }
-    std::vector<float> got[2], want[2];
-    for (int b = 0; b < 2 * rate / 64; ++b) {
-      played.play(source, got);
-      reference.play(source, want);
-    }
-    double diff = 0.0, level = 0.0;
-    for (int c = 0; c < 2; ++c)
-      for (std::size_t n = std::size_t(rate); n < want[c].size(); ++n) {
-        diff += (double(got[c][n]) - want[c][n]) * (double(got[c][n]) - want[c][n]);
-        level += double(want[c][n]) * want[c][n];
-      }
-    double const null = 10.0 * std::log10(std::max(diff / level, 1e-30));
+    double const null = null_after_restore_or_moves(world, played, reference, saved, r.restore, source);
     std::printf("[ %s: null %.1f dB ]\n", r.what, null);
     EXPECT_LT(null, -60.0) << "dB";
     // A state restored naming a file not there asks, as ever, where it is.
