@@ -64,4 +64,19 @@ inline void write_file(std::string const& path, std::vector<unsigned char> const
   std::fclose(f);
 }
 
+// Three sets in `folder` whose headers claim lengths no block of theirs has, beside one that claims none: "true.tir",
+// one 4,096-frame head block (`head` scaled by 0.5) under a tail length of 4,096; "claiming.tir", the same block
+// under the longest tail length; "bare.tir", its header alone under that tail length.
+inline void write_sets_claiming_lengths(std::string const& folder, std::vector<float> const& head) {
+  tir_layout set;
+  set.head_count = 1, set.tail_count = 0, set.head_length = 4096;
+  set.head_sample = [&](int, int i) { return 0.5f * head[std::size_t(i)]; };
+  set.tail_length = 4096;
+  write_file(folder + "/true.tir", tir_image(set));
+  set.tail_length = tir_max_block_frames;
+  write_file(folder + "/claiming.tir", tir_image(set));
+  set.head_count = 0, set.head_length = 0;
+  write_file(folder + "/bare.tir", tir_image(set));
+}
+
 }  // namespace tir_testing

@@ -827,16 +827,7 @@ TEST(RenderProgram, AStackedSetCostsWhatItsBlocksHold) {
   auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
   write_wav(p("in.wav"), {testing_support::noise(24000, 3), testing_support::noise(24000, 4)}, 48000);
   write_wav(p("half.wav"), {testing_support::noise(24000, 5), testing_support::noise(24000, 6)}, 48000);
-  std::vector<float> const head = testing_support::noise(4096, 7);
-  tir_testing::tir_layout set;
-  set.head_count = 1, set.tail_count = 0, set.head_length = 4096;
-  set.head_sample = [&](int, int i) { return 0.5f * head[std::size_t(i)]; };
-  set.tail_length = 4096;
-  tir_testing::write_file(p("true.tir"), tir_testing::tir_image(set));
-  set.tail_length = tir_max_block_frames;
-  tir_testing::write_file(p("claiming.tir"), tir_testing::tir_image(set));
-  set.head_count = 0, set.head_length = 0;
-  tir_testing::write_file(p("bare.tir"), tir_testing::tir_image(set));
+  tir_testing::write_sets_claiming_lengths(dir.path(), testing_support::noise(4096, 7));
   ASSERT_EQ(std::filesystem::file_size(p("bare.tir")), std::uintmax_t(tir_header_bytes));
 
   auto run = [&](std::string const& impulse, int exit_code) {

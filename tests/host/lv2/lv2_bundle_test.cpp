@@ -567,16 +567,7 @@ TEST(Lv2Bundle, AStackedSetCostsWhatItsBlocksHold) {
   auto p = [&](std::string const& name) { return dir.path() + "/" + name; };
   auto const x = testing_support::noise(24000, 51);
   write_mono(p("half.wav"), testing_support::noise(24000, 52), 48000);
-  std::vector<float> const head = testing_support::noise(4096, 53);
-  tir_testing::tir_layout set;
-  set.head_count = 1, set.tail_count = 0, set.head_length = 4096;
-  set.head_sample = [&](int, int i) { return 0.5f * head[std::size_t(i)]; };
-  set.tail_length = 4096;
-  tir_testing::write_file(p("true.tir"), tir_testing::tir_image(set));
-  set.tail_length = tir_max_block_frames;
-  tir_testing::write_file(p("claiming.tir"), tir_testing::tir_image(set));
-  set.head_count = 0, set.head_length = 0;
-  tir_testing::write_file(p("bare.tir"), tir_testing::tir_image(set));
+  tir_testing::write_sets_claiming_lengths(dir.path(), testing_support::noise(4096, 53));
   std::map<std::string, float> const settings = {{"master_mix", 1.0f}, {"ir1_toggle", 1.0f}, {"ir2_toggle", 0.0f}};
   struct played {
     long peak_kb = 0;
