@@ -511,6 +511,34 @@ TEST(Lv2Bundle, RendersWhatTheRenderProgramRenders) {
   EXPECT_LT(worst_error(got, want), 1e-4);
 }
 
+// `x` played through the bundle with the impulse `ir` in a child process of its own, whose peak memory is its own:
+// what it played, read back from "<ir>.wav", and whether it ended well.
+struct played_alone {
+  bool ended = false;
+  long peak_kb = 0;
+  std::vector<float> y;
+};
+played_alone play_alone(std::vector<float> const& x, std::string const& ir,
+                        std::map<std::string, float> const& settings) {
+  played_alone r;
+  std::string const out = ir + ".wav";
+  pid_t const child = fork();
+  if (child < 0) return r;
+  if (child == 0) {
+    std::vector<float> const y = bundle_output(x, ir, 48000, settings, x.size());
+    if (y.empty()) _exit(1);
+    write_mono(out, y, 48000);
+    _exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+  r.ended = true;
+  r.peak_kb = usage.ru_maxrss;
+  r.y = read_mono(out);
+  return r;
+}
+
 // An impulse costs a host what its file holds, not what its header claims: a 0.5 s FLAC at 8 kHz whose header claims
 // 10,000,000 frames (under the length limit) plays through the bundle what the same audio with its true header
 // plays, in at most twice the memory plus 64 MiB (sized by the header, the two slots' caches and their rebuilds'
@@ -530,22 +558,10 @@ TEST(Lv2Bundle, AnImpulseCostsWhatItHoldsNotWhatItsHeaderClaims) {
   long peak_kb[2] = {};
   std::vector<float> played[2];
   for (int k = 0; k < 2; ++k) {
-    std::string const& ir = k == 0 ? whole : claiming;
-    std::string const out = ir + ".wav";
-    pid_t const child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::vector<float> const y = bundle_output(x, ir, 48000, settings, x.size());
-      if (y.empty()) _exit(1);
-      write_mono(out, y, 48000);
-      _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ir << ": " << status;
-    peak_kb[k] = usage.ru_maxrss;
-    played[k] = read_mono(out);
+    played_alone const r = play_alone(x, k == 0 ? whole : claiming, settings);
+    ASSERT_TRUE(r.ended) << (k == 0 ? whole : claiming);
+    peak_kb[k] = r.peak_kb;
+    played[k] = r.y;
   }
   EXPECT_LE(peak_kb[1], 2 * peak_kb[0] + 64 * 1024) << peak_kb[0] << " kB with the true header, " << peak_kb[1]
                                                     << " kB with the claiming one";
@@ -569,26 +585,10 @@ TEST(Lv2Bundle, AStackedSetCostsWhatItsBlocksHold) {
   write_mono(p("half.wav"), testing_support::noise(24000, 52), 48000);
   tir_testing::write_sets_claiming_lengths(dir.path(), testing_support::noise(4096, 53));
   std::map<std::string, float> const settings = {{"master_mix", 1.0f}, {"ir1_toggle", 1.0f}, {"ir2_toggle", 0.0f}};
-  struct played {
-    long peak_kb = 0;
-    std::vector<float> y;
-  };
+  using played = played_alone;
   auto play = [&](std::string const& ir) {
-    played r;
-    std::string const out = ir + ".wav";
-    pid_t const child = fork();
-    if (child == 0) {
-      std::vector<float> const y = bundle_output(x, ir, 48000, settings, x.size());
-      if (y.empty()) _exit(1);
-      write_mono(out, y, 48000);
-      _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    EXPECT_EQ(wait4(child, &status, 0, &usage), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ir << ": " << status;
-    r.peak_kb = usage.ru_maxrss;
-    r.y = read_mono(out);
+    played const r = play_alone(x, ir, settings);
+    EXPECT_TRUE(r.ended) << ir;
     return r;
   };
   played const wav = play(p("half.wav")), bare = play(p("bare.tir"));
